@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts the simulated recording server with
+# the demo scenario on loopback and, once it exists, the client pointed at it.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+scripts/install-deps.sh
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build -j "$(nproc)"
+
+http_port="${WP_DEMO_HTTP_PORT:-8080}"
+https_port="${WP_DEMO_HTTPS_PORT:-8443}"
+build/bin/nvr-sim --scenario tools/nvr-sim/scenarios/demo.json \
+  --bind 127.0.0.1 --port "$http_port" --https-port "$https_port" &
+sim_pid=$!
+trap 'kill "$sim_pid" 2>/dev/null || true' EXIT
+
+cat <<INFO
+
+nvr-sim is serving the demo scenario on loopback:
+  http://127.0.0.1:${http_port}/cgi-bin/...   https://127.0.0.1:${https_port}/cgi-bin/...
+  users: admin / admin-demo (all rights), viewer / viewer-demo (live view only)
+INFO
+
+if [[ -x build/bin/watchpost ]]; then
+  echo "Starting the client; log in to 127.0.0.1 port ${http_port}."
+  build/bin/watchpost
+else
+  echo "Press Ctrl-C to stop."
+  wait "$sim_pid"
+fi

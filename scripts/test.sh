@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the normal build, the
+# non-GUI tests under AddressSanitizer + UndefinedBehaviorSanitizer, and the
+# threaded tests under ThreadSanitizer. Each build has its own directory.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+scripts/install-deps.sh
+
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+export QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+chmod 0700 "$XDG_RUNTIME_DIR"
+jobs="$(nproc)"
+werror="${WP_WERROR:-ON}"
+
+build() {
+  local dir="$1"; shift
+  cmake -S . -B "$dir" -G Ninja -DWP_WERROR="$werror" "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+section() { printf '\n=== %s ===\n' "$1"; }
+
+section "build"
+build build
+section "tests"
+ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+
+section "AddressSanitizer + UndefinedBehaviorSanitizer (non-GUI tests)"
+build build-asan -DWP_SANITIZE=address -DWP_BUILD_UI=OFF -DCMAKE_BUILD_TYPE=Debug
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
+UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE gui --timeout 300
+
+section "ThreadSanitizer (threaded tests)"
+build build-tsan -DWP_SANITIZE=thread -DWP_BUILD_UI=OFF -DCMAKE_BUILD_TYPE=Debug
+# The sanitizer runtime cannot map its shadow memory under full address-space
+# randomisation on newer kernels; running without it is the documented remedy.
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp" \
+  setarch "$(uname -m)" -R ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threaded --timeout 300

@@ -1,0 +1,76 @@
+#include "MainThread.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <deque>
+#include <mutex>
+
+namespace wp {
+namespace {
+
+struct Queue {
+    std::mutex lock;
+    std::deque<std::function<void()>> work;
+    bool drainPosted = false;
+};
+
+Queue &queue()
+{
+    static Queue q;
+    return q;
+}
+
+bool scheduleDrain()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    QMetaObject::invokeMethod(app, [] { MainThread::drain(); }, Qt::QueuedConnection);
+    return true;
+}
+
+} // namespace
+
+void MainThread::post(std::function<void()> work)
+{
+    Queue &q = queue();
+    bool needDrain = false;
+    {
+        std::lock_guard g(q.lock);
+        q.work.push_back(std::move(work));
+        needDrain = !q.drainPosted;
+        q.drainPosted = true;
+    }
+    if (needDrain && !scheduleDrain()) {
+        // No event loop yet: the next post after the application exists schedules the drain.
+        std::lock_guard g(q.lock);
+        q.drainPosted = false;
+    }
+}
+
+bool MainThread::isCurrent()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void MainThread::drain()
+{
+    Queue &q = queue();
+    for (;;) {
+        std::function<void()> next;
+        {
+            std::lock_guard g(q.lock);
+            if (q.work.empty()) {
+                q.drainPosted = false;
+                return;
+            }
+            next = std::move(q.work.front());
+            q.work.pop_front();
+        }
+        next();
+    }
+}
+
+} // namespace wp

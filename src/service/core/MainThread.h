@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+
+namespace wp {
+
+// Runs work on the Qt main thread's event loop, always later (never inline),
+// in the order it was posted. The hand-over goes through a std::mutex of ours
+// so that ThreadSanitizer sees the ordering Qt's own futex-based queue hides.
+// Work posted before a QCoreApplication exists runs with the first post after it.
+class MainThread {
+public:
+    static void post(std::function<void()> work);
+    static bool isCurrent();
+    // Runs everything posted so far (tests and shutdown; main thread only).
+    static void drain();
+};
+
+} // namespace wp

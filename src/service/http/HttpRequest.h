@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+namespace wp {
+
+// Why a request failed. Callers branch on the kind, never on the text.
+enum class HttpFailureKind {
+    None,
+    RefusedCredentials,   // the server still answered 401/407 after our credentials
+    TimedOut,             // no network activity for the request's time-out
+    UntrustedCertificate, // TLS peer failed verification and is not pinned (see certificateFingerprint)
+    ConnectionFailed,     // refused, unreachable, reset, name not resolved
+    Other,
+};
+
+struct HttpFailure {
+    HttpFailureKind kind = HttpFailureKind::None;
+    QString message;                 // never contains the URL or credentials
+    QString certificateFingerprint;  // SHA-256 of the peer's leaf certificate (DER), "AB:CD:..." upper case
+};
+
+enum class HttpVersion { Http10, ClientDefault };
+
+// One GET of the HTTP client layer.
+//
+// Threads: a synchronous request runs on the caller's thread; asynchronous
+// requests all run on one shared network thread. The finished and body-data
+// callbacks arrive on the thread that runs the request; the failure callback
+// arrives on the main thread (wp::MainThread). After cancel() returns, no
+// callback of this request runs any more (a callback already running on
+// another thread completes first; cancel() waits for it). cancel() may be
+// called from inside this request's own body-data callback, and a new
+// request may be started there too.
+//
+// Credentials are answered to the server's challenge (Basic or Digest) and,
+// once they have succeeded for an address:port, sent up front afterwards;
+// setBasicAuthUpFront(true) sends them with Basic from the first request.
+//
+// TLS: peers are verified against the system store; a certificate whose
+// SHA-256 fingerprint is pinned for the request's address:port (TlsTrustStore)
+// is accepted instead, and any other unverifiable certificate fails with
+// UntrustedCertificate carrying its fingerprint.
+class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
+public:
+    using FinishedHandler = std::function<void(HttpRequest &)>;
+    using FailedHandler = std::function<void(HttpRequest &)>;
+    // Return false to stop the transfer (the same as cancel()).
+    using BodyDataHandler = std::function<bool(HttpRequest &, const char *data, std::size_t size)>;
+
+    static std::shared_ptr<HttpRequest> create(const QUrl &url);
+    ~HttpRequest();
+    HttpRequest(const HttpRequest &) = delete;
+    HttpRequest &operator=(const HttpRequest &) = delete;
+
+    // Configuration; only before start.
+    void setCredentials(const QString &user, const QString &password);
+    void setBasicAuthUpFront(bool upFront);
+    void setHttpVersion(HttpVersion version);            // default Http10
+    void setTimeoutSeconds(double seconds);              // inactivity time-out; default 10
+    void setAllowCompressedResponse(bool allow);         // default true (gzip inflated)
+    void setUseCookies(bool use);                        // default false
+    void setKeepConnection(bool keep);                   // default false
+    void setUserAgent(const QString &userAgent);
+
+    void setFinishedHandler(FinishedHandler handler);
+    void setFailedHandler(FailedHandler handler);
+    // With a body handler the body is streamed to it and not collected.
+    void setBodyDataHandler(BodyDataHandler handler);
+
+    // Blocks the calling thread until the request ends. Returns true when it
+    // finished (any HTTP status); false on failure (the failure handler is
+    // posted to the main thread) or cancel.
+    bool startSynchronous();
+    void startAsynchronous();
+    void cancel();
+
+    QUrl url() const;
+    bool isCancelled() const;
+    int responseStatusCode() const;
+    QByteArray responseData() const;
+    QList<QPair<QByteArray, QByteArray>> responseHeaders() const;
+    HttpFailure failure() const;
+
+private:
+    explicit HttpRequest(const QUrl &url);
+    struct Impl;
+    friend class HttpNetworkThread;
+    friend class HttpTransfer;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace wp

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/MainThread.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <chrono>
+#include <functional>
+
+namespace wp::test {
+
+// Turns the main event loop until the predicate holds or the time runs out.
+inline bool spinUntil(const std::function<bool()> &done,
+                      std::chrono::milliseconds limit = std::chrono::seconds(10))
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limit.count())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        MainThread::drain();
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// Turns the main event loop for a while (to show that something does NOT happen).
+inline void spinFor(std::chrono::milliseconds span)
+{
+    spinUntil([] { return false; }, span);
+}
+
+} // namespace wp::test

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "codec/LibavVideoCodec.h"
+
+class CDZMpeg4Decoder final : public LibavVideoCodec {
+public:
+    CDZMpeg4Decoder();
+    int decode(MediaFrameData *data) override;
+};

@@ -1,0 +1,52 @@
+#include "codec/LibavVideoCodec.h"
+
+#include "codec/MediaFrameData.h"
+
+LibavVideoCodec::LibavVideoCodec(int avCodecId, CodecID codecId, bool acceptPartialFrames)
+    : m_avCodecId(avCodecId)
+    , m_acceptPartialFrames(acceptPartialFrames)
+    , m_codecId(codecId)
+{
+}
+
+void LibavVideoCodec::reset()
+{
+    if (m_decoder)
+        m_decoder->flush();
+}
+
+int LibavVideoCodec::init(int width, int height, int)
+{
+    if (width <= 0 || height <= 0)
+        return -1;
+    auto decoder = std::make_unique<LibavVideoDecoder>(m_avCodecId, m_acceptPartialFrames);
+    if (!decoder->isOpen())
+        return -1;
+    m_decoder = std::move(decoder);
+    m_width = width;
+    m_height = height;
+    return 0;
+}
+
+void LibavVideoCodec::outputSize(const MediaFrameData &data, int &width, int &height) const
+{
+    const bool given = data.outputHeader.dwWidth != 0 && data.outputHeader.dwHeight != 0;
+    width = given ? int(data.outputHeader.dwWidth) : m_width;
+    height = given ? int(data.outputHeader.dwHeight) : m_height;
+}
+
+int LibavVideoCodec::decodeInput(MediaFrameData &data)
+{
+    if (!m_decoder || !data.pInputData)
+        return -1;
+    return m_decoder->decode(data.pInputData, data.inputHeader.dwFrameSize);
+}
+
+bool LibavVideoCodec::writePicture(MediaFrameData &data)
+{
+    int width = 0, height = 0;
+    outputSize(data, width, height);
+    // Only RGB24 is produced: the one format the front end asks for.
+    data.outputFormat = wp::media::kOutputRGB24;
+    return m_decoder && m_decoder->convertToRGB24(data.pOutputData, data.outputCapacity, width, height);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "codec/KBaseVideoCodec.h"
+#include "codec/LibavVideoDecoder.h"
+
+#include <memory>
+
+// What the four video codecs share: one libavcodec decoder made at init(),
+// the init size, and decoding one frame into the caller's RGB24 buffer.
+class LibavVideoCodec : public KBaseVideoCodec {
+public:
+    void reset() override;
+    int init(int width, int height, int outputFormat) override;
+    int getWidth() const override { return m_width; }
+    int getHeight() const override { return m_height; }
+    CodecID getCurrentFormat() const override { return m_codecId; }
+
+protected:
+    LibavVideoCodec(int avCodecId, CodecID codecId, bool acceptPartialFrames = false);
+
+    // The picture size asked for: the output header's, else the init size.
+    void outputSize(const MediaFrameData &data, int &width, int &height) const;
+    // Decodes dwFrameSize input bytes: 0, -996, or a negative libavcodec code.
+    int decodeInput(MediaFrameData &data);
+    // Writes the decoded picture as RGB24 at the output size; false when the
+    // output buffer cannot take it.
+    bool writePicture(MediaFrameData &data);
+    LibavVideoDecoder *decoder() const { return m_decoder.get(); }
+
+private:
+    int m_avCodecId;
+    bool m_acceptPartialFrames;
+    CodecID m_codecId;
+    int m_width = 0;
+    int m_height = 0;
+    std::unique_ptr<LibavVideoDecoder> m_decoder;
+};

@@ -1,0 +1,304 @@
+#include "decoder/DecoderWrapper.h"
+
+#include "frame/MediaFrameHeader.h"
+
+#include <QImage>
+
+#include <chrono>
+#include <cstring>
+
+using wp::media::kAudioFrameHeaderSize;
+using wp::media::kVideoFrameHeaderSize;
+
+namespace {
+
+constexpr std::size_t kQueuedPadding = 128;
+constexpr std::size_t kAudioOutputCapacity = 65536;
+constexpr std::size_t kContainerHeaderSize = 20;
+
+std::uint32_t be32(const char *p)
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(p);
+    return (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) | b[3];
+}
+
+double nowMilliseconds()
+{
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool isPlayableAsIs(CodecID id)
+{
+    return id == wp::media::kCodecAAC || id == wp::media::kCodecPCM || id == wp::media::kCodecG711Alaw
+        || id == wp::media::kCodecG711Ulaw;
+}
+
+} // namespace
+
+DecoderWrapper::DecoderWrapper(DecoderWrapperDelegate *grapper)
+    : delegateGrapper(grapper)
+    , m_AudioOutputBuffer(kAudioOutputCapacity)
+{
+}
+
+DecoderWrapper::~DecoderWrapper()
+{
+    {
+        std::lock_guard lock(m_queueLock);
+        m_bSkipUntilKeyFrame = true;
+        m_queueFrame.clear();
+    }
+    stopThread();
+}
+
+bool DecoderWrapper::isVideoFrame(const VideoFrameHeader &header)
+{
+    return wp::media::videoHolderCodecID(header) != wp::media::kCodecNone
+        || wp::media::isVideoContainerTag(header);
+}
+
+bool DecoderWrapper::isAudioFrame(const VideoFrameHeader &header)
+{
+    return wp::media::isAudioCodec(wp::media::frontEndCodecID(header));
+}
+
+bool DecoderWrapper::isSupportedFormat(const VideoFrameHeader &header)
+{
+    return isVideoFrame(header) || isAudioFrame(header);
+}
+
+CodecID DecoderWrapper::getInputDataType(const VideoFrameHeader &header)
+{
+    return wp::media::frontEndCodecID(header);
+}
+
+bool DecoderWrapper::rewriteVideoContainer(QByteArray &frame, std::size_t size)
+{
+    VideoFrameHeader header;
+    header.read(frame.constData(), size);
+    const std::uint64_t inner = kVideoFrameHeaderSize + std::uint64_t(header.dwReserved);
+    if (inner + kContainerHeaderSize > size)
+        return false;
+    const char *p = frame.constData() + inner;
+    const std::uint64_t innerLength = be32(p);
+    const std::uint64_t words = static_cast<unsigned char>(p[19]);
+    if (innerLength < 4 * words + 16)
+        return false;
+    const std::uint64_t reserved = header.dwReserved + 4 * words + kContainerHeaderSize;
+    const std::uint64_t mediaLength = innerLength - 4 * words - 16;
+    if (mediaLength == 0 || kVideoFrameHeaderSize + reserved + mediaLength > size)
+        return false;
+    const char *tag = std::memcmp(p + 4, "jpeg", 4) == 0 ? "kIVG"
+        : std::memcmp(p + 4, "mp4v", 4) == 0             ? "kMP4"
+                                                         : "k264";
+    std::memcpy(header.szFCC, tag, 4);
+    header.dwReserved = std::uint32_t(reserved);
+    header.dwFrameSize = std::uint32_t(mediaLength);
+    header.write(frame.data());
+    return true;
+}
+
+void DecoderWrapper::PushFrame(const char *frame, std::size_t size)
+{
+    VideoFrameHeader header;
+    if (!frame || !header.read(frame, size) || !isSupportedFormat(header))
+        return;
+    QByteArray copy(qsizetype(size + kQueuedPadding), Qt::Uninitialized);
+    std::memcpy(copy.data(), frame, size);
+    std::memset(copy.data() + size, 0, kQueuedPadding);
+    if (wp::media::isVideoContainerTag(header)) {
+        if (!rewriteVideoContainer(copy, size))
+            return;
+        header.read(copy.constData(), size);
+    }
+    const bool video = isVideoFrame(header);
+    // Media data must lie within the frame, wherever the header points.
+    if (video) {
+        if (kVideoFrameHeaderSize + std::uint64_t(header.dwReserved) + header.dwFrameSize > size)
+            return;
+    } else if (size < kAudioFrameHeaderSize || header.dwReserved > header.dwFrameSize
+               || kAudioFrameHeaderSize + std::uint64_t(header.dwFrameSize - header.dwReserved) > size) {
+        return;
+    }
+
+    {
+        std::lock_guard lock(m_queueLock);
+        if (m_bAbort)
+            return;
+        if (video) {
+            const VideoFormat format{wp::media::videoHolderCodecID(header), header.dwWidth, header.dwHeight};
+            if (header.dwFrameSize != 0 && !header.isAudio() && !(format == m_queuedFormat)) {
+                m_bSkipUntilKeyFrame = true;
+                m_queueFrame.clear();
+                m_queuedFormat = format;
+            }
+            if (m_bSkipUntilKeyFrame) {
+                if (!header.isKeyFrame())
+                    return;
+                m_bSkipUntilKeyFrame = false;
+            }
+            if (m_queueFrame.size() >= kMaxQueuedFrames) {
+                m_bSkipUntilKeyFrame = true;
+                return;
+            }
+        } else if (m_queueFrame.size() >= kMaxQueuedFrames) {
+            return;
+        }
+        m_queueFrame.push_back(std::move(copy));
+        if (!threadDecode.joinable())
+            threadDecode = std::thread(&DecoderWrapper::decodeLoop, this);
+    }
+    m_queueChanged.notify_one();
+}
+
+void DecoderWrapper::stopThread()
+{
+    std::thread thread;
+    {
+        std::lock_guard lock(m_queueLock);
+        m_bAbort = true;
+        if (threadDecode.get_id() == std::this_thread::get_id())
+            return;
+        thread = std::move(threadDecode);
+    }
+    m_queueChanged.notify_all();
+    if (thread.joinable())
+        thread.join();
+}
+
+void DecoderWrapper::decodeLoop()
+{
+    for (;;) {
+        QByteArray frame;
+        {
+            std::unique_lock lock(m_queueLock);
+            m_queueChanged.wait(lock, [this] { return m_bAbort || !m_queueFrame.empty(); });
+            if (m_bAbort)
+                return;
+            frame = std::move(m_queueFrame.front());
+            m_queueFrame.pop_front();
+        }
+        VideoFrameHeader header;
+        header.read(frame.constData(), std::size_t(frame.size()));
+        if (isVideoFrame(header))
+            decodeVideoFrame(frame);
+        else
+            decodeAudioFrame(frame);
+    }
+}
+
+void DecoderWrapper::resetVideo(const VideoFrameHeader &header, CodecID codec)
+{
+    m_VideoMediaData = MediaFrameData{};
+    m_VideoMediaData.inputType = codec;
+    const std::size_t bytes = std::size_t(header.dwWidth) * header.dwHeight * 3;
+    if (m_VideoOutputBuffer.size() != bytes)
+        m_VideoOutputBuffer.assign(bytes, 0);
+}
+
+void DecoderWrapper::reportPicture(const QImage &picture, const VideoFrameHeader &header, CodecID codec)
+{
+    const ImageInfo info = ImageInfo::fromHeader(header, codec, m_frameRate.addPicture(nowMilliseconds()));
+    if (delegateGrapper)
+        delegateGrapper->decodedFrameImage(picture, info);
+}
+
+void DecoderWrapper::decodeVideoFrame(const QByteArray &frame)
+{
+    AudioFrameHeader header; // the queued copy is always longer than 64 bytes
+    header.read(frame.constData(), std::size_t(frame.size()));
+    const CodecID codec = getInputDataType(header);
+    const char *media = frame.constData() + kVideoFrameHeaderSize + header.dwReserved;
+
+    if (m_UseNativeDecoder.load() && codec == wp::media::kCodecJpeg) {
+        QImage picture = QImage::fromData(reinterpret_cast<const uchar *>(media), int(header.dwFrameSize), "JPEG");
+        if (!picture.isNull())
+            reportPicture(picture.convertToFormat(QImage::Format_RGB888), header, codec);
+        return;
+    }
+
+    if (ippVideoDec.isNeedReset(header)) {
+        if (!CIPPVideoDecoder::isPictureSizeSupported(header.dwWidth, header.dwHeight))
+            return;
+        resetVideo(header, codec);
+    }
+    const std::size_t rowBytes = std::size_t(header.dwWidth) * 3;
+    if (m_VideoOutputBuffer.size() != rowBytes * header.dwHeight)
+        return;
+    m_VideoMediaData.pInputData = reinterpret_cast<const std::uint8_t *>(media);
+    m_VideoMediaData.pOutputData = m_VideoOutputBuffer.data();
+    m_VideoMediaData.outputCapacity = m_VideoOutputBuffer.size();
+    m_VideoMediaData.requestedOutputFormat = wp::media::kOutputRGB24;
+    m_VideoMediaData.inputHeader = header;
+    m_VideoMediaData.outputHeader = header;
+    const int result = ippVideoDec.decode(&m_VideoMediaData);
+    if (result == -1) {
+        ippVideoDec.reset();
+        return;
+    }
+    if (result != 0)
+        return;
+    QImage picture(int(header.dwWidth), int(header.dwHeight), QImage::Format_RGB888);
+    if (picture.isNull())
+        return;
+    for (std::uint32_t y = 0; y < header.dwHeight; ++y)
+        std::memcpy(picture.scanLine(int(y)), m_VideoOutputBuffer.data() + y * rowBytes, rowBytes);
+    reportPicture(picture, header, codec);
+}
+
+void DecoderWrapper::decodeAudioFrame(const QByteArray &frame)
+{
+    AudioFrameHeader header;
+    header.read(frame.constData(), std::size_t(frame.size()));
+    const CodecID codec = getInputDataType(header);
+    const char *audio = frame.constData() + kAudioFrameHeaderSize;
+    std::size_t length = header.dwFrameSize - header.dwReserved;
+
+    QByteArray converted;
+    if (codec == wp::media::kCodecCameraAAC) {
+        int type = wp::media::kCodecCameraAAC, channels = 0, rate = 0;
+        converted = CIPPAudioDecoder::covertVivoAudioToStandard(audio, qsizetype(length), type, channels, rate);
+        audio = converted.constData();
+        length = std::size_t(converted.size());
+    }
+
+    AudioInfo info;
+    QByteArray out;
+    const bool native = m_UseNativeDecoder.load();
+    if (native && isPlayableAsIs(codec)) {
+        out = QByteArray(audio, qsizetype(length));
+        info.codec = codec;
+        info.dwSampleRate = header.dwSampleRate;
+        info.wChannel = header.wChannel;
+        info.wBitPerSample = header.wBitPerSample;
+    } else {
+        if (ippAudioDec.isNeedReset(header)) {
+            m_AudioMediaData = MediaFrameData{};
+            m_AudioMediaData.inputType = codec;
+        }
+        m_AudioMediaData.pInputData = reinterpret_cast<const std::uint8_t *>(audio);
+        m_AudioMediaData.pOutputData = m_AudioOutputBuffer.data();
+        m_AudioMediaData.outputCapacity = m_AudioOutputBuffer.size();
+        m_AudioMediaData.inputHeader = header;
+        m_AudioMediaData.inputHeader.dwReserved = 0;
+        m_AudioMediaData.inputHeader.dwFrameSize = std::uint32_t(length);
+        m_AudioMediaData.outputHeader = AudioFrameHeader{};
+        m_AudioMediaData.outputHeader.dwFrameSize = std::uint32_t(m_AudioOutputBuffer.size());
+        if (ippAudioDec.decode(&m_AudioMediaData) != 0)
+            return;
+        const AudioFrameHeader &produced = m_AudioMediaData.outputHeader;
+        if (produced.dwFrameSize > m_AudioOutputBuffer.size())
+            return;
+        out = QByteArray(reinterpret_cast<const char *>(m_AudioOutputBuffer.data()), qsizetype(produced.dwFrameSize));
+        info.codec = wp::media::kCodecPCM;
+        info.dwSampleRate = produced.dwSampleRate;
+        info.wChannel = produced.wChannel;
+        info.wBitPerSample = produced.wBitPerSample;
+        if (!native)
+            info.llTime = header.llTime;
+    }
+    info.size = out.size();
+    if (delegateGrapper)
+        delegateGrapper->decodedFrameAudio(out, info);
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "codec/CIPPAudioDecoder.h"
+#include "codec/CIPPVideoDecoder.h"
+#include "codec/MediaFrameData.h"
+#include "decoder/DecoderWrapperDelegate.h"
+#include "decoder/KLFrameRateAverage.h"
+
+#include <QByteArray>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct VideoFrameHeader;
+
+// The decoder front end of one stream: takes complete media frames on the
+// thread that splits the stream, keeps a short queue, and decodes them on a
+// thread of its own, reporting pictures and audio to its delegate there.
+//
+// A decoder that falls behind does not build up delay: beyond 21 queued
+// frames video is dropped up to the next key frame.
+class DecoderWrapper {
+public:
+    static constexpr std::size_t kMaxQueuedFrames = 21;
+
+    // The delegate must outlive the decoding thread (stopThread() or the
+    // destructor ends it).
+    explicit DecoderWrapper(DecoderWrapperDelegate *grapper);
+    ~DecoderWrapper();
+    DecoderWrapper(const DecoderWrapper &) = delete;
+    DecoderWrapper &operator=(const DecoderWrapper &) = delete;
+
+    // false: decode every frame (export). true (the default): JPEG pictures
+    // come from the image decoder and playable audio is handed on as it is.
+    void useNativeDecoder(bool native) { m_UseNativeDecoder.store(native); }
+
+    // Queues a copy of one complete frame, or drops it.
+    void PushFrame(const char *frame, std::size_t size);
+    // Ends the decoding thread; nothing is decoded or reported afterwards.
+    // Not to be called from the delegate's handlers.
+    void stopThread();
+
+    static bool isVideoFrame(const VideoFrameHeader &header);
+    static bool isAudioFrame(const VideoFrameHeader &header);
+    static bool isSupportedFormat(const VideoFrameHeader &header);
+    static CodecID getInputDataType(const VideoFrameHeader &header);
+
+private:
+    // The codec and size the queue was last set up for (not the decoder's:
+    // that one is the decoding thread's own).
+    struct VideoFormat {
+        CodecID codec = wp::media::kCodecNone;
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        bool operator==(const VideoFormat &) const = default;
+    };
+
+    static bool rewriteVideoContainer(QByteArray &frame, std::size_t size);
+    void decodeLoop();
+    void decodeVideoFrame(const QByteArray &frame);
+    void decodeAudioFrame(const QByteArray &frame);
+    void resetVideo(const VideoFrameHeader &header, CodecID codec);
+    void reportPicture(const QImage &picture, const VideoFrameHeader &header, CodecID codec);
+
+    DecoderWrapperDelegate *const delegateGrapper;
+    std::atomic<bool> m_UseNativeDecoder{true};
+
+    std::mutex m_queueLock;
+    std::condition_variable m_queueChanged;
+    std::deque<QByteArray> m_queueFrame; // each frame followed by 128 zero bytes
+    bool m_bSkipUntilKeyFrame = true;
+    bool m_bAbort = false;
+    VideoFormat m_queuedFormat;
+    std::thread threadDecode;
+
+    // Decoding thread only.
+    CIPPVideoDecoder ippVideoDec;
+    CIPPAudioDecoder ippAudioDec;
+    MediaFrameData m_VideoMediaData;
+    MediaFrameData m_AudioMediaData;
+    std::vector<std::uint8_t> m_VideoOutputBuffer;
+    std::vector<std::uint8_t> m_AudioOutputBuffer;
+    KLFrameRateAverage m_frameRate;
+};

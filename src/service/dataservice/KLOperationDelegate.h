@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/KLError.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class KLNVRServer;
+class KLLogEvent;
+
+// How queued server operations report to the data service. Every handler is
+// optional: the defaults do nothing, so an operation may call any of them.
+// Reports arrive on the reporting operation's thread (its queue thread, the
+// HTTP client's network thread, or the main thread for transport failures).
+class KLOperationDelegate {
+public:
+    virtual ~KLOperationDelegate() = default;
+
+    // `event` is null for a change without a name; `object` is the report's
+    // object (the login error), absent when the report has none.
+    virtual void NVRInformationChanged(const QString &operationClassName, const std::shared_ptr<KLNVRServer> &server,
+                                       const QString &event, const std::optional<KLError> &object)
+    {
+        (void)operationClassName, (void)server, (void)event, (void)object;
+    }
+    virtual void ChannelInformationChanged(const QString &operationClassName, const std::shared_ptr<KLNVRServer> &server,
+                                           qint64 channelId, const QString &event)
+    {
+        (void)operationClassName, (void)server, (void)channelId, (void)event;
+    }
+    virtual void notifyAll(const std::shared_ptr<KLNVRServer> &server) { (void)server; }
+    virtual void notifyStatus(const std::shared_ptr<KLNVRServer> &server) { (void)server; }
+    virtual void awakeNotifyCGIOfNVR(const std::shared_ptr<KLNVRServer> &server) { (void)server; }
+    virtual void updateLogInfoOfNVR(const std::shared_ptr<KLNVRServer> &server,
+                                    const QList<std::shared_ptr<KLLogEvent>> &logEvents)
+    {
+        (void)server, (void)logEvents;
+    }
+    virtual void requestPtzControl(const std::shared_ptr<KLNVRServer> &server, qint64 channelId, qint64 command,
+                                   qint64 argument1, qint64 argument2)
+    {
+        (void)server, (void)channelId, (void)command, (void)argument1, (void)argument2;
+    }
+    virtual void requestMrecControl(const std::shared_ptr<KLNVRServer> &server, qint64 channelId, qint64 command)
+    {
+        (void)server, (void)channelId, (void)command;
+    }
+
+protected:
+    KLOperationDelegate() = default;
+    KLOperationDelegate(const KLOperationDelegate &) = default;
+    KLOperationDelegate &operator=(const KLOperationDelegate &) = default;
+};

@@ -1,0 +1,156 @@
+#include "NvrSim.h"
+#include "RawConnection.h"
+
+#include <QByteArray>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace wp::test {
+namespace {
+
+const std::string adminAuth = "Authorization: Basic "
+                              + QByteArray("admin:admin-pass").toBase64().toStdString() + "\r\n";
+
+std::string request(const std::string &target, const std::string &headers = adminAuth)
+{
+    return "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n" + headers + "\r\n";
+}
+
+RawResponse get(const NvrSim &sim, const std::string &target, const std::string &headers = adminAuth)
+{
+    RawConnection connection(sim.httpPort());
+    connection.send(request(target, headers));
+    return parseResponse(connection.read(replyLimit));
+}
+
+TEST(SimFaults, StatusAndBodyReplacement)
+{
+    NvrSim sim;
+    const std::string normal = get(sim, "/sim/text?size=100").body;
+    const struct {
+        const char *name;
+        nlohmann::json fault;
+        int status;
+        bool bodyNormal;
+        std::size_t bodySize;
+    } cases[] = {
+        {"status", {{"path", "/sim/text"}, {"status", 500}, {"times", 1}}, 500, true, 100},
+        {"empty body", {{"path", "/sim/text"}, {"body", "empty"}, {"times", 1}}, 200, false, 0},
+        {"garbage body", {{"path", "/sim/text"}, {"body", "garbage"}, {"times", 1}}, 200, false, 100},
+        {"status and empty", {{"path", "/sim/text"}, {"status", 503}, {"body", "empty"}, {"times", 1}}, 503, false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.addFault(c.fault);
+        const RawResponse faulted = get(sim, "/sim/text?size=100");
+        EXPECT_EQ(faulted.status, c.status);
+        EXPECT_EQ(faulted.body.size(), c.bodySize);
+        EXPECT_EQ(faulted.header("content-length"), std::to_string(c.bodySize));
+        EXPECT_EQ(faulted.body == normal, c.bodyNormal);
+        // times 1: the next request is served normally again
+        const RawResponse after = get(sim, "/sim/text?size=100");
+        EXPECT_EQ(after.status, 200);
+        EXPECT_EQ(after.body, normal);
+    }
+}
+
+TEST(SimFaults, ApplyAfterAuthenticationUnlessTheyAre401)
+{
+    NvrSim sim;
+    sim.addFault({{"path", "/sim/text"}, {"status", 500}, {"times", 1}});
+    // Refused credentials do not use up the fault.
+    EXPECT_EQ(get(sim, "/sim/text?size=1", "").status, 401);
+    EXPECT_EQ(get(sim, "/sim/text?size=1").status, 500);
+    EXPECT_EQ(get(sim, "/sim/text?size=1").status, 200);
+
+    sim.addFault({{"path", "/sim/text"}, {"status", 401}, {"times", 2}});
+    for (int i = 0; i < 2; ++i) {
+        const RawResponse refused = get(sim, "/sim/text?size=1");
+        EXPECT_EQ(refused.status, 401);
+        EXPECT_EQ(refused.header("www-authenticate"), "Basic realm=\"nvr-sim\"");
+    }
+    EXPECT_EQ(get(sim, "/sim/text?size=1").status, 200);
+
+    // Faults match the exact path only; the login endpoint takes them without HTTP auth.
+    sim.addFault({{"path", "/cgi-bin/authLogin.cgi"}, {"status", 500}});
+    EXPECT_EQ(get(sim, "/cgi-bin/authLogin.cgi?user=admin&pwd=x", "").status, 500);
+    EXPECT_EQ(get(sim, "/cgi-bin/authLogin.cgi?user=admin&pwd=x", "").status, 500);
+    EXPECT_EQ(get(sim, "/sim/text?size=1").status, 200);
+    sim.clearFaults();
+    EXPECT_EQ(get(sim, "/cgi-bin/authLogin.cgi?user=admin&pwd=x", "").status, 200);
+}
+
+TEST(SimFaults, FaultsFromTheScenarioApplyFromTheStart)
+{
+    auto scenario = nlohmann::json::parse(NvrSim::defaultScenario());
+    scenario["faults"] = {{{"path", "/sim/text"}, {"status", 502}, {"times", 1}}};
+    NvrSim sim(scenario.dump());
+    EXPECT_EQ(get(sim, "/sim/text?size=1").status, 502);
+    EXPECT_EQ(get(sim, "/sim/text?size=1").status, 200);
+}
+
+TEST(SimFaults, DelayHoldsTheReply)
+{
+    NvrSim sim;
+    sim.addFault({{"path", "/sim/text"}, {"delay_ms", 400}, {"times", 1}});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(get(sim, "/sim/text?size=1").status, 200);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 400ms);
+}
+
+TEST(SimFaults, DropClosesAfterThatManyBodyBytes)
+{
+    NvrSim sim;
+    const struct {
+        const char *target;
+        long long drop;
+    } cases[] = {{"/sim/text?size=1000", 10}, {"/sim/text?size=1000", 0}, {"/sim/stream?chunk=8&interval_ms=5", 20}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.target);
+        const std::string path = std::string(c.target).substr(0, std::string(c.target).find('?'));
+        sim.addFault({{"path", path}, {"drop_after_bytes", c.drop}, {"times", 1}});
+        RawConnection connection(sim.httpPort());
+        connection.send(request(c.target));
+        const RawResponse response = parseResponse(connection.read(replyLimit));
+        EXPECT_TRUE(connection.peerClosed());
+        EXPECT_EQ(response.status, 200);
+        EXPECT_EQ(response.body.size(), static_cast<std::size_t>(c.drop));
+    }
+}
+
+TEST(SimFaults, StallSendsNothingAndIsLoggedWithoutStatus)
+{
+    NvrSim sim;
+    sim.addFault({{"path", "/sim/text"}, {"stall", true}, {"times", 1}});
+    {
+        RawConnection connection(sim.httpPort());
+        connection.send(request("/sim/text?size=10"));
+        EXPECT_EQ(connection.read(600ms), "");
+        EXPECT_FALSE(connection.peerClosed());
+    }
+    EXPECT_EQ(get(sim, "/sim/text?size=1").status, 200);
+    const auto log = sim.requests();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0]["status"], 0);
+}
+
+TEST(SimFaults, MalformedFaultsAreRefused)
+{
+    NvrSim sim;
+    httplib::Client control("127.0.0.1", sim.httpPort());
+    for (const char *body : {"not json", R"({"status": 500})", R"({"path": "/x", "body": "odd"})",
+                             R"({"path": "/x", "status": 42})"}) {
+        SCOPED_TRACE(body);
+        const auto result = control.Post("/sim/faults", body, "application/json");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, 400);
+    }
+}
+
+} // namespace
+} // namespace wp::test

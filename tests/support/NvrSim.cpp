@@ -1,0 +1,227 @@
+#include "NvrSim.h"
+
+#include <httplib.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <poll.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace wp::test {
+namespace {
+
+constexpr auto readyLimit = std::chrono::seconds(10);
+constexpr auto exitLimit = std::chrono::seconds(10);
+
+std::string writeTempScenario(const std::string &json)
+{
+    std::string path = (std::filesystem::temp_directory_path() / "nvr-sim-XXXXXX.json").string();
+    const int fd = mkstemps(path.data(), 5);
+    if (fd < 0)
+        throw std::runtime_error("NvrSim: cannot create the scenario file");
+    std::size_t written = 0;
+    while (written < json.size()) {
+        const ssize_t n = ::write(fd, json.data() + written, json.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ::close(fd);
+            std::filesystem::remove(path);
+            throw std::runtime_error("NvrSim: cannot write the scenario file");
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return path;
+}
+
+// Reads up to the first newline, giving up at the deadline or at EOF.
+std::string readLine(int fd, std::chrono::steady_clock::time_point deadline)
+{
+    std::string line;
+    while (line.empty() || line.back() != '\n') {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd readable{fd, POLLIN, 0};
+        const int ready = poll(&readable, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        char c;
+        const ssize_t n = ::read(fd, &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        line.push_back(c);
+    }
+    return line;
+}
+
+httplib::Client controlClient(int port)
+{
+    httplib::Client client("127.0.0.1", port);
+    client.set_connection_timeout(std::chrono::seconds(5));
+    client.set_read_timeout(std::chrono::seconds(20));
+    return client;
+}
+
+void expectOk(const httplib::Result &result, const char *what)
+{
+    if (!result || result->status != 200)
+        throw std::runtime_error(std::string("NvrSim: ") + what + " failed"
+                                 + (result ? ": " + result->body : ""));
+}
+
+} // namespace
+
+NvrSim::NvrSim(const std::string &scenarioJson, std::vector<std::string> extraArgs)
+    : mScenarioPath(writeTempScenario(scenarioJson))
+{
+    std::vector<std::string> args{WP_NVR_SIM_PATH, "--scenario", mScenarioPath,
+                                  "--bind",        "127.0.0.1",  "--port",
+                                  "0",             "--https-port", "0"};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    std::vector<char *> argv;
+    for (auto &arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        std::filesystem::remove(mScenarioPath);
+        throw std::runtime_error("NvrSim: no pipe");
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    const int spawned = posix_spawn(&mPid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    mStdout = pipeFds[0];
+    if (spawned != 0) {
+        mPid = -1;
+        stop();
+        throw std::runtime_error(std::string("NvrSim: cannot start ") + WP_NVR_SIM_PATH);
+    }
+
+    const std::string line = readLine(mStdout, std::chrono::steady_clock::now() + readyLimit);
+    char fingerprint[128] = {};
+    if (std::sscanf(line.c_str(), "nvr-sim ready http=%d https=%d fingerprint=%127s", &mHttpPort,
+                    &mHttpsPort, fingerprint)
+        != 3) {
+        stop();
+        throw std::runtime_error("NvrSim: no ready line from nvr-sim within 10 s (got \"" + line
+                                 + "\"); see its stderr above");
+    }
+    mFingerprint = QString::fromLatin1(fingerprint);
+}
+
+NvrSim::~NvrSim() { stop(); }
+
+void NvrSim::stop()
+{
+    if (mPid > 0) {
+        ::kill(mPid, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + exitLimit;
+        int status = 0;
+        while (::waitpid(mPid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(mPid, SIGKILL);
+                ::waitpid(mPid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        mPid = -1;
+    }
+    if (mStdout >= 0) {
+        ::close(mStdout);
+        mStdout = -1;
+    }
+    if (!mScenarioPath.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(mScenarioPath, ignored);
+        mScenarioPath.clear();
+    }
+}
+
+QString NvrSim::url(const QString &pathAndQuery, bool tls) const
+{
+    return QStringLiteral("%1://127.0.0.1:%2%3")
+        .arg(tls ? QStringLiteral("https") : QStringLiteral("http"))
+        .arg(tls ? mHttpsPort : mHttpPort)
+        .arg(pathAndQuery);
+}
+
+nlohmann::json NvrSim::requests() const
+{
+    auto client = controlClient(mHttpPort);
+    const auto result = client.Get("/sim/log");
+    expectOk(result, "GET /sim/log");
+    return nlohmann::json::parse(result->body);
+}
+
+void NvrSim::clearLog() const
+{
+    auto client = controlClient(mHttpPort);
+    expectOk(client.Post("/sim/log/clear"), "POST /sim/log/clear");
+}
+
+void NvrSim::addFault(const nlohmann::json &fault) const
+{
+    auto client = controlClient(mHttpPort);
+    expectOk(client.Post("/sim/faults", fault.dump(), "application/json"), "POST /sim/faults");
+}
+
+void NvrSim::clearFaults() const
+{
+    auto client = controlClient(mHttpPort);
+    expectOk(client.Delete("/sim/faults"), "DELETE /sim/faults");
+}
+
+std::string NvrSim::defaultScenario()
+{
+    const nlohmann::json all = "all";
+    const auto camera = [](const char *umsid, const char *ip) {
+        return nlohmann::json{{"brand", "SimCam"}, {"model", "SC-200"}, {"umsid", umsid},
+                              {"ip", ip},          {"port", 80},        {"wan_ip", ""},
+                              {"wan_port", 0},     {"user", "cam"},     {"password", "cam-pass"}};
+    };
+    const nlohmann::json scenario = {
+        {"server", {{"name", "Test NVR"}, {"model", "SIM-4"}, {"version", "5.2.0"}, {"build", "20261201"}}},
+        {"auth", "basic"},
+        {"users",
+         {{{"name", "admin"},
+           {"password", "admin-pass"},
+           {"rights", {{"monitor", all}, {"playback", all}, {"ptz", all}, {"audio", all}}}},
+          {{"name", "viewer"},
+           {"password", "viewer-pass"},
+           {"rights",
+            {{"monitor", all},
+             {"playback", nlohmann::json::array({0})},
+             {"ptz", nlohmann::json::array()},
+             {"audio", nlohmann::json::array()}}}}}},
+        {"channels",
+         {{{"name", "Entrance"}, {"camera", camera("0001A2B3C4D5E601", "192.0.2.11")}},
+          {{"name", "Yard"}, {"camera", camera("0001A2B3C4D5E602", "192.0.2.12")}},
+          {{"name", "Garage"}, {"camera", camera("0001A2B3C4D5E603", "192.0.2.13")}},
+          {{"name", ""}, {"camera", nullptr}}}},
+        {"faults", nlohmann::json::array()}};
+    return scenario.dump(2);
+}
+
+} // namespace wp::test

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace wp::test {
+
+// A running nvr-sim for one test: started on 127.0.0.1 with ephemeral ports,
+// stopped when the object goes away. The constructor throws (failing the
+// test with the reason) when the simulator does not come up within 10 s.
+class NvrSim {
+public:
+    explicit NvrSim(const std::string &scenarioJson = defaultScenario(),
+                    std::vector<std::string> extraArgs = {});
+    ~NvrSim();
+    NvrSim(const NvrSim &) = delete;
+    NvrSim &operator=(const NvrSim &) = delete;
+
+    int httpPort() const { return mHttpPort; }
+    int httpsPort() const { return mHttpsPort; }
+    QString fingerprint() const { return mFingerprint; }   // as printed in the ready line
+    // "http://127.0.0.1:<port>" + pathAndQuery (https and the TLS port with tls)
+    QString url(const QString &pathAndQuery, bool tls = false) const;
+
+    nlohmann::json requests() const;   // the simulator's request log, oldest first
+    void clearLog() const;
+    void addFault(const nlohmann::json &fault) const;
+    void clearFaults() const;
+
+    // Basic auth; users admin/admin-pass (all rights) and viewer/viewer-pass
+    // (live on all channels, playback on channel 0); four channels, the
+    // fourth (index 3) without a camera.
+    static std::string defaultScenario();
+
+private:
+    void stop();
+
+    pid_t mPid = -1;
+    int mStdout = -1;
+    std::string mScenarioPath;
+    int mHttpPort = 0;
+    int mHttpsPort = 0;
+    QString mFingerprint;
+};
+
+} // namespace wp::test

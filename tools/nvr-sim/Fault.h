@@ -1,0 +1,21 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+// One injected misbehaviour for the requests to one exact path.
+struct Fault {
+    enum class Body { Normal, Empty, Garbage };
+
+    std::string path;
+    int status = 0;              // 0: keep the endpoint's status
+    int delayMs = 0;
+    bool stall = false;          // accept, send nothing, hold the connection
+    long long dropAfterBytes = -1;
+    Body body = Body::Normal;
+    int times = -1;              // requests it still applies to; -1: all
+
+    // Throws std::invalid_argument on a malformed fault.
+    static Fault fromJson(const nlohmann::json &json);
+};

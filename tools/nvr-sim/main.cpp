@@ -1,0 +1,73 @@
+// nvr-sim: a simulated recording server for the client's integration tests.
+#include "Authenticator.h"
+#include "CommandLine.h"
+#include "Router.h"
+#include "Scenario.h"
+#include "ServerCertificate.h"
+#include "SimServer.h"
+#include "SimState.h"
+#include "endpoints/Endpoints.h"
+
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <pthread.h>
+#include <stdexcept>
+
+namespace {
+
+int run(const CommandLine &options, const sigset_t &stopSignals)
+{
+    const Scenario scenario = Scenario::load(options.scenarioPath);
+    std::optional<ServerCertificate> certificate;
+    if (options.httpsPort >= 0) {
+        certificate = options.certificatePath.empty()
+                          ? ServerCertificate::generateSelfSigned()
+                          : ServerCertificate::loadPem(options.certificatePath, options.keyPath);
+    }
+
+    SimState state(scenario);
+    for (const auto &fault : scenario.faults)
+        state.faults.add(fault);
+    const Authenticator authenticator(scenario);
+    Router router(state, authenticator);
+    registerControlEndpoints(router);
+    registerLoginEndpoints(router);
+    registerTestSupportEndpoints(router);
+
+    SimServer server(router, {options.bindAddress, options.httpPort, options.httpsPort,
+                              certificate ? &*certificate : nullptr});
+    server.start();
+    std::printf("nvr-sim ready http=%d https=%d fingerprint=%s\n", server.httpPort(),
+                server.httpsPort(), certificate ? certificate->fingerprint().c_str() : "-");
+    std::fflush(stdout);
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    state.stop.raise();
+    server.stop();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // A peer that hangs up mid-reply must not kill the simulator.
+    std::signal(SIGPIPE, SIG_IGN);
+    // Blocked before any thread starts, so only sigwait() below sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    try {
+        return run(CommandLine::parse(argc, argv), stopSignals);
+    } catch (const std::invalid_argument &e) {
+        std::fprintf(stderr, "nvr-sim: %s\n%s\n", e.what(), CommandLine::usage());
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "nvr-sim: %s\n", e.what());
+    }
+    return 2;
+}

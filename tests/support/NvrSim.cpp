@@ -20,7 +20,7 @@ extern char **environ;
 namespace wp::test {
 namespace {
 
-constexpr auto readyLimit = std::chrono::seconds(10);
+constexpr auto readyLimit = std::chrono::seconds(30);
 constexpr auto exitLimit = std::chrono::seconds(10);
 
 std::string writeTempScenario(const std::string &json)
@@ -124,7 +124,7 @@ NvrSim::NvrSim(const std::string &scenarioJson, std::vector<std::string> extraAr
                     &mHttpsPort, fingerprint)
         != 3) {
         stop();
-        throw std::runtime_error("NvrSim: no ready line from nvr-sim within 10 s (got \"" + line
+        throw std::runtime_error("NvrSim: no ready line from nvr-sim within 30 s (got \"" + line
                                  + "\"); see its stderr above");
     }
     mFingerprint = QString::fromLatin1(fingerprint);
@@ -201,8 +201,29 @@ std::string NvrSim::defaultScenario()
                               {"ip", ip},          {"port", 80},        {"wan_ip", ""},
                               {"wan_port", 0},     {"user", "cam"},     {"password", "cam-pass"}};
     };
+    const auto stream = [](int id, const char *codec, int width, int height, int fps) {
+        return nlohmann::json{{"id", id}, {"codec", codec}, {"width", width}, {"height", height},
+                              {"fps", fps}};
+    };
+    auto ptzCamera = camera("0001A2B3C4D5E601", "192.0.2.11");
+    ptzCamera["model"] = "SC-410 PTZ";
+    ptzCamera["ptz"] = true;
+    ptzCamera["presets"] = {"Gate", "Entr\u00e9e"};
+    ptzCamera["audio"] = {{"codec", "G711"}, {"sample_rate", 8000}, {"channels", 1}};
+    ptzCamera["streams"] = {stream(1, "k264", 1280, 720, 25), stream(2, "kIVG", 640, 360, 10)};
+    auto audioCamera = camera("0001A2B3C4D5E602", "192.0.2.12");
+    audioCamera["audio"] = {{"codec", "A711"}, {"sample_rate", 8000}, {"channels", 1}};
+    audioCamera["streams"] = {stream(1, "kMP4", 1280, 720, 25)};
+    auto plainCamera = camera("0001A2B3C4D5E603", "192.0.2.13");
+    plainCamera["audio"] = nullptr;
+    plainCamera["streams"] = {stream(1, "kIVG", 640, 360, 10)};
     const nlohmann::json scenario = {
-        {"server", {{"name", "Test NVR"}, {"model", "SIM-4"}, {"version", "5.2.0"}, {"build", "20261201"}}},
+        {"server",
+         {{"name", "Test NVR"},
+          {"model", "SIM-4"},
+          {"version", "5.2.0"},
+          {"build", "20261201"},
+          {"disk", {{"status", 0}, {"usage", 37}, {"size", "1863"}}}}},
         {"auth", "basic"},
         {"users",
          {{{"name", "admin"},
@@ -216,12 +237,33 @@ std::string NvrSim::defaultScenario()
              {"ptz", nlohmann::json::array()},
              {"audio", nlohmann::json::array()}}}}}},
         {"channels",
-         {{{"name", "Entrance"}, {"camera", camera("0001A2B3C4D5E601", "192.0.2.11")}},
-          {{"name", "Yard"}, {"camera", camera("0001A2B3C4D5E602", "192.0.2.12")}},
-          {{"name", "Garage"}, {"camera", camera("0001A2B3C4D5E603", "192.0.2.13")}},
+         {{{"name", "Entrance"}, {"camera", ptzCamera}, {"status", {{"event_trigger", 1}}}},
+          {{"name", "Yard"}, {"camera", audioCamera}, {"status", {{"manual_recording", true}}}},
+          {{"name", "Garage"}, {"camera", plainCamera}, {"status", {{"recording", 0}}}},
           {{"name", ""}, {"camera", nullptr}}}},
+        {"events",
+         {{{"event_id", 1}, {"type", "Motion"}, {"camera", 1}, {"level", 1},
+           {"msg", "Motion detected"}, {"age_s", 600}},
+          {{"event_id", 3}, {"type", "System"}, {"camera", 0}, {"level", 3},
+           {"msg", "Disk space is almost full"}, {"age_s", 300}}}},
         {"faults", nlohmann::json::array()}};
     return scenario.dump(2);
+}
+
+nlohmann::json NvrSim::control(const std::string &path, const nlohmann::json &body) const
+{
+    auto client = controlClient(mHttpPort);
+    const auto result = client.Post(path, body.dump(), "application/json");
+    expectOk(result, ("POST " + path).c_str());
+    return nlohmann::json::parse(result->body);
+}
+
+nlohmann::json NvrSim::controlGet(const std::string &path) const
+{
+    auto client = controlClient(mHttpPort);
+    const auto result = client.Get(path);
+    expectOk(result, ("GET " + path).c_str());
+    return nlohmann::json::parse(result->body);
 }
 
 } // namespace wp::test

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "http/HttpCredentialCache.h"
+#include "http/HttpRequest.h"
+#include "http/HttpRequestImpl.h"
+
+#include <curl/curl.h>
+#include <openssl/x509.h>
+
+#include <memory>
+
+namespace wp {
+
+// One request's libcurl easy handle, configured from the request, and the
+// response as it arrives. Runs on one thread: the caller's (perform) or the
+// network thread's multi loop (handle).
+class HttpTransfer {
+public:
+    explicit HttpTransfer(std::shared_ptr<HttpRequest> request);
+    ~HttpTransfer();
+    HttpTransfer(const HttpTransfer &) = delete;
+    HttpTransfer &operator=(const HttpTransfer &) = delete;
+
+    CURL *handle() const { return easy_.get(); }
+    const std::shared_ptr<HttpRequest> &request() const { return request_; }
+
+    // Runs the whole transfer on the calling thread.
+    CURLcode perform();
+    // Publishes the outcome of a transfer that ended with result and delivers
+    // the finished callback here or posts the failure callback to the main
+    // thread. Returns true when the request finished (any HTTP status).
+    bool complete(CURLcode result);
+
+    // "address:port" of a URL, the key of the trust store and the credential cache.
+    static QString hostPortOf(const QUrl &url);
+    static void ensureLibraryInitialized();
+
+    int checkCertificate(int preverified, X509_STORE_CTX *store);
+
+private:
+    struct EasyDeleter {
+        void operator()(CURL *easy) const { curl_easy_cleanup(easy); }
+    };
+
+    void configure();
+    void configureAuthentication();
+    std::size_t takeBody(const char *data, std::size_t size);
+    void takeHeaderLine(QByteArray line);
+    HttpFailure failureFor(CURLcode result) const;
+    HttpAuthScheme schemeThatSucceeded() const;
+    QString withoutSecrets(QString message) const;
+
+    static std::size_t onBody(char *data, std::size_t size, std::size_t count, void *self);
+    static std::size_t onHeader(char *data, std::size_t size, std::size_t count, void *self);
+    static int onProgress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+    static CURLcode onSslContext(CURL *easy, void *sslContext, void *self);
+
+    const std::shared_ptr<HttpRequest> request_;
+    HttpRequestConfig config_;
+    QString hostPort_;
+    QString pinnedFingerprint_;
+    bool streamsBody_ = false;
+    bool sentBasicUpFront_ = false;
+
+    std::unique_ptr<CURL, EasyDeleter> easy_;
+    char errorBuffer_[CURL_ERROR_SIZE] = {};
+
+    int status_ = 0;
+    QList<QPair<QByteArray, QByteArray>> headers_;
+    bool challengedBasic_ = false;
+    bool challengedDigest_ = false;
+    QByteArray body_;
+    QString certificateFingerprint_;
+    bool certificateRejected_ = false;
+};
+
+} // namespace wp

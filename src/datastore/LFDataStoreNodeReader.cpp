@@ -1,0 +1,6 @@
+#include "LFDataStoreNodeReader.h"
+
+std::optional<QByteArray> LFDataStoreNodeReader::data()
+{
+    return privateDatawithPath(dataPath(), QString());
+}

@@ -1,0 +1,12 @@
+#include "LFDataStoreNodeWriter.h"
+
+#include "LFImageDataFetcher.h"
+
+bool LFDataStoreNodeWriter::writeData(const QByteArray &data)
+{
+    if (!setPrivateData(data, dataPath(), QString()))
+        return false;
+    setDataLength(quint64(data.size()));
+    dataStore().insertNode(*this);
+    return true;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace wp {
+
+class Operation;
+
+// Runs operations on a small pool of worker threads, at most
+// maxConcurrentOperationCount of them started and not yet finished at a time;
+// higher priority first, first come first served within a priority.
+class OperationQueue {
+public:
+    OperationQueue(const QString &name, int maxConcurrentOperationCount);
+    // Drops the operations that have not started, cancels the running ones and
+    // joins its threads.
+    ~OperationQueue();
+    OperationQueue(const OperationQueue &) = delete;
+    OperationQueue &operator=(const OperationQueue &) = delete;
+
+    QString name() const;
+    int maxConcurrentOperationCount() const;
+
+    void addOperation(const std::shared_ptr<Operation> &operation);
+    // Calls cancel() on every operation the queue holds, waiting or running.
+    void cancelAllOperations();
+    // Waiting and running operations.
+    int operationCount() const;
+    // Blocks until the queue holds no operation. Not on the main thread while
+    // operations still wait for work that runs there.
+    void waitUntilAllOperationsAreFinished();
+
+private:
+    struct State;
+    std::shared_ptr<State> d;
+};
+
+} // namespace wp

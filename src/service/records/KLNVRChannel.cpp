@@ -1,0 +1,87 @@
+#include "records/KLNVRChannel.h"
+
+#include "records/KLEdgeRecordingTimeData.h"
+#include "records/KLNVRChannelCapability.h"
+#include "records/KLNVRServer.h"
+#include "records/KLStreamInformation.h"
+
+namespace {
+const QString kNoCameraId = QStringLiteral("0000000000000000");
+const QString kEmpty = QString::fromLatin1("");
+} // namespace
+
+KLNVRChannel::KLNVRChannel(const QString &name, qint64 sortOrder, const std::shared_ptr<KLNVRServer> &server)
+    : mSortOrder_(sortOrder)
+    , mServer_(server)
+    , mChannelName_(name)
+    , mBrand_(kEmpty)
+    , mUMSID_(kEmpty)
+    , mIPAddress_(kEmpty)
+    , mWanIPAddress_(kEmpty)
+    , mUserName_(kEmpty)
+    , mPassword_(kEmpty)
+    , mCapability_(std::make_shared<KLNVRChannelCapability>())
+{
+}
+
+bool KLNVRChannel::isSettingAble() const
+{
+    std::lock_guard guard(mLock);
+    return !mUMSID_.isEmpty() && mUMSID_ != kNoCameraId && !mIPAddress_.isEmpty();
+}
+
+bool KLNVRChannel::hasMultiStream() const
+{
+    std::lock_guard guard(mLock);
+    return mArrayStreamInfo_.size() > 1;
+}
+
+void KLNVRChannel::resetChannelInfo()
+{
+    // The fresh values are swapped in so that the old ones are released after
+    // the lock is given up.
+    QString brand = kEmpty, umsid = kEmpty, address = kEmpty, wanAddress = kEmpty, user = kEmpty,
+            password = kEmpty, name = kEmpty;
+    auto capability = std::make_shared<KLNVRChannelCapability>();
+    RecFileIndex recFiles;
+    QList<std::shared_ptr<KLStreamInformation>> streams;
+    QStringList presets;
+    std::lock_guard guard(mLock);
+    std::swap(mBrand_, brand);
+    std::swap(mUMSID_, umsid);
+    std::swap(mIPAddress_, address);
+    std::swap(mWanIPAddress_, wanAddress);
+    std::swap(mUserName_, user);
+    std::swap(mPassword_, password);
+    std::swap(mChannelName_, name);
+    std::swap(mCapability_, capability);
+    std::swap(mDictionaryRecFiles_, recFiles);
+    std::swap(mArrayStreamInfo_, streams);
+    std::swap(mArrayPreset_, presets);
+}
+
+QList<std::shared_ptr<KLStreamInformation>> KLNVRChannel::mArrayStreamInfo() const
+{
+    std::lock_guard guard(mLock);
+    return kl_record::ownCopy(mArrayStreamInfo_);
+}
+
+void KLNVRChannel::replaceStreamInfo(const QList<std::shared_ptr<KLStreamInformation>> &newStreams)
+{
+    QList<std::shared_ptr<KLStreamInformation>> streams = kl_record::ownCopy(newStreams);
+    std::lock_guard guard(mLock);
+    std::swap(mArrayStreamInfo_, streams);
+}
+
+QStringList KLNVRChannel::mArrayPreset() const
+{
+    std::lock_guard guard(mLock);
+    return kl_record::ownCopy(mArrayPreset_);
+}
+
+void KLNVRChannel::setPresetArray(const QStringList &newPresets)
+{
+    QStringList presets = kl_record::ownCopy(newPresets);
+    std::lock_guard guard(mLock);
+    std::swap(mArrayPreset_, presets);
+}

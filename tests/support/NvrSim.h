@@ -31,10 +31,18 @@ public:
     void clearLog() const;
     void addFault(const nlohmann::json &fault) const;
     void clearFaults() const;
+    // POST / GET of a control endpoint ("/sim/channels/2", "/sim/events",
+    // "/sim/notify" ...); returns its JSON answer, throws on a refusal.
+    nlohmann::json control(const std::string &path,
+                           const nlohmann::json &body = nlohmann::json::object()) const;
+    nlohmann::json controlGet(const std::string &path) const;
 
     // Basic auth; users admin/admin-pass (all rights) and viewer/viewer-pass
-    // (live on all channels, playback on channel 0); four channels, the
-    // fourth (index 3) without a camera.
+    // (live on all channels, playback on channel 0); four channels: 0 a PTZ
+    // camera with presets "Gate" and "Entrée", G711 audio and two streams
+    // (k264 1280x720, kIVG 640x360), event trigger 1; 1 a kMP4 camera with
+    // A711 audio, recording by hand; 2 a kIVG camera without audio, not
+    // recording; 3 an empty slot. Two events (one a disk event), none generated.
     static std::string defaultScenario();
 
 private:

@@ -43,6 +43,7 @@ TEST(SimFaults, StatusAndBodyReplacement)
         {"empty body", {{"path", "/sim/text"}, {"body", "empty"}, {"times", 1}}, 200, false, 0},
         {"garbage body", {{"path", "/sim/text"}, {"body", "garbage"}, {"times", 1}}, 200, false, 100},
         {"status and empty", {{"path", "/sim/text"}, {"status", 503}, {"body", "empty"}, {"times", 1}}, 503, false, 0},
+        {"text body", {{"path", "/sim/text"}, {"body", "text"}, {"text", "<html>\r\n"}, {"times", 1}}, 200, false, 8},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

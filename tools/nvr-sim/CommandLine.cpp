@@ -51,5 +51,9 @@ CommandLine CommandLine::parse(int argc, char **argv)
 const char *CommandLine::usage()
 {
     return "usage: nvr-sim --scenario FILE [--bind 127.0.0.1] [--port N] [--https-port N|-1]"
-           " [--cert PEM --key PEM]";
+           " [--cert PEM --key PEM]\n"
+           "control endpoints (no authentication): GET /sim/log, POST /sim/log/clear,"
+           " POST|DELETE /sim/faults, POST /sim/channels/<i>, POST /sim/events,"
+           " POST /sim/notify, POST /sim/notify/close, GET /sim/notify;"
+           " the scenario format and the endpoints are described in the README beside the sources";
 }

@@ -55,19 +55,22 @@ void ConnectionWatch::waitForPeerToLeave(std::chrono::milliseconds limit, const 
     const auto deadline = std::chrono::steady_clock::now() + limit;
     constexpr auto step = std::chrono::milliseconds(50);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (mSocket >= 0) {
-            pollfd watched{mSocket, POLLIN | POLLRDHUP, 0};
-            if (poll(&watched, 1, 0) > 0) {
-                if (watched.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL))
-                    return;
-                char byte;
-                if (recv(mSocket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0)
-                    return;
-            }
-        }
-        if (stop.waitFor(step))
+        if (peerLeft() || stop.waitFor(step))
             return;
     }
+}
+
+bool ConnectionWatch::peerLeft() const
+{
+    if (mSocket < 0)
+        return false;
+    pollfd watched{mSocket, POLLIN | POLLRDHUP, 0};
+    if (poll(&watched, 1, 0) <= 0)
+        return false;
+    if (watched.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL))
+        return true;
+    char byte;
+    return recv(mSocket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
 void ConnectionWatch::cut() const

@@ -15,6 +15,8 @@ public:
     // Returns when the peer has closed its side, the limit has passed or the
     // simulator stops.
     void waitForPeerToLeave(std::chrono::milliseconds limit, const StopSignal &stop) const;
+    // True once the peer has closed its side (without waiting).
+    bool peerLeft() const;
     // Ends the connection; whatever the server writes afterwards is lost.
     void cut() const;
 

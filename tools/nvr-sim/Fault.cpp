@@ -14,6 +14,7 @@ Fault Fault::fromJson(const nlohmann::json &json)
         fault.stall = json.value("stall", false);
         fault.dropAfterBytes = json.value("drop_after_bytes", -1LL);
         fault.times = json.value("times", -1);
+        fault.text = json.value("text", std::string());
         const std::string body = json.value("body", std::string("normal"));
         if (body == "normal")
             fault.body = Body::Normal;
@@ -21,6 +22,8 @@ Fault Fault::fromJson(const nlohmann::json &json)
             fault.body = Body::Empty;
         else if (body == "garbage")
             fault.body = Body::Garbage;
+        else if (body == "text")
+            fault.body = Body::Text;
         else
             throw std::invalid_argument("unknown fault body \"" + body + "\"");
     } catch (const nlohmann::json::exception &e) {

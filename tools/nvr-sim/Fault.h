@@ -6,7 +6,7 @@
 
 // One injected misbehaviour for the requests to one exact path.
 struct Fault {
-    enum class Body { Normal, Empty, Garbage };
+    enum class Body { Normal, Empty, Garbage, Text };
 
     std::string path;
     int status = 0;              // 0: keep the endpoint's status
@@ -14,6 +14,7 @@ struct Fault {
     bool stall = false;          // accept, send nothing, hold the connection
     long long dropAfterBytes = -1;
     Body body = Body::Normal;
+    std::string text;            // the body that replaces the reply's with Body::Text
     int times = -1;              // requests it still applies to; -1: all
 
     // Throws std::invalid_argument on a malformed fault.

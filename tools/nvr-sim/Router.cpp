@@ -58,13 +58,17 @@ std::string garbage(std::size_t size)
     return out;
 }
 
-void replaceBody(Reply &reply, Fault::Body body)
+void replaceBody(Reply &reply, const Fault &fault)
 {
-    if (body == Fault::Body::Normal)
+    if (fault.body == Fault::Body::Normal)
         return;
     const std::size_t size = reply.stream ? 0 : reply.body.size();
     reply.stream = nullptr;
-    reply.body = body == Fault::Body::Empty ? std::string() : garbage(size);
+    switch (fault.body) {
+    case Fault::Body::Empty: reply.body.clear(); break;
+    case Fault::Body::Text: reply.body = fault.text; break;
+    default: reply.body = garbage(size);
+    }
     std::erase_if(reply.headers, [](const auto &header) {
         return strcasecmp(header.first.c_str(), "Content-Encoding") == 0;
     });
@@ -146,7 +150,7 @@ void Router::handle(const httplib::Request &request, httplib::Response &response
             if (fault->status == 401)
                 reply.headers.emplace_back("WWW-Authenticate", mAuthenticator.challenge());
         }
-        replaceBody(reply, fault->body);
+        replaceBody(reply, *fault);
         dropAfterBytes = fault->dropAfterBytes;
     }
     record.status = reply.status;

@@ -33,7 +33,9 @@ UserRights userRightsFromJson(const nlohmann::json &json)
     return rights;
 }
 
-Camera cameraFromJson(const nlohmann::json &json)
+} // namespace
+
+Camera Camera::fromJson(const nlohmann::json &json)
 {
     Camera camera;
     camera.brand = json.value("brand", "");
@@ -45,7 +47,61 @@ Camera cameraFromJson(const nlohmann::json &json)
     camera.wanPort = json.value("wan_port", 0);
     camera.user = json.value("user", "");
     camera.password = json.value("password", "");
+    camera.ptz = json.value("ptz", false);
+    for (const auto &preset : json.value("presets", nlohmann::json::array()))
+        camera.presets.push_back(preset.get<std::string>());
+    const auto audio = json.value("audio", nlohmann::json());
+    if (audio.is_object())
+        camera.audio = AudioInfo{audio.value("codec", "G711"), audio.value("sample_rate", 8000),
+                                 audio.value("channels", 1)};
+    for (const auto &stream : json.value("streams", nlohmann::json::array())) {
+        camera.streams.push_back({stream.value("id", 1), stream.value("codec", "k264"),
+                                  stream.value("width", 0), stream.value("height", 0),
+                                  stream.value("fps", 0)});
+    }
+    // Pan, tilt, zoom, focus, preset, home and sideways continuous move.
+    camera.ptzCapabilities = json.value("ptz_capabilities", camera.ptz ? 0x23f : 0);
+    camera.motion = json.value("motion", true);
+    camera.audioOut = json.value("audio_out", false);
+    camera.fisheyeType = json.value("fisheye_type", 0);
+    camera.alarmInputs = json.value("alarm_inputs", 1);
     return camera;
+}
+
+void ChannelStatus::apply(const nlohmann::json &changes)
+{
+    const int newRecording = changes.value("recording", recording);
+    const int newTrigger = changes.value("event_trigger", eventTrigger);
+    if (newRecording < 0 || newRecording > 15 || newTrigger < 0 || newTrigger > 15)
+        throw std::invalid_argument("recording and event_trigger are single hexadecimal digits");
+    recording = newRecording;
+    eventTrigger = newTrigger;
+    manualRecording = changes.value("manual_recording", manualRecording);
+    connectionStatus = changes.value("connection_status", connectionStatus);
+}
+
+namespace {
+
+ChannelStatus statusFromJson(const nlohmann::json &json, bool hasCamera)
+{
+    ChannelStatus status;
+    status.recording = hasCamera ? 1 : 0;
+    status.connectionStatus = hasCamera ? 1 : 0;
+    if (json.is_object())
+        status.apply(json);
+    return status;
+}
+
+EventSpec eventFromJson(const nlohmann::json &json)
+{
+    EventSpec event;
+    event.eventId = json.value("event_id", 1LL);
+    event.type = json.value("type", "Motion");
+    event.camera = json.value("camera", 1);
+    event.level = json.value("level", 1);
+    event.message = json.value("msg", "");
+    event.ageSeconds = json.value("age_s", 0LL);
+    return event;
 }
 
 } // namespace
@@ -70,6 +126,9 @@ Scenario Scenario::fromJson(const nlohmann::json &json)
         scenario.server.model = server.value("model", "");
         scenario.server.version = server.value("version", "");
         scenario.server.build = server.value("build", "");
+        const auto disk = server.value("disk", nlohmann::json::object());
+        scenario.server.disk = {disk.value("status", 0), disk.value("usage", 0),
+                                disk.value("size", std::string("0"))};
 
         const std::string auth = json.value("auth", std::string("basic"));
         if (auth == "basic")
@@ -89,11 +148,21 @@ Scenario Scenario::fromJson(const nlohmann::json &json)
             record.name = channel.value("name", "");
             const auto camera = channel.value("camera", nlohmann::json());
             if (camera.is_object())
-                record.camera = cameraFromJson(camera);
+                record.camera = Camera::fromJson(camera);
+            record.status = statusFromJson(channel.value("status", nlohmann::json()),
+                                           record.camera.has_value());
             scenario.channels.push_back(std::move(record));
         }
+        if (scenario.channels.size() > 999)
+            throw std::invalid_argument("a server has at most 999 channels");
         for (const auto &fault : json.value("faults", nlohmann::json::array()))
             scenario.faults.push_back(Fault::fromJson(fault));
+        for (const auto &event : json.value("events", nlohmann::json::array()))
+            scenario.events.push_back(eventFromJson(event));
+        scenario.eventIntervalSeconds = json.value("event_interval_s", 0);
+        scenario.notifyKeepAliveSeconds = json.value("notify_keepalive_s", 20);
+        if (scenario.eventIntervalSeconds < 0 || scenario.notifyKeepAliveSeconds <= 0)
+            throw std::invalid_argument("event_interval_s and notify_keepalive_s are out of range");
     } catch (const nlohmann::json::exception &e) {
         throw std::invalid_argument(std::string("malformed scenario: ") + e.what());
     }

@@ -9,11 +9,18 @@
 #include <string>
 #include <vector>
 
+struct DiskInfo {
+    int status = 0;
+    int usage = 0;              // percent
+    std::string size = "0";     // as the server writes it
+};
+
 struct ServerInfo {
     std::string name;
     std::string model;
     std::string version;
     std::string build;
+    DiskInfo disk;
 };
 
 // "all", or a list of 0-based channel indexes.
@@ -37,6 +44,20 @@ struct User {
     UserRights rights;
 };
 
+struct AudioInfo {
+    std::string codec;      // media frame tag: "G711", "A711", "G726", "PCM", "0AAC", "FAAC"
+    int sampleRate = 8000;
+    int channels = 1;
+};
+
+struct StreamInfo {
+    int id = 1;
+    std::string codec;      // media frame tag family: "k264", "kMP4", "kIVG", "kXPG", "kV6K"
+    int width = 0;
+    int height = 0;
+    int fps = 0;
+};
+
 struct Camera {
     std::string brand;
     std::string model;
@@ -47,11 +68,46 @@ struct Camera {
     int wanPort = 0;
     std::string user;
     std::string password;
+    bool ptz = false;
+    std::vector<std::string> presets;   // UTF-8 names, preset 1 first
+    std::optional<AudioInfo> audio;      // no audio when absent
+    std::vector<StreamInfo> streams;
+    int ptzCapabilities = 0;             // bit field of ptz.cgi command 16
+    bool motion = true;
+    bool audioOut = false;
+    int fisheyeType = 0;
+    int alarmInputs = 1;
+
+    // Throws nlohmann::json::exception on a wrongly typed field.
+    static Camera fromJson(const nlohmann::json &json);
+};
+
+// What the server reports about a slot besides its camera.
+struct ChannelStatus {
+    int recording = 0;            // one hexadecimal digit
+    bool manualRecording = false;
+    int eventTrigger = 0;         // bit field, one hexadecimal digit
+    int connectionStatus = 0;
+
+    // Takes the keys present in `changes`; throws std::invalid_argument on
+    // a value out of range (and nlohmann::json::exception on a wrong type).
+    void apply(const nlohmann::json &changes);
 };
 
 struct Channel {
     std::string name;
     std::optional<Camera> camera;   // empty slot when absent
+    ChannelStatus status;
+};
+
+// An event-log entry of the scenario; it happened `ageSeconds` before start.
+struct EventSpec {
+    long long eventId = 0;
+    std::string type;
+    int camera = 1;               // counted from 1
+    int level = 1;
+    std::string message;
+    long long ageSeconds = 0;
 };
 
 enum class AuthScheme { Basic, Digest };
@@ -63,6 +119,9 @@ struct Scenario {
     std::vector<User> users;
     std::vector<Channel> channels;
     std::vector<Fault> faults;
+    std::vector<EventSpec> events;
+    int eventIntervalSeconds = 0;       // 0: no generated events
+    int notifyKeepAliveSeconds = 20;    // "0" line on an idle long poll
 
     const User *findUser(const std::string &name) const;
 

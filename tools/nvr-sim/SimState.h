@@ -1,17 +1,28 @@
 #pragma once
 
+#include "ChannelTable.h"
+#include "EventLog.h"
 #include "FaultInjector.h"
+#include "NotifyHub.h"
 #include "RequestLog.h"
 #include "Scenario.h"
 #include "SessionStore.h"
 #include "StopSignal.h"
 
-// Everything the endpoints share. The scenario is only read; the other
-// members guard themselves.
+// Everything the endpoints share. The scenario is only read (what may change
+// at run time lives in `channels` and `events`); the other members guard
+// themselves.
 struct SimState {
-    explicit SimState(const Scenario &loaded) : scenario(loaded) {}
+    explicit SimState(const Scenario &loaded)
+        : scenario(loaded), channels(loaded.channels),
+          events(loaded.events, EventLog::Clock::now())
+    {
+    }
 
     const Scenario &scenario;
+    ChannelTable channels;
+    EventLog events;
+    NotifyHub notify;
     SessionStore sessions;
     RequestLog log;
     FaultInjector faults;

@@ -1,6 +1,7 @@
 // nvr-sim: a simulated recording server for the client's integration tests.
 #include "Authenticator.h"
 #include "CommandLine.h"
+#include "EventGenerator.h"
 #include "Router.h"
 #include "Scenario.h"
 #include "ServerCertificate.h"
@@ -12,7 +13,10 @@
 #include <cstdio>
 #include <optional>
 #include <pthread.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
@@ -31,13 +35,21 @@ int run(const CommandLine &options, const sigset_t &stopSignals)
         state.faults.add(fault);
     const Authenticator authenticator(scenario);
     Router router(state, authenticator);
-    registerControlEndpoints(router);
+    registerControlEndpoints(router, scenario.channels.size());
+    registerEventLogEndpoints(router);
+    registerLiveStreamEndpoints(router);
     registerLoginEndpoints(router);
+    registerNotifyEndpoints(router);
+    registerParamEndpoints(router);
+    registerPtzEndpoints(router);
+    registerStatusEndpoints(router);
+    registerStreamEndpoints(router);
     registerTestSupportEndpoints(router);
 
     SimServer server(router, {options.bindAddress, options.httpPort, options.httpsPort,
                               certificate ? &*certificate : nullptr});
     server.start();
+    const EventGenerator generator(state, scenario.eventIntervalSeconds);
     std::printf("nvr-sim ready http=%d https=%d fingerprint=%s\n", server.httpPort(),
                 server.httpsPort(), certificate ? certificate->fingerprint().c_str() : "-");
     std::fflush(stdout);
@@ -61,7 +73,18 @@ int main(int argc, char **argv)
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // The simulator serves whoever started it (a test, the demo script): when
+    // that process dies without stopping it, it stops too instead of holding
+    // the port and its parent's output pipe.
+    const pid_t parent = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent)
+        return 0;
 
+    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+        std::printf("%s\n", CommandLine::usage());
+        return 0;
+    }
     try {
         return run(CommandLine::parse(argc, argv), stopSignals);
     } catch (const std::invalid_argument &e) {

@@ -24,9 +24,80 @@ Reply addFault(const RequestContext &context)
     return done();
 }
 
+// Body: {"name": text, "camera": object or null, "status": {...}}, each optional.
+// A new name or camera is announced as "2" on the long poll, a status change as "1".
+Reply changeChannel(const RequestContext &context, std::size_t index)
+{
+    try {
+        const auto changes = nlohmann::json::parse(context.request.body);
+        if (!changes.is_object())
+            return json(400, {{"error", "the body must be an object"}});
+        // Everything is read before anything changes, so a refused change changes nothing.
+        std::optional<Camera> camera;
+        if (changes.contains("camera") && changes["camera"].is_object())
+            camera = Camera::fromJson(changes["camera"]);
+        const auto name = changes.contains("name") ? std::optional(changes["name"].get<std::string>())
+                                                   : std::nullopt;
+        const auto status = changes.value("status", nlohmann::json());
+        ChannelStatus().apply(status.is_object() ? status : nlohmann::json::object());
+        ChannelTable &channels = context.state.channels;
+        if (status.is_object())
+            channels.applyStatus(index, status);
+        if (name)
+            channels.setName(index, *name);
+        if (changes.contains("camera"))
+            channels.setCamera(index, std::move(camera));
+        if (name || changes.contains("camera"))
+            context.state.notify.post({"2"});
+        else if (status.is_object())
+            context.state.notify.post({"1"});
+    } catch (const std::exception &e) {
+        return json(400, {{"error", e.what()}});
+    }
+    return done();
+}
+
+// Body: {"event_id", "type", "camera" (from 1), "level", "msg"}; the event
+// happens now and is announced as "1".
+Reply addEvent(const RequestContext &context)
+{
+    long long seqNum = 0;
+    try {
+        const auto body = nlohmann::json::parse(context.request.body);
+        if (!body.is_object())
+            return json(400, {{"error", "the body must be an object"}});
+        EventSpec event;
+        event.eventId = body.value("event_id", 1LL);
+        event.type = body.value("type", "Motion");
+        event.camera = body.value("camera", 1);
+        event.level = body.value("level", 1);
+        event.message = body.value("msg", "");
+        seqNum = context.state.events.append(std::move(event));
+    } catch (const std::exception &e) {
+        return json(400, {{"error", e.what()}});
+    }
+    context.state.notify.post({"1"});
+    return json(200, {{"ok", true}, {"seq_num", seqNum}});
+}
+
+// Body: {"lines": ["1", "1", ...]}, written to every open long poll as one chunk.
+Reply pushNotify(const RequestContext &context)
+{
+    std::vector<std::string> lines;
+    try {
+        const auto body = nlohmann::json::parse(context.request.body);
+        for (const auto &line : body.at("lines"))
+            lines.push_back(line.get<std::string>());
+    } catch (const std::exception &e) {
+        return json(400, {{"error", e.what()}});
+    }
+    context.state.notify.post(lines);
+    return done();
+}
+
 } // namespace
 
-void registerControlEndpoints(Router &router)
+void registerControlEndpoints(Router &router, std::size_t channelCount)
 {
     using Access = Router::Access;
     router.add("GET", "/sim/log", Access::Control,
@@ -39,5 +110,18 @@ void registerControlEndpoints(Router &router)
     router.add("DELETE", "/sim/faults", Access::Control, [](const RequestContext &context) {
         context.state.faults.clear();
         return done();
+    });
+    for (std::size_t i = 0; i < channelCount; ++i) {
+        router.add("POST", "/sim/channels/" + std::to_string(i), Access::Control,
+                   [i](const RequestContext &context) { return changeChannel(context, i); });
+    }
+    router.add("POST", "/sim/events", Access::Control, addEvent);
+    router.add("POST", "/sim/notify", Access::Control, pushNotify);
+    router.add("POST", "/sim/notify/close", Access::Control, [](const RequestContext &context) {
+        context.state.notify.closeAll();
+        return done();
+    });
+    router.add("GET", "/sim/notify", Access::Control, [](const RequestContext &context) {
+        return json(200, {{"open", context.state.notify.openCount()}});
     });
 }

@@ -1,0 +1,143 @@
+#include "stream/KLLiveStreamManager.h"
+
+#include "core/MainThread.h"
+#include "stream/KLLiveStreamManagerDelegate.h"
+#include "stream/KLMediaTimings.h"
+#include "stream/KLNVRGetStreamRequest.h"
+
+#include <algorithm>
+#include <utility>
+
+// Carries one request's results, from whatever thread reports them, to the
+// manager on the main thread. Queued work runs only while this link (and so
+// the request it belongs to) still exists.
+class KLLiveStreamManager::RequestLink : public KLNVRGetStreamRequestDelegate,
+                                         public std::enable_shared_from_this<RequestLink> {
+public:
+    explicit RequestLink(KLLiveStreamManager &manager) : m_manager(manager) {}
+
+    void decodedFrameImage(const QImage &picture, const ImageInfo &info) override
+    {
+        queue([picture, info](KLLiveStreamManager &manager) {
+            if (manager.delegate_)
+                manager.delegate_->decodedFrameImage(picture, info);
+        });
+    }
+
+    void decodedFrameAudio(const QByteArray &audio, const AudioInfo &info) override
+    {
+        queue([audio, info](KLLiveStreamManager &manager) {
+            if (manager.delegate_)
+                manager.delegate_->decodedFrameAudio(audio, info);
+        });
+    }
+
+    void requestConnectStatusChanged(StreamConnectStatus status) override
+    {
+        queue([status](KLLiveStreamManager &manager) { manager.handleStatus(status); });
+    }
+
+private:
+    template <typename Work>
+    void queue(Work work)
+    {
+        wp::MainThread::post([link = weak_from_this(), work = std::move(work)] {
+            if (const auto self = link.lock())
+                work(self->m_manager);
+        });
+    }
+
+    KLLiveStreamManager &m_manager;
+};
+
+KLLiveStreamManager::KLLiveStreamManager(std::shared_ptr<KLNVRServer> server, std::shared_ptr<KLNVRChannel> channel,
+                                         qint64 channelID, bool audioEnable, qint64 streamID)
+    : m_server(std::move(server))
+    , m_channel(std::move(channel))
+    , m_channelID(channelID)
+    , m_streamID(streamID)
+    , b_audioAvailable(audioEnable)
+    , delayTimeInterval_(wp::KLMediaTimings::current().liveReconnectDelayFirst)
+{
+}
+
+KLLiveStreamManager::~KLLiveStreamManager()
+{
+    stop();
+}
+
+void KLLiveStreamManager::start()
+{
+    if (b_isStarted)
+        return;
+    stop();
+    m_link = std::make_shared<RequestLink>(*this);
+    m_liveStreamRequest = std::make_unique<KLNVRGetStreamRequest>(m_server, m_channelID, m_streamID);
+    m_liveStreamRequest->setDelegate(m_link.get());
+    m_liveStreamRequest->EnableAudio(b_audioAvailable);
+    m_liveStreamRequest->start();
+    b_isStarted = true;
+}
+
+void KLLiveStreamManager::stop()
+{
+    m_reconnection.cancelAll(this);
+    if (m_liveStreamRequest) {
+        // The request's own status 0 would travel with its link, which goes
+        // now; the tile gets the 0 from here instead.
+        m_liveStreamRequest->setDelegate(nullptr);
+        m_liveStreamRequest->stopByType(0);
+        m_liveStreamRequest.reset();
+        m_link.reset();
+        wp::MainThread::post([alive = std::weak_ptr<const int>(m_alive), this] {
+            if (alive.lock())
+                deliverStatus(StreamConnectStatus::Stopped);
+        });
+    }
+    b_isStarted = false;
+}
+
+void KLLiveStreamManager::EnableAudio(bool enable)
+{
+    if (!m_liveStreamRequest)
+        return;
+    b_audioAvailable = enable;
+    m_liveStreamRequest->EnableAudio(enable);
+}
+
+void KLLiveStreamManager::handleStatus(StreamConnectStatus status)
+{
+    const auto timings = wp::KLMediaTimings::current();
+    switch (status) {
+    case StreamConnectStatus::FirstDataReceived:
+        delayTimeInterval_ = timings.liveReconnectDelayFirst;
+        break;
+    case StreamConnectStatus::StreamError:
+        // The restart's own 0, 0 and 1 are queued by it; the 4 follows them.
+        m_liveStreamRequest->restart();
+        wp::MainThread::post([link = std::weak_ptr<RequestLink>(m_link), this] {
+            if (link.lock())
+                deliverStatus(StreamConnectStatus::StreamError);
+        });
+        return;
+    case StreamConnectStatus::RequestEnded:
+        m_reconnection.schedule(this, delayTimeInterval_, [this] {
+            if (m_liveStreamRequest)
+                m_liveStreamRequest->restart();
+        });
+        if (delayTimeInterval_ < timings.liveReconnectDelayMax)
+            delayTimeInterval_ = std::min(delayTimeInterval_ + timings.liveReconnectDelayStep,
+                                          timings.liveReconnectDelayMax);
+        break;
+    case StreamConnectStatus::Stopped:
+    case StreamConnectStatus::Connecting:
+        break;
+    }
+    deliverStatus(status);
+}
+
+void KLLiveStreamManager::deliverStatus(StreamConnectStatus status)
+{
+    if (delegate_)
+        delegate_->requestConnectStatusChanged(status);
+}

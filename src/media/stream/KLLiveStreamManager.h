@@ -1,0 +1,65 @@
+#pragma once
+
+#include "operation/DelayedCalls.h"
+#include "stream/StreamConnectStatus.h"
+
+#include <QtGlobal>
+
+#include <memory>
+
+class KLLiveStreamManagerDelegate;
+class KLNVRChannel;
+class KLNVRGetStreamRequest;
+class KLNVRServer;
+
+// The live source of one video tile: runs the stream request of one channel
+// and stream id while started, reconnects it after a stream error at once
+// and after the reply ended with a growing delay, and hands every picture,
+// audio frame and status to its delegate on the main thread.
+//
+// Threads: everything here runs on the main thread; results from the
+// request's other threads come over through wp::MainThread. Nothing reaches
+// the delegate from a request that was stopped (the stop's own status 0
+// aside) or after the manager is gone.
+class KLLiveStreamManager {
+public:
+    KLLiveStreamManager(std::shared_ptr<KLNVRServer> server, std::shared_ptr<KLNVRChannel> channel,
+                        qint64 channelID, bool audioEnable, qint64 streamID);
+    ~KLLiveStreamManager();
+    KLLiveStreamManager(const KLLiveStreamManager &) = delete;
+    KLLiveStreamManager &operator=(const KLLiveStreamManager &) = delete;
+
+    // Not owned.
+    void setDelegate(KLLiveStreamManagerDelegate *delegate) { delegate_ = delegate; }
+    void start();
+    void stop();
+    // Only while a request exists; otherwise the flag given at creation stays.
+    void EnableAudio(bool enable);
+
+    bool isStarted() const { return b_isStarted; }
+    bool isAudioAvailable() const { return b_audioAvailable; }
+    // Seconds before the next reconnection after the reply ended.
+    double delayTimeInterval() const { return delayTimeInterval_; }
+
+private:
+    class RequestLink;
+
+    void handleStatus(StreamConnectStatus status);
+    void deliverStatus(StreamConnectStatus status);
+
+    KLLiveStreamManagerDelegate *delegate_ = nullptr;
+    const std::shared_ptr<KLNVRServer> m_server;
+    const std::shared_ptr<KLNVRChannel> m_channel;
+    const qint64 m_channelID;
+    const qint64 m_streamID;
+    bool b_audioAvailable;
+    // The link is the request's delegate; it lives exactly as long as the
+    // request, so a result queued by a stopped request finds it gone.
+    std::shared_ptr<RequestLink> m_link;
+    std::unique_ptr<KLNVRGetStreamRequest> m_liveStreamRequest;
+    bool b_isStarted = false;
+    double delayTimeInterval_;
+    wp::DelayedCalls m_reconnection;
+    // Gone with the manager: queued work that outlives it does nothing.
+    const std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);
+};

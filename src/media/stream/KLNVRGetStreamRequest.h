@@ -1,0 +1,68 @@
+#pragma once
+
+#include "decoder/DecoderWrapperDelegate.h"
+#include "stream/KLNVRGetStreamRequestDelegate.h"
+#include "stream/StreamConnectStatus.h"
+
+#include <QUrl>
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+
+class KLNVRServer;
+namespace wp {
+class HttpRequest;
+}
+
+// The live media stream of one channel and stream id: fetches the endless
+// body of "getstream.cgi", cuts it into media frames and decodes them in its
+// own decoder front end, reporting pictures, audio and its status.
+//
+// Threads: construction, start, stop, restart, EnableAudio and destruction
+// belong to the main thread. The body is split on the HTTP client's network
+// thread, which reports 2 and 4 there; every other status is reported on the
+// main thread (the end of a reply is carried over to it, so the teardown
+// never races a start or stop). Pictures and audio come from the decoding
+// thread. Once stop() returns, nothing more is reported for that connection.
+class KLNVRGetStreamRequest : private DecoderWrapperDelegate {
+public:
+    KLNVRGetStreamRequest(std::shared_ptr<KLNVRServer> server, qint64 channelId, qint64 streamId);
+    ~KLNVRGetStreamRequest() override;
+    KLNVRGetStreamRequest(const KLNVRGetStreamRequest &) = delete;
+    KLNVRGetStreamRequest &operator=(const KLNVRGetStreamRequest &) = delete;
+
+    // Not owned. A delegate that goes away must be unset first.
+    void setDelegate(KLNVRGetStreamRequestDelegate *delegate) { m_delegate.store(delegate); }
+    // Applies from the next complete frame, and in the URL of the next start.
+    void EnableAudio(bool enable);
+    bool isAudioAvailable() const { return m_isAudioAvailable.load(); }
+
+    void start();
+    void restart();
+    void stop();
+    // 0: reports 0, 1: reports 5, anything else: reports nothing; then tears down.
+    void stopByType(int type);
+
+    // The URL the next start asks for.
+    QUrl streamUrl() const;
+
+private:
+    struct Connection;
+
+    void report(StreamConnectStatus status);
+    bool didReceiveData(Connection &connection, const char *data, std::size_t size);
+    void decodedFrameImage(const QImage &picture, const ImageInfo &info) override;
+    void decodedFrameAudio(const QByteArray &audio, const AudioInfo &info) override;
+
+    const std::shared_ptr<KLNVRServer> mServer;
+    const qint64 mChannelId;
+    const qint64 mStreamId;
+    std::atomic<bool> m_isAudioAvailable{false};
+    std::atomic<KLNVRGetStreamRequestDelegate *> m_delegate{nullptr};
+
+    // Main thread. The connection's splitter and decoder front end are the
+    // network thread's while the HTTP request runs.
+    std::shared_ptr<wp::HttpRequest> HTTPRequest;
+    std::shared_ptr<Connection> m_connection;
+};

@@ -1,0 +1,495 @@
+#include "dataservice/KLDataService.h"
+
+#include "core/MainThread.h"
+#include "dataservice/KLDataServiceDelegate.h"
+#include "eventlog/KLNVRLogEventManager.h"
+#include "operation/KLCapabilitiesOperation.h"
+#include "operation/KLGetInitInfoOperation.h"
+#include "operation/KLGetLogOperation.h"
+#include "operation/KLGetMultiStreamInfoOperation.h"
+#include "operation/KLGetNotifyOperation.h"
+#include "operation/KLGetPTZCapabilitiesOperation.h"
+#include "operation/KLGetParamOperation.h"
+#include "operation/KLGetPlaybackAuthOperation.h"
+#include "operation/KLGetStatusEXOperation.h"
+#include "operation/KLGetStatusOperation.h"
+#include "operation/KLNotifyBackoff.h"
+#include "operation/KLPTZControlOperation.h"
+#include "operation/KLParamAllChannelConnectionOperation.h"
+#include "operation/KLParamOperation.h"
+#include "operation/KLTimings.h"
+#include "records/KLNVRChannel.h"
+#include "records/KLNVRChannelCapability.h"
+#include "records/KLNVRServer.h"
+
+#include <QDateTime>
+#include <QUrl>
+
+#include <initializer_list>
+#include <vector>
+
+namespace {
+
+constexpr qint64 kPtzMomentaryMove = 23;
+constexpr qint64 kPtzStop = 24;
+constexpr qint64 kPtzPresetList = 15;
+
+// The reporting operations the login chain reacts to, by class name.
+const QString kGetParamOperation = QStringLiteral("KLGetParamOperation");
+const QString kParamAllChannelConnectionOperation = QStringLiteral("KLParamAllChannelConnectionOperation");
+const QString kParamOperation = QStringLiteral("KLParamOperation");
+const QString kCapabilitiesOperation = QStringLiteral("KLCapabilitiesOperation");
+const QString kGetPTZCapabilitiesOperation = QStringLiteral("KLGetPTZCapabilitiesOperation");
+
+const QString kLoginSuccess = QStringLiteral("notifyLoginSuccess");
+const QString kLoginFail = QStringLiteral("notifyLoginFail");
+const QString kIsSettingAbleChanged = QStringLiteral("notifyIsSettingAbleChanged");
+
+using ServerHandler = void (*)(KLDataServiceDelegate &, const std::shared_ptr<KLNVRServer> &,
+                               const std::optional<KLError> &);
+using ChannelHandler = void (KLDataServiceDelegate::*)(qint64, const std::shared_ptr<KLNVRServer> &);
+
+// The listener handler each server-level event name reaches.
+const QHash<QString, ServerHandler> &serverHandlers()
+{
+    static const QHash<QString, ServerHandler> handlers{
+        {kLoginSuccess, [](KLDataServiceDelegate &listener, const std::shared_ptr<KLNVRServer> &server,
+                           const std::optional<KLError> &) { listener.notifyLoginSuccess(server); }},
+        {kLoginFail, [](KLDataServiceDelegate &listener, const std::shared_ptr<KLNVRServer> &,
+                        const std::optional<KLError> &error) { listener.notifyLoginFail(error.value_or(KLError{})); }},
+        {kIsSettingAbleChanged, [](KLDataServiceDelegate &listener, const std::shared_ptr<KLNVRServer> &server,
+                                   const std::optional<KLError> &) { listener.notifyIsSettingAbleChanged(server); }},
+    };
+    return handlers;
+}
+
+// The listener handler each channel-level event name reaches.
+const QHash<QString, ChannelHandler> &channelHandlers()
+{
+    static const QHash<QString, ChannelHandler> handlers{
+        {kIsSettingAbleChanged, static_cast<ChannelHandler>(&KLDataServiceDelegate::notifyIsSettingAbleChanged)},
+        {QStringLiteral("notifyChannelAuthenChanged"), &KLDataServiceDelegate::notifyChannelAuthenChanged},
+        {QStringLiteral("notifyChannelRemove"), &KLDataServiceDelegate::notifyChannelRemove},
+        {QStringLiteral("notifyChannelStatusChanged"), &KLDataServiceDelegate::notifyChannelStatusChanged},
+        {QStringLiteral("notifyMonitorPermissionChanged"), &KLDataServiceDelegate::notifyMonitorPermissionChanged},
+        {QStringLiteral("notifyPlaybackPermissionChanged"), &KLDataServiceDelegate::notifyPlaybackPermissionChanged},
+        {QStringLiteral("notifyMultiStreamInformationChanged"),
+         &KLDataServiceDelegate::notifyMultiStreamInformationChanged},
+        {QStringLiteral("notifyCapabilityAudioChanged"), &KLDataServiceDelegate::notifyCapabilityAudioChanged},
+        {QStringLiteral("notifyCapabilityPTZChanged"), &KLDataServiceDelegate::notifyCapabilityPTZChanged},
+        {QStringLiteral("notifyPTZCapbilitiesChanged"), &KLDataServiceDelegate::notifyPTZCapbilitiesChanged},
+        {QStringLiteral("notifyPresetArrayChanged"), &KLDataServiceDelegate::notifyPresetArrayChanged},
+    };
+    return handlers;
+}
+
+} // namespace
+
+KLDataService &KLDataService::sharedInstance()
+{
+    // Never released: queued operations and posted deliveries may refer to it
+    // until the process ends.
+    static KLDataService *const instance = new KLDataService();
+    return *instance;
+}
+
+KLDataService::KLDataService()
+    : mOperationQueue(QStringLiteral("general"), 5)
+    , mQueryLogQueue(QStringLiteral("event log"), 1)
+    , mNotifyQueue(QStringLiteral("long poll"), 1)
+    , mQueryTimeDisplayQueue(QStringLiteral("recording lists"), 5)
+    , mLogEventManager(std::make_unique<KLNVRLogEventManager>())
+{
+}
+
+KLDataService::~KLDataService() = default;
+
+QString KLDataService::serverKey(const KLNVRServer &server)
+{
+    return QStringLiteral("%1:%2").arg(server.mIPAdderss()).arg(server.mPort());
+}
+
+QString KLDataService::userQuery(const KLNVRServer &server)
+{
+    return QStringLiteral("user=") + QString::fromLatin1(QUrl::toPercentEncoding(server.mUserName()));
+}
+
+bool KLDataService::isCurrent(const std::shared_ptr<KLNVRServer> &server) const
+{
+    if (!server)
+        return false;
+    std::lock_guard guard(mLock);
+    return mDictionaryServers.value(serverKey(*server)) == server;
+}
+
+bool KLDataService::queueIfCurrent(const std::shared_ptr<KLNVRServer> &server,
+                                   std::initializer_list<std::shared_ptr<KLWatchpostBaseOperation>> operations)
+{
+    if (!server)
+        return false;
+    // Checked and queued in one step, so nothing is queued for a server that
+    // a logout on the main thread has just dropped.
+    std::lock_guard guard(mLock);
+    if (mDictionaryServers.value(serverKey(*server)) != server)
+        return false;
+    for (const auto &operation : operations) {
+        operation->setDelegate(this);
+        mOperationQueue.addOperation(operation);
+    }
+    return true;
+}
+
+// ---- listeners
+
+bool KLDataService::addListener(const std::shared_ptr<KLDataServiceDelegate> &listener)
+{
+    if (!listener)
+        return false;
+    std::lock_guard guard(mLock);
+    if (mArrayListeners.contains(listener))
+        return false;
+    mArrayListeners.append(listener);
+    return true;
+}
+
+void KLDataService::removeListener(const std::shared_ptr<KLDataServiceDelegate> &listener)
+{
+    std::shared_ptr<KLDataServiceDelegate> released; // may be the last hold: released outside the lock
+    std::lock_guard guard(mLock);
+    const qsizetype index = mArrayListeners.indexOf(listener);
+    if (index >= 0)
+        released = mArrayListeners.takeAt(index);
+}
+
+bool KLDataService::isListener(const KLDataServiceDelegate *listener) const
+{
+    std::lock_guard guard(mLock);
+    for (const auto &registered : mArrayListeners) {
+        if (registered.get() == listener)
+            return true;
+    }
+    return false;
+}
+
+void KLDataService::deliver(const ListenerCall &call)
+{
+    std::vector<std::weak_ptr<KLDataServiceDelegate>> snapshot;
+    {
+        std::lock_guard guard(mLock);
+        snapshot.assign(mArrayListeners.cbegin(), mArrayListeners.cend());
+    }
+    // Weak references: a delivery that waits for the main thread keeps no
+    // listener alive, and a listener removed meanwhile is skipped.
+    auto run = [this, snapshot = std::move(snapshot), call] {
+        for (const auto &weak : snapshot) {
+            const std::shared_ptr<KLDataServiceDelegate> listener = weak.lock();
+            if (listener && isListener(listener.get()))
+                call(*listener);
+        }
+    };
+    if (wp::MainThread::isCurrent())
+        run();
+    else
+        wp::MainThread::post(std::move(run));
+}
+
+void KLDataService::deliverServerEvent(const std::shared_ptr<KLNVRServer> &server, const QString &event,
+                                       const std::optional<KLError> &object)
+{
+    if (event.isEmpty()) {
+        deliver([server](KLDataServiceDelegate &listener) { listener.notifyNVRInformationChanged(server); });
+        return;
+    }
+    const ServerHandler handler = serverHandlers().value(event);
+    if (!handler)
+        return;
+    deliver([handler, server, object](KLDataServiceDelegate &listener) { handler(listener, server, object); });
+}
+
+void KLDataService::deliverChannelEvent(const std::shared_ptr<KLNVRServer> &server, qint64 channelId,
+                                        const QString &event)
+{
+    if (event.isEmpty()) {
+        deliver([server, channelId](KLDataServiceDelegate &listener) {
+            listener.notifyChannelInformationChanged(channelId, server);
+        });
+        return;
+    }
+    const ChannelHandler handler = channelHandlers().value(event);
+    if (!handler)
+        return;
+    deliver([handler, server, channelId](KLDataServiceDelegate &listener) { (listener.*handler)(channelId, server); });
+}
+
+// ---- servers and login
+
+bool KLDataService::addServer(const std::shared_ptr<KLNVRServer> &server)
+{
+    if (!server || server->mIPAdderss().isNull())
+        return false;
+    const QString key = serverKey(*server);
+    {
+        std::lock_guard guard(mLock);
+        if (mDictionaryServers.contains(key))
+            return false;
+        mDictionaryServers.insert(key, server);
+        mNotifyBackoffs.remove(key);
+        keyWaitLoginServerIP = key;
+        bIsWaitLogin = true;
+    }
+    auto param = std::make_shared<KLGetParamOperation>(server);
+    param->setDelegate(this);
+    mOperationQueue.addOperation(param);
+    // The init information reports nothing, so it has no delegate.
+    mOperationQueue.addOperation(std::make_shared<KLGetInitInfoOperation>(server));
+    return true;
+}
+
+std::shared_ptr<KLNVRServer> KLDataService::getNVRWithIP(const QString &address, qint64 port) const
+{
+    std::lock_guard guard(mLock);
+    return mDictionaryServers.value(QStringLiteral("%1:%2").arg(address).arg(port));
+}
+
+void KLDataService::NVRInformationChanged(const QString &operationClassName, const std::shared_ptr<KLNVRServer> &server,
+                                          const QString &event, const std::optional<KLError> &object)
+{
+    if (!isCurrent(server))
+        return;
+    if (operationClassName == kGetParamOperation) {
+        if (event == kLoginSuccess)
+            loginSucceeded(server);
+        else if (event == kLoginFail)
+            loginFailed(server);
+    } else if (operationClassName == kParamAllChannelConnectionOperation && event == kIsSettingAbleChanged) {
+        queueChannelFollowUps(server);
+    } else if (operationClassName == kParamOperation && event.isEmpty()) {
+        permissionsProcessed(server);
+    }
+    deliverServerEvent(server, event, object);
+}
+
+void KLDataService::loginSucceeded(const std::shared_ptr<KLNVRServer> &server)
+{
+    const auto connections = std::make_shared<KLParamAllChannelConnectionOperation>(server);
+    const auto permissions = std::make_shared<KLParamOperation>(server, -1, KLParamOperation::kActionList,
+                                                                KLParamOperation::kGroupUserAuthentication);
+    if (!queueIfCurrent(server, {connections, permissions}))
+        return;
+    std::lock_guard guard(mLock);
+    if (bIsWaitLogin && keyWaitLoginServerIP == serverKey(*server))
+        server->setMLoginTime(QDateTime::currentDateTimeUtc());
+}
+
+void KLDataService::loginFailed(const std::shared_ptr<KLNVRServer> &server)
+{
+    std::shared_ptr<KLNVRServer> removed;
+    std::lock_guard guard(mLock);
+    const QString key = serverKey(*server);
+    // The failed server leaves the table even when another login has become
+    // the pending one meanwhile, so that it can be added again.
+    if (mDictionaryServers.value(key) == server)
+        removed = mDictionaryServers.take(key);
+    mNotifyBackoffs.remove(key);
+    if (bIsWaitLogin && keyWaitLoginServerIP == key) {
+        bIsWaitLogin = false;
+        keyWaitLoginServerIP.clear();
+    }
+}
+
+void KLDataService::queueChannelFollowUps(const std::shared_ptr<KLNVRServer> &server)
+{
+    const QString user = userQuery(*server);
+    const auto statusEx = std::make_shared<KLGetStatusEXOperation>(server);
+    statusEx->setCgiParams(QStringLiteral("group=Channel"));
+    const auto status = std::make_shared<KLGetStatusOperation>(server);
+    status->setCgiParams(user);
+    const auto playbackAuth = std::make_shared<KLGetPlaybackAuthOperation>(server);
+    playbackAuth->setCgiParams(user);
+    const auto streams = std::make_shared<KLGetMultiStreamInfoOperation>(server);
+    if (!queueIfCurrent(server, {statusEx, status, playbackAuth, streams}))
+        return;
+    queryLogInfo(server);
+    const auto capabilities = std::make_shared<KLCapabilitiesOperation>(server);
+    capabilities->setCgiParams(QStringLiteral("group=Camera"));
+    queueIfCurrent(server, {capabilities});
+}
+
+void KLDataService::permissionsProcessed(const std::shared_ptr<KLNVRServer> &server)
+{
+    {
+        std::lock_guard guard(mLock);
+        if (!bIsWaitLogin || keyWaitLoginServerIP != serverKey(*server))
+            return;
+        bIsWaitLogin = false;
+        keyWaitLoginServerIP.clear();
+    }
+    awakeNotifyCGIOfNVR(server);
+}
+
+void KLDataService::ChannelInformationChanged(const QString &operationClassName,
+                                              const std::shared_ptr<KLNVRServer> &server, qint64 channelId,
+                                              const QString &event)
+{
+    if (!isCurrent(server))
+        return;
+    if (operationClassName == kCapabilitiesOperation && isSetUpWithPtz(server, channelId))
+        queueIfCurrent(server, {std::make_shared<KLGetPTZCapabilitiesOperation>(server, channelId)});
+    else if (operationClassName == kGetPTZCapabilitiesOperation && isSetUpWithPtz(server, channelId))
+        requestPtzControl(server, channelId, kPtzPresetList, -1, -1);
+    deliverChannelEvent(server, channelId, event);
+}
+
+bool KLDataService::isSetUpWithPtz(const std::shared_ptr<KLNVRServer> &server, qint64 channelId) const
+{
+    const std::shared_ptr<KLNVRChannel> channel = server->channelAt(channelId);
+    if (!channel || !channel->isSettingAble())
+        return false;
+    const std::shared_ptr<KLNVRChannelCapability> capability = channel->mCapability();
+    return capability && capability->ptz();
+}
+
+// ---- refresh
+
+void KLDataService::queryLogInfo(const std::shared_ptr<KLNVRServer> &server)
+{
+    if (!isCurrent(server))
+        return;
+    std::lock_guard guard(mQueryLogLock);
+    if (mQueryLogQueue.operationCount() > 0)
+        return;
+    auto query = std::make_shared<KLGetLogOperation>(server);
+    query->setDelegate(this);
+    mQueryLogQueue.addOperation(query);
+}
+
+void KLDataService::updateLogInfoOfNVR(const std::shared_ptr<KLNVRServer> &server,
+                                       const QList<std::shared_ptr<KLLogEvent>> &logEvents)
+{
+    if (isCurrent(server))
+        mLogEventManager->addEvents(logEvents, server);
+}
+
+void KLDataService::notifyAll(const std::shared_ptr<KLNVRServer> &server)
+{
+    if (!isCurrent(server))
+        return;
+    if (mOperationQueue.operationCount() == 0)
+        queueIfCurrent(server, {std::make_shared<KLParamAllChannelConnectionOperation>(server)});
+    queryLogInfo(server);
+}
+
+void KLDataService::notifyStatus(const std::shared_ptr<KLNVRServer> &server)
+{
+    if (!server)
+        return;
+    const auto status = std::make_shared<KLGetStatusOperation>(server);
+    status->setCgiParams(userQuery(*server));
+    if (queueIfCurrent(server, {status}))
+        queryLogInfo(server);
+}
+
+void KLDataService::awakeNotifyCGIOfNVR(const std::shared_ptr<KLNVRServer> &server)
+{
+    if (!server)
+        return;
+    std::lock_guard guard(mLock);
+    const QString key = serverKey(*server);
+    if (mDictionaryServers.value(key) != server)
+        return;
+    std::shared_ptr<KLNotifyBackoff> &backoff = mNotifyBackoffs[key];
+    if (!backoff)
+        backoff = std::make_shared<KLNotifyBackoff>();
+    auto poll = std::make_shared<KLGetNotifyOperation>(server, backoff);
+    poll->setDelegate(this);
+    mNotifyQueue.addOperation(poll);
+}
+
+int KLDataService::pendingOperationCount() const
+{
+    return mOperationQueue.operationCount() + mQueryLogQueue.operationCount();
+}
+
+// ---- camera control
+
+void KLDataService::removeNVRCameraServer(qint32 channelSortOrder, const std::shared_ptr<KLNVRServer> &server)
+{
+    queueIfCurrent(server, {std::make_shared<KLParamOperation>(server, channelSortOrder, KLParamOperation::kActionDelete,
+                                                               KLParamOperation::kGroupChannelConnection)});
+}
+
+void KLDataService::requestPtzControl(const std::shared_ptr<KLNVRServer> &server, qint64 channelId, qint64 command,
+                                      qint64 argument1, qint64 argument2)
+{
+    if (!server)
+        return;
+    if (!queueIfCurrent(server, {std::make_shared<KLPTZControlOperation>(server, channelId, command, argument1,
+                                                                         argument2)}))
+        return;
+    if (command == kPtzMomentaryMove)
+        schedulePtzStop(server, channelId);
+}
+
+void KLDataService::schedulePtzStop(const std::shared_ptr<KLNVRServer> &server, qint64 channelId)
+{
+    // The pending stops live on the main thread, where logout withdraws them.
+    auto schedule = [this, weakServer = std::weak_ptr<KLNVRServer>(server), channelId] {
+        mDelayedCalls.schedule(this, wp::KLTimings::current().ptzMomentaryStopDelay, [this, weakServer, channelId] {
+            requestStopPtzControl(PtzStopParams{weakServer.lock(), channelId});
+        });
+    };
+    if (wp::MainThread::isCurrent())
+        schedule();
+    else
+        wp::MainThread::post(std::move(schedule));
+}
+
+void KLDataService::requestStopPtzControl(const PtzStopParams &params)
+{
+    if (!params.nvr || !params.channelId)
+        return;
+    requestPtzControl(params.nvr, *params.channelId, kPtzStop, -1, -1);
+}
+
+// ---- event-log listeners and logout
+
+bool KLDataService::registerLogEventManagerListener(const std::shared_ptr<KLNVRLogEventManagerDelegate> &listener)
+{
+    return mLogEventManager->addListener(listener);
+}
+
+void KLDataService::unregisterLogEventManagerListener(const std::shared_ptr<KLNVRLogEventManagerDelegate> &listener)
+{
+    mLogEventManager->removeListener(listener);
+}
+
+bool KLDataService::logoutAndUnregister(const std::shared_ptr<KLDataServiceDelegate> &listener)
+{
+    if (listener)
+        removeListener(listener);
+    // The servers go first: whatever still runs or starts later for them
+    // reports about servers that are no longer current, and so queues nothing
+    // and reaches nobody.
+    QHash<QString, std::shared_ptr<KLNVRServer>> servers;
+    {
+        std::lock_guard guard(mLock);
+        servers.swap(mDictionaryServers);
+        mNotifyBackoffs.clear();
+        bIsWaitLogin = false;
+        keyWaitLoginServerIP.clear();
+    }
+    mOperationQueue.cancelAllOperations();
+    mDelayedCalls.cancelAll(this);
+    mLogEventManager->stopAndremoveAllListener();
+    mOperationQueue.cancelAllOperations();
+    // A long poll left running would hold the one-at-a-time queue for hours
+    // and keep a re-login to the same server from polling.
+    mNotifyQueue.cancelAllOperations();
+
+    QList<std::shared_ptr<KLDataServiceDelegate>> listeners;
+    {
+        std::lock_guard guard(mLock);
+        listeners.swap(mArrayListeners);
+    }
+    return true;
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "dataservice/KLOperationDelegate.h"
+#include "operation/DelayedCalls.h"
+#include "operation/OperationQueue.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class KLDataServiceDelegate;
+class KLNVRLogEventManager;
+class KLNVRLogEventManagerDelegate;
+class KLNVRServer;
+class KLNotifyBackoff;
+class KLWatchpostBaseOperation;
+
+// The one process-wide object through which the windows reach the recording
+// servers: it keeps the logged-in servers, the operation queues, the listeners
+// and the event-log store, turns requests into queued server operations, runs
+// the login chain on their reports and passes the changes on to the listeners.
+//
+// Threads: created and driven from the main thread (add, logout, listeners);
+// operation reports arrive on queue threads, the HTTP client's network thread
+// and the main thread. The server table, the listener list and the login wait
+// are guarded by one lock; listeners are called on the main thread, on a
+// snapshot of the list, and only while they are still registered.
+//
+// A server is "current" while the table holds that very record. Reports about
+// any other server (one whose login failed, or one left over from before a
+// logout, even under the same address and port) start nothing and reach no
+// listener.
+class KLDataService : public KLOperationDelegate {
+public:
+    // The map that schedules a momentary PTZ move's stop: "nvr" and "channelId".
+    struct PtzStopParams {
+        std::shared_ptr<KLNVRServer> nvr;
+        std::optional<qint64> channelId;
+    };
+
+    // Created on the first call, which must come from the main thread.
+    static KLDataService &sharedInstance();
+
+    KLDataService(const KLDataService &) = delete;
+    KLDataService &operator=(const KLDataService &) = delete;
+
+    // False when the listener is already registered. Held until removed.
+    bool addListener(const std::shared_ptr<KLDataServiceDelegate> &listener);
+    void removeListener(const std::shared_ptr<KLDataServiceDelegate> &listener);
+
+    // Starts a login. False (and nothing changes) for a null server, one
+    // without address, or an address and port already in the table.
+    bool addServer(const std::shared_ptr<KLNVRServer> &server);
+    std::shared_ptr<KLNVRServer> getNVRWithIP(const QString &address, qint64 port) const;
+
+    bool registerLogEventManagerListener(const std::shared_ptr<KLNVRLogEventManagerDelegate> &listener);
+    void unregisterLogEventManagerListener(const std::shared_ptr<KLNVRLogEventManagerDelegate> &listener);
+    KLNVRLogEventManager &logEventManager() const { return *mLogEventManager; }
+
+    // Main thread. Forgets every server and listener and stops what runs for
+    // them; always true.
+    bool logoutAndUnregister(const std::shared_ptr<KLDataServiceDelegate> &listener);
+
+    // Queues an event-log query unless one is waiting or running.
+    void queryLogInfo(const std::shared_ptr<KLNVRServer> &server);
+    // Removes the camera assigned to the channel with that sort order.
+    void removeNVRCameraServer(qint32 channelSortOrder, const std::shared_ptr<KLNVRServer> &server);
+    void requestStopPtzControl(const PtzStopParams &params);
+
+    // Operations waiting or running on the general and event-log queues: 0
+    // once a login chain or refresh has run its course (the long poll and the
+    // recording lists are not counted).
+    int pendingOperationCount() const;
+
+    // How the operations report (KLOperationDelegate).
+    void NVRInformationChanged(const QString &operationClassName, const std::shared_ptr<KLNVRServer> &server,
+                               const QString &event, const std::optional<KLError> &object) override;
+    void ChannelInformationChanged(const QString &operationClassName, const std::shared_ptr<KLNVRServer> &server,
+                                   qint64 channelId, const QString &event) override;
+    void notifyAll(const std::shared_ptr<KLNVRServer> &server) override;
+    void notifyStatus(const std::shared_ptr<KLNVRServer> &server) override;
+    void awakeNotifyCGIOfNVR(const std::shared_ptr<KLNVRServer> &server) override;
+    void updateLogInfoOfNVR(const std::shared_ptr<KLNVRServer> &server,
+                            const QList<std::shared_ptr<KLLogEvent>> &logEvents) override;
+    // A command 23 (momentary move) is stopped by a command 24 a second later,
+    // unless the user logs out first.
+    void requestPtzControl(const std::shared_ptr<KLNVRServer> &server, qint64 channelId, qint64 command,
+                           qint64 argument1, qint64 argument2) override;
+
+private:
+    using ListenerCall = std::function<void(KLDataServiceDelegate &)>;
+
+    KLDataService();
+    ~KLDataService() override;
+
+    static QString serverKey(const KLNVRServer &server);
+    bool isCurrent(const std::shared_ptr<KLNVRServer> &server) const;
+    // "user=<name>", the name percent-encoded.
+    static QString userQuery(const KLNVRServer &server);
+    // Queues the operations on the general queue, with the service as their
+    // delegate, when the server is current; false (nothing queued) otherwise.
+    bool queueIfCurrent(const std::shared_ptr<KLNVRServer> &server,
+                        std::initializer_list<std::shared_ptr<KLWatchpostBaseOperation>> operations);
+
+    void loginSucceeded(const std::shared_ptr<KLNVRServer> &server);
+    void loginFailed(const std::shared_ptr<KLNVRServer> &server);
+    void queueChannelFollowUps(const std::shared_ptr<KLNVRServer> &server);
+    void permissionsProcessed(const std::shared_ptr<KLNVRServer> &server);
+    bool isSetUpWithPtz(const std::shared_ptr<KLNVRServer> &server, qint64 channelId) const;
+    void schedulePtzStop(const std::shared_ptr<KLNVRServer> &server, qint64 channelId);
+
+    // Calls `call` on every listener, in list order, on the main thread.
+    void deliver(const ListenerCall &call);
+    void deliverServerEvent(const std::shared_ptr<KLNVRServer> &server, const QString &event,
+                            const std::optional<KLError> &object);
+    void deliverChannelEvent(const std::shared_ptr<KLNVRServer> &server, qint64 channelId, const QString &event);
+    bool isListener(const KLDataServiceDelegate *listener) const;
+
+    wp::OperationQueue mOperationQueue;
+    wp::OperationQueue mQueryLogQueue;
+    wp::OperationQueue mNotifyQueue;
+    wp::OperationQueue mQueryTimeDisplayQueue;
+    const std::unique_ptr<KLNVRLogEventManager> mLogEventManager;
+    // Pending momentary-move stops; main thread only.
+    wp::DelayedCalls mDelayedCalls;
+
+    mutable std::mutex mLock;
+    QList<std::shared_ptr<KLDataServiceDelegate>> mArrayListeners;
+    QHash<QString, std::shared_ptr<KLNVRServer>> mDictionaryServers;
+    QHash<QString, std::shared_ptr<KLNotifyBackoff>> mNotifyBackoffs;
+    bool bIsWaitLogin = false;
+    QString keyWaitLoginServerIP;
+
+    // Makes "nothing waiting or running, so queue one" a single step.
+    std::mutex mQueryLogLock;
+};

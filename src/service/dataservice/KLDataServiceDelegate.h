@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/KLError.h"
+
+#include <QtGlobal>
+
+#include <memory>
+
+class KLNVRServer;
+
+// A listener of the data service: the windows that hear about server and
+// channel changes. Every handler is optional; the defaults do nothing, so a
+// listener overrides only the ones it wants. Channel handlers take the
+// channel's sort order first, then its server.
+//
+// notifyIsSettingAbleChanged has a server and a channel form: a listener that
+// overrides one adds `using KLDataServiceDelegate::notifyIsSettingAbleChanged;`.
+//
+// Threads: every handler runs on the main thread, except the two recording
+// handlers, which run on the thread that produced the result.
+class KLDataServiceDelegate {
+public:
+    virtual ~KLDataServiceDelegate() = default;
+
+    // Login results and the end of a channel-connection pass that changed a channel.
+    virtual void notifyLoginSuccess(const std::shared_ptr<KLNVRServer> &server) { (void)server; }
+    virtual void notifyLoginFail(const KLError &error) { (void)error; }
+    virtual void notifyIsSettingAbleChanged(const std::shared_ptr<KLNVRServer> &server) { (void)server; }
+
+    virtual void notifyNVRInformationChanged(const std::shared_ptr<KLNVRServer> &server) { (void)server; }
+    virtual void notifyChannelInformationChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server)
+    {
+        (void)channelIdx, (void)server;
+    }
+    virtual void notifyGetRecfileNamesOfChannelIdx(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server,
+                                                   bool isAlarm)
+    {
+        (void)channelIdx, (void)server, (void)isAlarm;
+    }
+    virtual void notifyGetEdgeRecordingDataOfChannelIdx(qint64 channelIdx,
+                                                        const std::shared_ptr<KLNVRServer> &server)
+    {
+        (void)channelIdx, (void)server;
+    }
+
+    virtual void notifyChannelAuthenChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server)
+    {
+        (void)channelIdx, (void)server;
+    }
+    virtual void notifyMonitorPermissionChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server)
+    {
+        (void)channelIdx, (void)server;
+    }
+    virtual void notifyChannelStatusChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server)
+    {
+        (void)channelIdx, (void)server;
+    }
+    virtual void notifyCapabilityAudioChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server)
+    {
+        (void)channelIdx, (void)server;
+    }
+    virtual void notifyCapabilityPTZChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server)
+    {
+        (void)channelIdx, (void)server;
+    }
+    virtual void notifyPTZCapbilitiesChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server)
+    {
+        (void)channelIdx, (void)server;
+    }
+    virtual void notifyMultiStreamInformationChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server)
+    {
+        (void)channelIdx, (void)server;
+    }
+    virtual void notifyPresetArrayChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server)
+    {
+        (void)channelIdx, (void)server;
+    }
+    virtual void notifyIsSettingAbleChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server)
+    {
+        (void)channelIdx, (void)server;
+    }
+    virtual void notifyPlaybackPermissionChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server)
+    {
+        (void)channelIdx, (void)server;
+    }
+    virtual void notifyChannelRemove(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server)
+    {
+        (void)channelIdx, (void)server;
+    }
+
+protected:
+    KLDataServiceDelegate() = default;
+    KLDataServiceDelegate(const KLDataServiceDelegate &) = default;
+    KLDataServiceDelegate &operator=(const KLDataServiceDelegate &) = default;
+};

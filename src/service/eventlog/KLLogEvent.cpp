@@ -1,0 +1,6 @@
+#include "eventlog/KLLogEvent.h"
+
+KLLogEvent::KLLogEvent(const QString &seqNumber)
+    : mSeqNum(seqNumber)
+{
+}

@@ -1,0 +1,151 @@
+#include "eventlog/KLNVRLogEventManager.h"
+
+#include "eventlog/KLLogEvent.h"
+#include "eventlog/KLNVRLogEventManagerDelegate.h"
+#include "records/KLNVRServer.h"
+
+#include <algorithm>
+
+namespace {
+
+KLNVRLogEventManager::EventList newestFirst(KLNVRLogEventManager::EventList events)
+{
+    QList<std::pair<QDateTime, std::shared_ptr<KLLogEvent>>> dated;
+    dated.reserve(events.size());
+    for (const auto &event : events)
+        dated.append({event->date_time(), event});
+    std::stable_sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    KLNVRLogEventManager::EventList sorted;
+    sorted.reserve(dated.size());
+    for (const auto &entry : dated)
+        sorted.append(entry.second);
+    return sorted;
+}
+
+} // namespace
+
+// Keyed by address and port: two servers behind one address number their
+// records independently, and sharing one map would swallow the second
+// server's records as already known.
+QString KLNVRLogEventManager::serverKey(const KLNVRServer &server)
+{
+    return QStringLiteral("%1:%2").arg(server.mIPAdderss()).arg(server.mPort());
+}
+
+void KLNVRLogEventManager::addEvents(const EventList &events, const std::shared_ptr<KLNVRServer> &server)
+{
+    if (!server)
+        return;
+    const QString key = serverKey(*server);
+
+    bool notify = false;
+    qint32 newCount = 0;
+    qint32 diskCount = 0;
+    EventList announced;
+    QList<std::shared_ptr<KLNVRLogEventManagerDelegate>> listeners;
+    {
+        std::lock_guard guard(mLock);
+        auto entry = mDictionaryLogEvents.find(key);
+        if (entry == mDictionaryLogEvents.end()) {
+            EventMap &stored = mDictionaryLogEvents[key];
+            for (const auto &event : events) {
+                stored.insert(event->seq_num(), event);
+                if (event->isDiskEvent())
+                    ++diskCount;
+            }
+            notify = true;
+            newCount = qint32(stored.size());
+            announced = events;
+        } else {
+            EventMap &stored = entry.value();
+            const qsizetype before = stored.size();
+            for (const auto &event : events) {
+                if (!stored.contains(event->seq_num())) {
+                    announced.append(event);
+                    if (event->isDiskEvent())
+                        ++diskCount;
+                }
+                stored.insert(event->seq_num(), event);
+            }
+            notify = stored.size() > before;
+            newCount = qint32(stored.size() - before);
+        }
+        if (notify)
+            listeners = mArrayLogEventListener;
+    }
+    for (const auto &listener : listeners)
+        listener->notifyLogEventUpdate(newCount, diskCount, announced);
+}
+
+void KLNVRLogEventManager::clearAllLogEventsOfNVR(const std::shared_ptr<KLNVRServer> &server)
+{
+    if (!server)
+        return;
+    const QString key = serverKey(*server);
+    std::lock_guard guard(mLock);
+    mDictionaryLogEvents.remove(key);
+}
+
+void KLNVRLogEventManager::clearAllLogEvents()
+{
+    std::lock_guard guard(mLock);
+    mDictionaryLogEvents.clear();
+}
+
+KLNVRLogEventManager::EventList KLNVRLogEventManager::getLogEventsOfNVR(const std::shared_ptr<KLNVRServer> &server) const
+{
+    if (!server)
+        return {};
+    const QString key = serverKey(*server);
+    EventList events;
+    {
+        std::lock_guard guard(mLock);
+        const auto entry = mDictionaryLogEvents.constFind(key);
+        if (entry != mDictionaryLogEvents.cend())
+            events = entry.value().values();
+    }
+    return newestFirst(events);
+}
+
+KLNVRLogEventManager::EventList KLNVRLogEventManager::getAllEvents() const
+{
+    EventList events;
+    {
+        std::lock_guard guard(mLock);
+        for (const EventMap &stored : mDictionaryLogEvents)
+            events.append(stored.values());
+    }
+    return newestFirst(events);
+}
+
+bool KLNVRLogEventManager::addListener(const std::shared_ptr<KLNVRLogEventManagerDelegate> &listener)
+{
+    if (!listener)
+        return false;
+    std::lock_guard guard(mLock);
+    if (mArrayLogEventListener.contains(listener))
+        return false;
+    mArrayLogEventListener.append(listener);
+    return true;
+}
+
+void KLNVRLogEventManager::removeListener(const std::shared_ptr<KLNVRLogEventManagerDelegate> &listener)
+{
+    // The store may hold the last reference: release it outside the lock.
+    std::shared_ptr<KLNVRLogEventManagerDelegate> released;
+    std::lock_guard guard(mLock);
+    const qsizetype index = mArrayLogEventListener.indexOf(listener);
+    if (index >= 0)
+        released = mArrayLogEventListener.takeAt(index);
+}
+
+void KLNVRLogEventManager::stopAndremoveAllListener()
+{
+    clearAllLogEvents();
+    QList<std::shared_ptr<KLNVRLogEventManagerDelegate>> released;
+    {
+        std::lock_guard guard(mLock);
+        released.swap(mArrayLogEventListener);
+    }
+    // The listeners are released here, outside the lock.
+}

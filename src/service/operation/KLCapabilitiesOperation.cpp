@@ -1,0 +1,133 @@
+#include "operation/KLCapabilitiesOperation.h"
+
+#include "dataservice/KLOperationDelegate.h"
+#include "http/HttpRequest.h"
+#include "operation/KLReplyText.h"
+#include "operation/KLTimings.h"
+#include "records/KLNVRChannel.h"
+#include "records/KLNVRChannelCapability.h"
+#include "records/KLNVRServer.h"
+#include "util/KLXmlElementReader.h"
+
+namespace {
+
+// What one channel's block changed.
+struct BlockResult {
+    bool updated = false;
+    QString event;
+};
+
+template <typename T, typename Getter, typename Setter>
+bool store(KLNVRChannelCapability &capability, Getter get, Setter set, const T &value)
+{
+    if ((capability.*get)() == value)
+        return false;
+    (capability.*set)(value);
+    return true;
+}
+
+void applyElement(KLNVRChannelCapability &capability, const KLXmlElementReader::Element &element,
+                  BlockResult &result)
+{
+    using C = KLNVRChannelCapability;
+    const QString &name = element.name;
+    const bool flag = KLReplyText::boolValue(element.text);
+    const qint64 number = KLReplyText::integerValue(element.text);
+
+    if (name == QLatin1String("motion_dection")) {
+        store(capability, &C::motion_dection, &C::setMotion_dection, flag);
+    } else if (name == QLatin1String("audio_out")) {
+        store(capability, &C::audio_out, &C::setAudio_out, flag);
+    } else if (name == QLatin1String("audio")) {
+        if (store(capability, &C::audio, &C::setAudio, flag)) {
+            result.updated = true;
+            result.event = QStringLiteral("notifyCapabilityAudioChanged");
+        }
+    } else if (name == QLatin1String("audio_out_type")) {
+        store(capability, &C::audio_out_type, &C::setAudio_out_type, number);
+    } else if (name == QLatin1String("motion_detection_setting_supported")) {
+        store(capability, &C::motion_detection_setting_supported, &C::setMotion_detection_setting_supported, flag);
+    } else if (name == QLatin1String("video_setting_supported")) {
+        store(capability, &C::video_setting_supported, &C::setVideo_setting_supported, flag);
+    } else if (name == QLatin1String("ptz")) {
+        if (store(capability, &C::ptz, &C::setPtz, flag)) {
+            result.updated = true;
+            result.event = QStringLiteral("notifyCapabilityPTZChanged");
+        }
+    } else if (name == QLatin1String("fisheye_type")) {
+        if (store(capability, &C::mFisheyeType, &C::setMFisheyeType, number))
+            result.updated = true;
+    } else if (name.startsWith(QLatin1String("alarm_"))) {
+        const qint64 input = KLReplyText::integerValue(name.mid(6));
+        if (input >= 1)
+            capability.setAlarmWithNum(input, flag);
+    }
+}
+
+} // namespace
+
+void KLCapabilitiesOperation::start()
+{
+    KLWatchpostBaseOperation::start();
+    if (cgiParams().isEmpty()) {
+        cancel();
+        return;
+    }
+    mRetry.store(0);
+    send(2 * wp::KLTimings::current().capabilitiesTimeoutUnit);
+}
+
+void KLCapabilitiesOperation::send(double timeoutSeconds)
+{
+    auto request = makeRequest(QUrl(urlStringWithCGICommand(QStringLiteral("kcapabilities.cgi?")) + cgiParams()));
+    request->setTimeoutSeconds(timeoutSeconds);
+    request->startAsynchronous();
+}
+
+void KLCapabilitiesOperation::requestFinished(wp::HttpRequest &request)
+{
+    if (handleReply(request.responseData()) == KLReplyOutcome::Finish)
+        finish();
+    else
+        cancel();
+}
+
+void KLCapabilitiesOperation::requestFailed(wp::HttpRequest &request)
+{
+    const qint64 retriesBefore = mRetry.load();
+    if (request.failure().kind != wp::HttpFailureKind::TimedOut || retriesBefore >= kMaxRetries || !isExecuting()) {
+        KLWatchpostBaseOperation::requestFailed(request);
+        return;
+    }
+    mRetry.store(retriesBefore + 1);
+    send(double(retriesBefore + 2) * wp::KLTimings::current().capabilitiesTimeoutUnit);
+}
+
+KLReplyOutcome KLCapabilitiesOperation::handleReply(const QByteArray &body)
+{
+    if (body.isEmpty())
+        return KLReplyOutcome::Cancel;
+    const QString content = QString::fromUtf8(body);
+    if (content.isEmpty() || extractReturnCodeFromContent(content) != 0)
+        return KLReplyOutcome::Finish;
+
+    const auto server = mServer();
+    KLOperationDelegate *const reportTo = delegate();
+    for (const auto &channel : server->mArrayChannels()) {
+        if (!channel->isSettingAble())
+            continue;
+        const qint64 order = channel->mSortOrder();
+        const QString block = extractString(content, QStringLiteral("<ch%1>").arg(order), 0,
+                                            QStringLiteral("</ch%1>").arg(order), true);
+        const auto capability = channel->mCapability();
+        if (block.isNull() || !capability)
+            continue;
+        BlockResult result;
+        KLXmlElementReader::read(block, [&](const KLXmlElementReader::Element &element) {
+            applyElement(*capability, element, result);
+        });
+        if (result.updated && reportTo)
+            reportTo->ChannelInformationChanged(className(), server, order, result.event);
+    }
+    return KLReplyOutcome::Finish;
+}

@@ -1,0 +1,151 @@
+#include "operation/KLGetLogOperation.h"
+
+#include "dataservice/KLOperationDelegate.h"
+#include "eventlog/KLLogEvent.h"
+#include "http/HttpRequest.h"
+#include "operation/KLReplyText.h"
+#include "records/KLNVRServer.h"
+#include "util/KLXmlElementReader.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+const QString kDateTime = QStringLiteral("date_time");
+const std::array<QString, 6> kTextFields = {QStringLiteral("event_ID"), QStringLiteral("type"),
+                                            QStringLiteral("camera"),   QStringLiteral("level"),
+                                            QStringLiteral("msg"),      QStringLiteral("seq_num")};
+
+// The event times are GMT. Date and time are read apart so that a local
+// daylight-saving gap cannot make a valid GMT time unreadable.
+QDateTime eventDate(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.size() != 19 || trimmed[10] != QLatin1Char(' '))
+        return {};
+    const QDate date = QDate::fromString(trimmed.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QTime time = QTime::fromString(trimmed.mid(11), QStringLiteral("HH:mm:ss"));
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time, Qt::UTC);
+}
+
+// All seven fields of a record are there.
+bool isLogEventFullInfo(const QHash<QString, QString> &texts, const QDateTime &date)
+{
+    if (!date.isValid())
+        return false;
+    for (const QString &field : kTextFields) {
+        if (!texts.contains(field))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void KLGetLogOperation::start()
+{
+    KLWatchpostBaseOperation::start();
+    const auto server = mServer();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    mPreviousQueryLogTime = server->mLastQueryLogTime();
+    const QDateTime since = mPreviousQueryLogTime.isValid()
+                                ? mPreviousQueryLogTime
+                                : QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    const qint64 windowMs = since.msecsTo(now);
+    if (windowMs < 1000) {
+        cancel();
+        return;
+    }
+    const qint64 seconds = windowMs / 1000;
+    setCgiParams(QStringLiteral("sec=%1").arg(qint32(seconds)));
+    // The next window starts where the whole seconds asked for end, so the
+    // fraction cut off here is asked for next time.
+    mQueryLogTime = since.addSecs(seconds);
+    server->setMLastQueryLogTime(mQueryLogTime);
+
+    const QString command = server->isOrvo() ? QStringLiteral("watchpost/apis/orvo_nvrlog_xml.cgi?")
+                                             : QStringLiteral("nvrlog_xml.cgi?");
+    makeRequest(QUrl(urlStringWithCGICommand(command) + cgiParams()))->startSynchronous();
+}
+
+void KLGetLogOperation::requestFinished(wp::HttpRequest &request)
+{
+    if (handleReply(request.responseData()) == KLReplyOutcome::Finish) {
+        finish();
+    } else {
+        restoreLastQueryLogTime();
+        cancel();
+    }
+}
+
+void KLGetLogOperation::requestFailed(wp::HttpRequest &request)
+{
+    restoreLastQueryLogTime();
+    KLWatchpostBaseOperation::requestFailed(request);
+}
+
+void KLGetLogOperation::restoreLastQueryLogTime()
+{
+    const auto server = mServer();
+    if (server && server->mLastQueryLogTime() == mQueryLogTime)
+        server->setMLastQueryLogTime(mPreviousQueryLogTime);
+}
+
+KLReplyOutcome KLGetLogOperation::handleReply(const QByteArray &body)
+{
+    if (body.isEmpty())
+        return KLReplyOutcome::Cancel;
+    const auto events = logEventsFromReply(QString::fromUtf8(body));
+    if (KLOperationDelegate *reportTo = delegate())
+        reportTo->updateLogInfoOfNVR(mServer(), events);
+    return KLReplyOutcome::Finish;
+}
+
+QList<std::shared_ptr<KLLogEvent>> KLGetLogOperation::logEventsFromReply(const QString &reply)
+{
+    QList<std::shared_ptr<KLLogEvent>> events;
+    QHash<QString, QString> texts;
+    QDateTime date;
+    KLXmlElementReader::read(reply, [&](const KLXmlElementReader::Element &element) {
+        if (element.name == QLatin1String("info")) {
+            if (isLogEventFullInfo(texts, date)) {
+                auto event = std::make_shared<KLLogEvent>(texts.value(QStringLiteral("seq_num")));
+                event->setEventId(KLReplyText::integerValue(texts.value(QStringLiteral("event_ID"))));
+                event->setType(texts.value(QStringLiteral("type")));
+                event->setCameraNum(KLReplyText::integerValue(texts.value(QStringLiteral("camera"))));
+                event->setLevel(KLReplyText::integerValue(texts.value(QStringLiteral("level"))));
+                event->setDate_time(date);
+                event->setMessage(texts.value(QStringLiteral("msg")));
+                event->setIsDiskEvent(isDiskEvent(event->message()) ? 1 : 0);
+                events.append(event);
+            }
+            texts.clear();
+            date = QDateTime();
+            return;
+        }
+        if (!element.path.contains(QLatin1String("info")))
+            return;
+        if (element.name == kDateTime)
+            date = eventDate(element.text);
+        else if (std::find(kTextFields.cbegin(), kTextFields.cend(), element.name) != kTextFields.cend())
+            texts.insert(element.name, element.text);
+    });
+    return events;
+}
+
+bool KLGetLogOperation::isDiskEvent(const QString &message)
+{
+    static const std::array<QString, 4> diskMessages = {
+        QStringLiteral("Formatting failed"), QStringLiteral("Failed to perform quota check on disk volume"),
+        QStringLiteral("Disk space is almost full"), QStringLiteral("Examination failed(Cannot unmount disk)")};
+    for (const QString &text : diskMessages) {
+        if (message.contains(text, Qt::CaseSensitive))
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,98 @@
+#include "operation/KLGetMultiStreamInfoOperation.h"
+
+#include "dataservice/KLOperationDelegate.h"
+#include "http/HttpRequest.h"
+#include "operation/KLReplyText.h"
+#include "records/KLNVRChannel.h"
+#include "records/KLNVRServer.h"
+#include "records/KLStreamInformation.h"
+#include "util/KLXmlElementReader.h"
+
+#include <algorithm>
+
+namespace {
+
+bool isStreamElement(const QString &name)
+{
+    return name.startsWith(QLatin1String("stream")) && name != QLatin1String("stream_no");
+}
+
+} // namespace
+
+void KLGetMultiStreamInfoOperation::start()
+{
+    KLWatchpostBaseOperation::start();
+    auto request = makeRequest(QUrl(urlStringWithCGICommand(QStringLiteral("getmultistreaminfo.cgi"))));
+    request->setHttpVersion(wp::HttpVersion::ClientDefault);
+    request->startSynchronous();
+}
+
+void KLGetMultiStreamInfoOperation::requestFinished(wp::HttpRequest &request)
+{
+    if (handleReply(request.responseData()) == KLReplyOutcome::Finish)
+        finish();
+    else
+        cancel();
+}
+
+KLReplyOutcome KLGetMultiStreamInfoOperation::handleReply(const QByteArray &body)
+{
+    if (body.isEmpty())
+        return KLReplyOutcome::Cancel;
+    const QString content = QString::fromUtf8(body);
+    if (content.isEmpty() || extractReturnCodeFromContent(content) != 0)
+        return KLReplyOutcome::Finish;
+
+    const auto server = mServer();
+    KLOperationDelegate *const reportTo = delegate();
+    for (const auto &channel : server->mArrayChannels()) {
+        const qint64 order = channel->mSortOrder();
+        const QString block = extractString(content, QStringLiteral("<ch%1>").arg(order), 0,
+                                            QStringLiteral("</ch%1>").arg(order), true);
+        if (block.isNull())
+            continue;
+        const QString streamCount =
+            extractString(block, QStringLiteral("<stream_no>"), 0, QStringLiteral("</stream_no>"), false);
+        StreamList streams;
+        if (channel->isSettingAble() && !streamCount.isNull() && KLReplyText::integerValue(streamCount) > 0)
+            streams = streamsOfBlock(block);
+        if (isEqualToArrayStreamInfo(streams, channel->mArrayStreamInfo()))
+            continue;
+        channel->replaceStreamInfo(streams);
+        if (reportTo)
+            reportTo->ChannelInformationChanged(className(), server, order,
+                                                QStringLiteral("notifyMultiStreamInformationChanged"));
+    }
+    return KLReplyOutcome::Finish;
+}
+
+KLGetMultiStreamInfoOperation::StreamList KLGetMultiStreamInfoOperation::streamsOfBlock(const QString &block)
+{
+    StreamList streams;
+    std::shared_ptr<KLStreamInformation> current;
+    KLXmlElementReader::read(block, [&](const KLXmlElementReader::Element &element) {
+        if (isStreamElement(element.name)) {
+            if (current)
+                streams.append(std::exchange(current, nullptr));
+            return;
+        }
+        if (std::none_of(element.path.cbegin(), element.path.cend(), isStreamElement))
+            return;
+        if (element.name == QLatin1String("id"))
+            current = std::make_shared<KLStreamInformation>(KLReplyText::integerValue(element.text));
+        else if (element.name == QLatin1String("fcc") && current)
+            current->setFCC(element.text);
+        else if (element.name == QLatin1String("resolution") && current)
+            current->setMResolution(int(KLReplyText::integerValue(element.text)));
+    });
+    return streams;
+}
+
+bool KLGetMultiStreamInfoOperation::isEqualToArrayStreamInfo(const StreamList &first, const StreamList &second)
+{
+    return std::equal(first.cbegin(), first.cend(), second.cbegin(), second.cend(),
+                      [](const auto &a, const auto &b) {
+                          return a->mStreamId() == b->mStreamId() && a->mFCC() == b->mFCC() &&
+                                 a->mResolution() == b->mResolution();
+                      });
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "operation/KLReplyOutcome.h"
+#include "operation/KLWatchpostBaseOperation.h"
+
+#include <QByteArray>
+
+// The query that decides a login ("getparam.cgi"): it fills the server's name,
+// model, version and build, creates or renames the channels and reports
+// "notifyLoginSuccess" or "notifyLoginFail" (with the error) to its delegate.
+class KLGetParamOperation : public KLWatchpostBaseOperation {
+public:
+    using KLWatchpostBaseOperation::KLWatchpostBaseOperation;
+
+    void start() override;
+    void requestFinished(wp::HttpRequest &request) override;
+    void requestFailed(wp::HttpRequest &request) override;
+
+    // Stores what the reply changes and reports the login result.
+    KLReplyOutcome handleReply(const QByteArray &body);
+
+private:
+    // Reads the lines into the records; true when any field changed.
+    bool readLines(const QStringList &lines);
+    void reportFailure(int code);
+};

@@ -1,0 +1,60 @@
+#include "operation/KLGetPlaybackAuthOperation.h"
+
+#include "dataservice/KLOperationDelegate.h"
+#include "http/HttpRequest.h"
+#include "operation/KLReplyText.h"
+#include "records/KLNVRChannel.h"
+#include "records/KLNVRServer.h"
+
+void KLGetPlaybackAuthOperation::start()
+{
+    KLWatchpostBaseOperation::start();
+    const QString params = cgiParams();
+    if (params.isEmpty()) {
+        cancel();
+        return;
+    }
+    makeRequest(QUrl(urlStringWithCGICommand(QStringLiteral("get_pb_auth.cgi?")) + params))->startSynchronous();
+}
+
+void KLGetPlaybackAuthOperation::requestFinished(wp::HttpRequest &request)
+{
+    if (handleReply(request.responseData()) == KLReplyOutcome::Finish)
+        finish();
+    else
+        cancel();
+}
+
+KLReplyOutcome KLGetPlaybackAuthOperation::handleReply(const QByteArray &body)
+{
+    if (body.isEmpty())
+        return KLReplyOutcome::Cancel;
+    QString permissions;
+    bool found = false;
+    for (const QString &line : KLReplyText::lines(QString::fromUtf8(body))) {
+        if (line.contains(QLatin1Char('0')) || line.contains(QLatin1Char('1'))) {
+            permissions = line;
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        return KLReplyOutcome::Finish;
+
+    const auto server = mServer();
+    const auto channels = server->mArrayChannels();
+    if (permissions.size() != channels.size())
+        return KLReplyOutcome::Cancel;
+
+    KLOperationDelegate *const reportTo = delegate();
+    for (qsizetype j = 0; j < permissions.size(); ++j) {
+        const bool granted = KLReplyText::truthValue(permissions[j]);
+        if (granted == channels[j]->mPlaybackAuthorization())
+            continue;
+        channels[j]->setMPlaybackAuthorization(granted);
+        if (reportTo)
+            reportTo->ChannelInformationChanged(className(), server, j,
+                                                QStringLiteral("notifyPlaybackPermissionChanged"));
+    }
+    return KLReplyOutcome::Finish;
+}

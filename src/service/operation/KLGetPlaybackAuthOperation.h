@@ -1,0 +1,18 @@
+#pragma once
+
+#include "operation/KLReplyOutcome.h"
+#include "operation/KLWatchpostBaseOperation.h"
+
+#include <QByteArray>
+
+// Reads the user's playback permission per channel ("get_pb_auth.cgi"; the
+// service sets the query "user=...").
+class KLGetPlaybackAuthOperation : public KLWatchpostBaseOperation {
+public:
+    using KLWatchpostBaseOperation::KLWatchpostBaseOperation;
+
+    void start() override;
+    void requestFinished(wp::HttpRequest &request) override;
+
+    KLReplyOutcome handleReply(const QByteArray &body);
+};

@@ -1,0 +1,77 @@
+#include "operation/KLGetStatusEXOperation.h"
+
+#include "http/HttpRequest.h"
+#include "operation/KLGetStatusOperation.h"
+#include "operation/KLReplyText.h"
+#include "records/KLNVRChannel.h"
+#include "records/KLNVRServer.h"
+#include "util/KLXmlElementReader.h"
+
+namespace {
+
+constexpr int kManualRecordingBit = 2;
+
+void applyElement(KLNVRChannel &channel, const KLXmlElementReader::Element &element)
+{
+    const qint64 value = KLReplyText::integerValue(element.text);
+    if (element.name == QLatin1String("umsid_undefined")) {
+        const bool noDriver = value == 1;
+        if (noDriver != channel.mIsNoDriver())
+            channel.setMIsNoDriver(noDriver);
+    } else if (element.name == QLatin1String("manual_rec_enabled")) {
+        const int status = channel.mManualRecordingStatus();
+        const bool bitSet = (status & kManualRecordingBit) != 0;
+        if (value == 1 && !bitSet) {
+            channel.setMManualRecordingStatus(status | kManualRecordingBit);
+            KLGetStatusOperation::postFloatingBtnNotification(channel.mSortOrder());
+        } else if (value != 1 && bitSet) {
+            channel.setMManualRecordingStatus(0);
+            KLGetStatusOperation::postFloatingBtnNotification(channel.mSortOrder());
+        }
+    } else if (element.name == QLatin1String("connection_status")) {
+        if (value != channel.mConnectionStatus())
+            channel.setMConnectionStatus(int(value));
+    }
+}
+
+} // namespace
+
+void KLGetStatusEXOperation::start()
+{
+    KLWatchpostBaseOperation::start();
+    const QString params = cgiParams();
+    if (params.isEmpty()) {
+        cancel();
+        return;
+    }
+    makeRequest(QUrl(urlStringWithCGICommand(QStringLiteral("kstatusex.cgi?")) + params))->startSynchronous();
+}
+
+void KLGetStatusEXOperation::requestFinished(wp::HttpRequest &request)
+{
+    if (handleReply(request.responseData()) == KLReplyOutcome::Finish)
+        finish();
+    else
+        cancel();
+}
+
+KLReplyOutcome KLGetStatusEXOperation::handleReply(const QByteArray &body)
+{
+    if (body.isEmpty())
+        return KLReplyOutcome::Cancel;
+    const QString content = QString::fromUtf8(body);
+    if (extractReturnCodeFromContent(content) != 0)
+        return KLReplyOutcome::Finish;
+
+    for (const auto &channel : mServer()->mArrayChannels()) {
+        const qint64 order = channel->mSortOrder();
+        const QString block = extractString(content, QStringLiteral("<ch%1>").arg(order), 0,
+                                            QStringLiteral("</ch%1>").arg(order), true);
+        if (block.isNull())
+            continue;
+        KLXmlElementReader::read(block, [&](const KLXmlElementReader::Element &element) {
+            applyElement(*channel, element);
+        });
+    }
+    return KLReplyOutcome::Finish;
+}

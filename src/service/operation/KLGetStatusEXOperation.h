@@ -1,0 +1,19 @@
+#pragma once
+
+#include "operation/KLReplyOutcome.h"
+#include "operation/KLWatchpostBaseOperation.h"
+
+#include <QByteArray>
+
+// Reads per channel whether a camera driver is missing, whether manual
+// recording is on and the camera's connection status ("kstatusex.cgi"; the
+// service sets the query "group=Channel"). Reports nothing to the service.
+class KLGetStatusEXOperation : public KLWatchpostBaseOperation {
+public:
+    using KLWatchpostBaseOperation::KLWatchpostBaseOperation;
+
+    void start() override;
+    void requestFinished(wp::HttpRequest &request) override;
+
+    KLReplyOutcome handleReply(const QByteArray &body);
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "operation/KLReplyOutcome.h"
+#include "operation/KLWatchpostBaseOperation.h"
+
+#include <QByteArray>
+
+// Reads the server's disk state and, per channel, the recording, manual
+// recording and event-trigger status and the live-video permission
+// ("k_status.cgi"; the service sets the query "user=...").
+class KLGetStatusOperation : public KLWatchpostBaseOperation {
+public:
+    using KLWatchpostBaseOperation::KLWatchpostBaseOperation;
+
+    void start() override;
+    void requestFinished(wp::HttpRequest &request) override;
+
+    // Stores what changed in the records and reports it.
+    KLReplyOutcome handleReply(const QByteArray &body);
+
+    // Posts "updateFloatingBtnNotification<index>"; observers hear it on the main thread.
+    static void postFloatingBtnNotification(qint64 channelIndex);
+};

@@ -1,0 +1,109 @@
+#include "operation/KLPTZControlOperation.h"
+
+#include "core/KLLocalized.h"
+#include "core/KLLog.h"
+#include "dataservice/KLOperationDelegate.h"
+#include "http/HttpRequest.h"
+#include "operation/KLReplyText.h"
+#include "records/KLNVRChannel.h"
+#include "records/KLNVRServer.h"
+#include "util/KLNVRPTZControlExtensions.h"
+#include "util/KLURLEscape.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+constexpr qsizetype kHeaderLength = 3;
+constexpr qsizetype kTokenLength = 2;
+
+QString numberedPreset(const char *format, qsizetype count)
+{
+    QString text = KLLocalized(format);
+    return text.replace(QRegularExpression(QStringLiteral("%(ld|ju)")), QString::number(count + 1));
+}
+
+} // namespace
+
+KLPTZControlOperation::KLPTZControlOperation(std::shared_ptr<KLNVRServer> server, qint64 channelId, qint64 command,
+                                             qint64 argument1, qint64 argument2)
+    : KLWatchpostBaseOperation(std::move(server))
+    , currentCommand_(command)
+{
+    const auto owner = mServer();
+    mChannel = owner ? owner->channelAt(channelId) : nullptr;
+    if (!mChannel)
+        return;
+    QString query = QStringLiteral("ch=%1&command=%2").arg(channelId).arg(command);
+    if (argument1 >= 1 && argument2 < 1)
+        query += QStringLiteral("&arg=%1").arg(argument1);
+    else if (argument1 >= 1)
+        query += QStringLiteral("&arg=") +
+                 KLURLEscape::escapeQueryValue(QStringLiteral("%1 %2").arg(argument1).arg(argument2));
+    setCgiParams(query);
+}
+
+void KLPTZControlOperation::start()
+{
+    KLWatchpostBaseOperation::start();
+    const QString params = cgiParams();
+    if (params.isEmpty()) {
+        cancel();
+        return;
+    }
+    makeRequest(QUrl(urlStringWithCGICommand(QStringLiteral("ptz.cgi?")) + params))->startSynchronous();
+}
+
+void KLPTZControlOperation::requestFinished(wp::HttpRequest &request)
+{
+    if (handleReply(request.responseData()) == KLReplyOutcome::Finish)
+        finish();
+    else
+        cancel();
+}
+
+KLReplyOutcome KLPTZControlOperation::handleReply(const QByteArray &body)
+{
+    if (body.isEmpty())
+        return KLReplyOutcome::Cancel;
+    const QString reply = QString::fromUtf8(body);
+    KLLog(QStringLiteral("\n[PTZ] ptz control result:%1").arg(reply));
+    if (currentCommand_ != kCommandPresetList || !mChannel)
+        return KLReplyOutcome::Finish;
+
+    const QStringList arrayPreset = presetArrayFromReply(reply);
+    if (arrayPreset != mChannel->mArrayPreset()) {
+        mChannel->setPresetArray(arrayPreset);
+        if (KLOperationDelegate *reportTo = delegate())
+            reportTo->ChannelInformationChanged(className(), mServer(), mChannel->mSortOrder(),
+                                                QStringLiteral("notifyPresetArrayChanged"));
+    }
+    return KLReplyOutcome::Finish;
+}
+
+QStringList KLPTZControlOperation::presetArrayFromReply(const QString &reply)
+{
+    QStringList names;
+    qsizetype position = kHeaderLength;
+    while (position + kTokenLength <= reply.size()) {
+        const QString token = reply.mid(position, kTokenLength);
+        position += kTokenLength;
+        if (token == QLatin1String("xx") || token == QLatin1String("00")) {
+            names.append(numberedPreset("Preset %ld", names.size()));
+            continue;
+        }
+        if (token == QLatin1String("--")) {
+            names.append(QStringLiteral("ker ker"));
+            continue;
+        }
+        const qint64 nameLength = KLReplyText::integerValue(token);
+        if (nameLength <= 0)
+            continue;
+        if (2 * nameLength > reply.size() - position)
+            break;
+        const QString name = KLNVRPTZControlExtensions::decodedHexString(reply.mid(position, 2 * nameLength));
+        position += 2 * nameLength;
+        names.append(name.isNull() ? numberedPreset("Preset %ju", names.size()) : name);
+    }
+    return names;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "operation/KLReplyOutcome.h"
+#include "operation/KLWatchpostBaseOperation.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+class KLNVRChannel;
+
+// Sends one PTZ command of a channel through "ptz.cgi"; for the preset-list
+// command (15) it also reads the channel's preset names.
+class KLPTZControlOperation : public KLWatchpostBaseOperation {
+public:
+    static constexpr qint64 kCommandPresetList = 15;
+
+    // `channelId` is the channel's sort order. An argument below 1 counts as
+    // absent. A channel that is not in the server's list leaves the operation
+    // without a query, so it cancels at start.
+    KLPTZControlOperation(std::shared_ptr<KLNVRServer> server, qint64 channelId, qint64 command, qint64 argument1,
+                          qint64 argument2);
+
+    void start() override;
+    void requestFinished(wp::HttpRequest &request) override;
+
+    // Logs the reply; for the preset list, stores changed names and reports them.
+    KLReplyOutcome handleReply(const QByteArray &body);
+
+    qint64 currentCommand() const { return currentCommand_; }
+
+    // The preset names of a command-15 reply.
+    static QStringList presetArrayFromReply(const QString &reply);
+
+private:
+    std::shared_ptr<KLNVRChannel> mChannel;
+    const qint64 currentCommand_;
+};

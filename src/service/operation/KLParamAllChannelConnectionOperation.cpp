@@ -1,0 +1,135 @@
+#include "operation/KLParamAllChannelConnectionOperation.h"
+
+#include "core/KLLog.h"
+#include "dataservice/KLOperationDelegate.h"
+#include "http/HttpRequest.h"
+#include "operation/KLReplyText.h"
+#include "operation/KLTimings.h"
+#include "records/KLNVRChannel.h"
+#include "records/KLNVRServer.h"
+#include "util/KLXmlElementReader.h"
+
+#include <QUrl>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+const QString kClassName = QStringLiteral("KLParamAllChannelConnectionOperation");
+const QString kEvent = QStringLiteral("notifyIsSettingAbleChanged");
+constexpr int kNoCameraAssigned = -10031;
+
+} // namespace
+
+void KLParamAllChannelConnectionOperation::start()
+{
+    KLWatchpostBaseOperation::start();
+    const std::shared_ptr<KLNVRServer> server = mServer();
+    bool bNVRUpdated = false;
+    const QList<std::shared_ptr<KLNVRChannel>> channels = server ? server->mArrayChannels()
+                                                                 : QList<std::shared_ptr<KLNVRChannel>>();
+    for (const std::shared_ptr<KLNVRChannel> &currentParsingChannel : channels) {
+        const qint64 order = currentParsingChannel->mSortOrder();
+        const QString url = urlStringWithCGICommand(QStringLiteral("param.cgi")) +
+                            QStringLiteral("?action=list&group=Channel.Connection&channel_id=%1").arg(order);
+        const auto request = wp::HttpRequest::create(QUrl(url));
+        request->setCredentials(server->mUserName(), server->mPassword());
+        request->setTimeoutSeconds(wp::KLTimings::current().requestTimeout);
+        request->setHttpVersion(wp::HttpVersion::ClientDefault);
+
+        std::this_thread::sleep_for(std::chrono::duration<double>(wp::KLTimings::current().channelConnectionPause));
+        // Cancelled (at logout): the rest of the slots are not asked about.
+        if (isFinished())
+            return;
+        if (!request->startSynchronous()) {
+            KLLog(QStringLiteral("Operation:%1 Channel:%2, ERROR:%3")
+                      .arg(className())
+                      .arg(order + 1)
+                      .arg(request->failure().message));
+            continue;
+        }
+        if (handleChannelReply(*currentParsingChannel, QString::fromUtf8(request->responseData()))) {
+            bNVRUpdated = true;
+            if (KLOperationDelegate *target = delegate())
+                target->ChannelInformationChanged(kClassName, server, order, kEvent);
+        }
+    }
+    if (isFinished())
+        return;
+    if (bNVRUpdated) {
+        if (KLOperationDelegate *target = delegate())
+            target->NVRInformationChanged(kClassName, server, kEvent, std::nullopt);
+    }
+    finish();
+}
+
+bool KLParamAllChannelConnectionOperation::handleChannelReply(KLNVRChannel &channel, const QString &reply)
+{
+    const int code = extractReturnCodeFromContent(reply);
+    if (code == kNoCameraAssigned) {
+        if (!channel.isSettingAble())
+            return false;
+        channel.resetChannelInfo();
+        return true;
+    }
+    if (code != 0) {
+        KLLog(QStringLiteral("Operation:%1 with Channel:%2, ERROR with Return Code:%3")
+                  .arg(className())
+                  .arg(channel.mSortOrder() + 1)
+                  .arg(code));
+        return false;
+    }
+    bool bCurrentParsingChannelUpdated = false;
+    KLXmlElementReader::read(reply, [&](const KLXmlElementReader::Element &element) {
+        if (applyElement(channel, element.name, element.text.trimmed()))
+            bCurrentParsingChannelUpdated = true;
+    });
+    return bCurrentParsingChannelUpdated;
+}
+
+bool KLParamAllChannelConnectionOperation::applyElement(KLNVRChannel &channel, const QString &element,
+                                                        const QString &text)
+{
+    struct TextField {
+        const char *element;
+        QString (KLNVRChannel::*get)() const;
+        void (KLNVRChannel::*set)(const QString &);
+        bool changesAssignment;
+    };
+    static const TextField textFields[] = {
+        {"brand", &KLNVRChannel::mBrand, &KLNVRChannel::setMBrand, false},
+        {"umsid", &KLNVRChannel::mUMSID, &KLNVRChannel::setMUMSID, true},
+        {"ipaddress", &KLNVRChannel::mIPAddress, &KLNVRChannel::setMIPAddress, true},
+        {"wan_ipaddress", &KLNVRChannel::mWanIPAddress, &KLNVRChannel::setMWanIPAddress, false},
+        {"user_name", &KLNVRChannel::mUserName, &KLNVRChannel::setMUserName, false},
+        {"password", &KLNVRChannel::mPassword, &KLNVRChannel::setMPassword, false},
+    };
+    for (const TextField &field : textFields) {
+        if (element != QLatin1String(field.element))
+            continue;
+        if ((channel.*field.get)() == text)
+            return false;
+        (channel.*field.set)(text);
+        return field.changesAssignment;
+    }
+
+    struct PortField {
+        const char *element;
+        qint64 (KLNVRChannel::*get)() const;
+        void (KLNVRChannel::*set)(const qint64 &);
+    };
+    static const PortField portFields[] = {
+        {"port", &KLNVRChannel::mnPort, &KLNVRChannel::setMnPort},
+        {"wan_port", &KLNVRChannel::mnWanPort, &KLNVRChannel::setMnWanPort},
+    };
+    for (const PortField &field : portFields) {
+        if (element != QLatin1String(field.element))
+            continue;
+        const qint64 value = KLReplyText::integerValue(text);
+        if ((channel.*field.get)() != value)
+            (channel.*field.set)(value);
+        return false;
+    }
+    return false;
+}

@@ -1,0 +1,58 @@
+#include "operation/KLReplyText.h"
+
+#include <limits>
+
+qint64 KLReplyText::integerValue(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    constexpr quint64 limit = quint64(std::numeric_limits<qint64>::max()) + 1;
+    quint64 value = 0;
+    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
+        value = value * 10 + quint64(text[i].unicode() - u'0');
+        if (value > limit)
+            value = limit;
+    }
+    if (negative)
+        return value == limit ? std::numeric_limits<qint64>::min() : -qint64(value);
+    return value >= limit ? std::numeric_limits<qint64>::max() : qint64(value);
+}
+
+bool KLReplyText::boolValue(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+        ++i;
+    while (i < text.size() && text[i] == QLatin1Char('0'))
+        ++i;
+    return i < text.size() && truthValue(text[i]);
+}
+
+bool KLReplyText::truthValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'1' && u <= u'9') || u == u'Y' || u == u'y' || u == u'T' || u == u't';
+}
+
+QStringList KLReplyText::lines(const QString &text)
+{
+    QStringList result;
+    qsizetype begin = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u == u'\n' || u == u'\r' || u == 0x0085 || u == 0x2028 || u == 0x2029) {
+            result.append(text.mid(begin, i - begin));
+            begin = i + 1;
+        }
+    }
+    result.append(text.mid(begin));
+    return result;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+// How the server operations read numbers, flags and lines out of reply text.
+class KLReplyText {
+public:
+    // Leading white space, an optional sign and the digits after it; 0 without
+    // digits; clamped to the 64-bit range.
+    static qint64 integerValue(const QString &text);
+    // Leading white space, an optional sign and zeros skipped, true when the
+    // next character is 1-9, Y or T (either case).
+    static bool boolValue(const QString &text);
+    // One character: 1-9, Y or T (either case).
+    static bool truthValue(QChar c);
+    // Lines split at every line-break character; a CR LF pair thus leaves an
+    // empty line between the two.
+    static QStringList lines(const QString &text);
+};

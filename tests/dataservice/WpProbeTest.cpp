@@ -1,0 +1,63 @@
+// The wp-probe tool against the simulator: its exit codes and its JSON.
+#include "NvrSim.h"
+
+#include <QProcess>
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ProbeRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+ProbeRun runProbe(const QStringList &arguments)
+{
+    QProcess probe;
+    probe.start(QStringLiteral(WP_PROBE_PATH), arguments);
+    ProbeRun run;
+    if (!probe.waitForFinished(60000)) {
+        probe.kill();
+        probe.waitForFinished();
+        return run;
+    }
+    run.exitCode = probe.exitCode();
+    run.out = probe.readAllStandardOutput();
+    run.err = probe.readAllStandardError();
+    return run;
+}
+
+TEST(WpProbe, PrintsEveryChannelsRecordsOrTheLoginError)
+{
+    wp::test::NvrSim sim;
+    const QString port = QString::number(sim.httpPort());
+    const ProbeRun good = runProbe({"login", "--host", "127.0.0.1", "--port", port, "--user", "admin", "--password",
+                                    "admin-pass"});
+    ASSERT_EQ(good.exitCode, 0) << good.err.toStdString();
+    const auto records = nlohmann::json::parse(good.out.toStdString());
+    EXPECT_EQ(records["server"]["serverName"], "Test NVR");
+    ASSERT_EQ(records["channels"].size(), 4u);
+    const auto &ptzChannel = records["channels"][0];
+    EXPECT_EQ(ptzChannel["name"], "Entrance");
+    EXPECT_EQ(ptzChannel["presets"], nlohmann::json({"Gate", "Entr\u00e9e"}));
+    EXPECT_TRUE(ptzChannel["capability"]["ptz"].get<bool>());
+    EXPECT_TRUE(ptzChannel["permissions"]["monitor"].get<bool>());
+    EXPECT_EQ(ptzChannel["streams"].size(), 2u);
+    EXPECT_FALSE(records["channels"][3]["isSettingAble"].get<bool>());
+    EXPECT_EQ(records["events"].size(), 2u);
+    EXPECT_EQ(good.out.indexOf("cam-pass"), -1);
+
+    const ProbeRun refused = runProbe({"login", "--host", "127.0.0.1", "--port", port, "--user", "admin",
+                                       "--password", "wrong"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.out.isEmpty());
+    EXPECT_NE(refused.err.indexOf("login failed: KLOperationErrorDomain 3"), -1) << refused.err.toStdString();
+
+    EXPECT_EQ(runProbe({"login", "--port", port}).exitCode, 64);
+}
+
+} // namespace

@@ -1,0 +1,190 @@
+#include "EventLoop.h"
+#include "LiveTestSupport.h"
+#include "NvrSim.h"
+#include "records/KLNVRChannel.h"
+#include "records/KLNVRServer.h"
+#include "stream/KLLiveStreamManager.h"
+#include "stream/KLMediaTimings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace std::chrono_literals;
+
+namespace wp::test {
+namespace {
+
+using Status = StreamConnectStatus;
+
+class LiveStreamManagerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { sim = new NvrSim(liveScenario()); }
+    static void TearDownTestSuite()
+    {
+        delete sim;
+        sim = nullptr;
+    }
+    void SetUp() override
+    {
+        clearAllFaults(*sim);
+        sim->clearLog();
+        saved = KLMediaTimings::current();
+    }
+    void TearDown() override { KLMediaTimings::setCurrent(saved); }
+
+    std::unique_ptr<KLLiveStreamManager> makeManager(int channel, bool audio = false)
+    {
+        auto manager = std::make_unique<KLLiveStreamManager>(serverFor(*sim), nullptr, channel, audio, 1);
+        manager->setDelegate(&tile);
+        return manager;
+    }
+
+    int streamRequests() const
+    {
+        const auto log = sim->requests();
+        return int(std::count_if(log.begin(), log.end(),
+                                 [](const auto &r) {
+                                     return r.value("path", "") == "/cgi-bin/getstream.cgi" && r.value("status", 0) == 200;
+                                 }));
+    }
+
+    static NvrSim *sim;
+    KLMediaTimings saved;
+    StreamRecorder tile;
+};
+
+NvrSim *LiveStreamManagerTest::sim = nullptr;
+
+TEST_F(LiveStreamManagerTest, DeliversEverythingOnTheMainThread)
+{
+    auto manager = makeManager(kH264, true);
+    manager->start();
+    EXPECT_TRUE(manager->isStarted());
+    ASSERT_TRUE(spinUntil([&] { return tile.pictureCount() >= 3 && tile.audioCount() >= 3; }));
+    manager->stop();
+    EXPECT_FALSE(manager->isStarted());
+    for (const auto &picture : tile.pictures())
+        EXPECT_TRUE(picture.onMainThread);
+    for (const auto &status : tile.statusRecords())
+        EXPECT_TRUE(status.onMainThread);
+    const auto statuses = tile.statuses();
+    EXPECT_EQ(std::vector<int>(statuses.begin(), statuses.begin() + 3), (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(LiveStreamManagerTest, StreamErrorRestartsAtOnce)
+{
+    addLiveFault(*sim, {{"bad_length_after", 3}, {"times", 1}});
+    auto manager = makeManager(kH264);
+    manager->start();
+    ASSERT_TRUE(spinUntil([&] { return tile.statuses().size() >= 8; }));
+    const auto statuses = tile.statuses();
+    EXPECT_EQ(std::vector<int>(statuses.begin(), statuses.begin() + 8), (std::vector<int>{0, 1, 2, 0, 0, 1, 4, 2}));
+    EXPECT_TRUE(spinUntil([&] { return tile.pictureCount() >= 5; }));
+}
+
+TEST_F(LiveStreamManagerTest, ReconnectionDelaysGrowUntilDataArrive)
+{
+    KLMediaTimings timings;
+    timings.liveReconnectDelayFirst = 0.2;
+    timings.liveReconnectDelayStep = 0.2;
+    timings.liveReconnectDelayMax = 0.4;
+    KLMediaTimings::setCurrent(timings);
+    // Three replies end before any data, the fourth streams.
+    addLiveFault(*sim, {{"end_after", 0}, {"times", 3}});
+    auto manager = makeManager(kH264);
+    manager->start();
+    ASSERT_TRUE(spinUntil([&] { return tile.sawStatus(Status::FirstDataReceived); }));
+    EXPECT_DOUBLE_EQ(manager->delayTimeInterval(), 0.2);
+
+    // Each end is followed, after the delay, by the restart's 0, 0, 1.
+    const auto records = tile.statusRecords();
+    std::vector<double> waits;
+    for (std::size_t i = 0; i + 3 < records.size(); ++i)
+        if (records[i].status == Status::RequestEnded) {
+            EXPECT_EQ(records[i + 3].status, Status::Connecting);
+            waits.push_back(std::chrono::duration<double>(records[i + 3].at - records[i].at).count());
+        }
+    ASSERT_EQ(waits.size(), 3u);
+    const double expected[] = {0.2, 0.4, 0.4};
+    for (std::size_t i = 0; i < waits.size(); ++i) {
+        EXPECT_GE(waits[i], expected[i] - 0.02) << "end " << i;
+        EXPECT_LT(waits[i], expected[i] + 0.15) << "end " << i;
+    }
+    EXPECT_EQ(streamRequests(), 4);
+}
+
+TEST_F(LiveStreamManagerTest, StopWithinTheDelayPreventsTheReconnection)
+{
+    KLMediaTimings timings;
+    timings.liveReconnectDelayFirst = 0.3;
+    KLMediaTimings::setCurrent(timings);
+    addLiveFault(*sim, {{"end_after", 0}, {"times", 1}});
+    auto manager = makeManager(kH264);
+    manager->start();
+    ASSERT_TRUE(spinUntil([&] { return tile.sawStatus(Status::RequestEnded); }));
+    manager->stop();
+    spinFor(600ms);
+    EXPECT_EQ(tile.statuses(), (std::vector<int>{0, 1, 5, 0}));
+    EXPECT_EQ(streamRequests(), 1);
+
+    // A start afterwards connects at once.
+    manager->start();
+    EXPECT_TRUE(spinUntil([&] { return tile.sawStatus(Status::FirstDataReceived); }, 2s));
+}
+
+TEST_F(LiveStreamManagerTest, NothingIsDeliveredAfterStopOrDestruction)
+{
+    addLiveFault(*sim, {{"unpaced", true}});
+    auto manager = makeManager(kH264);
+    manager->start();
+    ASSERT_TRUE(spinUntil([&] { return tile.pictureCount() >= 20; }));
+    manager->stop();
+    const std::size_t pictures = tile.pictureCount();
+    spinFor(300ms);
+    EXPECT_EQ(tile.pictureCount(), pictures);
+    EXPECT_EQ(tile.statuses().back(), 0);
+
+    // Destroyed while its queued results wait for the main thread.
+    StreamRecorder gone;
+    auto second = std::make_unique<KLLiveStreamManager>(serverFor(*sim), nullptr, kH264, false, 1);
+    second->setDelegate(&gone);
+    second->start();
+    ASSERT_TRUE(spinUntil([&] { return gone.pictureCount() >= 5; }));
+    second.reset();
+    const std::size_t atDestruction = gone.eventCount();
+    spinFor(300ms);
+    EXPECT_EQ(gone.eventCount(), atDestruction);
+}
+
+TEST_F(LiveStreamManagerTest, AudioSwitchNeedsARunningRequest)
+{
+    auto manager = makeManager(kH264, false);
+    manager->EnableAudio(true); // no request yet: ignored
+    manager->start();
+    ASSERT_TRUE(spinUntil([&] { return tile.pictureCount() >= 3; }));
+    EXPECT_FALSE(manager->isAudioAvailable());
+    EXPECT_EQ(tile.audioCount(), 0u);
+    const auto log = sim->requests();
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.back().value("query", "").find("audio=0"), std::string::npos);
+    manager->EnableAudio(true);
+    EXPECT_TRUE(manager->isAudioAvailable());
+}
+
+TEST_F(LiveStreamManagerTest, AudioSwitchedOffStopsWithTheNextFrame)
+{
+    auto manager = makeManager(kH264, true);
+    manager->start();
+    ASSERT_TRUE(spinUntil([&] { return tile.audioCount() >= 5; }));
+    manager->EnableAudio(false);
+    spinFor(150ms); // what was decoded before the switch drains
+    const std::size_t audio = tile.audioCount();
+    const std::size_t pictures = tile.pictureCount();
+    spinFor(400ms);
+    EXPECT_EQ(tile.audioCount(), audio);
+    EXPECT_GT(tile.pictureCount(), pictures);
+}
+
+} // namespace
+} // namespace wp::test

@@ -1,0 +1,72 @@
+// ptz.cgi: camera moves, the preset list (command 15) and the PTZ
+// capabilities (command 16). The request log keeps each command with its
+// arguments.
+#include "endpoints/Endpoints.h"
+
+#include "Router.h"
+#include "WireText.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr long long listPresets = 15;
+constexpr long long readCapabilities = 16;
+// A preset name's length travels as two decimal digits.
+constexpr std::size_t maxNameBytes = 99;
+
+// Cuts at most `limit` bytes without splitting a UTF-8 sequence.
+std::string utf8Prefix(const std::string &text, std::size_t limit)
+{
+    if (text.size() <= limit)
+        return text;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
+// Three characters of count, then per preset two decimal digits of the
+// name's byte length and the name's UTF-8 bytes in hexadecimal ("00": no name).
+std::string presetList(const std::vector<std::string> &presets)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%03zu", presets.size() % 1000);
+    std::string out = text;
+    for (const auto &preset : presets) {
+        const std::string name = utf8Prefix(preset, maxNameBytes);
+        std::snprintf(text, sizeof text, "%02zu", name.size());
+        out += text;
+        for (const unsigned char byte : name) {
+            std::snprintf(text, sizeof text, "%02x", byte);
+            out += text;
+        }
+    }
+    return out + "\n";
+}
+
+Reply ptz(const RequestContext &context)
+{
+    const auto channel = wire::integerParam(context.request, "ch");
+    const auto command = wire::integerParam(context.request, "command");
+    const auto slot = channel && *channel >= 0
+                          ? context.state.channels.at(static_cast<std::size_t>(*channel))
+                          : std::nullopt;
+    if (!slot || !slot->camera || !command)
+        return Reply::text(200, "ERROR\n");
+    const Camera &camera = *slot->camera;
+    if (*command == listPresets)
+        return Reply::text(200, presetList(camera.presets));
+    if (*command == readCapabilities)
+        return Reply::text(200, std::to_string(camera.ptzCapabilities) + "\n");
+    if (!camera.ptz || !context.user || !context.user->rights.ptz.allows(static_cast<int>(*channel)))
+        return Reply::text(200, "ERROR\n");
+    return Reply::text(200, "OK\n");
+}
+
+} // namespace
+
+void registerPtzEndpoints(Router &router)
+{
+    router.add("GET", "/cgi-bin/ptz.cgi", Router::Access::Authenticated, ptz);
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "media/MediaClip.h"
+
+// Encodes the test pattern into a two-second loop with one key frame a
+// second, using FFmpeg's encoders: libx264 ("k264", and the H.264 inside
+// "kV6K"), mpeg4 ("kMP4"), mjpeg ("kIVG", and "kXPG", whose key frames are
+// plain baseline JPEG pictures). Throws std::runtime_error when an encoder
+// is missing or refuses the format.
+class VideoClipEncoder {
+public:
+    static VideoClip encode(const VideoClipKey &key);
+};

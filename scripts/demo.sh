@@ -21,7 +21,9 @@ cat <<INFO
 
 nvr-sim is serving the demo scenario on loopback:
   http://127.0.0.1:${http_port}/cgi-bin/...   https://127.0.0.1:${https_port}/cgi-bin/...
-  users: admin / admin-demo (all rights), viewer / viewer-demo (live view only)
+  users: admin / admin-demo (all rights), operator / operator-demo (channels 1-8),
+         viewer / viewer-demo (live view; playback on a few channels)
+  try:   build/bin/wp-probe login --host 127.0.0.1 --port ${http_port} --user admin --password admin-demo
 INFO
 
 if [[ -x build/bin/watchpost ]]; then

@@ -140,6 +140,17 @@ TEST(GetInitInfoReply, KeepsChannelsTheParameterQueryNamed)
     EXPECT_EQ(channelNames(*server), QStringList({"0=Front", "1=Camera 2"}));
 }
 
+TEST(ChannelCountReply, AHugeCountIsCappedInBothLoginReplies)
+{
+    const auto fromInitInfo = serverWithChannels(0);
+    std::make_shared<KLGetInitInfoOperation>(fromInitInfo)->handleReply("channel number=1000000000\n//----------\n");
+    EXPECT_EQ(fromInitInfo->channelCount(), KLNVRServer::kMaxChannelCount);
+
+    const auto fromParam = serverWithChannels(0);
+    std::make_shared<KLGetParamOperation>(fromParam)->handleReply("channel_no=1000000000\nch3000.name=Far\n");
+    EXPECT_EQ(fromParam->channelCount(), 0);
+}
+
 TEST(ChannelConnectionReply, OnlyAnAssignmentChangeCounts)
 {
     const QString setUpReply = QStringLiteral(

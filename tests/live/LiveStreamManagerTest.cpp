@@ -181,9 +181,9 @@ TEST_F(LiveStreamManagerTest, AudioSwitchedOffStopsWithTheNextFrame)
     spinFor(150ms); // what was decoded before the switch drains
     const std::size_t audio = tile.audioCount();
     const std::size_t pictures = tile.pictureCount();
-    spinFor(400ms);
+    // Pictures keep coming while the audio stays silent.
+    EXPECT_TRUE(spinUntil([&] { return tile.pictureCount() >= pictures + 3; }));
     EXPECT_EQ(tile.audioCount(), audio);
-    EXPECT_GT(tile.pictureCount(), pictures);
 }
 
 } // namespace

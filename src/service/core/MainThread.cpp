@@ -35,18 +35,16 @@ bool scheduleDrain()
 void MainThread::post(std::function<void()> work)
 {
     Queue &q = queue();
-    bool needDrain = false;
-    {
-        std::lock_guard g(q.lock);
-        q.work.push_back(std::move(work));
-        needDrain = !q.drainPosted;
-        q.drainPosted = true;
-    }
-    if (needDrain && !scheduleDrain()) {
-        // No event loop yet: the next post after the application exists schedules the drain.
-        std::lock_guard g(q.lock);
-        q.drainPosted = false;
-    }
+    std::lock_guard g(q.lock);
+    q.work.push_back(std::move(work));
+    if (q.drainPosted)
+        return;
+    // Posted under our lock: Qt allocates the event here and frees it on the
+    // main thread after drain() has taken this lock, which orders the two for
+    // ThreadSanitizer (Qt's own queue synchronises with futexes it cannot see).
+    // Without an event loop yet, the next post after the application exists
+    // schedules the drain.
+    q.drainPosted = scheduleDrain();
 }
 
 bool MainThread::isCurrent()

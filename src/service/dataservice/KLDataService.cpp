@@ -21,6 +21,7 @@
 #include "records/KLNVRChannel.h"
 #include "records/KLNVRChannelCapability.h"
 #include "records/KLNVRServer.h"
+#include "util/KLURLEscape.h"
 
 #include <QDateTime>
 #include <QUrl>
@@ -111,7 +112,7 @@ QString KLDataService::serverKey(const KLNVRServer &server)
 
 QString KLDataService::userQuery(const KLNVRServer &server)
 {
-    return QStringLiteral("user=") + QString::fromLatin1(QUrl::toPercentEncoding(server.mUserName()));
+    return QStringLiteral("user=") + KLURLEscape::escapeQueryValue(server.mUserName());
 }
 
 bool KLDataService::isCurrent(const std::shared_ptr<KLNVRServer> &server) const

@@ -8,6 +8,7 @@
 
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
 
 void KLGetInitInfoOperation::start()
@@ -59,7 +60,8 @@ void KLGetInitInfoOperation::handleReply(const QByteArray &body)
             inBlock = false;
         } else if (!inBlock) {
             if (line.startsWith(channelNumberKey)) {
-                channelNumber = KLReplyText::integerValue(line.mid(channelNumberKey.size()));
+                channelNumber = std::min(KLReplyText::integerValue(line.mid(channelNumberKey.size())),
+                                         KLNVRServer::kMaxChannelCount);
                 continue;
             }
             for (const TextKey &key : textKeys) {

@@ -9,6 +9,7 @@
 
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -105,7 +106,8 @@ bool KLGetParamOperation::readLines(const QStringList &lines)
             continue;
 
         if (line.startsWith(channelNoKey)) {
-            channelNo = KLReplyText::integerValue(line.mid(channelNoKey.size()));
+            channelNo = std::min(KLReplyText::integerValue(line.mid(channelNoKey.size())),
+                                 KLNVRServer::kMaxChannelCount);
             if (channelNo != server->channelCount())
                 changed = true;
         } else if (line.startsWith(settingKey)) {

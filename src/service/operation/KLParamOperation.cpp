@@ -5,6 +5,7 @@
 #include "records/KLNVRChannel.h"
 #include "records/KLNVRServer.h"
 #include "util/KLXmlElementReader.h"
+#include "util/KLURLEscape.h"
 
 #include <QUrl>
 
@@ -29,7 +30,7 @@ KLParamOperation::KLParamOperation(std::shared_ptr<KLNVRServer> server, qint64 c
     if (group == kGroupUserAuthentication) {
         // The user name is the user's own input: encoded, it cannot add or cut query fields.
         setCgiParams(QStringLiteral("action=list&group=User.Authentication&username=") +
-                     QString::fromLatin1(QUrl::toPercentEncoding(target->mUserName())));
+                     KLURLEscape::escapeQueryValue(target->mUserName()));
     } else if (group == kGroupChannelConnection && action == kActionDelete) {
         setCgiParams(QStringLiteral("action=delete&group=Channel.Connection&channel_id=%1").arg(channelID));
     }

@@ -14,6 +14,11 @@ class KLNVRChannel;
 // One recording server the user is logged in to, identified by address and port.
 class KLNVRServer {
 public:
+    // More channels than any recorder has: a channel count read from a reply
+    // is capped here, so a malformed or hostile reply cannot make the client
+    // create channels until memory runs out.
+    static constexpr qint64 kMaxChannelCount = 1024;
+
     KLNVRServer(const QString &address, qint64 port, bool enableSSL);
     KLNVRServer(const KLNVRServer &) = delete;
     KLNVRServer &operator=(const KLNVRServer &) = delete;

@@ -18,8 +18,8 @@
 #include "stream/KLLiveStreamManagerDelegate.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -34,6 +34,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -215,6 +216,24 @@ int bare(const std::map<std::string, std::string> &args)
     return 0;
 }
 
+// Turns the main event loop until done() holds or the time is up.
+void runEventLoop(int milliseconds, const std::function<bool()> &done)
+{
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    deadline.start(milliseconds);
+    check.start(50);
+    if (!done())
+        loop.exec();
+}
+
 class CountingTile : public KLLiveStreamManagerDelegate {
 public:
     void decodedFrameImage(const QImage &, const ImageInfo &) override { ++pictures; }
@@ -242,25 +261,18 @@ int pipeline(int argc, char **argv, const std::map<std::string, std::string> &ar
         managers.back()->start();
     }
     // The first pictures include the simulator's encoding at first use: measure after them.
-    QElapsedTimer clock;
-    clock.start();
     const auto total = [&] {
         long sum = 0;
         for (const auto &tile : tiles)
             sum += tile->pictures;
         return sum;
     };
-    while (total() < channels && clock.elapsed() < 60000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        wp::MainThread::drain();
-    }
+    // The main thread sleeps in its event loop as an application's would:
+    // polling it here would bill the harness's spinning to the pipeline.
+    runEventLoop(60000, [&] { return total() >= channels; });
     const long before = total();
-    const double cpu = cpuSeconds(), wall = wallSeconds();
-    while (wallSeconds() - wall < seconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        wp::MainThread::drain();
-        QThread::usleep(500);
-    }
+    const double cpu = cpuSeconds();
+    runEventLoop(int(seconds * 1000), [] { return false; });
     const long pictures = total() - before;
     const double cpuUsed = cpuSeconds() - cpu;
     for (auto &manager : managers)

@@ -2,12 +2,16 @@
 # The live road's benchmark: splitter against memcpy, and N channels of 1080p25
 # H.264 through KLLiveStreamManager against a bare libavcodec + libswscale loop
 # and the ffmpeg command on the same elementary stream. Prints the ratios.
-#   bench/run-live-bench.sh [build-dir] [channels] [seconds]
+#   bench/run-live-bench.sh [build-dir] [channels] [seconds] [unpaced]
+# Paced (the default) is how live channels run: every frame is decoded. Unpaced
+# sends faster than one decoder keeps up with, so frames are received and then
+# dropped up to the next key frame, and their cost lands on the pictures shown.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
-channels=${2:-1}
+channels=${2:-4}
 seconds=${3:-10}
+unpaced=${4:-0}
 work=$(mktemp -d)
 port=18765
 trap 'kill $sim 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -22,7 +26,7 @@ while ! grep -q ready "$work/sim.out" 2>/dev/null; do sleep 0.1; done
 "$build/bin/live_bench" record --port $port --user bench --password bench-pass --channel 0 --frames 250 \
     --out "$work/stream.h264"
 pipeline=$("$build/bin/live_bench" pipeline --port $port --user bench --password bench-pass \
-    --channels "$channels" --seconds "$seconds")
+    --channels "$channels" --seconds "$seconds" --unpaced "$unpaced")
 bare=$("$build/bin/live_bench" bare --file "$work/stream.h264" --repeat 4)
 echo "$pipeline"
 echo "$bare"

@@ -1,5 +1,9 @@
 #include "codec/CIPPAudioDecoder.h"
 
+#include "codec/CDZG711Decoder.h"
+#include "codec/CDZG726Decoder.h"
+#include "codec/CDZKAACDecoder.h"
+#include "codec/CDZPCMDecoder.h"
 #include "codec/MediaFrameData.h"
 
 #include <algorithm>
@@ -60,11 +64,17 @@ QByteArray withAdtsHeader(const char *media, std::size_t length, int channels, i
 
 CIPPAudioDecoder::~CIPPAudioDecoder() = default;
 
-std::unique_ptr<KBaseAudioCodec> CIPPAudioDecoder::makeCodec(CodecID)
+std::unique_ptr<KBaseAudioCodec> CIPPAudioDecoder::makeCodec(CodecID id)
 {
-    // The audio codecs come with audio decoding; until then every format
-    // gives no audio.
-    return nullptr;
+    switch (id) {
+    case wp::media::kCodecG711Ulaw: return std::make_unique<CDZG711Decoder>(true);
+    case wp::media::kCodecG711Alaw: return std::make_unique<CDZG711Decoder>(false);
+    case wp::media::kCodecG726: return std::make_unique<CDZG726Decoder>();
+    case wp::media::kCodecPCM: return std::make_unique<CDZPCMDecoder>();
+    case wp::media::kCodecCameraAAC:
+    case wp::media::kCodecAAC: return std::make_unique<CDZKAACDecoder>(id);
+    default: return nullptr;
+    }
 }
 
 bool CIPPAudioDecoder::isNeedReset(const AudioFrameHeader &header) const

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 using wp::media::kAudioFrameHeaderSize;
 using wp::media::kVideoFrameHeaderSize;
@@ -188,13 +189,10 @@ void DecoderWrapper::decodeLoop()
     }
 }
 
-void DecoderWrapper::resetVideo(const VideoFrameHeader &header, CodecID codec)
+void DecoderWrapper::resetVideo(CodecID codec)
 {
     m_VideoMediaData = MediaFrameData{};
     m_VideoMediaData.inputType = codec;
-    const std::size_t bytes = std::size_t(header.dwWidth) * header.dwHeight * 3;
-    if (m_VideoOutputBuffer.size() != bytes)
-        m_VideoOutputBuffer.assign(bytes, 0);
 }
 
 void DecoderWrapper::reportPicture(const QImage &picture, const VideoFrameHeader &header, CodecID codec)
@@ -218,32 +216,36 @@ void DecoderWrapper::decodeVideoFrame(const QByteArray &frame)
         return;
     }
 
-    if (ippVideoDec.isNeedReset(header)) {
-        if (!CIPPVideoDecoder::isPictureSizeSupported(header.dwWidth, header.dwHeight))
-            return;
-        resetVideo(header, codec);
-    }
+    if (!CIPPVideoDecoder::isPictureSizeSupported(header.dwWidth, header.dwHeight))
+        return;
+    if (ippVideoDec.isNeedReset(header))
+        resetVideo(codec);
+    // The codec writes straight into the pixels the picture will own: no
+    // second copy, and the owner's picture stays valid after later frames.
     const std::size_t rowBytes = std::size_t(header.dwWidth) * 3;
-    if (m_VideoOutputBuffer.size() != rowBytes * header.dwHeight)
+    const std::size_t bytes = rowBytes * header.dwHeight;
+    auto pixels = m_pictureBuffers.take(bytes);
+    if (!pixels)
         return;
     m_VideoMediaData.pInputData = reinterpret_cast<const std::uint8_t *>(media);
-    m_VideoMediaData.pOutputData = m_VideoOutputBuffer.data();
-    m_VideoMediaData.outputCapacity = m_VideoOutputBuffer.size();
+    m_VideoMediaData.pOutputData = pixels.get();
+    m_VideoMediaData.outputCapacity = bytes;
     m_VideoMediaData.requestedOutputFormat = wp::media::kOutputRGB24;
     m_VideoMediaData.inputHeader = header;
     m_VideoMediaData.outputHeader = header;
     const int result = ippVideoDec.decode(&m_VideoMediaData);
+    m_VideoMediaData.pOutputData = nullptr;
+    m_VideoMediaData.outputCapacity = 0;
     if (result == -1) {
         ippVideoDec.reset();
         return;
     }
     if (result != 0)
         return;
-    QImage picture(int(header.dwWidth), int(header.dwHeight), QImage::Format_RGB888);
+    const QImage picture = m_pictureBuffers.wrap(std::move(pixels), int(header.dwWidth), int(header.dwHeight),
+                                                 qsizetype(rowBytes), QImage::Format_RGB888);
     if (picture.isNull())
         return;
-    for (std::uint32_t y = 0; y < header.dwHeight; ++y)
-        std::memcpy(picture.scanLine(int(y)), m_VideoOutputBuffer.data() + y * rowBytes, rowBytes);
     reportPicture(picture, header, codec);
 }
 

@@ -5,6 +5,7 @@
 #include "codec/MediaFrameData.h"
 #include "decoder/DecoderWrapperDelegate.h"
 #include "decoder/KLFrameRateAverage.h"
+#include "decoder/PictureBufferPool.h"
 
 #include <QByteArray>
 
@@ -65,7 +66,7 @@ private:
     void decodeLoop();
     void decodeVideoFrame(const QByteArray &frame);
     void decodeAudioFrame(const QByteArray &frame);
-    void resetVideo(const VideoFrameHeader &header, CodecID codec);
+    void resetVideo(CodecID codec);
     void reportPicture(const QImage &picture, const VideoFrameHeader &header, CodecID codec);
 
     DecoderWrapperDelegate *const delegateGrapper;
@@ -84,7 +85,7 @@ private:
     CIPPAudioDecoder ippAudioDec;
     MediaFrameData m_VideoMediaData;
     MediaFrameData m_AudioMediaData;
-    std::vector<std::uint8_t> m_VideoOutputBuffer;
     std::vector<std::uint8_t> m_AudioOutputBuffer;
+    PictureBufferPool m_pictureBuffers;
     KLFrameRateAverage m_frameRate;
 };

@@ -86,10 +86,7 @@ void KLCapabilitiesOperation::send(double timeoutSeconds)
 
 void KLCapabilitiesOperation::requestFinished(wp::HttpRequest &request)
 {
-    if (handleReply(request.responseData()) == KLReplyOutcome::Finish)
-        finish();
-    else
-        cancel();
+    endWith(handleReply(request.responseData()));
 }
 
 void KLCapabilitiesOperation::requestFailed(wp::HttpRequest &request)

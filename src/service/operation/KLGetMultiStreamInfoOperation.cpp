@@ -29,10 +29,7 @@ void KLGetMultiStreamInfoOperation::start()
 
 void KLGetMultiStreamInfoOperation::requestFinished(wp::HttpRequest &request)
 {
-    if (handleReply(request.responseData()) == KLReplyOutcome::Finish)
-        finish();
-    else
-        cancel();
+    endWith(handleReply(request.responseData()));
 }
 
 KLReplyOutcome KLGetMultiStreamInfoOperation::handleReply(const QByteArray &body)

@@ -30,10 +30,7 @@ void KLGetPTZCapabilitiesOperation::start()
 
 void KLGetPTZCapabilitiesOperation::requestFinished(wp::HttpRequest &request)
 {
-    if (handleReply(request.responseData()) == KLReplyOutcome::Finish)
-        finish();
-    else
-        cancel();
+    endWith(handleReply(request.responseData()));
 }
 
 KLReplyOutcome KLGetPTZCapabilitiesOperation::handleReply(const QByteArray &body)

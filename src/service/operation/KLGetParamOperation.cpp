@@ -37,10 +37,7 @@ void KLGetParamOperation::start()
 
 void KLGetParamOperation::requestFinished(wp::HttpRequest &request)
 {
-    if (handleReply(request.responseData()) == KLReplyOutcome::Finish)
-        finish();
-    else
-        cancel();
+    endWith(handleReply(request.responseData()));
 }
 
 void KLGetParamOperation::requestFailed(wp::HttpRequest &request)

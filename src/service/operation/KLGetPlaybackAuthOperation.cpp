@@ -19,10 +19,7 @@ void KLGetPlaybackAuthOperation::start()
 
 void KLGetPlaybackAuthOperation::requestFinished(wp::HttpRequest &request)
 {
-    if (handleReply(request.responseData()) == KLReplyOutcome::Finish)
-        finish();
-    else
-        cancel();
+    endWith(handleReply(request.responseData()));
 }
 
 KLReplyOutcome KLGetPlaybackAuthOperation::handleReply(const QByteArray &body)

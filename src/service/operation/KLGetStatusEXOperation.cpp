@@ -49,10 +49,7 @@ void KLGetStatusEXOperation::start()
 
 void KLGetStatusEXOperation::requestFinished(wp::HttpRequest &request)
 {
-    if (handleReply(request.responseData()) == KLReplyOutcome::Finish)
-        finish();
-    else
-        cancel();
+    endWith(handleReply(request.responseData()));
 }
 
 KLReplyOutcome KLGetStatusEXOperation::handleReply(const QByteArray &body)

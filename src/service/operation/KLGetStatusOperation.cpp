@@ -48,10 +48,7 @@ void KLGetStatusOperation::start()
 
 void KLGetStatusOperation::requestFinished(wp::HttpRequest &request)
 {
-    if (handleReply(request.responseData()) == KLReplyOutcome::Finish)
-        finish();
-    else
-        cancel();
+    endWith(handleReply(request.responseData()));
 }
 
 KLReplyOutcome KLGetStatusOperation::handleReply(const QByteArray &body)

@@ -56,10 +56,7 @@ void KLPTZControlOperation::start()
 
 void KLPTZControlOperation::requestFinished(wp::HttpRequest &request)
 {
-    if (handleReply(request.responseData()) == KLReplyOutcome::Finish)
-        finish();
-    else
-        cancel();
+    endWith(handleReply(request.responseData()));
 }
 
 KLReplyOutcome KLPTZControlOperation::handleReply(const QByteArray &body)

@@ -49,10 +49,7 @@ void KLParamOperation::start()
 
 void KLParamOperation::requestFinished(wp::HttpRequest &request)
 {
-    if (handleReply(request.responseData()) == KLReplyOutcome::Finish)
-        finish();
-    else
-        cancel();
+    endWith(handleReply(request.responseData()));
 }
 
 bool KLParamOperation::isRemoval() const

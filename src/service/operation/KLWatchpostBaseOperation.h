@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/KLError.h"
+#include "operation/KLReplyOutcome.h"
 #include "operation/Operation.h"
 
 #include <QString>
@@ -82,6 +83,14 @@ public:
 
 protected:
     void setMError(const KLError &error);
+    // Ends the operation the way its reply handling decided.
+    void endWith(KLReplyOutcome outcome)
+    {
+        if (outcome == KLReplyOutcome::Finish)
+            finish();
+        else
+            cancel();
+    }
     // A request of the operation's conventions for the URL: request time-out,
     // HTTP/1.0, the server's credentials, finished and failed callbacks bound
     // to this operation (which the request keeps alive while it runs). It

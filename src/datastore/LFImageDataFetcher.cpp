@@ -237,7 +237,8 @@ std::unique_ptr<Node> LFImageDataFetcher::makeNode(const QString &key, const QSt
     return node;
 }
 
-std::unique_ptr<LFDataStoreNodeReader> LFImageDataFetcher::nodeReaderForKey(const QString &key)
+template <class Node>
+std::unique_ptr<Node> LFImageDataFetcher::existingNode(const QString &key)
 {
     const QString hashedKey = hashedKeyForKey(key);
     if (hashedKey.isNull())
@@ -247,20 +248,17 @@ std::unique_ptr<LFDataStoreNodeReader> LFImageDataFetcher::nodeReaderForKey(cons
         std::lock_guard lock(indexMutex_);
         entry = LFDictionaryFromValue(nodeMapLocked()->value(hashedKey));
     }
-    return entry ? makeNode<LFDataStoreNodeReader>(key, hashedKey, std::move(entry)) : nullptr;
+    return entry ? makeNode<Node>(key, hashedKey, std::move(entry)) : nullptr;
+}
+
+std::unique_ptr<LFDataStoreNodeReader> LFImageDataFetcher::nodeReaderForKey(const QString &key)
+{
+    return existingNode<LFDataStoreNodeReader>(key);
 }
 
 std::unique_ptr<LFDataStoreNodeStreamReader> LFImageDataFetcher::nodeStreamReaderForKey(const QString &key)
 {
-    const QString hashedKey = hashedKeyForKey(key);
-    if (hashedKey.isNull())
-        return nullptr;
-    LFDictionaryRef entry;
-    {
-        std::lock_guard lock(indexMutex_);
-        entry = LFDictionaryFromValue(nodeMapLocked()->value(hashedKey));
-    }
-    return entry ? makeNode<LFDataStoreNodeStreamReader>(key, hashedKey, std::move(entry)) : nullptr;
+    return existingNode<LFDataStoreNodeStreamReader>(key);
 }
 
 std::unique_ptr<LFDataStoreNodeWriter> LFImageDataFetcher::nodeWriterForKey(const QString &key)

@@ -100,6 +100,9 @@ private:
     LFDictionaryRef nodeMapLocked();
     template <class Node>
     std::unique_ptr<Node> makeNode(const QString &key, const QString &hashedKey, LFDictionaryRef dictionary);
+    // A node over the key's index entry; null when the key has none.
+    template <class Node>
+    std::unique_ptr<Node> existingNode(const QString &key);
     void removeEntryLocked(const LFDictionaryRef &map, const QString &hashedKey);
     void scheduleSynchronize();
     void runSynchronize();

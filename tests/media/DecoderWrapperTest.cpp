@@ -15,7 +15,7 @@
 #include <vector>
 
 using wp::test::encodeVideo;
-using wp::test::FrameSpec;
+using wp::test::FrameFields;
 using wp::test::makeFrame;
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-using wp::test::FrameSpec;
+using wp::test::FrameFields;
 using wp::test::makeFrame;
 
 namespace {
@@ -87,18 +87,18 @@ TEST(KLMediaFrameSplitter, LengthLimits)
 {
     struct Case {
         const char *what;
-        FrameSpec spec;
+        FrameFields fields;
         std::uint32_t frameSize;
         bool accepted;
     };
-    const FrameSpec v{.tag = "K264", .width = 2, .height = 2};
-    const FrameSpec a{.tag = "G711", .reserved = 0};
-    auto withReserved = [](FrameSpec s, std::uint32_t r) { s.reserved = r; return s; };
+    const FrameFields v{.tag = "K264", .width = 2, .height = 2};
+    const FrameFields a{.tag = "G711", .reserved = 0};
+    auto withReserved = [](FrameFields s, std::uint32_t r) { s.reserved = r; return s; };
     const Case cases[] = {
         {"largest video payload", v, 4'751'944, true},
         {"one byte more", v, 4'751'945, false},
         {"no payload", v, 0, false},
-        {"width x height wraps to 0: read as audio", FrameSpec{.tag = "K264", .width = 65536, .height = 65536}, 100, true},
+        {"width x height wraps to 0: read as audio", FrameFields{.tag = "K264", .width = 65536, .height = 65536}, 100, true},
         {"audio reserved = size + 64: total 0", withReserved(a, 164), 100, false},
         {"audio reserved = size + 65: total wraps", withReserved(a, 165), 100, false},
         {"audio total shorter than its header", withReserved(a, 101), 100, false},
@@ -107,7 +107,7 @@ TEST(KLMediaFrameSplitter, LengthLimits)
     for (const Case &c : cases) {
         Collector col;
         col.splitter.setAudioEnabled(true);
-        QByteArray header = makeFrame(c.spec, {});
+        QByteArray header = makeFrame(c.fields, {});
         // Patch dwFrameSize to the case's value; the payload is not needed to
         // decide on the total.
         for (int i = 0; i < 4; ++i)

@@ -15,21 +15,21 @@ extern "C" {
 
 namespace wp::test {
 
-QByteArray makeFrame(const FrameSpec &spec, const QByteArray &payload)
+QByteArray makeFrame(const FrameFields &fields, const QByteArray &payload)
 {
     AudioFrameHeader header;
-    std::memcpy(header.szFCC, spec.tag, 4);
-    header.dwFlags = spec.flags;
-    header.dwWidth = spec.width;
-    header.dwHeight = spec.height;
-    header.llTime = spec.llTime;
-    std::strncpy(header.szOSD, spec.osd, sizeof header.szOSD - 1);
-    header.dwReserved = spec.reserved;
-    header.dwSampleRate = spec.sampleRate;
-    header.wBitPerSample = spec.bits;
-    header.wChannel = spec.channels;
+    std::memcpy(header.szFCC, fields.tag, 4);
+    header.dwFlags = fields.flags;
+    header.dwWidth = fields.width;
+    header.dwHeight = fields.height;
+    header.llTime = fields.llTime;
+    std::strncpy(header.szOSD, fields.osd, sizeof header.szOSD - 1);
+    header.dwReserved = fields.reserved;
+    header.dwSampleRate = fields.sampleRate;
+    header.wBitPerSample = fields.bits;
+    header.wChannel = fields.channels;
     const bool audio = header.isAudio();
-    header.dwFrameSize = std::uint32_t(payload.size()) + (audio ? spec.reserved : 0);
+    header.dwFrameSize = std::uint32_t(payload.size()) + (audio ? fields.reserved : 0);
     QByteArray frame(audio ? 64 : 56, '\0');
     if (audio)
         header.write(frame.data());

@@ -8,7 +8,7 @@
 
 namespace wp::test {
 
-struct FrameSpec {
+struct FrameFields {
     const char *tag = "K264";
     std::uint32_t flags = 0;
     std::uint32_t width = 0;
@@ -25,7 +25,7 @@ struct FrameSpec {
 // A media frame as a server sends it: the header (56 bytes for video, 64 for
 // audio, by width x height) followed by the payload. dwFrameSize is the
 // payload length, plus dwReserved for audio, so that the total matches.
-QByteArray makeFrame(const FrameSpec &spec, const QByteArray &payload);
+QByteArray makeFrame(const FrameFields &fields, const QByteArray &payload);
 
 struct EncodedPicture {
     QByteArray data;

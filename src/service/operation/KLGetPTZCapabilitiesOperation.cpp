@@ -20,12 +20,7 @@ KLGetPTZCapabilitiesOperation::KLGetPTZCapabilitiesOperation(std::shared_ptr<KLN
 void KLGetPTZCapabilitiesOperation::start()
 {
     KLWatchpostBaseOperation::start();
-    const QString params = cgiParams();
-    if (params.isEmpty()) {
-        cancel();
-        return;
-    }
-    makeRequest(QUrl(urlStringWithCGICommand(QStringLiteral("ptz.cgi?")) + params))->startSynchronous();
+    sendQuery(QStringLiteral("ptz.cgi?"));
 }
 
 void KLGetPTZCapabilitiesOperation::requestFinished(wp::HttpRequest &request)

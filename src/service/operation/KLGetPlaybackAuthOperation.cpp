@@ -9,12 +9,7 @@
 void KLGetPlaybackAuthOperation::start()
 {
     KLWatchpostBaseOperation::start();
-    const QString params = cgiParams();
-    if (params.isEmpty()) {
-        cancel();
-        return;
-    }
-    makeRequest(QUrl(urlStringWithCGICommand(QStringLiteral("get_pb_auth.cgi?")) + params))->startSynchronous();
+    sendQuery(QStringLiteral("get_pb_auth.cgi?"));
 }
 
 void KLGetPlaybackAuthOperation::requestFinished(wp::HttpRequest &request)

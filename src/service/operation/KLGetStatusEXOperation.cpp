@@ -39,12 +39,7 @@ void applyElement(KLNVRChannel &channel, const KLXmlElementReader::Element &elem
 void KLGetStatusEXOperation::start()
 {
     KLWatchpostBaseOperation::start();
-    const QString params = cgiParams();
-    if (params.isEmpty()) {
-        cancel();
-        return;
-    }
-    makeRequest(QUrl(urlStringWithCGICommand(QStringLiteral("kstatusex.cgi?")) + params))->startSynchronous();
+    sendQuery(QStringLiteral("kstatusex.cgi?"));
 }
 
 void KLGetStatusEXOperation::requestFinished(wp::HttpRequest &request)

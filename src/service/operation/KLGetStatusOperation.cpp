@@ -38,12 +38,7 @@ bool isDecimal(const QString &text)
 void KLGetStatusOperation::start()
 {
     KLWatchpostBaseOperation::start();
-    const QString params = cgiParams();
-    if (params.isEmpty()) {
-        cancel();
-        return;
-    }
-    makeRequest(QUrl(urlStringWithCGICommand(QStringLiteral("k_status.cgi?")) + params))->startSynchronous();
+    sendQuery(QStringLiteral("k_status.cgi?"));
 }
 
 void KLGetStatusOperation::requestFinished(wp::HttpRequest &request)

@@ -46,12 +46,7 @@ KLPTZControlOperation::KLPTZControlOperation(std::shared_ptr<KLNVRServer> server
 void KLPTZControlOperation::start()
 {
     KLWatchpostBaseOperation::start();
-    const QString params = cgiParams();
-    if (params.isEmpty()) {
-        cancel();
-        return;
-    }
-    makeRequest(QUrl(urlStringWithCGICommand(QStringLiteral("ptz.cgi?")) + params))->startSynchronous();
+    sendQuery(QStringLiteral("ptz.cgi?"));
 }
 
 void KLPTZControlOperation::requestFinished(wp::HttpRequest &request)

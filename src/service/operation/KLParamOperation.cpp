@@ -39,12 +39,7 @@ KLParamOperation::KLParamOperation(std::shared_ptr<KLNVRServer> server, qint64 c
 void KLParamOperation::start()
 {
     KLWatchpostBaseOperation::start();
-    const QString params = cgiParams();
-    if (params.isEmpty()) {
-        cancel();
-        return;
-    }
-    makeRequest(QUrl(urlStringWithCGICommand(QStringLiteral("param.cgi?")) + params))->startSynchronous();
+    sendQuery(QStringLiteral("param.cgi?"));
 }
 
 void KLParamOperation::requestFinished(wp::HttpRequest &request)

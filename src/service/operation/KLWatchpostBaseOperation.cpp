@@ -120,6 +120,16 @@ void KLWatchpostBaseOperation::requestFailed(wp::HttpRequest &request)
     cancel();
 }
 
+void KLWatchpostBaseOperation::sendQuery(const QString &command)
+{
+    const QString params = cgiParams();
+    if (params.isEmpty()) {
+        cancel();
+        return;
+    }
+    makeRequest(QUrl(urlStringWithCGICommand(command) + params))->startSynchronous();
+}
+
 std::shared_ptr<wp::HttpRequest> KLWatchpostBaseOperation::makeRequest(const QUrl &url)
 {
     auto request = wp::HttpRequest::create(url);

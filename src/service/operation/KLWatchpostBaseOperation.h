@@ -83,6 +83,9 @@ public:
 
 protected:
     void setMError(const KLError &error);
+    // Sends the command followed by the query text as a synchronous request of
+    // makeRequest(); an operation without a query has nothing to ask and cancels.
+    void sendQuery(const QString &command);
     // Ends the operation the way its reply handling decided.
     void endWith(KLReplyOutcome outcome)
     {

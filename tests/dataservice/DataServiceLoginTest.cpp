@@ -187,7 +187,7 @@ TEST_F(DataServiceTest, FailedPermissionQueryStartsNoLongPoll)
 TEST_F(DataServiceTest, LogoutWhileOperationsAreQueuedStopsTheChain)
 {
     NvrSim sim;
-    sim.addFault({{"path", "/cgi-bin/param.cgi"}, {"delay_ms", 300}});
+    sim.addFault({{"path", "/cgi-bin/param.cgi"}, {"delay_ms", 1000}});
     const auto server = newServer(sim.httpPort());
     ASSERT_TRUE(login(server));
     EXPECT_TRUE(service().logoutAndUnregister(mListener));

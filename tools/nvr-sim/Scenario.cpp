@@ -1,5 +1,8 @@
 #include "Scenario.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 
@@ -104,7 +107,81 @@ EventSpec eventFromJson(const nlohmann::json &json)
     return event;
 }
 
+long long secondsOfDay(const std::string &text)
+{
+    int hours = 0, minutes = 0, seconds = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%2d:%2d:%2d%c", &hours, &minutes, &seconds, &tail) != 3
+        || hours < 0 || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59
+        || hours * 3600 + minutes * 60 + seconds > 86400)
+        throw std::invalid_argument("a recording time of day must be HH:MM:SS up to 24:00:00");
+    return hours * 3600LL + minutes * 60 + seconds;
+}
+
+long long utcSeconds(const std::string &text)
+{
+    int year = 0, month = 0, day = 0, hours = 0, minutes = 0, seconds = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2dZ%c", &year, &month, &day, &hours, &minutes,
+                    &seconds, &tail) != 6
+        || month < 1 || month > 12 || day < 1 || day > 31 || hours > 23 || minutes > 59 || seconds > 59)
+        throw std::invalid_argument("a recording time must be YYYY-MM-DDTHH:MM:SSZ or HH:MM:SS");
+    using namespace std::chrono;
+    const sys_days date = year_month_day{std::chrono::year{year}, std::chrono::month{unsigned(month)},
+                                         std::chrono::day{unsigned(day)}};
+    return date.time_since_epoch().count() * 86400LL + hours * 3600LL + minutes * 60 + seconds;
+}
+
+RecordingType recordingTypeFromJson(const std::string &text)
+{
+    if (text == "normal")
+        return RecordingType::Normal;
+    if (text == "alarm")
+        return RecordingType::Alarm;
+    if (text == "edge")
+        return RecordingType::Edge;
+    throw std::invalid_argument("a recording type is \"normal\", \"alarm\" or \"edge\"");
+}
+
+long long startOfTodayUtc()
+{
+    using namespace std::chrono;
+    return floor<days>(system_clock::now()).time_since_epoch().count() * 86400LL;
+}
+
 } // namespace
+
+RecordingSpec RecordingSpec::fromJson(const nlohmann::json &json, long long today)
+{
+    RecordingSpec recording;
+    recording.channel = json.value("channel", 1);
+    recording.type = recordingTypeFromJson(json.value("type", std::string("normal")));
+    const std::string start = json.at("start").get<std::string>();
+    const std::string end = json.at("end").get<std::string>();
+    if (start.find('T') != std::string::npos) {
+        recording.start = utcSeconds(start);
+        recording.end = utcSeconds(end);
+    } else {
+        const long long day = today - json.value("days_ago", 0LL) * 86400LL;
+        recording.start = day + secondsOfDay(start);
+        recording.end = day + secondsOfDay(end);
+    }
+    if (recording.channel < 1 || recording.end <= recording.start)
+        throw std::invalid_argument("a recording needs a channel from 1 and an end after its start");
+    return recording;
+}
+
+std::vector<RecordingSpec> Scenario::recordingsOf(int channel, std::initializer_list<RecordingType> types,
+                                                  long long from, long long to) const
+{
+    std::vector<RecordingSpec> found;
+    for (const auto &recording : recordings) {
+        if (recording.channel == channel && recording.start < to && recording.end > from
+            && std::find(types.begin(), types.end(), recording.type) != types.end())
+            found.push_back(recording);
+    }
+    return found;
+}
 
 const User *Scenario::findUser(const std::string &name) const
 {
@@ -159,6 +236,13 @@ Scenario Scenario::fromJson(const nlohmann::json &json)
             scenario.faults.push_back(Fault::fromJson(fault));
         for (const auto &event : json.value("events", nlohmann::json::array()))
             scenario.events.push_back(eventFromJson(event));
+        const long long today = startOfTodayUtc();
+        for (const auto &recording : json.value("recordings", nlohmann::json::array()))
+            scenario.recordings.push_back(RecordingSpec::fromJson(recording, today));
+        std::sort(scenario.recordings.begin(), scenario.recordings.end(),
+                  [](const RecordingSpec &a, const RecordingSpec &b) {
+                      return a.channel != b.channel ? a.channel < b.channel : a.start < b.start;
+                  });
         scenario.eventIntervalSeconds = json.value("event_interval_s", 0);
         scenario.notifyKeepAliveSeconds = json.value("notify_keepalive_s", 20);
         if (scenario.eventIntervalSeconds < 0 || scenario.notifyKeepAliveSeconds <= 0)

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <initializer_list>
 #include <optional>
 #include <set>
 #include <string>
@@ -110,6 +111,24 @@ struct EventSpec {
     long long ageSeconds = 0;
 };
 
+// A span the server (or, for Edge, the camera) recorded. The recording
+// lists, the camera-edge query and the playback media all read these, so a
+// listed file always has media behind it.
+enum class RecordingType { Normal, Alarm, Edge };
+
+struct RecordingSpec {
+    int channel = 1;                      // counted from 1
+    RecordingType type = RecordingType::Normal;
+    long long start = 0;                  // seconds since 1970-01-01 UTC
+    long long end = 0;                    // exclusive, > start
+
+    // "start"/"end" are either "YYYY-MM-DDTHH:MM:SSZ" (UTC) or "HH:MM:SS"
+    // (up to "24:00:00") on the UTC day `days_ago` days before `today`, the
+    // start of the current UTC day in seconds; the latter keeps the demo's
+    // recordings near the present whatever day it runs.
+    static RecordingSpec fromJson(const nlohmann::json &json, long long today);
+};
+
 enum class AuthScheme { Basic, Digest };
 
 // What the simulated server is: read once at start, then only read.
@@ -120,10 +139,16 @@ struct Scenario {
     std::vector<Channel> channels;
     std::vector<Fault> faults;
     std::vector<EventSpec> events;
+    std::vector<RecordingSpec> recordings;   // sorted by channel, then start
     int eventIntervalSeconds = 0;       // 0: no generated events
     int notifyKeepAliveSeconds = 20;    // "0" line on an idle long poll
 
     const User *findUser(const std::string &name) const;
+
+    // The recordings of one channel (counted from 1) of the given types that
+    // overlap [from, to), in start order.
+    std::vector<RecordingSpec> recordingsOf(int channel, std::initializer_list<RecordingType> types,
+                                            long long from, long long to) const;
 
     // Both throw std::invalid_argument with a readable reason. Unknown keys
     // are ignored so that older simulators read newer scenarios.

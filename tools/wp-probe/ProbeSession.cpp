@@ -1,0 +1,90 @@
+#include "ProbeSession.h"
+
+#include "ProbeListener.h"
+
+#include "core/MainThread.h"
+#include "dataservice/KLDataService.h"
+#include "http/TlsTrustStore.h"
+#include "records/KLNVRServer.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+
+// How long the service must have had nothing to do before the records count as complete.
+constexpr qint64 kQuietMilliseconds = 1500;
+
+} // namespace
+
+ProbeSession::ProbeSession(const ProbeOptions &options)
+    : mOptions(options), mListener(std::make_shared<ProbeListener>())
+{
+    mClock.start();
+}
+
+ProbeSession::~ProbeSession()
+{
+    KLDataService::sharedInstance().logoutAndUnregister(mListener);
+}
+
+void ProbeSession::printError(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+bool ProbeSession::runUntil(const std::function<bool()> &done)
+{
+    const qint64 deadline = qint64(mOptions.timeoutSeconds * 1000.0);
+    while (!done()) {
+        if (mClock.elapsed() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        wp::MainThread::drain();
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void ProbeSession::runFor(qint64 milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    runUntil([&] { return timer.elapsed() >= milliseconds; });
+}
+
+int ProbeSession::login()
+{
+    if (!mOptions.pin.isEmpty())
+        wp::TlsTrustStore::shared().pin(QStringLiteral("%1:%2").arg(mOptions.host).arg(mOptions.port), mOptions.pin);
+
+    KLDataService &service = KLDataService::sharedInstance();
+    service.addListener(mListener);
+    mServer = std::make_shared<KLNVRServer>(mOptions.host, mOptions.port, mOptions.ssl);
+    mServer->setUserName(mOptions.user, mOptions.password);
+    service.addServer(mServer);
+
+    if (!runUntil([&] { return mListener->succeeded() || mListener->error().has_value(); })) {
+        printError(QStringLiteral("wp-probe: no login result within %1 s").arg(mOptions.timeoutSeconds));
+        return 2;
+    }
+    if (const auto &failure = mListener->error()) {
+        printError(QStringLiteral("login failed: %1 %2: %3").arg(failure->domain).arg(failure->code)
+                       .arg(failure->description));
+        return 1;
+    }
+    QElapsedTimer quiet;
+    quiet.start();
+    const bool settled = runUntil([&] {
+        if (service.pendingOperationCount() != 0)
+            quiet.restart();
+        return quiet.elapsed() >= kQuietMilliseconds;
+    });
+    if (!settled) {
+        printError(QStringLiteral("wp-probe: the login chain was not quiet within %1 s").arg(mOptions.timeoutSeconds));
+        return 2;
+    }
+    return 0;
+}

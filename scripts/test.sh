@@ -41,3 +41,19 @@ build build-tsan -DWP_SANITIZE=thread -DWP_BUILD_UI=OFF -DCMAKE_BUILD_TYPE=Debug
 # randomisation on newer kernels; running without it is the documented remedy.
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp" \
   setarch "$(uname -m)" -R ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threaded --timeout 300
+
+section "fuzzing (frame splitter, camera audio containers)"
+# Each target runs briefly from the committed seeds; what it finds new goes to
+# a scratch corpus, so the seeds stay as they are.
+if command -v clang++ >/dev/null; then
+  cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER="$(command -v clang++)" >/dev/null
+  cmake --build build-fuzz -j "$jobs"
+  for target in frame_splitter camera_audio; do
+    scratch="$(mktemp -d)"
+    build-fuzz/${target}_fuzz -max_total_time="${WP_FUZZ_SECONDS:-20}" -rss_limit_mb=2048 \
+      -artifact_prefix="build-fuzz/${target}-" -print_final_stats=1 "$scratch" "fuzz/corpus/$target"
+    rm -rf "$scratch"
+  done
+else
+  echo "clang++ is missing: the fuzz targets were not run"
+fi

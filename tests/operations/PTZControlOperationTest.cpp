@@ -17,7 +17,7 @@ QString preset(qint64 number)
     return KLLocalized("Preset %ld").replace(QStringLiteral("%ld"), QString::number(number));
 }
 
-TEST(PTZControlQuery, ArgumentsBelowOneAreLeftOut)
+TEST(PTZControlQuery, NegativeArgumentsAreLeftOut)
 {
     struct Case {
         qint64 channel, command, argument1, argument2;
@@ -25,10 +25,11 @@ TEST(PTZControlQuery, ArgumentsBelowOneAreLeftOut)
     };
     const Case cases[] = {
         {2, 0, 23, -1, "ch=2&command=0&arg=23"},
-        {2, 12, 0, -1, "ch=2&command=12"},
-        {2, 12, 3, 0, "ch=2&command=12&arg=3"},
+        {2, 12, 0, -1, "ch=2&command=12&arg=0"},
+        {2, 12, 3, 0, "ch=2&command=12&arg=3%200"},
         {0, 14, 320, 240, "ch=0&command=14&arg=320%20240"},
-        {0, 14, 0, 240, "ch=0&command=14"},
+        {0, 14, 0, 240, "ch=0&command=14&arg=0%20240"},
+        {0, 14, -1, 240, "ch=0&command=14"},
         {0, 15, -1, -1, "ch=0&command=15"},
     };
     auto server = makeServer(3);

@@ -35,6 +35,9 @@ TEST(SimDemoScenario, ServesSixteenChannelsOfEveryKind)
 
     // "Entrée" among the presets of the PTZ camera on channel 1.
     EXPECT_NE(body("/cgi-bin/ptz.cgi?ch=1&command=15").find("07456e7472c3a965"), std::string::npos);
+    // An unset preset slot before "Café corner" on channel 5.
+    EXPECT_NE(body("/cgi-bin/ptz.cgi?ch=5&command=15").find("--12436166c3a920636f726e6572\n"),
+              std::string::npos);
     const std::string capabilities = body("/cgi-bin/kcapabilities.cgi?group=Camera");
     EXPECT_NE(capabilities.find("<ch1><motion_dection>1</motion_dection><audio>0</audio>"), std::string::npos);
     EXPECT_NE(capabilities.find("<ch0><motion_dection>1</motion_dection><audio>1</audio>"), std::string::npos);

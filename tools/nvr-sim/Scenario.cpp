@@ -52,7 +52,8 @@ Camera Camera::fromJson(const nlohmann::json &json)
     camera.password = json.value("password", "");
     camera.ptz = json.value("ptz", false);
     for (const auto &preset : json.value("presets", nlohmann::json::array()))
-        camera.presets.push_back(preset.get<std::string>());
+        camera.presets.push_back(preset.is_null() ? std::nullopt
+                                                  : std::optional(preset.get<std::string>()));
     const auto audio = json.value("audio", nlohmann::json());
     if (audio.is_object())
         camera.audio = AudioInfo{audio.value("codec", "G711"), audio.value("sample_rate", 8000),
@@ -156,6 +157,7 @@ RecordingSpec RecordingSpec::fromJson(const nlohmann::json &json, long long toda
     RecordingSpec recording;
     recording.channel = json.value("channel", 1);
     recording.type = recordingTypeFromJson(json.value("type", std::string("normal")));
+    recording.status = json.value("status", std::string("finished"));
     const std::string start = json.at("start").get<std::string>();
     const std::string end = json.at("end").get<std::string>();
     if (start.find('T') != std::string::npos) {

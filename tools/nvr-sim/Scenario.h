@@ -70,7 +70,9 @@ struct Camera {
     std::string user;
     std::string password;
     bool ptz = false;
-    std::vector<std::string> presets;   // UTF-8 names, preset 1 first
+    // UTF-8 names, preset 1 first; an empty name is a preset without one,
+    // nullopt (null in the scenario) a preset slot that is not set.
+    std::vector<std::optional<std::string>> presets;
     std::optional<AudioInfo> audio;      // no audio when absent
     std::vector<StreamInfo> streams;
     int ptzCapabilities = 0;             // bit field of ptz.cgi command 16
@@ -121,6 +123,9 @@ struct RecordingSpec {
     RecordingType type = RecordingType::Normal;
     long long start = 0;                  // seconds since 1970-01-01 UTC
     long long end = 0;                    // exclusive, > start
+    // Edge only: how far the recorder has fetched the span from the camera;
+    // only "finished" spans can be played.
+    std::string status = "finished";
 
     // "start"/"end" are either "YYYY-MM-DDTHH:MM:SSZ" (UTC) or "HH:MM:SS"
     // (up to "24:00:00") on the UTC day `days_ago` days before `today`, the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChannelTable.h"
+#include "CommandLog.h"
 #include "EventLog.h"
 #include "FaultInjector.h"
 #include "NotifyHub.h"
@@ -25,6 +26,8 @@ struct SimState {
     NotifyHub notify;
     SessionStore sessions;
     RequestLog log;
+    CommandLog ptzCommands;
+    CommandLog mrecCommands;
     FaultInjector faults;
     StopSignal stop;
 };

@@ -41,7 +41,9 @@ int run(const CommandLine &options, const sigset_t &stopSignals)
     registerLoginEndpoints(router);
     registerNotifyEndpoints(router);
     registerParamEndpoints(router);
+    registerPlaybackEndpoints(router);
     registerPtzEndpoints(router);
+    registerRecordingEndpoints(router);
     registerStatusEndpoints(router);
     registerStreamEndpoints(router);
     registerTestSupportEndpoints(router);

@@ -61,6 +61,7 @@ void CDZKAACDecoder::reset()
         avcodec_flush_buffers(m_context.get());
     m_resampler.reset();
     m_resamplerFormat = -1;
+    m_refusedInput.clear();
 }
 
 int CDZKAACDecoder::init(int channels, int sampleRate, int bitsPerSample)
@@ -167,12 +168,17 @@ int CDZKAACDecoder::decode(MediaFrameData *data)
     const std::int64_t count = wp::media::audioInputCount(*data);
     if (count < 0)
         return -1;
-    m_pcm.clear();
     const std::uint8_t *in = data->pInputData;
     const std::size_t size = std::size_t(count);
+    // The same frame offered again after its output did not fit: decoding it
+    // twice would advance the decoder twice, so the kept samples are handed on.
+    const bool retry = size > 0 && m_refusedInput.size() == size && std::memcmp(m_refusedInput.data(), in, size) == 0;
+    m_refusedInput.clear();
+    if (!retry)
+        m_pcm.clear();
     int result = 0;
-    std::size_t frames = 0;
-    for (std::size_t pos = 0; result == 0 && pos + kAdtsHeaderSize <= size;) {
+    std::size_t frames = retry ? 1 : 0;
+    for (std::size_t pos = retry ? size : 0; result == 0 && pos + kAdtsHeaderSize <= size;) {
         if (!isAdtsSync(in + pos)) {
             ++pos;
             continue;
@@ -193,8 +199,10 @@ int CDZKAACDecoder::decode(MediaFrameData *data)
         return -1;
     }
     const std::size_t bytes = m_pcm.size() * sizeof(std::int16_t);
-    if (!wp::media::reserveAudioOutput(*data, bytes))
+    if (!wp::media::reserveAudioOutput(*data, bytes)) {
+        m_refusedInput.assign(in, in + size);
         return -1;
+    }
     if (bytes > 0)
         std::memcpy(data->pOutputData, m_pcm.data(), bytes);
     // A frame that only primed the decoder has no format of its own yet.

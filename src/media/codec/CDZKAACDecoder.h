@@ -59,6 +59,8 @@ private:
     int m_resamplerChannels = 0;
     // Decoded samples of the current input frame, and their format.
     std::vector<std::int16_t> m_pcm;
+    // The input whose samples did not fit the caller's buffer; m_pcm still holds them.
+    std::vector<std::uint8_t> m_refusedInput;
     int m_outRate = 0;
     int m_outChannels = 0;
 };

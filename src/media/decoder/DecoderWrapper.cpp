@@ -139,11 +139,11 @@ void DecoderWrapper::PushFrame(const char *frame, std::size_t size)
                     return;
                 m_bSkipUntilKeyFrame = false;
             }
-            if (m_queueFrame.size() >= kMaxQueuedFrames) {
+            if (m_queueFrame.size() >= kMaxQueuedFrames && !m_onRoom) {
                 m_bSkipUntilKeyFrame = true;
                 return;
             }
-        } else if (m_queueFrame.size() >= kMaxQueuedFrames) {
+        } else if (m_queueFrame.size() >= kMaxQueuedFrames && !m_onRoom) {
             return;
         }
         m_queueFrame.push_back(std::move(copy));
@@ -151,6 +151,35 @@ void DecoderWrapper::PushFrame(const char *frame, std::size_t size)
             threadDecode = std::thread(&DecoderWrapper::decodeLoop, this);
     }
     m_queueChanged.notify_one();
+}
+
+void DecoderWrapper::keepEveryFrame(std::function<void()> onRoom)
+{
+    std::lock_guard lock(m_queueLock);
+    m_onRoom = std::move(onRoom);
+}
+
+bool DecoderWrapper::pauseIfQueueFull()
+{
+    std::lock_guard lock(m_queueLock);
+    // Decided under the queue lock, so the decoding thread cannot drain the
+    // queue unseen between this test and the producer's pause.
+    m_producerPaused = m_onRoom && !m_bAbort && m_queueFrame.size() >= kMaxQueuedFrames;
+    return m_producerPaused;
+}
+
+void DecoderWrapper::whenQueueEmpty(std::function<void()> done)
+{
+    {
+        std::lock_guard lock(m_queueLock);
+        if (m_bAbort)
+            return;
+        if (m_decoding || !m_queueFrame.empty()) {
+            m_whenEmpty = std::move(done);
+            return;
+        }
+    }
+    done();
 }
 
 void DecoderWrapper::stopThread()
@@ -172,6 +201,7 @@ void DecoderWrapper::decodeLoop()
 {
     for (;;) {
         QByteArray frame;
+        std::function<void()> onRoom;
         {
             std::unique_lock lock(m_queueLock);
             m_queueChanged.wait(lock, [this] { return m_bAbort || !m_queueFrame.empty(); });
@@ -179,13 +209,29 @@ void DecoderWrapper::decodeLoop()
                 return;
             frame = std::move(m_queueFrame.front());
             m_queueFrame.pop_front();
+            if (m_producerPaused && m_queueFrame.size() <= kMaxQueuedFrames / 2) {
+                m_producerPaused = false;
+                onRoom = m_onRoom;
+            }
+            m_decoding = true;
         }
+        if (onRoom)
+            onRoom();
         VideoFrameHeader header;
         header.read(frame.constData(), std::size_t(frame.size()));
         if (isVideoFrame(header))
             decodeVideoFrame(frame);
         else
             decodeAudioFrame(frame);
+        std::function<void()> whenEmpty;
+        {
+            std::lock_guard lock(m_queueLock);
+            m_decoding = false;
+            if (m_queueFrame.empty())
+                whenEmpty = std::exchange(m_whenEmpty, nullptr);
+        }
+        if (whenEmpty)
+            whenEmpty();
     }
 }
 
@@ -287,8 +333,20 @@ void DecoderWrapper::decodeAudioFrame(const QByteArray &frame)
         m_AudioMediaData.inputHeader.dwFrameSize = std::uint32_t(length);
         m_AudioMediaData.outputHeader = AudioFrameHeader{};
         m_AudioMediaData.outputHeader.dwFrameSize = std::uint32_t(m_AudioOutputBuffer.size());
-        if (ippAudioDec.decode(&m_AudioMediaData) != 0)
-            return;
+        if (ippAudioDec.decode(&m_AudioMediaData) != 0) {
+            // A codec refuses output that does not fit before it writes anything
+            // and says how much room it needs: grow once and offer the frame again.
+            const std::size_t needed = m_AudioMediaData.outputHeader.dwFrameSize;
+            if (needed <= m_AudioOutputBuffer.size())
+                return;
+            m_AudioOutputBuffer.resize(needed);
+            m_AudioMediaData.pOutputData = m_AudioOutputBuffer.data();
+            m_AudioMediaData.outputCapacity = m_AudioOutputBuffer.size();
+            m_AudioMediaData.outputHeader = AudioFrameHeader{};
+            m_AudioMediaData.outputHeader.dwFrameSize = std::uint32_t(m_AudioOutputBuffer.size());
+            if (ippAudioDec.decode(&m_AudioMediaData) != 0)
+                return;
+        }
         const AudioFrameHeader &produced = m_AudioMediaData.outputHeader;
         if (produced.dwFrameSize > m_AudioOutputBuffer.size())
             return;
@@ -303,4 +361,52 @@ void DecoderWrapper::decodeAudioFrame(const QByteArray &frame)
     info.size = out.size();
     if (delegateGrapper)
         delegateGrapper->decodedFrameAudio(out, info);
+}
+
+QImage DecoderWrapper::DecodeVideoFrame(const char *frame, std::size_t size)
+{
+    VideoFrameHeader header;
+    if (!frame || !header.read(frame, size) || !isVideoFrame(header))
+        return {};
+    // The codecs read a little past the media data: the copy is padded as a
+    // queued frame is.
+    QByteArray copy(qsizetype(size + kQueuedPadding), Qt::Uninitialized);
+    std::memcpy(copy.data(), frame, size);
+    std::memset(copy.data() + size, 0, kQueuedPadding);
+    if (wp::media::isVideoContainerTag(header)) {
+        if (!rewriteVideoContainer(copy, size))
+            return {};
+        header.read(copy.constData(), size);
+    }
+    if (kVideoFrameHeaderSize + std::uint64_t(header.dwReserved) + header.dwFrameSize > size)
+        return {};
+    AudioFrameHeader full; // the padded copy is always longer than 64 bytes
+    full.read(copy.constData(), std::size_t(copy.size()));
+    const CodecID codec = getInputDataType(full);
+    const char *media = copy.constData() + kVideoFrameHeaderSize + full.dwReserved;
+
+    if (m_UseNativeDecoder.load() && codec == wp::media::kCodecJpeg) {
+        const QImage picture = QImage::fromData(reinterpret_cast<const uchar *>(media), int(full.dwFrameSize), "JPEG");
+        return picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_RGB888);
+    }
+    if (!CIPPVideoDecoder::isPictureSizeSupported(full.dwWidth, full.dwHeight))
+        return {};
+    const std::size_t rowBytes = std::size_t(full.dwWidth) * 3;
+    std::vector<std::uint8_t> pixels(rowBytes * full.dwHeight);
+    MediaFrameData data;
+    data.inputType = codec;
+    data.pInputData = reinterpret_cast<const std::uint8_t *>(media);
+    data.pOutputData = pixels.data();
+    data.outputCapacity = pixels.size();
+    data.requestedOutputFormat = wp::media::kOutputRGB24;
+    data.inputHeader = full;
+    data.outputHeader = full;
+    std::lock_guard lock(m_singleFrameLock);
+    const int result = m_singleFrameVideoDec.decode(&data);
+    if (result == -1)
+        m_singleFrameVideoDec.reset();
+    if (result != 0)
+        return {};
+    return QImage(pixels.data(), int(full.dwWidth), int(full.dwHeight), qsizetype(rowBytes), QImage::Format_RGB888)
+        .copy();
 }

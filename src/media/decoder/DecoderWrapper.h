@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -43,9 +44,26 @@ public:
 
     // Queues a copy of one complete frame, or drops it.
     void PushFrame(const char *frame, std::size_t size);
+
+    // For a producer that can stop reading (export): a full queue no longer
+    // drops frames but keeps them all, and the producer asks
+    // pauseIfQueueFull() after each batch of frames. onRoom runs once on the
+    // decoding thread when a queue found full has drained to half.
+    void keepEveryFrame(std::function<void()> onRoom);
+    // True when the producer should stop reading until onRoom runs.
+    bool pauseIfQueueFull();
+    // Runs done once every frame queued so far has been decoded and reported:
+    // at once on the calling thread when nothing is left, else on the
+    // decoding thread. Not run when the thread is stopped first.
+    void whenQueueEmpty(std::function<void()> done);
     // Ends the decoding thread; nothing is decoded or reported afterwards.
     // Not to be called from the delegate's handlers.
     void stopThread();
+
+    // Decodes one complete video frame at once on the calling thread, apart
+    // from the queue, its thread and its codec (a front end made for this
+    // alone needs no delegate). A null picture when the frame gives none.
+    QImage DecodeVideoFrame(const char *frame, std::size_t size);
 
     static bool isVideoFrame(const VideoFrameHeader &header);
     static bool isAudioFrame(const VideoFrameHeader &header);
@@ -78,7 +96,15 @@ private:
     bool m_bSkipUntilKeyFrame = true;
     bool m_bAbort = false;
     VideoFormat m_queuedFormat;
+    std::function<void()> m_onRoom; // set: keep every frame
+    bool m_producerPaused = false;
+    bool m_decoding = false;            // a frame taken from the queue is being decoded
+    std::function<void()> m_whenEmpty;
     std::thread threadDecode;
+
+    // DecodeVideoFrame() only.
+    std::mutex m_singleFrameLock;
+    CIPPVideoDecoder m_singleFrameVideoDec;
 
     // Decoding thread only.
     CIPPVideoDecoder ippVideoDec;

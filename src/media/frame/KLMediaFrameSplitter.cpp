@@ -1,9 +1,17 @@
 #include "frame/KLMediaFrameSplitter.h"
 
+#include "operation/KLReplyText.h"
+
 #include <algorithm>
 #include <utility>
 
 using wp::media::kVideoFrameHeaderSize;
+
+namespace {
+// A status is a short number; a longer second line is cut, which leaves its
+// value unchanged and keeps a server that never ends the line from growing it.
+constexpr qsizetype kMaxStatusLine = 32;
+} // namespace
 
 KLMediaFrameSplitter::KLMediaFrameSplitter(FrameHandler onFrame, std::uint64_t maxFrameTotal)
     : m_onFrame(std::move(onFrame))
@@ -11,11 +19,44 @@ KLMediaFrameSplitter::KLMediaFrameSplitter(FrameHandler onFrame, std::uint64_t m
 {
 }
 
-void KLMediaFrameSplitter::reset()
+void KLMediaFrameSplitter::expectTextHeader(HeaderStatusHandler onStatus)
+{
+    m_onHeaderStatus = std::move(onStatus);
+    reset();
+}
+
+void KLMediaFrameSplitter::dropPendingFrame()
 {
     m_pending.clear();
     m_expectedLength = 0;
     m_broken = false;
+}
+
+void KLMediaFrameSplitter::reset()
+{
+    dropPendingFrame();
+    m_headerLineCount = 0;
+    m_statusLine.clear();
+    m_headerStatus = 0;
+}
+
+std::size_t KLMediaFrameSplitter::readTextHeader(const char *data, std::size_t size)
+{
+    std::size_t pos = 0;
+    while (pos < size && m_headerLineCount < 2) {
+        const char c = data[pos++];
+        if (c == '\n') {
+            ++m_headerLineCount;
+        } else if (m_headerLineCount == 1 && m_statusLine.size() < kMaxStatusLine) {
+            m_statusLine.append(c);
+        }
+    }
+    if (m_headerLineCount == 2) {
+        m_headerStatus = KLReplyText::integerValue(QString::fromLatin1(m_statusLine));
+        m_statusLine.clear();
+        m_onHeaderStatus(m_headerStatus);
+    }
+    return pos;
 }
 
 void KLMediaFrameSplitter::deliver(const char *frame, std::size_t size, const VideoFrameHeader &header)
@@ -30,6 +71,8 @@ KLMediaFrameSplitter::FeedResult KLMediaFrameSplitter::feed(const char *data, st
     if (m_broken)
         return FeedResult::Ok;
     std::size_t pos = 0;
+    if (m_onHeaderStatus && m_headerLineCount < 2)
+        pos = readTextHeader(data, size);
     while (pos < size) {
         // Finish a frame (or a header) begun in an earlier chunk.
         if (!m_pending.isEmpty()) {
@@ -61,6 +104,8 @@ KLMediaFrameSplitter::FeedResult KLMediaFrameSplitter::feed(const char *data, st
         }
         // A frame starts here; when it lies whole in this chunk it is handed
         // on straight from the chunk, without a copy.
+        if (m_onHeaderStatus && data[pos] == '\n')
+            return FeedResult::TextInsteadOfFrame;
         const std::size_t left = size - pos;
         if (left < kVideoFrameHeaderSize) {
             m_pending.append(data + pos, qsizetype(left));

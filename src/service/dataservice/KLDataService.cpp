@@ -1,9 +1,12 @@
 #include "dataservice/KLDataService.h"
 
+#include "core/KLLog.h"
 #include "core/MainThread.h"
 #include "dataservice/KLDataServiceDelegate.h"
 #include "eventlog/KLNVRLogEventManager.h"
 #include "operation/KLCapabilitiesOperation.h"
+#include "operation/KLCommandSequence.h"
+#include "operation/KLEdgeRecordingOperation.h"
 #include "operation/KLGetInitInfoOperation.h"
 #include "operation/KLGetLogOperation.h"
 #include "operation/KLGetMultiStreamInfoOperation.h"
@@ -11,9 +14,12 @@
 #include "operation/KLGetPTZCapabilitiesOperation.h"
 #include "operation/KLGetParamOperation.h"
 #include "operation/KLGetPlaybackAuthOperation.h"
+#include "operation/KLGetRecFileOperation.h"
 #include "operation/KLGetStatusEXOperation.h"
 #include "operation/KLGetStatusOperation.h"
+#include "operation/KLMRecordingControlOperation.h"
 #include "operation/KLNotifyBackoff.h"
+#include "operation/KLOpenURLWithSidOperation.h"
 #include "operation/KLPTZControlOperation.h"
 #include "operation/KLParamAllChannelConnectionOperation.h"
 #include "operation/KLParamOperation.h"
@@ -34,6 +40,9 @@ namespace {
 constexpr qint64 kPtzMomentaryMove = 23;
 constexpr qint64 kPtzStop = 24;
 constexpr qint64 kPtzPresetList = 15;
+constexpr qint64 kSecondsPerDay = 86400;
+
+const QString kRecordTree = QStringLiteral("record_nvr");
 
 // The reporting operations the login chain reacts to, by class name.
 const QString kGetParamOperation = QStringLiteral("KLGetParamOperation");
@@ -192,6 +201,17 @@ void KLDataService::deliver(const ListenerCall &call)
         run();
     else
         wp::MainThread::post(std::move(run));
+}
+
+void KLDataService::deliverHere(const ListenerCall &call)
+{
+    QList<std::shared_ptr<KLDataServiceDelegate>> snapshot;
+    {
+        std::lock_guard guard(mLock);
+        snapshot = mArrayListeners;
+    }
+    for (const auto &listener : std::as_const(snapshot))
+        call(*listener);
 }
 
 void KLDataService::deliverServerEvent(const std::shared_ptr<KLNVRServer> &server, const QString &event,
@@ -411,6 +431,11 @@ int KLDataService::pendingOperationCount() const
     return mOperationQueue.operationCount() + mQueryLogQueue.operationCount();
 }
 
+int KLDataService::pendingRecordingListCount() const
+{
+    return mQueryTimeDisplayQueue.operationCount();
+}
+
 // ---- camera control
 
 void KLDataService::removeNVRCameraServer(qint32 channelSortOrder, const std::shared_ptr<KLNVRServer> &server)
@@ -424,11 +449,29 @@ void KLDataService::requestPtzControl(const std::shared_ptr<KLNVRServer> &server
 {
     if (!server)
         return;
-    if (!queueIfCurrent(server, {std::make_shared<KLPTZControlOperation>(server, channelId, command, argument1,
-                                                                         argument2)}))
+    if (!queuePtzCommand(server, channelId,
+                         std::make_shared<KLPTZControlOperation>(server, channelId, command, argument1, argument2)))
         return;
     if (command == kPtzMomentaryMove)
         schedulePtzStop(server, channelId);
+}
+
+bool KLDataService::queuePtzCommand(const std::shared_ptr<KLNVRServer> &server, qint64 channelId,
+                                    const std::shared_ptr<KLPTZControlOperation> &operation)
+{
+    // The place is taken under the same lock as the queueing, so places and
+    // queue order agree and a command never waits for one queued after it.
+    std::lock_guard guard(mLock);
+    const QString key = serverKey(*server);
+    if (mDictionaryServers.value(key) != server)
+        return false;
+    std::shared_ptr<KLCommandSequence> &sequence = mPtzSequences[QStringLiteral("%1/%2").arg(key).arg(channelId)];
+    if (!sequence)
+        sequence = std::make_shared<KLCommandSequence>();
+    operation->setCommandSequence(sequence, sequence->take());
+    operation->setDelegate(this);
+    mOperationQueue.addOperation(operation);
+    return true;
 }
 
 void KLDataService::schedulePtzStop(const std::shared_ptr<KLNVRServer> &server, qint64 channelId)
@@ -450,6 +493,138 @@ void KLDataService::requestStopPtzControl(const PtzStopParams &params)
     if (!params.nvr || !params.channelId)
         return;
     requestPtzControl(params.nvr, *params.channelId, kPtzStop, -1, -1);
+}
+
+void KLDataService::requestMrecControl(const std::shared_ptr<KLNVRServer> &server, qint64 channelId, qint64 command)
+{
+    queueIfCurrent(server, {std::make_shared<KLMRecordingControlOperation>(server, channelId, command)});
+}
+
+void KLDataService::addNVRCameraServer(qint32 channelSortOrder, const std::shared_ptr<KLNVRServer> &server)
+{
+    queueIfCurrent(server, {std::make_shared<KLOpenURLWithSidOperation>(
+                               server, QStringLiteral("cameraSettings.html?#ua=activeX&action=add&channel=%1")
+                                           .arg(channelSortOrder + 1))});
+}
+
+void KLDataService::editNVRCameraServer(qint32 channelSortOrder, const std::shared_ptr<KLNVRServer> &server)
+{
+    queueIfCurrent(server, {std::make_shared<KLOpenURLWithSidOperation>(
+                               server, QStringLiteral("cameraSettings.html?#ua=activeX&action=edit&channel=%1")
+                                           .arg(channelSortOrder + 1))});
+}
+
+// ---- recording lists
+
+void KLDataService::qurey24hourRecFilesOfChannelIdx(qint32 channelNumber, const std::shared_ptr<KLNVRServer> &server,
+                                                    bool isAlarmOnly)
+{
+    queryRecFilesOfDay(channelNumber, server, QDate::currentDate(), isAlarmOnly, ++mRecordingRequests);
+}
+
+void KLDataService::qurey24hourRecFilesOfChannelIdx(qint32 channelNumber, const std::shared_ptr<KLNVRServer> &server,
+                                                    const QDateTime &endDate, bool isAlarmOnly)
+{
+    const quint64 generation = ++mRecordingRequests;
+    queryRecFilesOfDay(channelNumber, server, endDate.addSecs(-kSecondsPerDay).toLocalTime().date(), isAlarmOnly,
+                       generation);
+    queryRecFilesOfDay(channelNumber, server, endDate.toLocalTime().date(), isAlarmOnly, generation);
+}
+
+void KLDataService::queryRecFilesOfDay(qint32 channelNumber, const std::shared_ptr<KLNVRServer> &server,
+                                       const QDate &day, bool isAlarmOnly, quint64 generation)
+{
+    if (!server || !day.isValid())
+        return;
+    const QString tree = isAlarmOnly ? QStringLiteral("%1_alarm").arg(kRecordTree) : kRecordTree;
+    const QString path = QStringLiteral("path=/%1/channel%2/%3-%4-%5")
+                             .arg(tree)
+                             .arg(channelNumber)
+                             .arg(day.year())
+                             .arg(day.month(), 2, 10, QLatin1Char('0'))
+                             .arg(day.day(), 2, 10, QLatin1Char('0'));
+    KLLog(QStringLiteral("get rec cgi:%1").arg(path));
+    auto listing = std::make_shared<KLGetRecFileOperation>(KLGetRecFileOperation::kFunctionList, server,
+                                                           KLGetRecFileOperation::kStepHourDirs);
+    listing->setIsAlarmOnly(isAlarmOnly);
+    listing->setCgiParams(path);
+    if (!queueRecFileListing(server, listing))
+        return;
+
+    // "nch" counts channels from 1, as the listing paths do.
+    auto edge = std::make_shared<KLEdgeRecordingOperation>(server);
+    edge->setCgiParams(QStringLiteral("act=get_all_status&year=%1&month=%2&day=%3&nch=%4")
+                           .arg(day.year())
+                           .arg(day.month())
+                           .arg(day.day())
+                           .arg(channelNumber));
+    edge->setChIdx(channelNumber - 1);
+    edge->setGeneration(generation);
+    queueIfCurrent(server, {edge});
+}
+
+bool KLDataService::queueRecFileListing(const std::shared_ptr<KLNVRServer> &server,
+                                        const std::shared_ptr<KLGetRecFileOperation> &listing)
+{
+    std::lock_guard guard(mLock);
+    if (mDictionaryServers.value(serverKey(*server)) != server)
+        return false;
+    listing->setDelegate(this);
+    mQueryTimeDisplayQueue.addOperation(listing);
+    return true;
+}
+
+void KLDataService::notifyRecFileHourDirs(const QStringList &hourDirs, const QString &pathParams,
+                                          const std::shared_ptr<KLNVRServer> &server, bool isAlarmOnly)
+{
+    if (!isCurrent(server))
+        return;
+    for (QString hourDir : hourDirs) {
+        hourDir.remove(QLatin1Char('\r'));
+        auto listing = std::make_shared<KLGetRecFileOperation>(KLGetRecFileOperation::kFunctionList, server,
+                                                               KLGetRecFileOperation::kStepFiles);
+        listing->setIsAlarmOnly(isAlarmOnly);
+        // The operation percent-encodes the path it sends.
+        listing->setCgiParams(pathParams + QLatin1Char('/') + hourDir);
+        if (!queueRecFileListing(server, listing))
+            return;
+    }
+}
+
+void KLDataService::notifyRecFiles(const QStringList &fileNames, const QString &inPath, qint64 channelIdx,
+                                   const std::shared_ptr<KLNVRServer> &server, bool isAlarmOnly)
+{
+    if (!isCurrent(server))
+        return;
+    QStringList sorted = fileNames;
+    sorted.sort();
+    if (sorted.isEmpty())
+        return;
+    const qsizetype space = sorted.first().indexOf(QLatin1Char(' '));
+    if (space >= 0) {
+        if (const auto channel = server->channelAt(channelIdx))
+            channel->addRecFilesName(fileNames, inPath, sorted.first().left(space), isAlarmOnly);
+    }
+    deliverHere([channelIdx, server, isAlarmOnly](KLDataServiceDelegate &listener) {
+        listener.notifyGetRecfileNamesOfChannelIdx(channelIdx, server, isAlarmOnly);
+    });
+}
+
+void KLDataService::notifyEdgeRecordingDataOfNVR(const std::shared_ptr<KLNVRServer> &server, qint64 chIdx,
+                                                 const QList<std::shared_ptr<KLEdgeRecordingTimeData>> &data,
+                                                 quint64 generation)
+{
+    KLLog(QStringLiteral("edge data:%1").arg(data.size()));
+    if (!isCurrent(server))
+        return;
+    const auto channel = server->channelAt(chIdx);
+    // An answer without spans clears the channel's spans too, so those of
+    // another day are not shown for this one.
+    if (!channel || !channel->takeEdgeRecordingData(data, generation))
+        return;
+    deliverHere([chIdx, server](KLDataServiceDelegate &listener) {
+        listener.notifyGetEdgeRecordingDataOfChannelIdx(chIdx, server);
+    });
 }
 
 // ---- event-log listeners and logout
@@ -476,6 +651,7 @@ bool KLDataService::logoutAndUnregister(const std::shared_ptr<KLDataServiceDeleg
         std::lock_guard guard(mLock);
         servers.swap(mDictionaryServers);
         mNotifyBackoffs.clear();
+        mPtzSequences.clear();
         bIsWaitLogin = false;
         keyWaitLoginServerIP.clear();
     }

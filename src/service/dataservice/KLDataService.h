@@ -4,21 +4,26 @@
 #include "operation/DelayedCalls.h"
 #include "operation/OperationQueue.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
 
+class KLCommandSequence;
 class KLDataServiceDelegate;
+class KLGetRecFileOperation;
 class KLNVRLogEventManager;
 class KLNVRLogEventManagerDelegate;
 class KLNVRServer;
 class KLNotifyBackoff;
+class KLPTZControlOperation;
 class KLWatchpostBaseOperation;
 
 // The one process-wide object through which the windows reach the recording
@@ -72,11 +77,27 @@ public:
     // Removes the camera assigned to the channel with that sort order.
     void removeNVRCameraServer(qint32 channelSortOrder, const std::shared_ptr<KLNVRServer> &server);
     void requestStopPtzControl(const PtzStopParams &params);
+    // Open the camera-settings page of the channel (0-based sort order) to
+    // add or edit its camera, with the server's session id.
+    void addNVRCameraServer(qint32 channelSortOrder, const std::shared_ptr<KLNVRServer> &server);
+    void editNVRCameraServer(qint32 channelSortOrder, const std::shared_ptr<KLNVRServer> &server);
+
+    // The recording files (normal or alarm) and the camera-edge spans of the
+    // channel numbered `channelNumber` from 1: of today, or of the day before
+    // `endDate` and the day of it (days of the user's calendar). Files are
+    // announced on the HTTP client's network thread, spans on the query's
+    // thread, each through the listeners' recording handlers.
+    void qurey24hourRecFilesOfChannelIdx(qint32 channelNumber, const std::shared_ptr<KLNVRServer> &server,
+                                         bool isAlarmOnly);
+    void qurey24hourRecFilesOfChannelIdx(qint32 channelNumber, const std::shared_ptr<KLNVRServer> &server,
+                                         const QDateTime &endDate, bool isAlarmOnly);
 
     // Operations waiting or running on the general and event-log queues: 0
     // once a login chain or refresh has run its course (the long poll and the
     // recording lists are not counted).
     int pendingOperationCount() const;
+    // Recording-file listings waiting or running.
+    int pendingRecordingListCount() const;
 
     // How the operations report (KLOperationDelegate).
     void NVRInformationChanged(const QString &operationClassName, const std::shared_ptr<KLNVRServer> &server,
@@ -92,6 +113,14 @@ public:
     // unless the user logs out first.
     void requestPtzControl(const std::shared_ptr<KLNVRServer> &server, qint64 channelId, qint64 command,
                            qint64 argument1, qint64 argument2) override;
+    void requestMrecControl(const std::shared_ptr<KLNVRServer> &server, qint64 channelId, qint64 command) override;
+    void notifyRecFileHourDirs(const QStringList &hourDirs, const QString &pathParams,
+                               const std::shared_ptr<KLNVRServer> &server, bool isAlarmOnly) override;
+    void notifyRecFiles(const QStringList &fileNames, const QString &inPath, qint64 channelIdx,
+                        const std::shared_ptr<KLNVRServer> &server, bool isAlarmOnly) override;
+    void notifyEdgeRecordingDataOfNVR(const std::shared_ptr<KLNVRServer> &server, qint64 chIdx,
+                                      const QList<std::shared_ptr<KLEdgeRecordingTimeData>> &data,
+                                      quint64 generation) override;
 
 private:
     using ListenerCall = std::function<void(KLDataServiceDelegate &)>;
@@ -114,6 +143,15 @@ private:
     void permissionsProcessed(const std::shared_ptr<KLNVRServer> &server);
     bool isSetUpWithPtz(const std::shared_ptr<KLNVRServer> &server, qint64 channelId) const;
     void schedulePtzStop(const std::shared_ptr<KLNVRServer> &server, qint64 channelId);
+    // Queues the command behind the channel's earlier commands, so that they
+    // reach the server in the order they were given.
+    bool queuePtzCommand(const std::shared_ptr<KLNVRServer> &server, qint64 channelId,
+                         const std::shared_ptr<KLPTZControlOperation> &operation);
+    void queryRecFilesOfDay(qint32 channelNumber, const std::shared_ptr<KLNVRServer> &server, const QDate &day,
+                            bool isAlarmOnly, quint64 generation);
+    // On the recording-list queue, when the server is current.
+    bool queueRecFileListing(const std::shared_ptr<KLNVRServer> &server,
+                             const std::shared_ptr<KLGetRecFileOperation> &listing);
 
     // Calls `call` on every listener, in list order, on the main thread.
     void deliver(const ListenerCall &call);
@@ -121,6 +159,8 @@ private:
                             const std::optional<KLError> &object);
     void deliverChannelEvent(const std::shared_ptr<KLNVRServer> &server, qint64 channelId, const QString &event);
     bool isListener(const KLDataServiceDelegate *listener) const;
+    // Calls `call` on every listener, in list order, on the calling thread.
+    void deliverHere(const ListenerCall &call);
 
     wp::OperationQueue mOperationQueue;
     wp::OperationQueue mQueryLogQueue;
@@ -134,8 +174,14 @@ private:
     QList<std::shared_ptr<KLDataServiceDelegate>> mArrayListeners;
     QHash<QString, std::shared_ptr<KLNVRServer>> mDictionaryServers;
     QHash<QString, std::shared_ptr<KLNotifyBackoff>> mNotifyBackoffs;
+    // Per "<server key>/<channel>": the order of its PTZ commands.
+    QHash<QString, std::shared_ptr<KLCommandSequence>> mPtzSequences;
     bool bIsWaitLogin = false;
     QString keyWaitLoginServerIP;
+
+    // Numbers the recording requests, so that camera-edge answers of an
+    // earlier request never replace those of a later one.
+    std::atomic<quint64> mRecordingRequests{0};
 
     // Makes "nothing waiting or running, so queue one" a single step.
     std::mutex mQueryLogLock;

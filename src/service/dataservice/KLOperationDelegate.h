@@ -4,12 +4,14 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
 
 class KLNVRServer;
 class KLLogEvent;
+class KLEdgeRecordingTimeData;
 
 // How queued server operations report to the data service. Every handler is
 // optional: the defaults do nothing, so an operation may call any of them.
@@ -47,6 +49,26 @@ public:
     virtual void requestMrecControl(const std::shared_ptr<KLNVRServer> &server, qint64 channelId, qint64 command)
     {
         (void)server, (void)channelId, (void)command;
+    }
+    // Recording lists: the hour directories of a day ("path=..." of the day),
+    // the files of one directory (its path, the 0-based channel), and the
+    // spans the camera recorded itself for the 0-based channel. `generation`
+    // tells the spans of one request from those of an earlier one.
+    virtual void notifyRecFileHourDirs(const QStringList &hourDirs, const QString &pathParams,
+                                       const std::shared_ptr<KLNVRServer> &server, bool isAlarmOnly)
+    {
+        (void)hourDirs, (void)pathParams, (void)server, (void)isAlarmOnly;
+    }
+    virtual void notifyRecFiles(const QStringList &fileNames, const QString &inPath, qint64 channelIdx,
+                                const std::shared_ptr<KLNVRServer> &server, bool isAlarmOnly)
+    {
+        (void)fileNames, (void)inPath, (void)channelIdx, (void)server, (void)isAlarmOnly;
+    }
+    virtual void notifyEdgeRecordingDataOfNVR(const std::shared_ptr<KLNVRServer> &server, qint64 chIdx,
+                                              const QList<std::shared_ptr<KLEdgeRecordingTimeData>> &data,
+                                              quint64 generation)
+    {
+        (void)server, (void)chIdx, (void)data, (void)generation;
     }
 
 protected:

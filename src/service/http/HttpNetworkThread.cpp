@@ -78,6 +78,8 @@ void HttpNetworkThread::run()
         }
         startWaiting();
         dropCancelled();
+        for (auto &[easy, transfer] : running_)
+            transfer->resumeIfRequested();
         int active = 0;
         curl_multi_perform(multi_.get(), &active);
         finishDone();

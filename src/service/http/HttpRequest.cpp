@@ -199,6 +199,24 @@ void HttpRequest::cancel()
         HttpNetworkThread::shared().wake();
 }
 
+void HttpRequest::pauseReceiving()
+{
+    d->pauseRequested = true;
+}
+
+void HttpRequest::resumeReceiving()
+{
+    bool onNetworkThread = false;
+    {
+        std::lock_guard g(d->stateLock);
+        onNetworkThread = d->runsOnNetworkThread;
+    }
+    if (!onNetworkThread)
+        return;
+    d->resumeRequested = true;
+    HttpNetworkThread::shared().wake();
+}
+
 QUrl HttpRequest::url() const
 {
     return d->url;

@@ -83,6 +83,15 @@ public:
     void startAsynchronous();
     void cancel();
 
+    // Flow control of an asynchronous request's streamed body. From inside
+    // the body-data callback, pauseReceiving() stops the transfer after the
+    // chunk being delivered: nothing more is read from the server (which in
+    // time stops sending) and the inactivity time-out does not run. From any
+    // thread, resumeReceiving() carries on reading. Synchronous requests
+    // ignore both.
+    void pauseReceiving();
+    void resumeReceiving();
+
     QUrl url() const;
     bool isCancelled() const;
     int responseStatusCode() const;

@@ -54,6 +54,9 @@ struct HttpRequest::Impl {
     HttpFailure failure;
 
     std::atomic<bool> cancelled{false};
+    // Flow control, applied by the thread that runs the transfer.
+    std::atomic<bool> pauseRequested{false};
+    std::atomic<bool> resumeRequested{false};
 
     std::recursive_mutex callbackLock;
     FinishedHandler finishedHandler;

@@ -64,6 +64,7 @@ HttpTransfer::HttpTransfer(std::shared_ptr<HttpRequest> request) : request_(std:
     {
         std::lock_guard g(d.stateLock);
         config_ = d.config;
+        asynchronous_ = d.runsOnNetworkThread;
     }
     {
         std::lock_guard g(d.callbackLock);
@@ -264,7 +265,21 @@ std::size_t HttpTransfer::takeBody(const char *data, std::size_t size)
         request_->cancel();
         return CURL_WRITEFUNC_ERROR;
     }
+    // Pausing from inside the write callback keeps this chunk consumed; curl
+    // holds whatever else it has read until the transfer carries on.
+    if (request_->d->pauseRequested.exchange(false) && asynchronous_
+        && curl_easy_pause(easy_.get(), CURLPAUSE_RECV) == CURLE_OK)
+        receivePaused_ = true;
     return size;
+}
+
+void HttpTransfer::resumeIfRequested()
+{
+    if (!request_->d->resumeRequested.exchange(false) || !receivePaused_)
+        return;
+    receivePaused_ = false;
+    // May deliver held body data at once, and the handler may pause again.
+    curl_easy_pause(easy_.get(), CURLPAUSE_CONT);
 }
 
 void HttpTransfer::takeHeaderLine(QByteArray line)

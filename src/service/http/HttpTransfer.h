@@ -37,6 +37,9 @@ public:
 
     int checkCertificate(int preverified, X509_STORE_CTX *store);
 
+    // Network thread: lets a paused body carry on when its request asked.
+    void resumeIfRequested();
+
 private:
     struct EasyDeleter {
         void operator()(CURL *easy) const { curl_easy_cleanup(easy); }
@@ -61,6 +64,8 @@ private:
     QString pinnedFingerprint_;
     bool streamsBody_ = false;
     bool sentBasicUpFront_ = false;
+    bool asynchronous_ = false;
+    bool receivePaused_ = false;
 
     std::unique_ptr<CURL, EasyDeleter> easy_;
     char errorBuffer_[CURL_ERROR_SIZE] = {};

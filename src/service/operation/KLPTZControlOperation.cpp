@@ -4,6 +4,7 @@
 #include "core/KLLog.h"
 #include "dataservice/KLOperationDelegate.h"
 #include "http/HttpRequest.h"
+#include "operation/KLCommandSequence.h"
 #include "operation/KLReplyText.h"
 #include "records/KLNVRChannel.h"
 #include "records/KLNVRServer.h"
@@ -35,17 +36,30 @@ KLPTZControlOperation::KLPTZControlOperation(std::shared_ptr<KLNVRServer> server
     if (!mChannel)
         return;
     QString query = QStringLiteral("ch=%1&command=%2").arg(channelId).arg(command);
-    if (argument1 >= 1 && argument2 < 1)
+    if (argument1 >= 0 && argument2 < 0)
         query += QStringLiteral("&arg=%1").arg(argument1);
-    else if (argument1 >= 1)
+    else if (argument1 >= 0)
         query += QStringLiteral("&arg=") +
                  KLURLEscape::escapeQueryValue(QStringLiteral("%1 %2").arg(argument1).arg(argument2));
     setCgiParams(query);
 }
 
+void KLPTZControlOperation::setCommandSequence(std::shared_ptr<KLCommandSequence> sequence, quint64 place)
+{
+    mSequence = std::move(sequence);
+    mPlace = place;
+}
+
 void KLPTZControlOperation::start()
 {
     KLWatchpostBaseOperation::start();
+    if (!mSequence) {
+        sendQuery(QStringLiteral("ptz.cgi?"));
+        return;
+    }
+    // The request is synchronous: once it is over the command has reached the
+    // server, and the next command of the channel may go.
+    const KLCommandSequence::Turn turn(*mSequence, mPlace);
     sendQuery(QStringLiteral("ptz.cgi?"));
 }
 

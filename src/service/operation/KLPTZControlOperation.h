@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QStringList>
 
+class KLCommandSequence;
 class KLNVRChannel;
 
 // Sends one PTZ command of a channel through "ptz.cgi"; for the preset-list
@@ -14,11 +15,15 @@ class KLPTZControlOperation : public KLWatchpostBaseOperation {
 public:
     static constexpr qint64 kCommandPresetList = 15;
 
-    // `channelId` is the channel's sort order. An argument below 1 counts as
-    // absent. A channel that is not in the server's list leaves the operation
-    // without a query, so it cancels at start.
+    // `channelId` is the channel's sort order. A negative argument is absent;
+    // 0 is a value (the first preset, the first row or column of the
+    // picture). A channel that is not in the server's list leaves the
+    // operation without a query, so it cancels at start.
     KLPTZControlOperation(std::shared_ptr<KLNVRServer> server, qint64 channelId, qint64 command, qint64 argument1,
                           qint64 argument2);
+
+    // Sends only once every command queued before it in `sequence` has been sent.
+    void setCommandSequence(std::shared_ptr<KLCommandSequence> sequence, quint64 place);
 
     void start() override;
     void requestFinished(wp::HttpRequest &request) override;
@@ -33,5 +38,7 @@ public:
 
 private:
     std::shared_ptr<KLNVRChannel> mChannel;
+    std::shared_ptr<KLCommandSequence> mSequence;
+    quint64 mPlace = 0;
     const qint64 currentCommand_;
 };

@@ -25,6 +25,8 @@ struct KLTimings {
     double notifyRetryDelayMax = 60.0;
     // A momentary PTZ move is stopped after this long.
     double ptzMomentaryStopDelay = 1.0;
+    // The status is read again this long after a manual-recording command.
+    double mrecStatusDelay = 2.0;
 
     // The capabilities query waits twice this long for its first two
     // attempts, then three and four times as long on its later retries.

@@ -1,9 +1,14 @@
 #include "records/KLNVRChannel.h"
 
+#include "core/KLLog.h"
 #include "records/KLEdgeRecordingTimeData.h"
 #include "records/KLNVRChannelCapability.h"
 #include "records/KLNVRServer.h"
 #include "records/KLStreamInformation.h"
+#include "util/KLRecFileName.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 const QString kNoCameraId = QStringLiteral("0000000000000000");
@@ -84,4 +89,63 @@ void KLNVRChannel::setPresetArray(const QStringList &newPresets)
     QStringList presets = kl_record::ownCopy(newPresets);
     std::lock_guard guard(mLock);
     std::swap(mArrayPreset_, presets);
+}
+
+void KLNVRChannel::addRecFilesName(const QStringList &names, const QString &path, const QString &dayKey, bool isAlarm)
+{
+    const QString prefix = path + QLatin1Char('/');
+    QStringList entries;
+    entries.reserve(names.size());
+    for (const QString &name : names)
+        entries.append(prefix + name);
+
+    QStringList replaced; // released outside the lock
+    std::lock_guard guard(mLock);
+    QStringList &day = (isAlarm ? mDictionaryAlarmRecFiles_ : mDictionaryRecFiles_)[dayKey];
+    replaced = day;
+    day.removeIf([&prefix](const QString &entry) {
+        return entry.startsWith(prefix) && entry.indexOf(QLatin1Char('/'), prefix.size()) < 0;
+    });
+    day.append(entries);
+}
+
+QStringList KLNVRChannel::getRecFileNameFromTime(const QDateTime &time, bool usingAlarm) const
+{
+    QStringList entries;
+    {
+        std::lock_guard guard(mLock);
+        for (const QStringList &day : usingAlarm ? mDictionaryAlarmRecFiles_ : mDictionaryRecFiles_)
+            entries.append(QStringList(day.cbegin(), day.cend()));
+    }
+    entries.sort();
+
+    QStringList result;
+    for (const QString &entry : std::as_const(entries)) {
+        if (result.isEmpty()) {
+            const KLRecFileName name = KLRecFileName::fromEntry(entry);
+            if (!name.isValid() || !(time < name.end))
+                continue;
+        } else {
+            KLLog(QStringLiteral("rec name= %1").arg(entry));
+        }
+        result.append(entry);
+    }
+    return result;
+}
+
+bool KLNVRChannel::takeEdgeRecordingData(const QList<std::shared_ptr<KLEdgeRecordingTimeData>> &spans,
+                                         quint64 generation)
+{
+    QList<std::shared_ptr<KLEdgeRecordingTimeData>> merged = kl_record::ownCopy(spans);
+    std::lock_guard guard(mLock);
+    if (generation < mEdgeGeneration_)
+        return false;
+    if (generation == mEdgeGeneration_)
+        merged.append(mArrayEdgeRecodingData_);
+    std::stable_sort(merged.begin(), merged.end(), [](const auto &a, const auto &b) {
+        return a->startTime() < b->startTime();
+    });
+    mEdgeGeneration_ = generation;
+    std::swap(mArrayEdgeRecodingData_, merged);
+    return true;
 }

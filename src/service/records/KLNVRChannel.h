@@ -3,6 +3,7 @@
 #include "records/GuardedProperty.h"
 #include "records/PTZCapbility.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -42,12 +43,26 @@ public:
     QStringList mArrayPreset() const;
     void setPresetArray(const QStringList &newPresets);
 
+    // Stores the files one listing found in the directory `path` under the
+    // day key. A directory listed again replaces its earlier entries, so a
+    // day queried twice holds each file once.
+    void addRecFilesName(const QStringList &names, const QString &path, const QString &dayKey, bool isAlarm);
+    // The entries (sorted as text) from the first well-formed one that ends
+    // after `time` to the end of the index; empty when none ends after it.
+    QStringList getRecFileNameFromTime(const QDateTime &time, bool usingAlarm) const;
+    // Takes the spans of one answer of the camera-edge query, sorted by
+    // start: an answer of a newer request replaces the spans, one of the same
+    // request (another day of it) is merged in, one of an older request is
+    // dropped. True when the spans were taken.
+    bool takeEdgeRecordingData(const QList<std::shared_ptr<KLEdgeRecordingTimeData>> &spans, quint64 generation);
+
 private:
     mutable std::mutex mLock;
     const qint64 mSortOrder_;
     const std::weak_ptr<KLNVRServer> mServer_;
     QList<std::shared_ptr<KLStreamInformation>> mArrayStreamInfo_;
     QStringList mArrayPreset_;
+    quint64 mEdgeGeneration_ = 0;
 
     KL_GUARDED_PROPERTY(QString, mChannelName, setMChannelName);
     KL_GUARDED_PROPERTY(QString, mBrand, setMBrand);

@@ -1,6 +1,6 @@
 // ptz.cgi: camera moves, the preset list (command 15) and the PTZ
-// capabilities (command 16). The request log keeps each command with its
-// arguments.
+// capabilities (command 16). Every command is kept with its arguments in the
+// channel's command log, which /sim/ptz/log shows.
 #include "endpoints/Endpoints.h"
 
 #include "Router.h"
@@ -27,14 +27,19 @@ std::string utf8Prefix(const std::string &text, std::size_t limit)
 }
 
 // Three characters of count, then per preset two decimal digits of the
-// name's byte length and the name's UTF-8 bytes in hexadecimal ("00": no name).
-std::string presetList(const std::vector<std::string> &presets)
+// name's byte length and the name's UTF-8 bytes in hexadecimal ("00": no
+// name, "--": a slot that is not set).
+std::string presetList(const std::vector<std::optional<std::string>> &presets)
 {
     char text[8];
     std::snprintf(text, sizeof text, "%03zu", presets.size() % 1000);
     std::string out = text;
     for (const auto &preset : presets) {
-        const std::string name = utf8Prefix(preset, maxNameBytes);
+        if (!preset) {
+            out += "--";
+            continue;
+        }
+        const std::string name = utf8Prefix(*preset, maxNameBytes);
         std::snprintf(text, sizeof text, "%02zu", name.size());
         out += text;
         for (const unsigned char byte : name) {
@@ -45,7 +50,7 @@ std::string presetList(const std::vector<std::string> &presets)
     return out + "\n";
 }
 
-Reply ptz(const RequestContext &context)
+Reply answer(const RequestContext &context)
 {
     const auto channel = wire::integerParam(context.request, "ch");
     const auto command = wire::integerParam(context.request, "command");
@@ -64,9 +69,24 @@ Reply ptz(const RequestContext &context)
     return Reply::text(200, "OK\n");
 }
 
+Reply ptz(const RequestContext &context)
+{
+    Reply reply = answer(context);
+    context.state.ptzCommands.append(context.request, reply.body);
+    return reply;
+}
+
 } // namespace
 
 void registerPtzEndpoints(Router &router)
 {
-    router.add("GET", "/cgi-bin/ptz.cgi", Router::Access::Authenticated, ptz);
+    using Access = Router::Access;
+    router.add("GET", "/cgi-bin/ptz.cgi", Access::Authenticated, ptz);
+    router.add("GET", "/sim/ptz/log", Access::Control, [](const RequestContext &context) {
+        return Reply::text(200, context.state.ptzCommands.toJson().dump(), "application/json");
+    });
+    router.add("POST", "/sim/ptz/log/clear", Access::Control, [](const RequestContext &context) {
+        context.state.ptzCommands.clear();
+        return Reply::text(200, R"({"ok":true})", "application/json");
+    });
 }

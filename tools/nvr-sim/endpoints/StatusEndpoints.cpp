@@ -66,7 +66,7 @@ Reply playbackAuthorization(const RequestContext &context)
                                 + "\n");
 }
 
-Reply manualRecording(const RequestContext &context)
+Reply setManualRecording(const RequestContext &context)
 {
     const auto channel = wire::integerParam(context.request, "ch");
     const auto action = wire::integerParam(context.request, "act");
@@ -83,6 +83,13 @@ Reply manualRecording(const RequestContext &context)
     return Reply::text(200, "OK\n");
 }
 
+Reply manualRecording(const RequestContext &context)
+{
+    Reply reply = setManualRecording(context);
+    context.state.mrecCommands.append(context.request, reply.body);
+    return reply;
+}
+
 } // namespace
 
 void registerStatusEndpoints(Router &router)
@@ -92,4 +99,11 @@ void registerStatusEndpoints(Router &router)
     router.add("GET", "/cgi-bin/kstatusex.cgi", Access::Authenticated, statusEx);
     router.add("GET", "/cgi-bin/get_pb_auth.cgi", Access::Authenticated, playbackAuthorization);
     router.add("GET", "/cgi-bin/mrec.cgi", Access::Authenticated, manualRecording);
+    router.add("GET", "/sim/mrec/log", Access::Control, [](const RequestContext &context) {
+        return Reply::text(200, context.state.mrecCommands.toJson().dump(), "application/json");
+    });
+    router.add("POST", "/sim/mrec/log/clear", Access::Control, [](const RequestContext &context) {
+        context.state.mrecCommands.clear();
+        return Reply::text(200, R"({"ok":true})", "application/json");
+    });
 }

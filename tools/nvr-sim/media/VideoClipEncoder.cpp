@@ -1,7 +1,6 @@
 #include "media/VideoClipEncoder.h"
 
 #include "media/LibavHandles.h"
-#include "media/TestPattern.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -79,6 +78,16 @@ CodecContextHandle openEncoder(const EncoderChoice &choice, const VideoClipKey &
 
 VideoClip VideoClipEncoder::encode(const VideoClipKey &key)
 {
+    const int count = loopSeconds * key.fps;
+    return encodePictures(key, count, [&](const PlanarPicture &picture, int frameIndex) {
+        TestPattern::paint(picture, frameIndex, count, key.fps, key.channelNumber);
+    });
+}
+
+VideoClip VideoClipEncoder::encodePictures(const VideoClipKey &key, int frameCount, const Painter &paint)
+{
+    if (frameCount <= 0)
+        throw std::runtime_error("no pictures to encode");
     if (key.width <= 0 || key.height <= 0 || key.width % 2 || key.height % 2 || key.fps <= 0)
         throw std::runtime_error("bad video format");
     av_log_set_level(AV_LOG_ERROR);
@@ -109,8 +118,7 @@ VideoClip VideoClipEncoder::encode(const VideoClipKey &key)
             av_packet_unref(packet.get());
         }
     };
-    const int count = loopSeconds * key.fps;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < frameCount; ++i) {
         if (av_frame_make_writable(frame.get()) < 0)
             throw std::runtime_error("out of memory");
         PlanarPicture picture;
@@ -120,7 +128,7 @@ VideoClip VideoClipEncoder::encode(const VideoClipKey &key)
         }
         picture.width = key.width;
         picture.height = key.height;
-        TestPattern::paint(picture, i, count, key.fps, key.channelNumber);
+        paint(picture, i);
         frame->pts = i;
         if (avcodec_send_frame(context.get(), frame.get()) < 0)
             throw std::runtime_error("encoder refused a picture");

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "export/ExportPacketSink.h"
+#include "export/LibavHandles.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <memory>
+
+// The H.264 track of an exported movie: libx264 at a fixed picture size.
+// Every picture is scaled to that size; time stamps are milliseconds.
+class ExportVideoEncoder {
+public:
+    // Width and height must be even (4:2:0 chroma). Null when libx264 cannot
+    // be opened with them.
+    static std::unique_ptr<ExportVideoEncoder> open(int width, int height, bool globalHeader);
+
+    ExportVideoEncoder(const ExportVideoEncoder &) = delete;
+    ExportVideoEncoder &operator=(const ExportVideoEncoder &) = delete;
+
+    const AVCodecContext *context() const { return m_context.get(); }
+    // Time stamps must rise strictly; the caller sees to that.
+    bool encode(const QImage &picture, std::int64_t milliseconds, const ExportPacketSink &sink);
+    // Drains the pictures libx264 still holds.
+    bool flush(const ExportPacketSink &sink);
+
+private:
+    ExportVideoEncoder() = default;
+    bool fillFrame(const QImage &picture);
+    bool drain(const ExportPacketSink &sink);
+
+    wp::media::libav::CodecContextPtr m_context;
+    wp::media::libav::FramePtr m_frame;
+    wp::media::libav::PacketPtr m_packet;
+    wp::media::libav::SwsPtr m_scaler;
+};

@@ -1,0 +1,243 @@
+#include "export/KLExportMediaManager.h"
+
+#include "core/KLLog.h"
+#include "export/KLExportMediaManagerDelegate.h"
+#include "export/KLExportMediaWriter.h"
+#include "playback/KLPlaybackSessionControlManager.h"
+
+#include <QTimeZone>
+
+namespace {
+const QString kStopExportManager = QStringLiteral("stopExportManager");
+} // namespace
+
+KLExportMediaManager::KLExportMediaManager(std::shared_ptr<KLNVRServer> server, std::uint64_t channel,
+                                           const QDateTime &start, const QDateTime &end, bool alarmVideoOnly,
+                                           const QString &path)
+    : mServer(std::move(server))
+    , channelID(channel)
+    , startTime(start)
+    , endTime(end)
+    , m_filePath(path)
+    , mPlaybackSessionControlManager(std::make_unique<KLPlaybackSessionControlManager>(
+          mServer, qint64(channelID), startTime, endTime, alarmVideoOnly))
+    , mExportMediaWriter(std::make_unique<KLExportMediaWriter>(path))
+{
+    mPlaybackSessionControlManager->setWindow_delegate(this);
+    mPlaybackSessionControlManager->setDelegate(this);
+    mPlaybackSessionControlManager->setIsForExport(true);
+    mExportMediaWriter->setDelegate(this);
+    m_stopObserver = KLNotificationCenter::defaultCenter().addObserver(this, kStopExportManager,
+                                                                       [this] { recvNotification(); });
+}
+
+KLExportMediaManager::~KLExportMediaManager()
+{
+    KLNotificationCenter::defaultCenter().removeObserver(m_stopObserver);
+    mPlaybackSessionControlManager->setWindow_delegate(nullptr);
+    mPlaybackSessionControlManager->setDelegate(nullptr);
+    mExportMediaWriter->setDelegate(nullptr);
+    if (b_isStarted && !m_ended) {
+        mPlaybackSessionControlManager->stopAndClose();
+        mExportMediaWriter->stopWriter();
+    }
+}
+
+std::int32_t KLExportMediaManager::exportedFrameCount() const
+{
+    return mExportMediaWriter->frameCount();
+}
+
+void KLExportMediaManager::sendReport(ExportReportCode code)
+{
+    if (delegate)
+        delegate->report(code, *this);
+}
+
+void KLExportMediaManager::prepareManager()
+{
+    mPlaybackSessionControlManager->openSession();
+}
+
+void KLExportMediaManager::startExportMedia()
+{
+    mPlaybackSessionControlManager->play();
+}
+
+void KLExportMediaManager::stopExportMedia()
+{
+    m_ended = true;
+    mPlaybackSessionControlManager->stopAndClose();
+    mExportMediaWriter->stopWriter();
+}
+
+void KLExportMediaManager::cancelExportMedia()
+{
+    m_ended = true;
+    m_fileDiscarded = true;
+    mPlaybackSessionControlManager->stopAndClose();
+    mExportMediaWriter->cancelWriter();
+}
+
+void KLExportMediaManager::recvNotification()
+{
+    stopExportMedia();
+}
+
+std::int64_t KLExportMediaManager::calProgressBarValue(const QString &timeStamp) const
+{
+    const qint64 start = startTime.toSecsSinceEpoch();
+    const qint64 end = endTime.toSecsSinceEpoch();
+    if (start >= end)
+        return 0;
+    // The decoder writes picture times in UTC; reading them in the local zone
+    // would shift the progress by the zone's offset.
+    QDateTime time = QDateTime::fromString(timeStamp, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!time.isValid())
+        return 0;
+    time.setTimeZone(QTimeZone::utc());
+    const auto value = std::int64_t(double(time.toSecsSinceEpoch() - start) / double(end - start) * 100.0);
+    return value < 0 ? 0 : value;
+}
+
+void KLExportMediaManager::finishExport()
+{
+    m_ended = true;
+    if (!b_isClosed && b_isStarted)
+        mPlaybackSessionControlManager->stopAndClose();
+    mExportMediaWriter->stopWriter();
+    // A movie that could not be completed is no finished export.
+    if (!b_isFirstFrame && mExportMediaWriter->status() != KLExportMediaWriter::Status::Completed) {
+        m_fileDiscarded = true;
+        sendReport(ExportReportCode::SessionError);
+        return;
+    }
+    if (delegate)
+        delegate->notifyExportMediaFinished(*this);
+}
+
+void KLExportMediaManager::abandonExport()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_fileDiscarded = true;
+    mPlaybackSessionControlManager->stopAndClose();
+    mExportMediaWriter->cancelWriter();
+}
+
+void KLExportMediaManager::playbackSessionDidOpen(KLPlaybackSessionControlManager &)
+{
+    KLLog(QStringLiteral("[KLExportMediaManager] -- Session open"));
+    b_isReady = true;
+    b_isClosed = false;
+    if (delegate)
+        delegate->notifyReadyForExportMedia(*this);
+}
+
+void KLExportMediaManager::playbackSessionDidStartPlaying(KLPlaybackSessionControlManager &)
+{
+    KLLog(QStringLiteral("[KLExportMediaManager] -- Session Did Start Playing"));
+    b_isStarted = true;
+}
+
+void KLExportMediaManager::playbackSessionDidEncounterError(KLPlaybackSessionControlManager &, int code)
+{
+    KLLog(QStringLiteral("[KLExportMediaManager] playbackSessionDidEncounterError:"));
+    KLLog(QStringLiteral("[KLExportMediaManager] errorCode: %1").arg(code));
+    sendReport(ExportReportCode::SessionError);
+    // An export that cannot go on ends here, not in a session left open.
+    abandonExport();
+}
+
+void KLExportMediaManager::playbackSessionStopAndClose()
+{
+    b_isStarted = false;
+    if (!m_fileDiscarded && delegate)
+        delegate->notifyExportMediaFinished(*this);
+}
+
+void KLExportMediaManager::decodedFrameImage(const QImage &picture, const ImageInfo &info)
+{
+    if (m_ended)
+        return;
+    if (b_isFirstFrame) {
+        mExportMediaWriter->setImageInfo(info);
+        b_isFirstFrame = false;
+    }
+    if (!b_isStarted)
+        return;
+    const std::int64_t progress = calProgressBarValue(info.timeStamp);
+    if (progress > progressStatus) {
+        KLLog(QStringLiteral("Progress  >>  %1 %").arg(progress));
+        progressStatus = progress;
+        if (delegate)
+            delegate->notifyExportMediaProgress(progress, *this);
+        // The delegate may have stopped or cancelled the export.
+        if (m_ended)
+            return;
+    }
+    mExportMediaWriter->appendVideoFrame(picture, info);
+}
+
+void KLExportMediaManager::decodedFrameAudio(const QByteArray &audio, const AudioInfo &info)
+{
+    if (!m_ended && b_isStarted)
+        mExportMediaWriter->appendAudioFrame(audio, info);
+}
+
+void KLExportMediaManager::requestConnectStatusChanged(StreamConnectStatus status)
+{
+    // The end of the stream is told by playbackStreamDidEnd; a stream error
+    // means lost frames, which an export does not paper over.
+    if (status != StreamConnectStatus::StreamError || m_ended)
+        return;
+    sendReport(ExportReportCode::SessionError);
+    abandonExport();
+}
+
+void KLExportMediaManager::playbackStreamDidEnd(KLPlaybackStreamEnd end)
+{
+    if (m_ended)
+        return;
+    if (end == KLPlaybackStreamEnd::Finished) {
+        finishExport();
+        return;
+    }
+    sendReport(ExportReportCode::SessionError);
+    abandonExport();
+}
+
+void KLExportMediaManager::notifySetupWriterSuccess()
+{
+    KLLog(QStringLiteral("[KLExportMediaManager]  notifySetupWriterSuccess"));
+    sendReport(ExportReportCode::SetupWriterSuccess);
+}
+
+void KLExportMediaManager::notifySetupWriterFail()
+{
+    KLLog(QStringLiteral("[KLExportMediaManager]  notifySetupWriterFail"));
+    sendReport(ExportReportCode::SetupWriterFail);
+}
+
+void KLExportMediaManager::notifyWriterStartWriting()
+{
+    KLLog(QStringLiteral("[KLExportMediaManager]  notifyWriterStartWriting"));
+    sendReport(ExportReportCode::WriterStartWriting);
+}
+
+void KLExportMediaManager::notifyExportMediaStop()
+{
+    KLLog(QStringLiteral("[KLExportMediaManager]  notifyExportMediaStop"));
+}
+
+void KLExportMediaManager::notifyExportMediaFinished()
+{
+    KLLog(QStringLiteral("[KLExportMediaManager]  notifyExportMediaFinished"));
+    sendReport(ExportReportCode::ExportMediaFinished);
+}
+
+void KLExportMediaManager::notifyExportMediaCanceled()
+{
+    KLLog(QStringLiteral("[KLExportMediaManager]  notifyExportMediaCanceled"));
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "dataservice/KLNotificationCenter.h"
+#include "export/ExportReportCode.h"
+#include "export/KLExportMediaWriterDelegate.h"
+#include "playback/KLPlaybackSessionControlManagerDelegate.h"
+#include "playback/KLPlaybackStreamManagerDelegate.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class KLExportMediaManagerDelegate;
+class KLExportMediaWriter;
+class KLNVRServer;
+class KLPlaybackSessionControlManager;
+
+// Exports one channel's recordings of a time range into an MPEG-4 file: runs
+// a playback session of the range in export mode, hands every decoded
+// picture and PCM frame to its movie writer and reports progress in whole
+// percent of the range.
+//
+// The movie reaches the chosen file only when the server ends the stream at
+// the end of the range; a stream that breaks off or a failed session command
+// ends the export with report 4 and leaves the file that was there before.
+// A range without recordings ends with notifyExportMediaFinished and no file.
+// The notification "stopExportManager" stops the export and keeps what has
+// been written. Main thread only; one manager per export.
+class KLExportMediaManager : private KLPlaybackSessionControlManagerDelegate,
+                             private KLPlaybackStreamManagerDelegate,
+                             private KLExportMediaWriterDelegate {
+public:
+    KLExportMediaManager(std::shared_ptr<KLNVRServer> server, std::uint64_t channelID, const QDateTime &startTime,
+                         const QDateTime &endTime, bool alarmVideoOnly, const QString &filePath);
+    ~KLExportMediaManager() override;
+    KLExportMediaManager(const KLExportMediaManager &) = delete;
+    KLExportMediaManager &operator=(const KLExportMediaManager &) = delete;
+
+    // Not owned; a delegate that goes away must be unset first.
+    void setDelegate(KLExportMediaManagerDelegate *exportDelegate) { delegate = exportDelegate; }
+
+    void prepareManager();
+    void startExportMedia();
+    // Closes the session and finishes the file with what has been written.
+    void stopExportMedia();
+    // Closes the session and discards the file.
+    void cancelExportMedia();
+
+    // Whole percent of the range up to a picture time ("yyyy-MM-dd HH:mm:ss",
+    // UTC as the decoder writes it); 0 before the start or for an empty range.
+    std::int64_t calProgressBarValue(const QString &timeStamp) const;
+
+    std::int64_t progress() const { return progressStatus; }
+    // Pictures written to the movie so far.
+    std::int32_t exportedFrameCount() const;
+    QString filePath() const { return m_filePath; }
+
+private:
+    void recvNotification();
+    void finishExport();
+    // Ends the export without a file: the session is closed, the movie discarded.
+    void abandonExport();
+    void sendReport(ExportReportCode code);
+
+    // Session events.
+    void playbackSessionDidOpen(KLPlaybackSessionControlManager &manager) override;
+    void playbackSessionDidClose(KLPlaybackSessionControlManager &) override {}
+    void playbackSessionCloseSessionDidFail(KLPlaybackSessionControlManager &) override {}
+    void playbackSessionStopAndClose() override;
+    void playbackSessionDidStartPlaying(KLPlaybackSessionControlManager &manager) override;
+    void playbackSessionDidPausePlaying(KLPlaybackSessionControlManager &) override {}
+    void playbackSessionDidEncounterError(KLPlaybackSessionControlManager &manager, int code) override;
+    void playbackSessionPlayNextFileDidFail(KLPlaybackSessionControlManager &) override {}
+    void playbackSessionPlayPreviousFileDidFail(KLPlaybackSessionControlManager &) override {}
+    void playbackSessionDidSetPlaybackPosition(KLPlaybackSessionControlManager &) override {}
+    void playbackSessionPlaybackPositionSetDidFail(KLPlaybackSessionControlManager &, int) override {}
+    void playbackSessionDidRewind(KLPlaybackSessionControlManager &) override {}
+    void playbackSessionDidFastForward(KLPlaybackSessionControlManager &) override {}
+    void jumpToBeginTime() override {}
+    void playbackSessionDidEncounterImageError(KLPlaybackSessionControlManager &) override {}
+    void sessionDidStartPlayingFromPause(KLPlaybackSessionControlManager &) override {}
+
+    // Stream events.
+    void decodedFrameImage(const QImage &picture, const ImageInfo &info) override;
+    void decodedFrameAudio(const QByteArray &audio, const AudioInfo &info) override;
+    void requestConnectStatusChanged(StreamConnectStatus status) override;
+    void playbackStreamDidEnd(KLPlaybackStreamEnd end) override;
+
+    // Writer events.
+    void notifySetupWriterSuccess() override;
+    void notifySetupWriterFail() override;
+    void notifyWriterStartWriting() override;
+    void notifyWriteOneFrameSucces() override {}
+    void notifyExportMediaStop() override;
+    void notifyExportMediaFinished() override;
+    void notifyExportMediaCanceled() override;
+
+    const std::shared_ptr<KLNVRServer> mServer;
+    const std::uint64_t channelID;
+    const QDateTime startTime;
+    const QDateTime endTime;
+    const QString m_filePath;
+    std::unique_ptr<KLPlaybackSessionControlManager> mPlaybackSessionControlManager;
+    std::unique_ptr<KLExportMediaWriter> mExportMediaWriter;
+    std::int64_t progressStatus = 0;
+    bool b_isFirstFrame = true;
+    bool b_isReady = false;
+    bool b_isStarted = false;
+    bool b_isClosed = true;
+    // The export has ended (finished, stopped, cancelled or failed); nothing
+    // more is written and a failure is not reported as finished later.
+    bool m_ended = false;
+    bool m_fileDiscarded = false;
+    KLNotificationCenter::ObserverId m_stopObserver = 0;
+    KLExportMediaManagerDelegate *delegate = nullptr;
+};

@@ -1,0 +1,708 @@
+#include "playback/KLPlaybackSessionControlManager.h"
+
+#include "core/KLLog.h"
+#include "core/MainThread.h"
+#include "eventlog/KLLogEvent.h"
+#include "operation/OperationQueue.h"
+#include "playback/KLPlaybackCommands.h"
+#include "playback/KLPlaybackRequestOperation.h"
+#include "playback/KLPlaybackSessionControlManagerDelegate.h"
+#include "playback/KLPlaybackStreamManagerDelegate.h"
+#include "playback/KLPlaybackThumbnailRequester.h"
+#include "playback/KLPlaybackTimings.h"
+#include "records/KLNVRChannel.h"
+#include "records/KLNVRServer.h"
+#include "stream/KLGetPlaybackStreamRequest.h"
+#include "util/KLNVRDateExtensions.h"
+
+#include <QTimeZone>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+constexpr qint64 kEventMargin = 30;
+constexpr qint64 kIntervalMargin = 600;
+constexpr int kThumbnailCount = 48;
+constexpr quint64 kMaxPlayingSpeed = 4;
+
+std::unique_ptr<wp::OperationQueue> newCommandQueue()
+{
+    return std::make_unique<wp::OperationQueue>(QStringLiteral("playback session"), 1);
+}
+
+} // namespace
+
+// Carries one stream request's results, from whatever thread reports them,
+// to the manager on the main thread. Queued work runs only while this link
+// (and so the stream it belongs to) still exists.
+class KLPlaybackSessionControlManager::StreamLink : public KLGetPlaybackStreamRequestDelegate,
+                                                    public std::enable_shared_from_this<StreamLink> {
+public:
+    // An export's link holds the decoding thread back while kMaxFramesInFlight
+    // pictures and audio frames wait for the main thread, so a slow consumer
+    // pauses the stream instead of piling up decoded pictures.
+    static constexpr int kMaxFramesInFlight = 16;
+
+    StreamLink(KLPlaybackSessionControlManager &manager, bool bounded) : m_manager(manager), m_bounded(bounded) {}
+
+    void decodedFrameImage(const QImage &picture, const ImageInfo &info) override
+    {
+        waitForRoom();
+        queueFrame([picture, info](KLPlaybackSessionControlManager &manager) { manager.streamPicture(picture, info); });
+    }
+
+    void decodedFrameAudio(const QByteArray &audio, const AudioInfo &info) override
+    {
+        waitForRoom();
+        queueFrame([audio, info](KLPlaybackSessionControlManager &manager) {
+            if (manager.delegate_)
+                manager.delegate_->decodedFrameAudio(audio, info);
+        });
+    }
+
+    // Lets the decoding thread run free until the stream starts again:
+    // stopping the stream joins that thread. A stream reports 0 at the start
+    // of every stop (restarts too) and 1 when it starts; a stop without
+    // delegate calls this first.
+    void release() { setReleased(true); }
+
+    void requestConnectStatusChanged(StreamConnectStatus status) override
+    {
+        if (status == StreamConnectStatus::Stopped || status == StreamConnectStatus::Connecting)
+            setReleased(status == StreamConnectStatus::Stopped);
+        queue([status](KLPlaybackSessionControlManager &manager) { manager.streamStatus(status); });
+    }
+
+    void playbackStreamDidEnd(KLPlaybackStreamEnd end) override
+    {
+        queue([end](KLPlaybackSessionControlManager &manager) { manager.streamEnded(end); });
+    }
+
+private:
+    template <typename Work>
+    void queue(Work work)
+    {
+        wp::MainThread::post([link = weak_from_this(), work = std::move(work)] {
+            if (const auto self = link.lock())
+                work(self->m_manager);
+        });
+    }
+
+    template <typename Work>
+    void queueFrame(Work work)
+    {
+        if (!m_bounded) {
+            queue(std::move(work));
+            return;
+        }
+        wp::MainThread::post([link = weak_from_this(), work = std::move(work)] {
+            if (const auto self = link.lock()) {
+                work(self->m_manager);
+                self->frameDone();
+            }
+        });
+    }
+
+    void waitForRoom()
+    {
+        if (!m_bounded)
+            return;
+        std::unique_lock lock(m_gateLock);
+        m_gateChanged.wait(lock, [this] { return m_released || m_framesInFlight < kMaxFramesInFlight; });
+        ++m_framesInFlight;
+    }
+
+    void setReleased(bool released)
+    {
+        if (!m_bounded)
+            return;
+        {
+            std::lock_guard lock(m_gateLock);
+            m_released = released;
+        }
+        m_gateChanged.notify_all();
+    }
+
+    void frameDone()
+    {
+        {
+            std::lock_guard lock(m_gateLock);
+            --m_framesInFlight;
+        }
+        m_gateChanged.notify_all();
+    }
+
+    KLPlaybackSessionControlManager &m_manager;
+    const bool m_bounded;
+    std::mutex m_gateLock;
+    std::condition_variable m_gateChanged;
+    int m_framesInFlight = 0;
+    bool m_released = false;
+};
+
+KLPlaybackSessionControlManager::KLPlaybackSessionControlManager(std::shared_ptr<KLNVRServer> server)
+    : m_server(std::move(server))
+    , requestQueue(newCommandQueue())
+{
+}
+
+KLPlaybackSessionControlManager::KLPlaybackSessionControlManager(std::shared_ptr<KLNVRServer> server,
+                                                                 std::shared_ptr<KLLogEvent> event)
+    : m_server(std::move(server))
+    , m_event(std::move(event))
+    , requestQueue(newCommandQueue())
+{
+    if (m_event) {
+        const QDateTime time = m_event->date_time();
+        estimatedStartTime = time.addSecs(-kEventMargin);
+        estimatedEndTime = time.addSecs(kEventMargin);
+    }
+}
+
+KLPlaybackSessionControlManager::KLPlaybackSessionControlManager(std::shared_ptr<KLNVRServer> server,
+                                                                 qint64 channelID, const QDateTime &start,
+                                                                 const QDateTime &end, bool alarmOnly)
+    : m_server(std::move(server))
+    , m_channelID(channelID)
+    , startTime(start)
+    , endTime(end)
+    , alarmVideoOnly(alarmOnly)
+    , requestQueue(newCommandQueue())
+{
+}
+
+KLPlaybackSessionControlManager::KLPlaybackSessionControlManager(std::shared_ptr<KLNVRServer> server,
+                                                                 std::shared_ptr<KLNVRChannel> channel,
+                                                                 const QDateTime &start, const QDateTime &end,
+                                                                 bool alarmOnly)
+    : m_server(std::move(server))
+    , m_channel(std::move(channel))
+    , m_channelID(m_channel ? m_channel->mSortOrder() : 0)
+    , startTime(start)
+    , endTime(end)
+    , alarmVideoOnly(alarmOnly)
+    , requestQueue(newCommandQueue())
+{
+}
+
+KLPlaybackSessionControlManager::~KLPlaybackSessionControlManager()
+{
+    stopKeepLiveTimer();
+    window_delegate = nullptr;
+    delegate_ = nullptr;
+    forceReset();
+    requestQueue.reset();
+}
+
+void KLPlaybackSessionControlManager::setNewStartTime(const QDateTime &start, const QDateTime &end)
+{
+    if (start.isValid())
+        startTime = start;
+    if (end.isValid())
+        endTime = end;
+}
+
+QString KLPlaybackSessionControlManager::serverIP() const
+{
+    return m_server ? m_server->mIPAdderss() : QString();
+}
+
+qint64 KLPlaybackSessionControlManager::serverPort() const
+{
+    return m_server ? m_server->mPort() : 0;
+}
+
+bool KLPlaybackSessionControlManager::isKeepingAlive() const
+{
+    return keepLiveTimer && keepLiveTimer->isActive();
+}
+
+// --- commands ---------------------------------------------------------------
+
+void KLPlaybackSessionControlManager::queueCommand(const std::shared_ptr<KLPlaybackRequestOperation> &operation,
+                                                   Handler onComplete, Handler onError)
+{
+    // Only the manager's own queue holds its operations, and it cancels them
+    // (so their actions are dropped) before it goes away.
+    if (onComplete)
+        operation->setActionOnComplete([this, onComplete](KLPlaybackRequestOperation &op) { (this->*onComplete)(op); });
+    if (onError)
+        operation->setActionOnError([this, onError](KLPlaybackRequestOperation &op) { (this->*onError)(op); });
+    requestQueue->addOperation(operation);
+}
+
+void KLPlaybackSessionControlManager::queueSessionCommand(const QString &command, const QString &argument,
+                                                          Handler onComplete, Handler onError)
+{
+    queueCommand(KLPlaybackRequestOperation::controlPlaybackStreamWithSessionID(m_server, sessionID, command, argument),
+                 onComplete, onError);
+}
+
+void KLPlaybackSessionControlManager::openSession()
+{
+    if (!sessionID.isEmpty())
+        return;
+    KLLog(QStringLiteral("open session"));
+    std::shared_ptr<KLPlaybackRequestOperation> operation;
+    if (m_event) {
+        operation = KLPlaybackRequestOperation::openSessionWithEvent(m_server, m_event);
+    } else if (!endTime.isValid()) {
+        return;
+    } else if (startTime.isValid()) {
+        operation = KLPlaybackRequestOperation::openSessionWithChannelID(m_server, quint64(m_channelID), startTime,
+                                                                         endTime, alarmVideoOnly);
+        KLLog(QStringLiteral("open session 1"));
+    } else {
+        operation = KLPlaybackRequestOperation::openSessionWithChannelID(m_server, quint64(m_channelID), -1);
+        KLLog(QStringLiteral("open session 2"));
+    }
+    queueCommand(operation, &KLPlaybackSessionControlManager::sessionDidOpen,
+                 &KLPlaybackSessionControlManager::sharedErrorHandler);
+}
+
+void KLPlaybackSessionControlManager::play()
+{
+    if (sessionID.isEmpty() || streamRequest)
+        return;
+    queueSessionCommand(KLNVRPlaybackPlayCommand, QString(), &KLPlaybackSessionControlManager::sessionDidStartPlaying,
+                        &KLPlaybackSessionControlManager::sharedErrorHandler);
+}
+
+void KLPlaybackSessionControlManager::playFromPause()
+{
+    if (sessionID.isEmpty() || streamRequest)
+        return;
+    queueSessionCommand(KLNVRPlaybackPlayCommand, QString(),
+                        &KLPlaybackSessionControlManager::sessionDidStartPlayingFromPause,
+                        &KLPlaybackSessionControlManager::sharedErrorHandler);
+}
+
+void KLPlaybackSessionControlManager::pause()
+{
+    if (sessionID.isEmpty() || !streamRequest)
+        return;
+    queueSessionCommand(KLNVRPlaybackPauseCommand, QString(), &KLPlaybackSessionControlManager::sessionDidPausePlaying,
+                        &KLPlaybackSessionControlManager::sharedErrorHandler);
+    stopKeepLiveTimer();
+    keepLiveTimer = std::make_unique<QTimer>();
+    keepLiveTimer->setInterval(std::chrono::milliseconds(
+        qint64(std::llround(wp::KLPlaybackTimings::current().keepAliveInterval * 1000.0))));
+    QObject::connect(keepLiveTimer.get(), &QTimer::timeout, keepLiveTimer.get(), [this] { _keepliveMethod(); });
+    keepLiveTimer->start();
+}
+
+void KLPlaybackSessionControlManager::fastForward()
+{
+    if (sessionID.isEmpty() || !streamRequest)
+        return;
+    queueSessionCommand(KLNVRPlaybackFastForwardCommand, QString(),
+                        &KLPlaybackSessionControlManager::sharedActionOnCompleteHandler,
+                        &KLPlaybackSessionControlManager::sharedErrorHandler);
+}
+
+void KLPlaybackSessionControlManager::rewind()
+{
+    if (sessionID.isEmpty() || !streamRequest)
+        return;
+    queueSessionCommand(KLNVRPlaybackRewindCommand, QString(),
+                        &KLPlaybackSessionControlManager::sharedActionOnCompleteHandler,
+                        &KLPlaybackSessionControlManager::sharedErrorHandler);
+}
+
+void KLPlaybackSessionControlManager::fastForwardFromPause()
+{
+    if (sessionID.isEmpty() || streamRequest)
+        return;
+    queueSessionCommand(KLNVRPlaybackFastForwardCommand, QString(),
+                        &KLPlaybackSessionControlManager::sharedActionOnCompleteHandler,
+                        &KLPlaybackSessionControlManager::sharedErrorHandler);
+}
+
+void KLPlaybackSessionControlManager::rewindFromPause()
+{
+    if (sessionID.isEmpty() || streamRequest)
+        return;
+    queueSessionCommand(KLNVRPlaybackRewindCommand, QString(),
+                        &KLPlaybackSessionControlManager::sharedActionOnCompleteHandler,
+                        &KLPlaybackSessionControlManager::sharedErrorHandler);
+}
+
+void KLPlaybackSessionControlManager::setPlaybackSpeed(quint64 speed)
+{
+    if (sessionID.isEmpty() || speed > kMaxPlayingSpeed || !streamRequest)
+        return;
+    playbackSpeed = speed;
+    queueSessionCommand(KLNVRPlaybackSetSpeedCommand, QString::number(speed),
+                        &KLPlaybackSessionControlManager::sharedActionOnCompleteHandler,
+                        &KLPlaybackSessionControlManager::sharedErrorHandler);
+}
+
+void KLPlaybackSessionControlManager::setPlaybackSpeedFromPause(quint64 speed)
+{
+    if (sessionID.isEmpty() || streamRequest)
+        return;
+    stopKeepLiveTimer();
+    // What still waits is dropped with the old queue, so the new speed is
+    // the only command in flight.
+    requestQueue->cancelAllOperations();
+    requestQueue = newCommandQueue();
+    playbackSpeed = speed;
+    queueSessionCommand(KLNVRPlaybackSetSpeedCommand, QString::number(speed),
+                        &KLPlaybackSessionControlManager::sharedActionOnCompleteHandler,
+                        &KLPlaybackSessionControlManager::sharedErrorHandler);
+}
+
+void KLPlaybackSessionControlManager::setPlaybackPositionWithTimeStamp(const QString &timeStamp)
+{
+    if (sessionID.isEmpty() || !streamRequest)
+        return;
+    queueSessionCommand(KLNVRPlaybackSeekCommand, timeStamp,
+                        &KLPlaybackSessionControlManager::sessionDidSetPlaybackPosition,
+                        &KLPlaybackSessionControlManager::playbackPositionFailHandler);
+}
+
+void KLPlaybackSessionControlManager::setPlaybackPosition(double fraction)
+{
+    if (sessionID.isEmpty() || !streamRequest || !estimatedStartTime.isValid() || !estimatedEndTime.isValid() ||
+        estimatedStartTime >= estimatedEndTime)
+        return;
+    const qint64 span = estimatedStartTime.secsTo(estimatedEndTime);
+    const QDateTime position = estimatedStartTime.addSecs(qint64(double(span) * fraction));
+    queueSessionCommand(KLNVRPlaybackSeekCommand, KLNVRDateExtensions::playbackControlTimeString(position),
+                        &KLPlaybackSessionControlManager::sessionDidSetPlaybackPosition,
+                        &KLPlaybackSessionControlManager::playbackPositionFailHandler);
+}
+
+void KLPlaybackSessionControlManager::relativeSeek(qint64 seconds)
+{
+    if (sessionID.isEmpty() || !streamRequest)
+        return;
+    queueSessionCommand(KLNVRPlaybackRelativeSeekCommand, QString::number(seconds),
+                        &KLPlaybackSessionControlManager::sharedActionOnCompleteHandler,
+                        &KLPlaybackSessionControlManager::sharedErrorHandler);
+}
+
+void KLPlaybackSessionControlManager::playNextFile()
+{
+    if (sessionID.isEmpty() || !streamRequest)
+        return;
+    queueSessionCommand(KLNVRPlaybackNextFileCommand, QString(),
+                        &KLPlaybackSessionControlManager::sharedActionOnCompleteHandler,
+                        &KLPlaybackSessionControlManager::playNextFileErrorHandler);
+}
+
+void KLPlaybackSessionControlManager::playPreviousFile()
+{
+    if (sessionID.isEmpty() || !streamRequest)
+        return;
+    queueSessionCommand(KLNVRPlaybackPreviousFileCommand, QString(),
+                        &KLPlaybackSessionControlManager::sharedActionOnCompleteHandler,
+                        &KLPlaybackSessionControlManager::playPreviousFileErrorHandler);
+}
+
+void KLPlaybackSessionControlManager::close()
+{
+    if (sessionID.isEmpty())
+        return;
+    queueSessionCommand(KLNVRPlaybackCloseSessionCommand, QString(), &KLPlaybackSessionControlManager::sessionDidClose,
+                        &KLPlaybackSessionControlManager::sessionCloseErrorHandler);
+}
+
+void KLPlaybackSessionControlManager::forcedSilentClose()
+{
+    if (sessionID.isEmpty())
+        return;
+    queueSessionCommand(KLNVRPlaybackCloseSessionCommand, QString(),
+                        &KLPlaybackSessionControlManager::_silentCloseHandler,
+                        &KLPlaybackSessionControlManager::_silentCloseHandler);
+}
+
+void KLPlaybackSessionControlManager::stopAndClose()
+{
+    if (sessionID.isEmpty())
+        return;
+    forceReset();
+    forcedSilentClose();
+}
+
+void KLPlaybackSessionControlManager::setPlaybackSpeedWhenOpen()
+{
+    queueSessionCommand(KLNVRPlaybackSetSpeedCommand, QStringLiteral("1"),
+                        &KLPlaybackSessionControlManager::sharedActionOnCompleteHandler,
+                        &KLPlaybackSessionControlManager::sharedErrorHandler);
+}
+
+void KLPlaybackSessionControlManager::rewindWhenOpen()
+{
+    queueSessionCommand(KLNVRPlaybackRewindCommand, QString(),
+                        &KLPlaybackSessionControlManager::sharedActionOnCompleteHandler,
+                        &KLPlaybackSessionControlManager::sharedErrorHandler);
+}
+
+void KLPlaybackSessionControlManager::relativeSeekWhenOpen()
+{
+    queueSessionCommand(KLNVRPlaybackRelativeSeekCommand, QStringLiteral("85800"),
+                        &KLPlaybackSessionControlManager::sharedActionOnCompleteHandler,
+                        &KLPlaybackSessionControlManager::sharedErrorHandler);
+}
+
+void KLPlaybackSessionControlManager::_keepliveMethod()
+{
+    if (streamRequest || sessionID.isEmpty())
+        return;
+    queueSessionCommand(KLNVRPlaybackKeepLiveCommand, QString(), nullptr,
+                        &KLPlaybackSessionControlManager::sharedErrorHandler);
+}
+
+void KLPlaybackSessionControlManager::forceReset()
+{
+    KLLog(QStringLiteral("===  forceReset ==="));
+    requestQueue->cancelAllOperations();
+    dropStream();
+}
+
+void KLPlaybackSessionControlManager::playbackEnded()
+{
+    reOpen = true;
+    b_firstImage = true;
+    close();
+}
+
+void KLPlaybackSessionControlManager::stopKeepLiveTimer()
+{
+    keepLiveTimer.reset();
+}
+
+// --- command outcomes ---------------------------------------------------------
+
+void KLPlaybackSessionControlManager::sessionDidOpen(KLPlaybackRequestOperation &operation)
+{
+    opened = true;
+    sessionID = operation.sessionID();
+    KLLog(QStringLiteral(" [Session Manager]  sessionID is  ***"));
+    if (reOpen)
+        dropStream();
+    if (operation.beginTime().isValid() && operation.endTime().isValid() && !isForExport_)
+        KLPlaybackThumbnailRequester::shared()->queryPlaybackSnapshotforServer(
+            operation.serverIPAddress(), operation.serverPort(), operation.mChId(), sessionID, operation.beginTime(),
+            operation.endTime(), kThumbnailCount);
+    if (window_delegate)
+        window_delegate->playbackSessionDidOpen(*this);
+}
+
+void KLPlaybackSessionControlManager::sessionDidStartPlaying(KLPlaybackRequestOperation &)
+{
+    startStream();
+    const bool jump = std::exchange(reOpen, false);
+    // The window may let go of the manager while it is told: nothing of the
+    // manager is touched after that.
+    auto *const window = window_delegate;
+    if (!window)
+        return;
+    window->playbackSessionDidStartPlaying(*this);
+    if (jump)
+        window->jumpToBeginTime();
+}
+
+void KLPlaybackSessionControlManager::sessionDidStartPlayingFromPause(KLPlaybackRequestOperation &)
+{
+    startStream();
+    const bool jump = std::exchange(reOpen, false);
+    // The window may let go of the manager while it is told: nothing of the
+    // manager is touched after that.
+    auto *const window = window_delegate;
+    if (!window)
+        return;
+    window->sessionDidStartPlayingFromPause(*this);
+    if (jump)
+        window->jumpToBeginTime();
+}
+
+void KLPlaybackSessionControlManager::sessionDidPausePlaying(KLPlaybackRequestOperation &)
+{
+    dropStream();
+    if (window_delegate)
+        window_delegate->playbackSessionDidPausePlaying(*this);
+}
+
+void KLPlaybackSessionControlManager::sessionDidSetPlaybackPosition(KLPlaybackRequestOperation &)
+{
+    if (window_delegate)
+        window_delegate->playbackSessionDidSetPlaybackPosition(*this);
+}
+
+void KLPlaybackSessionControlManager::sessionDidClose(KLPlaybackRequestOperation &)
+{
+    opened = false;
+    sessionID.clear();
+    KLLog(QStringLiteral(" [Session Manager] Session closed - ID is  ***"));
+    if (reOpen)
+        openSession();
+    else if (window_delegate)
+        window_delegate->playbackSessionDidClose(*this);
+}
+
+void KLPlaybackSessionControlManager::sessionCloseErrorHandler(KLPlaybackRequestOperation &)
+{
+    opened = false;
+    sessionID.clear();
+    if (window_delegate)
+        window_delegate->playbackSessionCloseSessionDidFail(*this);
+}
+
+void KLPlaybackSessionControlManager::_silentCloseHandler(KLPlaybackRequestOperation &operation)
+{
+    KLLog(QStringLiteral("===  _silentCloseHandler ==="));
+    const KLError error = operation.m_error();
+    KLLog(QStringLiteral("%1, channel ID: %2, error: %3")
+              .arg(QStringLiteral("_silentCloseHandler"))
+              .arg(m_channelID)
+              .arg(error.isNull() ? QStringLiteral("(null)")
+                                  : QStringLiteral("%1 %2").arg(error.domain).arg(error.code)));
+    opened = false;
+    sessionID.clear();
+    if (window_delegate)
+        window_delegate->playbackSessionStopAndClose();
+}
+
+void KLPlaybackSessionControlManager::sharedErrorHandler(KLPlaybackRequestOperation &operation)
+{
+    if (window_delegate)
+        window_delegate->playbackSessionDidEncounterError(*this, operation.detailedErrorCode());
+}
+
+void KLPlaybackSessionControlManager::sharedActionOnCompleteHandler(KLPlaybackRequestOperation &operation)
+{
+    KLLog(QStringLiteral("[Session Manager] sharedActionOnCompleteHandler:  %1").arg(operation.command()));
+}
+
+void KLPlaybackSessionControlManager::playbackPositionFailHandler(KLPlaybackRequestOperation &operation)
+{
+    if (window_delegate)
+        window_delegate->playbackSessionPlaybackPositionSetDidFail(*this, operation.detailedErrorCode());
+}
+
+void KLPlaybackSessionControlManager::playNextFileErrorHandler(KLPlaybackRequestOperation &)
+{
+    if (window_delegate)
+        window_delegate->playbackSessionPlayNextFileDidFail(*this);
+}
+
+void KLPlaybackSessionControlManager::playPreviousFileErrorHandler(KLPlaybackRequestOperation &)
+{
+    if (window_delegate)
+        window_delegate->playbackSessionPlayPreviousFileDidFail(*this);
+}
+
+// --- the stream ---------------------------------------------------------------
+
+void KLPlaybackSessionControlManager::startStream()
+{
+    // A second play completion (two plays queued while stopped) replaces the
+    // first stream rather than leaving it running without an owner.
+    dropStream();
+    m_link = std::make_shared<StreamLink>(*this, isForExport_);
+    streamRequest = std::make_unique<KLGetPlaybackStreamRequest>(m_server, sessionID);
+    streamRequest->setDelegate(m_link.get());
+    streamRequest->setIsForExport(isForExport_);
+    streamRequest->setIsForSnapshot(isForSnapshot_);
+    m_streamErrors = 0;
+    streamRequest->start();
+}
+
+void KLPlaybackSessionControlManager::dropStream()
+{
+    m_restarts.cancelAll(this);
+    if (!streamRequest)
+        return;
+    // The request's own status 0 would travel with its link, which goes now;
+    // the delegate gets the 0 from here instead.
+    streamRequest->setDelegate(nullptr);
+    m_link->release();
+    streamRequest->stop();
+    streamRequest.reset();
+    m_link.reset();
+    wp::MainThread::post([alive = std::weak_ptr<const int>(m_alive), this] {
+        if (alive.lock())
+            deliverStatus(StreamConnectStatus::Stopped);
+    });
+}
+
+void KLPlaybackSessionControlManager::streamPicture(const QImage &picture, const ImageInfo &info)
+{
+    m_streamErrors = 0;
+    if (b_firstImage)
+        setEstimatedTime(info.timeStamp);
+    if (delegate_)
+        delegate_->decodedFrameImage(picture, info);
+}
+
+void KLPlaybackSessionControlManager::streamStatus(StreamConnectStatus status)
+{
+    if (status != StreamConnectStatus::StreamError) {
+        deliverStatus(status);
+        return;
+    }
+    // The restart's own 0 and 1 are queued by it; the 4 follows them. A
+    // stream that keeps failing before its first picture is restarted with a
+    // growing delay instead of hammering the server.
+    const auto timings = wp::KLPlaybackTimings::current();
+    const int failures = m_streamErrors++;
+    if (failures == 0) {
+        streamRequest->restart();
+    } else {
+        const double delay = std::min(timings.streamRestartDelayFirst * std::pow(2.0, std::min(failures - 1, 20)),
+                                      timings.streamRestartDelayMax);
+        m_restarts.cancelAll(this);
+        m_restarts.schedule(this, delay, [this] {
+            if (streamRequest)
+                streamRequest->restart();
+        });
+    }
+    wp::MainThread::post([link = std::weak_ptr<StreamLink>(m_link), this] {
+        if (link.lock())
+            deliverStatus(StreamConnectStatus::StreamError);
+    });
+}
+
+void KLPlaybackSessionControlManager::streamEnded(KLPlaybackStreamEnd end)
+{
+    if (delegate_)
+        delegate_->playbackStreamDidEnd(end);
+}
+
+void KLPlaybackSessionControlManager::deliverStatus(StreamConnectStatus status)
+{
+    if (delegate_)
+        delegate_->requestConnectStatusChanged(status);
+}
+
+void KLPlaybackSessionControlManager::setEstimatedTime(const QString &timeStamp)
+{
+    b_firstImage = false;
+    if (m_event)
+        return;
+    if (startTime.isValid() && endTime.isValid()) {
+        estimatedStartTime = startTime;
+        estimatedEndTime = endTime;
+        return;
+    }
+    if (endTime.isValid()) {
+        // The picture's time text is written in UTC; it is read back in UTC.
+        QDateTime time = QDateTime::fromString(timeStamp, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        time.setTimeZone(QTimeZone::utc());
+        currentPlaybackTime = time;
+        if (time.isValid()) {
+            estimatedStartTime = time.addSecs(-kIntervalMargin);
+            estimatedEndTime = time.addSecs(kIntervalMargin);
+        }
+        return;
+    }
+    KLLog(QStringLiteral("[Session Manager]  should not enter this scope"));
+}

@@ -1,0 +1,176 @@
+#pragma once
+
+#include "operation/DelayedCalls.h"
+#include "stream/StreamConnectStatus.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+
+class KLGetPlaybackStreamRequest;
+class KLLogEvent;
+class KLNVRChannel;
+class KLNVRServer;
+class KLPlaybackRequestOperation;
+class KLPlaybackSessionControlManagerDelegate;
+class KLPlaybackStreamManagerDelegate;
+class QImage;
+class QTimer;
+struct ImageInfo;
+enum class KLPlaybackStreamEnd;
+namespace wp {
+class OperationQueue;
+}
+
+// One server playback session of one channel: opens it (by time range, by an
+// interval before now, or around an event record), sends the user's commands
+// to it one at a time, runs the session's media stream while it plays, keeps
+// a paused session alive, and estimates the range that can be played.
+//
+// States: closed (no session id), open and stopped (session id, no stream),
+// playing (session id and stream). Each command's guard is tested when it is
+// called; a command whose guard fails does nothing.
+//
+// Threads: every call, every state change and every report to either
+// delegate happens on the main thread; results of the stream's network and
+// decoding threads come over through wp::MainThread. Nothing reaches a
+// delegate after the manager is gone, and commands still queued then are
+// never sent. Destruction does not close the session on the server: call
+// close() or stopAndClose() first.
+class KLPlaybackSessionControlManager {
+public:
+    explicit KLPlaybackSessionControlManager(std::shared_ptr<KLNVRServer> server);
+    // Around an event record; the range is estimated as the event's time ∓ 30 s.
+    KLPlaybackSessionControlManager(std::shared_ptr<KLNVRServer> server, std::shared_ptr<KLLogEvent> event);
+    // A time range (both times), or the interval before now (end time only);
+    // an invalid QDateTime stands for an absent time.
+    KLPlaybackSessionControlManager(std::shared_ptr<KLNVRServer> server, qint64 channelID, const QDateTime &startTime,
+                                    const QDateTime &endTime, bool alarmVideoOnly);
+    KLPlaybackSessionControlManager(std::shared_ptr<KLNVRServer> server, std::shared_ptr<KLNVRChannel> channel,
+                                    const QDateTime &startTime, const QDateTime &endTime, bool alarmVideoOnly);
+    ~KLPlaybackSessionControlManager();
+    KLPlaybackSessionControlManager(const KLPlaybackSessionControlManager &) = delete;
+    KLPlaybackSessionControlManager &operator=(const KLPlaybackSessionControlManager &) = delete;
+
+    // An invalid time leaves the old one.
+    void setNewStartTime(const QDateTime &startTime, const QDateTime &endTime);
+    // Not owned; a delegate that goes away must be unset first.
+    void setWindow_delegate(KLPlaybackSessionControlManagerDelegate *delegate) { window_delegate = delegate; }
+    void setDelegate(KLPlaybackStreamManagerDelegate *delegate) { delegate_ = delegate; }
+    // Handed to every stream started afterwards.
+    void setIsForExport(bool forExport) { isForExport_ = forExport; }
+    void setIsForSnapshot(bool forSnapshot) { isForSnapshot_ = forSnapshot; }
+    bool isForExport() const { return isForExport_; }
+    bool isForSnapshot() const { return isForSnapshot_; }
+
+    void openSession();
+    void play();
+    void playFromPause();
+    void pause();
+    void fastForward();
+    void rewind();
+    void fastForwardFromPause();
+    void rewindFromPause();
+    // 0 to 4; larger speeds are ignored.
+    void setPlaybackSpeed(quint64 speed);
+    // Drops the commands still waiting, so the speed is not held behind them.
+    void setPlaybackSpeedFromPause(quint64 speed);
+    // "yyyyMMddHHmmss" in the local time zone.
+    void setPlaybackPositionWithTimeStamp(const QString &timeStamp);
+    // A fraction 0 to 1 of the estimated range.
+    void setPlaybackPosition(double fraction);
+    void relativeSeek(qint64 seconds);
+    void playNextFile();
+    void playPreviousFile();
+    void close();
+    void forcedSilentClose();
+    void stopAndClose();
+    void setPlaybackSpeedWhenOpen();
+    void rewindWhenOpen();
+    void relativeSeekWhenOpen();
+    // Stops the running command, drops the waiting ones and the stream.
+    void forceReset();
+    // Closes the session and opens it again from the start of its range.
+    void playbackEnded();
+
+    QString getSessionID() const { return sessionID; }
+    quint64 getPlaybackSpeed() const { return playbackSpeed; }
+    bool isSessionOpened() const { return opened; }
+    QDateTime getEstimatedStartTime() const { return estimatedStartTime; }
+    QDateTime getEstimatedEndTime() const { return estimatedEndTime; }
+    QDateTime getCurrentPlaybackTime() const { return currentPlaybackTime; }
+    QString serverIP() const;
+    qint64 serverPort() const;
+    // The serial command queue; replaced by setPlaybackSpeedFromPause().
+    wp::OperationQueue &getRequestQueue() const { return *requestQueue; }
+    // Whether a stream runs (the session plays).
+    bool isPlaying() const { return bool(streamRequest); }
+    // Whether the keep-alive timer of a pause runs.
+    bool isKeepingAlive() const;
+
+private:
+    class StreamLink;
+    using Handler = void (KLPlaybackSessionControlManager::*)(KLPlaybackRequestOperation &);
+
+    void queueCommand(const std::shared_ptr<KLPlaybackRequestOperation> &operation, Handler onComplete,
+                      Handler onError);
+    void queueSessionCommand(const QString &command, const QString &argument, Handler onComplete, Handler onError);
+    void startStream();
+    void dropStream();
+    void stopKeepLiveTimer();
+
+    void sessionDidOpen(KLPlaybackRequestOperation &operation);
+    void sessionDidStartPlaying(KLPlaybackRequestOperation &operation);
+    void sessionDidStartPlayingFromPause(KLPlaybackRequestOperation &operation);
+    void sessionDidPausePlaying(KLPlaybackRequestOperation &operation);
+    void sessionDidSetPlaybackPosition(KLPlaybackRequestOperation &operation);
+    void sessionDidClose(KLPlaybackRequestOperation &operation);
+    void sessionCloseErrorHandler(KLPlaybackRequestOperation &operation);
+    void _silentCloseHandler(KLPlaybackRequestOperation &operation);
+    void sharedErrorHandler(KLPlaybackRequestOperation &operation);
+    void sharedActionOnCompleteHandler(KLPlaybackRequestOperation &operation);
+    void playbackPositionFailHandler(KLPlaybackRequestOperation &operation);
+    void playNextFileErrorHandler(KLPlaybackRequestOperation &operation);
+    void playPreviousFileErrorHandler(KLPlaybackRequestOperation &operation);
+    void _keepliveMethod();
+
+    void setEstimatedTime(const QString &timeStamp);
+    void streamPicture(const QImage &picture, const ImageInfo &info);
+    void streamStatus(StreamConnectStatus status);
+    void streamEnded(KLPlaybackStreamEnd end);
+    void deliverStatus(StreamConnectStatus status);
+
+    const std::shared_ptr<KLNVRServer> m_server;
+    const std::shared_ptr<KLNVRChannel> m_channel;
+    const qint64 m_channelID = 0;
+    QDateTime startTime;
+    QDateTime endTime;
+    const bool alarmVideoOnly = false;
+    const std::shared_ptr<KLLogEvent> m_event;
+
+    QString sessionID;
+    bool opened = false;
+    std::unique_ptr<wp::OperationQueue> requestQueue;
+    std::unique_ptr<KLGetPlaybackStreamRequest> streamRequest;
+    // The stream's delegate; it lives exactly as long as the stream, so a
+    // result queued by a dropped stream finds it gone.
+    std::shared_ptr<StreamLink> m_link;
+    std::unique_ptr<QTimer> keepLiveTimer;
+    quint64 playbackSpeed = 0;
+    QDateTime estimatedStartTime;
+    QDateTime estimatedEndTime;
+    QDateTime currentPlaybackTime;
+    bool b_firstImage = true;
+    bool reOpen = false;
+    bool isForExport_ = false;
+    bool isForSnapshot_ = false;
+    // Stream errors since the last picture; spaces the restarts out.
+    int m_streamErrors = 0;
+    wp::DelayedCalls m_restarts;
+
+    KLPlaybackSessionControlManagerDelegate *window_delegate = nullptr;
+    KLPlaybackStreamManagerDelegate *delegate_ = nullptr;
+    // Gone with the manager: queued work that outlives it does nothing.
+    const std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);
+};

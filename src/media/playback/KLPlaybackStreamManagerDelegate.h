@@ -1,0 +1,23 @@
+#pragma once
+
+#include "decoder/AudioInfo.h"
+#include "decoder/ImageInfo.h"
+#include "stream/KLGetPlaybackStreamRequestDelegate.h"
+#include "stream/StreamConnectStatus.h"
+
+#include <QByteArray>
+#include <QImage>
+
+// The media side of a playback session: pictures, audio and the stream's
+// status. Every handler is optional and is called on the main thread only.
+class KLPlaybackStreamManagerDelegate {
+public:
+    virtual ~KLPlaybackStreamManagerDelegate() = default;
+    virtual void decodedFrameImage(const QImage &, const ImageInfo &) {}
+    virtual void decodedFrameAudio(const QByteArray &, const AudioInfo &) {}
+    virtual void requestConnectStatusChanged(StreamConnectStatus) {}
+    // Why the stream stopped by itself (the range played out, or a failure),
+    // right before the status 0 of that stop. Not called for a stop the
+    // session asked for (pause, close).
+    virtual void playbackStreamDidEnd(KLPlaybackStreamEnd) {}
+};

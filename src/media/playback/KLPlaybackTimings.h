@@ -1,0 +1,21 @@
+#pragma once
+
+namespace wp {
+
+// The playback session's timings, in seconds, in one place so that tests can
+// shorten them before they create a session.
+struct KLPlaybackTimings {
+    // A paused session is kept open on the server with a "live" this often.
+    double keepAliveInterval = 300.0;
+    // After a stream error the stream restarts at once; when the restarted
+    // stream fails again before it delivered a picture, the next restart
+    // waits this long, doubled at every further failure up to the maximum.
+    double streamRestartDelayFirst = 1.0;
+    double streamRestartDelayMax = 30.0;
+
+    // A copy of the values in force.
+    static KLPlaybackTimings current();
+    static void setCurrent(const KLPlaybackTimings &timings);
+};
+
+} // namespace wp

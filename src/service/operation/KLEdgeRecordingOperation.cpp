@@ -1,0 +1,73 @@
+#include "operation/KLEdgeRecordingOperation.h"
+
+#include "core/KLLog.h"
+#include "dataservice/KLOperationDelegate.h"
+#include "http/HttpRequest.h"
+#include "operation/KLReplyText.h"
+#include "records/KLEdgeRecordingTimeData.h"
+#include "util/KLURLEscape.h"
+#include "util/KLXmlElementReader.h"
+
+#include <QUrl>
+
+void KLEdgeRecordingOperation::start()
+{
+    KLWatchpostBaseOperation::start();
+    const QString sid = getAuthSid();
+    const QString params = cgiParams();
+    if (sid.isEmpty() || params.isEmpty()) {
+        cancel();
+        return;
+    }
+    // The URL carries the session id, so it is not logged.
+    const auto request = makeRequest(QUrl(urlStringWithCGICommand(QStringLiteral("watchpost/apis/recover.cgi?sid=")) +
+                                          KLURLEscape::escapeQueryValue(sid) + QLatin1Char('&') + params));
+    request->setHttpVersion(wp::HttpVersion::ClientDefault);
+    request->startSynchronous();
+}
+
+void KLEdgeRecordingOperation::requestFinished(wp::HttpRequest &request)
+{
+    endWith(handleReply(request.responseData()));
+}
+
+KLReplyOutcome KLEdgeRecordingOperation::handleReply(const QByteArray &body)
+{
+    if (body.isEmpty())
+        return KLReplyOutcome::Cancel;
+    const auto spans = spansFromReply(QString::fromUtf8(body));
+    if (KLOperationDelegate *reportTo = delegate())
+        reportTo->notifyEdgeRecordingDataOfNVR(mServer(), chIdx(), spans, generation());
+    return KLReplyOutcome::Finish;
+}
+
+QList<std::shared_ptr<KLEdgeRecordingTimeData>> KLEdgeRecordingOperation::spansFromReply(const QString &reply)
+{
+    QList<std::shared_ptr<KLEdgeRecordingTimeData>> spans;
+    // Each span needs its own "finished" status before its start and end.
+    bool edgedataFinished = false;
+    qint64 starttime = 0;
+    KLXmlElementReader::read(reply, [&](const KLXmlElementReader::Element &element) {
+        if (element.name == QLatin1String("status")) {
+            if (element.text == QLatin1String("finished")) {
+                edgedataFinished = true;
+                KLLog(QStringLiteral("edge is finished"));
+            }
+        } else if (element.name == QLatin1String("start")) {
+            if (edgedataFinished) {
+                starttime = KLReplyText::integerValue(element.text);
+                KLLog(QStringLiteral("finished time:%1").arg(starttime));
+            }
+        } else if (element.name == QLatin1String("end")) {
+            if (edgedataFinished) {
+                const qint64 duration = KLReplyText::integerValue(element.text) - starttime;
+                KLLog(QStringLiteral("end time:%1").arg(element.text));
+                KLLog(QStringLiteral("dur:%1").arg(duration));
+                spans.append(std::make_shared<KLEdgeRecordingTimeData>(starttime, duration));
+            }
+            edgedataFinished = false;
+            starttime = 0;
+        }
+    });
+    return spans;
+}

@@ -1,0 +1,42 @@
+#include "operation/KLMRecordingControlOperation.h"
+
+#include "core/KLLog.h"
+#include "core/MainThread.h"
+#include "dataservice/KLOperationDelegate.h"
+#include "http/HttpRequest.h"
+#include "operation/KLTimings.h"
+
+#include <QTimer>
+
+KLMRecordingControlOperation::KLMRecordingControlOperation(std::shared_ptr<KLNVRServer> server, qint64 channelId,
+                                                           qint64 command)
+    : KLWatchpostBaseOperation(std::move(server))
+{
+    setCgiParams(QStringLiteral("ch=%1&act=%2").arg(channelId).arg(command));
+}
+
+void KLMRecordingControlOperation::start()
+{
+    KLWatchpostBaseOperation::start();
+    sendQuery(QStringLiteral("mrec.cgi?"));
+}
+
+void KLMRecordingControlOperation::requestFinished(wp::HttpRequest &request)
+{
+    endWith(handleReply(request.responseData()));
+}
+
+KLReplyOutcome KLMRecordingControlOperation::handleReply(const QByteArray &body)
+{
+    if (body.isEmpty())
+        return KLReplyOutcome::Cancel;
+    KLLog(QStringLiteral("\n[MREC] manual recording result:%1").arg(QString::fromUtf8(body)));
+    KLOperationDelegate *reportTo = delegate();
+    if (!reportTo)
+        return KLReplyOutcome::Finish;
+    const int delay = int(wp::KLTimings::current().mrecStatusDelay * 1000.0);
+    wp::MainThread::post([reportTo, server = mServer(), delay] {
+        QTimer::singleShot(delay, [reportTo, server] { reportTo->notifyStatus(server); });
+    });
+    return KLReplyOutcome::Finish;
+}

@@ -1,0 +1,298 @@
+// The recording lists, the camera-edge spans and the camera controls as the
+// simulator puts them on the wire.
+#include "NvrSim.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <memory>
+
+namespace wp::test {
+namespace {
+
+// 2015-03-01T00:00:00Z
+constexpr long long march1 = 1425168000;
+
+std::string scenario()
+{
+    auto json = nlohmann::json::parse(NvrSim::defaultScenario());
+    json["channels"][0]["camera"]["presets"] = {"Gate", nullptr, "", "\u5165\u53e3"};
+    const auto recording = [](int channel, const char *type, const char *start, const char *end) {
+        return nlohmann::json{{"channel", channel}, {"type", type}, {"start", start}, {"end", end}};
+    };
+    auto recovering = recording(1, "edge", "2015-03-01T10:00:00Z", "2015-03-01T11:00:00Z");
+    recovering["status"] = "recovering";
+    json["recordings"] = {
+        recording(1, "normal", "2015-03-01T08:00:00Z", "2015-03-01T09:15:00Z"),
+        recording(1, "alarm", "2015-03-01T09:15:00Z", "2015-03-01T09:20:00Z"),
+        recording(1, "normal", "2015-03-01T23:30:00Z", "2015-03-02T00:30:00Z"),
+        recording(2, "normal", "2015-03-01T12:00:00Z", "2015-03-01T12:10:00Z"),
+        recording(1, "edge", "2015-03-01T14:00:00Z", "2015-03-01T15:00:00Z"),
+        recovering,
+        recording(2, "edge", "2015-03-01T05:00:00Z", "2015-03-01T05:30:00Z"),
+        recording(1, "edge", "2015-03-02T01:00:00Z", "2015-03-02T02:00:00Z"),
+    };
+    return json.dump();
+}
+
+httplib::Result get(const NvrSim &sim, const std::string &target, const char *user = "admin",
+                    const char *password = "admin-pass")
+{
+    httplib::Client client("127.0.0.1", sim.httpPort());
+    if (user)
+        client.set_basic_auth(user, password);
+    client.set_read_timeout(std::chrono::seconds(20));
+    return client.Get(target);
+}
+
+std::string body(const NvrSim &sim, const std::string &target, const char *user = "admin",
+                 const char *password = "admin-pass")
+{
+    const auto result = get(sim, target, user, password);
+    if (!result)
+        return "<no reply>";
+    EXPECT_EQ(result->status, 200) << target;
+    return result->body;
+}
+
+std::vector<std::string> lines(const std::string &text)
+{
+    std::vector<std::string> out;
+    std::size_t from = 0;
+    for (auto end = text.find('\n'); end != std::string::npos; end = text.find('\n', from)) {
+        out.push_back(text.substr(from, end - from));
+        from = end + 1;
+    }
+    EXPECT_EQ(from, text.size()) << "every line ends with a newline";
+    return out;
+}
+
+// The names a listing gives: the text from column 37 of its entry lines.
+std::vector<std::string> names(const std::string &listing)
+{
+    std::vector<std::string> out;
+    const auto all = lines(listing);
+    for (std::size_t i = 2; i < all.size(); ++i) {
+        EXPECT_GE(all[i].size(), 38u) << all[i];
+        out.push_back(all[i].substr(37));
+    }
+    return out;
+}
+
+class SimRecordings : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { sim = std::make_unique<NvrSim>(scenario()); }
+    static void TearDownTestSuite() { sim.reset(); }
+    static std::unique_ptr<NvrSim> sim;
+};
+std::unique_ptr<NvrSim> SimRecordings::sim;
+
+TEST_F(SimRecordings, ListingHasThePathTheStatusAndFixedColumns)
+{
+    EXPECT_EQ(body(*sim, "/cgi-bin/rec_file.cgi?func=0&path=/record_nvr/channel1/2015-03-01"),
+              "/record_nvr/channel1/2015-03-01\n"
+              "0\n"
+              "D 2015-03-01 09:00:00           4096 08\n"
+              "D 2015-03-01 09:15:00           4096 09\n"
+              "D 2015-03-02 00:00:00           4096 23\n");
+    EXPECT_EQ(body(*sim, "/cgi-bin/rec_file.cgi?func=0&path=/record_nvr/channel1/2015-03-01/08"),
+              "/record_nvr/channel1/2015-03-01/08\n"
+              "0\n"
+              "F 2015-03-01 09:00:00      235929600 2015-03-01 08-00-00~09-00-00.avi\n");
+}
+
+// A recording is cut at every hour (and so every day) it crosses; normal and
+// alarm recordings live in separate trees; channels are counted from 1.
+TEST_F(SimRecordings, RecordingsAreCutIntoHourFilesPerTree)
+{
+    const struct {
+        const char *path;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"/record_nvr/channel1/2015-03-01/09", {"2015-03-01 09-00-00~09-15-00.avi"}},
+        {"/record_nvr/channel1/2015-03-01/23", {"2015-03-01 23-30-00~23-59-59.avi"}},
+        {"/record_nvr/channel1/2015-03-02", {"00"}},
+        {"/record_nvr/channel1/2015-03-02/00", {"2015-03-02 00-00-00~00-30-00.avi"}},
+        {"/record_nvr_alarm/channel1/2015-03-01", {"09"}},
+        {"/record_nvr_alarm/channel1/2015-03-01/09", {"2015-03-01 09-15-00~09-20-00.avi"}},
+        {"/record_nvr/channel2/2015-03-01", {"12"}},
+        {"/record_nvr/channel2/2015-03-01/12", {"2015-03-01 12-00-00~12-10-00.avi"}},
+    };
+    for (const auto &c : cases) {
+        const std::string listing = body(*sim, std::string("/cgi-bin/rec_file.cgi?func=0&path=") + c.path);
+        EXPECT_EQ(lines(listing).at(1), "0") << c.path;
+        EXPECT_EQ(names(listing), c.names) << c.path;
+    }
+}
+
+TEST_F(SimRecordings, UnknownPathsAndFunctionsHaveStatusMinusOne)
+{
+    const char *queries[] = {
+        "func=0&path=/record_nvr/channel1/2015-03-03",        // a day without recordings
+        "func=0&path=/record_nvr/channel1/2015-03-01/10",     // an hour without files
+        "func=0&path=/record_nvr_alarm/channel2/2015-03-01",  // no alarm recordings there
+        "func=0&path=/record_nvr/channel5/2015-03-01",        // beyond the server's channels
+        "func=0&path=/record_nvr/channel0/2015-03-01",
+        "func=0&path=/record_nvr/channel01/2015-03-01",
+        "func=0&path=/record_edge/channel1/2015-03-01",
+        "func=0&path=/record_nvr/channel1/2015-02-29",
+        "func=0&path=/record_nvr/channel1/2015-03-01/",
+        "func=0&path=/record_nvr/channel1/2015-03-01/24",
+        "func=0&path=/record_nvr/channel1/2015-03-01/08/x",
+        "func=0&path=/record_nvr/channel1/2015-03-01/8",
+        "func=0&path=record_nvr/channel1/2015-03-01",
+        "func=1&path=/record_nvr/channel1/2015-03-01",
+        "path=/record_nvr/channel1/2015-03-01",
+        "func=0",
+    };
+    for (const char *query : queries) {
+        const auto all = lines(body(*sim, std::string("/cgi-bin/rec_file.cgi?") + query));
+        ASSERT_EQ(all.size(), 2u) << query;
+        EXPECT_EQ(all[1], "-1") << query;
+    }
+    // A path is echoed on one line whatever it holds.
+    EXPECT_EQ(body(*sim, "/cgi-bin/rec_file.cgi?func=0&path=/x%0D%0AD%20y"), "/x??D y\n-1\n");
+}
+
+TEST_F(SimRecordings, ListingNeedsHttpAuthentication)
+{
+    const auto result = get(*sim, "/cgi-bin/rec_file.cgi?func=0&path=/record_nvr/channel1/2015-03-01",
+                            nullptr);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 401);
+}
+
+std::string sessionId(const NvrSim &sim)
+{
+    // pwd: Base64 of "admin-pass", form-URL-encoded.
+    const std::string reply = body(sim, "/cgi-bin/authLogin.cgi?user=admin&pwd=YWRtaW4tcGFzcw%3D%3D", nullptr);
+    const std::string open = "<authSid><![CDATA[";
+    const auto from = reply.find(open);
+    const auto to = reply.find("]]>", from);
+    if (from == std::string::npos || to == std::string::npos)
+        return {};
+    return reply.substr(from + open.size(), to - from - open.size());
+}
+
+std::string edgeItem(const char *status, long long start, long long end)
+{
+    return "<item><status>" + std::string(status) + "</status><start>" + std::to_string(start)
+           + "</start><end>" + std::to_string(end) + "</end></item>\n";
+}
+
+TEST_F(SimRecordings, EdgeSpansOfADayNeedTheSessionId)
+{
+    const std::string query = "&act=get_all_status&year=2015&month=3&day=1&nch=1";
+    for (const std::string sid : {"", "0123456789abcdef0123456789abcdef"}) {
+        const auto refused = get(*sim, "/cgi-bin/watchpost/apis/recover.cgi?sid=" + sid + query);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 403) << sid;
+        EXPECT_EQ(refused->body.find("<item>"), std::string::npos) << sid;
+    }
+
+    const std::string sid = sessionId(*sim);
+    ASSERT_FALSE(sid.empty());
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<recover>";
+    const struct {
+        std::string query;
+        std::string reply;
+    } cases[] = {
+        {query,
+         head + "<return>0</return>\n" + edgeItem("recovering", march1 + 10 * 3600, march1 + 11 * 3600)
+             + edgeItem("finished", march1 + 14 * 3600, march1 + 15 * 3600) + "</recover>\n"},
+        {"&act=get_all_status&year=2015&month=3&day=1&nch=2",
+         head + "<return>0</return>\n" + edgeItem("finished", march1 + 5 * 3600, march1 + 5 * 3600 + 1800)
+             + "</recover>\n"},
+        {"&act=get_all_status&year=2015&month=3&day=2&nch=1",
+         head + "<return>0</return>\n"
+             + edgeItem("finished", march1 + 86400 + 3600, march1 + 86400 + 7200) + "</recover>\n"},
+        {"&act=get_all_status&year=2015&month=3&day=3&nch=1", head + "<return>0</return>\n</recover>\n"},
+        {"&act=get_all_status&year=2015&month=3&day=1&nch=0", head + "<return>-1</return>\n</recover>\n"},
+        {"&act=get_all_status&year=2015&month=3&day=1&nch=5", head + "<return>-1</return>\n</recover>\n"},
+        {"&act=get_all_status&year=2015&month=2&day=29&nch=1", head + "<return>-1</return>\n</recover>\n"},
+        {"&act=list&year=2015&month=3&day=1&nch=1", head + "<return>-1</return>\n</recover>\n"},
+    };
+    for (const auto &c : cases) {
+        // The session id is its only credential: no HTTP authentication.
+        EXPECT_EQ(body(*sim, "/cgi-bin/watchpost/apis/recover.cgi?sid=" + sid + c.query, nullptr), c.reply)
+            << c.query;
+    }
+}
+
+TEST_F(SimRecordings, PresetListEncodesNamesUnnamedAndUnsetSlots)
+{
+    // Count, then per preset "--" (not set) or its UTF-8 byte length in two
+    // digits and the bytes in hex ("00": no name).
+    EXPECT_EQ(body(*sim, "/cgi-bin/ptz.cgi?ch=0&command=15"),
+              "004" "04" "47617465" "--" "00" "06" "e585a5e58fa3" "\n");
+}
+
+TEST_F(SimRecordings, EveryPtzCommandIsLoggedPerChannelInArrivalOrder)
+{
+    httplib::Client control("127.0.0.1", sim->httpPort());
+    ASSERT_TRUE(control.Post("/sim/ptz/log/clear"));
+    const struct {
+        const char *target;
+        const char *user;
+    } sent[] = {
+        {"/cgi-bin/ptz.cgi?ch=0&command=0&arg=23", "admin"},
+        {"/cgi-bin/ptz.cgi?ch=2&command=12&arg=3", "admin"},
+        {"/cgi-bin/ptz.cgi?ch=0&command=14&arg=320%20240", "admin"},
+        {"/cgi-bin/ptz.cgi?ch=0&command=1", "viewer"},
+        {"/cgi-bin/ptz.cgi?ch=0&command=24", "admin"},
+    };
+    for (const auto &s : sent)
+        body(*sim, s.target, s.user, s.user == std::string("admin") ? "admin-pass" : "viewer-pass");
+
+    const auto entry = [](const char *command, const char *arg, const char *query, const char *reply) {
+        nlohmann::json out = {{"command", command}, {"query", query}, {"reply", reply}};
+        if (arg)
+            out["arg"] = arg;
+        return out;
+    };
+    nlohmann::json expected;
+    expected["0"] = nlohmann::json::array({entry("0", "23", "ch=0&command=0&arg=23", "OK"),
+                                           entry("14", "320 240", "ch=0&command=14&arg=320%20240", "OK"),
+                                           entry("1", nullptr, "ch=0&command=1", "ERROR"),   // no PTZ right
+                                           entry("24", nullptr, "ch=0&command=24", "OK")});
+    // No PTZ camera there.
+    expected["2"] = nlohmann::json::array({entry("12", "3", "ch=2&command=12&arg=3", "ERROR")});
+    EXPECT_EQ(sim->controlGet("/sim/ptz/log"), expected);
+
+    ASSERT_TRUE(control.Post("/sim/ptz/log/clear"));
+    EXPECT_EQ(sim->controlGet("/sim/ptz/log"), nlohmann::json::object());
+}
+
+TEST(SimManualRecording, SetsTheStateTheStatusQueriesReportAndLogsIt)
+{
+    NvrSim sim;
+    // k_status.cgi: the second line is a three-digit count, then a digit per
+    // channel for recording, then one for manual recording (2 while on).
+    const auto manualDigits = [&] { return lines(body(sim, "/cgi-bin/k_status.cgi")).at(1).substr(7, 4); };
+    const auto extended = [&] { return body(sim, "/cgi-bin/kstatusex.cgi?group=Channel"); };
+    EXPECT_EQ(manualDigits(), "0200");
+    EXPECT_NE(extended().find("<ch0><umsid_undefined>0</umsid_undefined><manual_rec_enabled>0<"),
+              std::string::npos);
+
+    EXPECT_EQ(body(sim, "/cgi-bin/mrec.cgi?ch=0&act=1"), "OK\n");
+    EXPECT_EQ(manualDigits(), "2200");
+    EXPECT_NE(extended().find("<ch0><umsid_undefined>0</umsid_undefined><manual_rec_enabled>1<"),
+              std::string::npos);
+    EXPECT_EQ(body(sim, "/cgi-bin/mrec.cgi?ch=1&act=0"), "OK\n");
+    EXPECT_EQ(body(sim, "/cgi-bin/mrec.cgi?ch=3&act=1"), "ERROR\n");   // an empty slot
+    EXPECT_EQ(manualDigits(), "2000");
+
+    const auto entry = [](const char *act, const char *query, const char *reply) {
+        return nlohmann::json::array({nlohmann::json{{"act", act}, {"query", query}, {"reply", reply}}});
+    };
+    nlohmann::json expected;
+    expected["0"] = entry("1", "ch=0&act=1", "OK");
+    expected["1"] = entry("0", "ch=1&act=0", "OK");
+    expected["3"] = entry("1", "ch=3&act=1", "ERROR");
+    EXPECT_EQ(sim.controlGet("/sim/mrec/log"), expected);
+    sim.control("/sim/mrec/log/clear");
+    EXPECT_EQ(sim.controlGet("/sim/mrec/log"), nlohmann::json::object());
+}
+
+} // namespace
+} // namespace wp::test

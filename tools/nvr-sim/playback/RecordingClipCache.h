@@ -1,0 +1,30 @@
+#pragma once
+
+#include "media/MediaClip.h"
+
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
+
+// The encoded seconds of recorded video: one clip per second of recording
+// time, starting with a key frame; the whole second (`fps` frames) or, for
+// fast and backward play, its key frame alone. Keeps the clips used last, so
+// a second played again (pause, seek back, a second viewer) is not encoded
+// again; streams that need the same clip wait for the one encoding it.
+class RecordingClipCache {
+public:
+    std::shared_ptr<const VideoClip> second(const VideoClipKey &format, long long epochSecond, bool keyOnly);
+
+private:
+    using Key = std::tuple<VideoClipKey, long long, bool>;
+    struct Slot {
+        std::mutex mutex;
+        std::shared_ptr<const VideoClip> clip;   // guarded by mutex
+    };
+
+    std::mutex mMutex;
+    std::map<Key, std::shared_ptr<Slot>> mSlots;   // guarded by mMutex
+    std::list<Key> mRecent;                        // guarded; most recent first
+};

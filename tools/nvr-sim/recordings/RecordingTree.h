@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Scenario.h"
+
+#include <string>
+#include <vector>
+
+// One recording file as the recorder keeps it: the stretch of a recording that
+// lies inside one hour of one UTC day.
+struct RecordingFile {
+    long long start = 0;   // seconds since 1970, UTC
+    long long end = 0;     // exclusive
+
+    // "yyyy-MM-dd HH-mm-ss~HH-mm-ss.avi": date and start of the file, then its
+    // end. A file that runs to midnight ends at 23-59-59, since a name has no
+    // way to say 24-00-00 and 00-00-00 would read as a file that ends before
+    // it starts.
+    std::string name() const;
+    long long size() const;   // bytes, from the duration at a fixed bit rate
+};
+
+struct HourDirectory {
+    int hour = 0;               // 0..23
+    long long lastModified = 0; // the end of its last file
+};
+
+// The recordings of the scenario of one type, laid out the way the recorder
+// stores them: a directory per day and channel, a directory per hour in it,
+// and a file for each recording's stretch in that hour.
+class RecordingTree {
+public:
+    RecordingTree(const Scenario &scenario, RecordingType type);
+
+    // Hours of the UTC day `day` (its start in seconds) that hold a file, in order.
+    std::vector<HourDirectory> hours(int channel, long long day) const;
+    // Files of one hour, in start order.
+    std::vector<RecordingFile> files(int channel, long long day, int hour) const;
+
+private:
+    const Scenario &mScenario;
+    RecordingType mType;
+};

@@ -1,0 +1,83 @@
+// wp-probe export: exports a time range of one channel into an MPEG-4 file
+// through the export manager, as the main window does.
+#include "ProbeCommand.h"
+#include "ProbeSession.h"
+
+#include "export/KLExportMediaManager.h"
+#include "export/KLExportMediaManagerDelegate.h"
+
+#include <QDateTime>
+
+#include <cstdio>
+
+namespace {
+
+class ExportProgress : public KLExportMediaManagerDelegate {
+public:
+    void notifyReadyForExportMedia(KLExportMediaManager &manager) override { manager.startExportMedia(); }
+    void notifyExportMediaFinished(KLExportMediaManager &) override { finished = true; }
+    void notifyExportMediaManagerClose(KLExportMediaManager &) override {}
+    void report(ExportReportCode code, KLExportMediaManager &) override
+    {
+        std::printf("report %d\n", int(code));
+        if (code == ExportReportCode::SessionError || code == ExportReportCode::SetupWriterFail)
+            failed = true;
+    }
+    void notifyExportMediaProgress(std::int64_t percent, KLExportMediaManager &) override
+    {
+        std::printf("progress %lld\n", static_cast<long long>(percent));
+        std::fflush(stdout);
+    }
+
+    bool finished = false;
+    bool failed = false;
+};
+
+QDateTime parseTime(const QString &text)
+{
+    return QDateTime::fromString(text, Qt::ISODate);
+}
+
+int runExport(const ProbeOptions &options)
+{
+    bool ok = false;
+    const qint64 channel = options.value(QStringLiteral("channel")).toLongLong(&ok);
+    const QDateTime from = parseTime(options.value(QStringLiteral("from")));
+    const QDateTime to = parseTime(options.value(QStringLiteral("to")));
+    const QString out = options.value(QStringLiteral("out"));
+    if (!ok || channel < 0 || !from.isValid() || !to.isValid() || out.isEmpty()) {
+        ProbeSession::printError(QStringLiteral(
+            "wp-probe export: needs --channel (from 0), --from and --to (ISO 8601) and --out FILE.mp4"));
+        return 2;
+    }
+    ProbeSession session(options);
+    if (const int status = session.login())
+        return status;
+    ExportProgress progress;
+    KLExportMediaManager manager(session.server(), quint64(channel), from, to, options.flag(QStringLiteral("alarm")),
+                                 out);
+    manager.setDelegate(&progress);
+    manager.prepareManager();
+    if (!session.runUntil([&] { return progress.finished || progress.failed; })) {
+        ProbeSession::printError(QStringLiteral("wp-probe export: timed out"));
+        manager.cancelExportMedia();
+        return 1;
+    }
+    if (progress.failed)
+        return 1;
+    std::printf("frames %d\n", manager.exportedFrameCount());
+    // Lets the session's close reach the server before logging out.
+    session.runFor(300);
+    return 0;
+}
+
+const ProbeCommandRegistrar registrar({QStringLiteral("export"), QStringLiteral(R"(export --channel C --from T --to T --out F.mp4 [--alarm]
+  Exports the recordings of channel C (from 0) between the two times
+  (ISO 8601, e.g. 2026-12-01T08:00:00Z) into an MPEG-4 file (H.264, AAC when
+  the channel has sound); --alarm: alarm recordings only. Prints
+  "progress N" as the export goes, "report N" for each report code and
+  "frames N" at the end; exits 0 when the file is complete, 1 when the
+  export failed (the file at F, if any, is left as it was).)"),
+                                       runExport});
+
+} // namespace

@@ -43,6 +43,40 @@ std::unique_ptr<ExportVideoEncoder> ExportVideoEncoder::open(int width, int heig
     return encoder;
 }
 
+namespace {
+
+// The picture's pixels stay owned by its QImage, which outlives the scaling.
+void keepPixels(void *, std::uint8_t *) {}
+
+// Converting a 1080p picture from RGB24 takes milliseconds, as long as the
+// encoder's own share of the calling thread: the scaler cuts the picture into
+// slices on threads of its own.
+SwsPtr makeScaler(int sourceWidth, int sourceHeight, int width, int height)
+{
+    SwsPtr scaler(sws_alloc_context());
+    if (!scaler)
+        return nullptr;
+    SwsContext *s = scaler.get();
+    av_opt_set_int(s, "srcw", sourceWidth, 0);
+    av_opt_set_int(s, "srch", sourceHeight, 0);
+    av_opt_set_int(s, "src_format", AV_PIX_FMT_RGB24, 0);
+    av_opt_set_int(s, "dstw", width, 0);
+    av_opt_set_int(s, "dsth", height, 0);
+    av_opt_set_int(s, "dst_format", AV_PIX_FMT_YUV420P, 0);
+    // At the same size only the chroma is halved. RGB made from 4:2:0 video
+    // holds one chroma sample per 2x2 block, so taking one sample back keeps
+    // the colours about as well as the bilinear filter at a third of its
+    // cost; other sizes are scaled bilinearly.
+    const bool sameSize = sourceWidth == width && sourceHeight == height;
+    av_opt_set_int(s, "sws_flags", sameSize ? SWS_POINT : SWS_BILINEAR, 0);
+    av_opt_set_int(s, "threads", 0, 0); // one slice per processor
+    if (sws_init_context(s, nullptr, nullptr) < 0)
+        return nullptr;
+    return scaler;
+}
+
+} // namespace
+
 bool ExportVideoEncoder::fillFrame(const QImage &source)
 {
     const QImage picture = source.format() == QImage::Format_RGB888 ? source
@@ -50,15 +84,27 @@ bool ExportVideoEncoder::fillFrame(const QImage &source)
     if (picture.isNull())
         return false;
     AVFrame *f = m_frame.get();
-    // Reuses the scaler while the picture size stays, replaces it otherwise.
-    m_scaler.reset(sws_getCachedContext(m_scaler.release(), picture.width(), picture.height(), AV_PIX_FMT_RGB24,
-                                        f->width, f->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr,
-                                        nullptr));
+    // Keeps the scaler while the picture size stays, replaces it otherwise.
+    if (!m_scaler || picture.width() != m_scalerWidth || picture.height() != m_scalerHeight) {
+        m_scaler = makeScaler(picture.width(), picture.height(), f->width, f->height);
+        m_scalerWidth = picture.width();
+        m_scalerHeight = picture.height();
+    }
     if (!m_scaler || av_frame_make_writable(f) < 0)
         return false;
-    const std::uint8_t *planes[1] = {picture.constBits()};
-    const int strides[1] = {int(picture.bytesPerLine())};
-    return sws_scale(m_scaler.get(), planes, strides, 0, picture.height(), f->data, f->linesize) == f->height;
+    FramePtr input(av_frame_alloc());
+    if (!input)
+        return false;
+    input->format = AV_PIX_FMT_RGB24;
+    input->width = picture.width();
+    input->height = picture.height();
+    // Read only: const_cast only to fit the frame's field type.
+    input->data[0] = const_cast<std::uint8_t *>(picture.constBits());
+    input->linesize[0] = int(picture.bytesPerLine());
+    // A buffer that refers to the pixels, so that the scaler takes them without a copy.
+    input->buf[0] = av_buffer_create(input->data[0], std::size_t(picture.sizeInBytes()), keepPixels, nullptr,
+                                     AV_BUFFER_FLAG_READONLY);
+    return input->buf[0] && sws_scale_frame(m_scaler.get(), f, input.get()) >= 0;
 }
 
 bool ExportVideoEncoder::encode(const QImage &picture, std::int64_t milliseconds, const ExportPacketSink &sink)

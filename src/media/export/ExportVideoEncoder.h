@@ -34,4 +34,6 @@ private:
     wp::media::libav::FramePtr m_frame;
     wp::media::libav::PacketPtr m_packet;
     wp::media::libav::SwsPtr m_scaler;
+    int m_scalerWidth = 0;
+    int m_scalerHeight = 0;
 };

@@ -190,10 +190,19 @@ public:
     {
         try {
             const auto settings = nlohmann::json::parse(context.request.body);
-            const long long expiry = settings.at("expiry_ms").get<long long>();
+            if (!settings.contains("expiry_ms") && !settings.contains("clip_cache_seconds"))
+                return json(400, {{"error", "expiry_ms or clip_cache_seconds needed"}});
+            // Both are checked before either takes effect.
+            const long long expiry = settings.value("expiry_ms", 1LL);
+            const long long seconds = settings.value("clip_cache_seconds", 1LL);
             if (expiry <= 0)
                 return json(400, {{"error", "expiry_ms must be positive"}});
-            mSessions.setExpiry(std::chrono::milliseconds(expiry));
+            if (seconds <= 0)
+                return json(400, {{"error", "clip_cache_seconds must be positive"}});
+            if (settings.contains("expiry_ms"))
+                mSessions.setExpiry(std::chrono::milliseconds(expiry));
+            if (settings.contains("clip_cache_seconds"))
+                mClips.setCapacity(std::size_t(seconds));
         } catch (const std::exception &e) {
             return json(400, {{"error", e.what()}});
         }

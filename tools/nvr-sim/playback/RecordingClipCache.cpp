@@ -5,13 +5,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// A few minutes of 25 fps video at a modest size: some tens of megabytes.
-constexpr std::size_t clipsKept = 300;
-
-} // namespace
-
 std::shared_ptr<const VideoClip> RecordingClipCache::second(const VideoClipKey &format, long long epochSecond,
                                                             bool keyOnly)
 {
@@ -25,7 +18,7 @@ std::shared_ptr<const VideoClip> RecordingClipCache::second(const VideoClipKey &
         slot = entry;
         mRecent.remove(key);
         mRecent.push_front(key);
-        while (mRecent.size() > clipsKept) {
+        while (mRecent.size() > mCapacity) {
             mSlots.erase(mRecent.back());
             mRecent.pop_back();
         }
@@ -39,4 +32,10 @@ std::shared_ptr<const VideoClip> RecordingClipCache::second(const VideoClipKey &
             }));
     }
     return slot->clip;
+}
+
+void RecordingClipCache::setCapacity(std::size_t seconds)
+{
+    std::lock_guard lock(mMutex);
+    mCapacity = std::max<std::size_t>(seconds, 1);
 }

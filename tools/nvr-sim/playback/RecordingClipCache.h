@@ -16,6 +16,9 @@
 class RecordingClipCache {
 public:
     std::shared_ptr<const VideoClip> second(const VideoClipKey &format, long long epochSecond, bool keyOnly);
+    // How many seconds are kept (at least one); a benchmark raises it to keep
+    // a whole exported range encoded.
+    void setCapacity(std::size_t seconds);
 
 private:
     using Key = std::tuple<VideoClipKey, long long, bool>;
@@ -27,4 +30,6 @@ private:
     std::mutex mMutex;
     std::map<Key, std::shared_ptr<Slot>> mSlots;   // guarded by mMutex
     std::list<Key> mRecent;                        // guarded; most recent first
+    // A few minutes of 25 fps video at a modest size: some tens of megabytes.
+    std::size_t mCapacity = 300;                   // guarded by mMutex
 };

@@ -1,0 +1,191 @@
+#include "snapshot/KLPlaybackSnapshotManager.h"
+
+#include "core/KLLog.h"
+#include "playback/KLPlaybackSessionControlManager.h"
+#include "records/KLNVRServer.h"
+#include "snapshot/KLPlaybackSnapshotManagerDelegate.h"
+#include "snapshot/KLSnapshotCommandGenerator.h"
+#include "snapshot/PlaybackThumbnailFile.h"
+#include "stream/KLGetPlaybackStreamRequestDelegate.h"
+
+namespace {
+// The wait between an acknowledged seek's first picture and its save.
+constexpr double kSaveDelay = 1.0;
+} // namespace
+
+KLPlaybackSnapshotManager::KLPlaybackSnapshotManager(std::shared_ptr<KLNVRServer> server, qint64 channelID,
+                                                     const QDateTime &startTime, const QDateTime &endTime,
+                                                     bool alarmVideoOnly, int needSnapshotCount)
+{
+    const QString address = server->mIPAdderss();
+    const qint64 port = server->mPort();
+    mPlaybackSessionControlManager = std::make_unique<KLPlaybackSessionControlManager>(
+        std::move(server), channelID, startTime, endTime, alarmVideoOnly);
+    mPlaybackSessionControlManager->setWindow_delegate(this);
+    mPlaybackSessionControlManager->setDelegate(this);
+    mPlaybackSessionControlManager->setIsForSnapshot(true);
+    mSnapshotCommanderGenerator = std::make_unique<KLSnapshotCommandGenerator>(
+        address, port, std::uint64_t(channelID), needSnapshotCount, startTime, endTime);
+}
+
+KLPlaybackSnapshotManager::~KLPlaybackSnapshotManager()
+{
+    delegate = nullptr;
+    m_delayedSaves.cancelAll(this);
+    mPlaybackSessionControlManager->setWindow_delegate(nullptr);
+    mPlaybackSessionControlManager->setDelegate(nullptr);
+}
+
+void KLPlaybackSnapshotManager::prepareManager()
+{
+    if (!b_isReady)
+        mPlaybackSessionControlManager->openSession();
+}
+
+void KLPlaybackSnapshotManager::startGettingSnapshot()
+{
+    if (!b_isReady || b_isStarted || b_isClosed)
+        return;
+    mPlaybackSessionControlManager->play();
+    b_isStarted = true;
+}
+
+void KLPlaybackSnapshotManager::seek()
+{
+    const auto time = mSnapshotCommanderGenerator->getSeekgTimeStamp();
+    if (!time) {
+        closeSession();
+        return;
+    }
+    KLLog(QStringLiteral("[KLPlaybackSnapshotManager] seekTimeStamp: %1").arg(*time));
+    mPlaybackSessionControlManager->setPlaybackPositionWithTimeStamp(*time);
+}
+
+void KLPlaybackSnapshotManager::closeSession()
+{
+    b_isClosed = true;
+    m_closing = true;
+    mPlaybackSessionControlManager->stopAndClose();
+}
+
+void KLPlaybackSnapshotManager::saveImage(const QImage &picture)
+{
+    const QString name = mSnapshotCommanderGenerator->getFileName();
+    if (name.isEmpty())
+        return;
+    // A file that cannot be written costs its thumbnail, not the pass.
+    PlaybackThumbnailFile::write(picture, name);
+    KLLog(QStringLiteral("[KLPlaybackSnapshotManager] saveImage"));
+    b_GetSnapshot = false;
+    if (delegate)
+        delegate->notifySuccessRecieveFrame();
+    // A stream that ended while this picture waited closes the session now.
+    if (b_isClosed) {
+        if (!m_closing)
+            closeSession();
+        return;
+    }
+    seek();
+}
+
+void KLPlaybackSnapshotManager::playbackSessionDidOpen(KLPlaybackSessionControlManager &manager)
+{
+    KLLog(QStringLiteral("[KLPlaybackSnapshotManager] -- Session open"));
+    mSnapshotCommanderGenerator->generatorBySession(manager.getSessionID());
+    b_isReady = true;
+    b_isClosed = false;
+    if (delegate)
+        delegate->notifyReadyForGettingFrame();
+}
+
+void KLPlaybackSnapshotManager::playbackSessionDidStartPlaying(KLPlaybackSessionControlManager &)
+{
+    KLLog(QStringLiteral("[KLPlaybackSnapshotManager] -- Session Did Start Playing"));
+}
+
+void KLPlaybackSnapshotManager::sessionDidStartPlayingFromPause(KLPlaybackSessionControlManager &)
+{
+    KLLog(QStringLiteral("[KLPlaybackSnapshotManager] -- Session did start playing From Pause"));
+}
+
+void KLPlaybackSnapshotManager::playbackSessionDidEncounterError(KLPlaybackSessionControlManager &, int code)
+{
+    KLLog(QStringLiteral("[KLPlaybackSnapshotManager] playbackSessionDidEncounterError:"));
+    KLLog(QStringLiteral("[KLPlaybackSnapshotManager] errorCode: %1").arg(code));
+    if (m_closing)
+        return;
+    // A grabber that cannot go on ends, so that its owner can let go of it
+    // and a later session gets thumbnails of its own.
+    if (b_isReady && !b_isClosed) {
+        closeSession();
+        return;
+    }
+    if (!b_isReady && delegate)
+        delegate->notifyManagerClose();
+}
+
+void KLPlaybackSnapshotManager::playbackSessionDidSetPlaybackPosition(KLPlaybackSessionControlManager &)
+{
+    KLLog(QStringLiteral("[KLPlaybackSnapshotManager] SEEK Success:"));
+    b_seekSuccess = true;
+}
+
+void KLPlaybackSnapshotManager::playbackSessionPlaybackPositionSetDidFail(KLPlaybackSessionControlManager &, int code)
+{
+    KLLog(QStringLiteral("[KLPlaybackSnapshotManager] playbackSessionPlaybackPositionSetDidFail:"));
+    KLLog(QStringLiteral("[KLPlaybackSnapshotManager] errorCode: %1").arg(code));
+    b_seekSuccess = false;
+    if (!b_isClosed)
+        seek();
+}
+
+void KLPlaybackSnapshotManager::playbackSessionStopAndClose()
+{
+    m_closing = false;
+    b_isReady = false;
+    b_isClosed = true;
+    if (delegate)
+        delegate->notifyGettingSnapshotFinished();
+}
+
+void KLPlaybackSnapshotManager::decodedFrameImage(const QImage &picture, const ImageInfo &)
+{
+    if (b_isClosed)
+        return;
+    if (b_isFirstFrame) {
+        b_isFirstFrame = false;
+        seek();
+        return;
+    }
+    if (b_GetSnapshot || !b_seekSuccess)
+        return;
+    b_seekSuccess = false;
+    b_GetSnapshot = true;
+    m_delayedSaves.schedule(this, kSaveDelay, [this, picture] { saveImage(picture); });
+}
+
+void KLPlaybackSnapshotManager::requestConnectStatusChanged(StreamConnectStatus status)
+{
+    // Only a stop the grabber asked for ends it here: a restart after a
+    // stream error also starts with a 0, and the stream's own end comes
+    // through playbackStreamDidEnd.
+    if (status != StreamConnectStatus::Stopped || b_isFirstFrame || !b_isClosed || b_GetSnapshot || m_closeReported)
+        return;
+    m_closeReported = true;
+    if (delegate)
+        delegate->notifyManagerClose();
+}
+
+void KLPlaybackSnapshotManager::playbackStreamDidEnd(KLPlaybackStreamEnd end)
+{
+    // A reply that ends early ends the grabbing; a stream error is followed
+    // by a restart of the same stream.
+    if (end == KLPlaybackStreamEnd::StreamError || b_isClosed || !b_isStarted)
+        return;
+    // A picture already taken is still saved; its save closes the session.
+    if (b_GetSnapshot) {
+        b_isClosed = true;
+        return;
+    }
+    closeSession();
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "operation/DelayedCalls.h"
+#include "playback/KLPlaybackSessionControlManagerDelegate.h"
+#include "playback/KLPlaybackStreamManagerDelegate.h"
+
+#include <QDateTime>
+#include <QImage>
+
+#include <memory>
+
+class KLNVRServer;
+class KLPlaybackSessionControlManager;
+class KLPlaybackSnapshotManagerDelegate;
+class KLSnapshotCommandGenerator;
+
+// Makes the timeline thumbnails of one channel's time range: runs a playback
+// session of its own in thumbnail mode, seeks it to the generator's times one
+// after another and saves the first picture that follows each acknowledged
+// seek, 1.0 s after it arrived, as a PlaybackThumbnailFile. A refused seek
+// skips its time. After the last time the session is closed.
+//
+// Main thread only. Nothing reaches the delegate after the grabber is gone;
+// destroying it does not close the session on the server, so an owner lets go
+// of it after notifyGettingSnapshotFinished (or once isClosing() is false
+// after notifyManagerClose).
+class KLPlaybackSnapshotManager : private KLPlaybackSessionControlManagerDelegate,
+                                  private KLPlaybackStreamManagerDelegate {
+public:
+    KLPlaybackSnapshotManager(std::shared_ptr<KLNVRServer> server, qint64 channelID, const QDateTime &startTime,
+                              const QDateTime &endTime, bool alarmVideoOnly, int needSnapshotCount);
+    ~KLPlaybackSnapshotManager() override;
+    KLPlaybackSnapshotManager(const KLPlaybackSnapshotManager &) = delete;
+    KLPlaybackSnapshotManager &operator=(const KLPlaybackSnapshotManager &) = delete;
+
+    // Not owned; a delegate that goes away must be unset first.
+    void setDelegate(KLPlaybackSnapshotManagerDelegate *snapshotDelegate) { delegate = snapshotDelegate; }
+
+    void prepareManager();
+    void startGettingSnapshot();
+
+    // A close of the session has been asked for and has not completed yet.
+    bool isClosing() const { return m_closing; }
+
+private:
+    void seek();
+    void saveImage(const QImage &picture);
+    void closeSession();
+
+    // Session events.
+    void playbackSessionDidOpen(KLPlaybackSessionControlManager &manager) override;
+    void playbackSessionDidClose(KLPlaybackSessionControlManager &) override {}
+    void playbackSessionCloseSessionDidFail(KLPlaybackSessionControlManager &) override {}
+    void playbackSessionStopAndClose() override;
+    void playbackSessionDidStartPlaying(KLPlaybackSessionControlManager &manager) override;
+    void playbackSessionDidPausePlaying(KLPlaybackSessionControlManager &) override {}
+    void playbackSessionDidEncounterError(KLPlaybackSessionControlManager &manager, int code) override;
+    void playbackSessionPlayNextFileDidFail(KLPlaybackSessionControlManager &) override {}
+    void playbackSessionPlayPreviousFileDidFail(KLPlaybackSessionControlManager &) override {}
+    void playbackSessionDidSetPlaybackPosition(KLPlaybackSessionControlManager &manager) override;
+    void playbackSessionPlaybackPositionSetDidFail(KLPlaybackSessionControlManager &manager, int code) override;
+    void playbackSessionDidRewind(KLPlaybackSessionControlManager &) override {}
+    void playbackSessionDidFastForward(KLPlaybackSessionControlManager &) override {}
+    void jumpToBeginTime() override {}
+    void playbackSessionDidEncounterImageError(KLPlaybackSessionControlManager &) override {}
+    void sessionDidStartPlayingFromPause(KLPlaybackSessionControlManager &manager) override;
+
+    // Stream events.
+    void decodedFrameImage(const QImage &picture, const ImageInfo &info) override;
+    void requestConnectStatusChanged(StreamConnectStatus status) override;
+    void playbackStreamDidEnd(KLPlaybackStreamEnd end) override;
+
+    std::unique_ptr<KLPlaybackSessionControlManager> mPlaybackSessionControlManager;
+    std::unique_ptr<KLSnapshotCommandGenerator> mSnapshotCommanderGenerator;
+    KLPlaybackSnapshotManagerDelegate *delegate = nullptr;
+    bool b_isFirstFrame = true;
+    bool b_GetSnapshot = false;
+    bool b_seekSuccess = false;
+    bool b_isReady = false;
+    bool b_isStarted = false;
+    bool b_isClosed = true;
+    bool m_closing = false;
+    bool m_closeReported = false;
+    // Withdrawn with the grabber, so a pending save never outlives it.
+    wp::DelayedCalls m_delayedSaves;
+};

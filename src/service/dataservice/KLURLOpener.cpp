@@ -34,9 +34,11 @@ void KLURLOpener::setShared(std::shared_ptr<KLURLOpener> opener)
 
 void KLURLOpener::open(const QUrl &url)
 {
-    auto show = [url] {
+    // Only text crosses threads: a QUrl copy would share its private data,
+    // whose reference count lives where ThreadSanitizer cannot see it.
+    auto show = [text = url.toString(QUrl::FullyEncoded)] {
         if (const auto opener = shared())
-            opener->openURL(url);
+            opener->openURL(QUrl(text, QUrl::StrictMode));
     };
     if (wp::MainThread::isCurrent())
         show();

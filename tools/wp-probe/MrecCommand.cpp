@@ -1,7 +1,6 @@
 // wp-probe mrec: starts or stops manual recording of a channel.
 #include "ProbeCommand.h"
 #include "ProbeSession.h"
-#include "ServiceQuiet.h"
 
 #include "dataservice/KLDataService.h"
 #include "operation/KLTimings.h"
@@ -37,7 +36,7 @@ int runMrec(const ProbeOptions &options)
     KLDataService::sharedInstance().requestMrecControl(session.server(), channel, action);
     // The status is read again a while after the command; its answer is what counts.
     session.runFor(qint64(wp::KLTimings::current().mrecStatusDelay * 1000.0) + 200);
-    if (!waitServiceQuiet(session, false)) {
+    if (!session.waitUntilQuiet(false)) {
         ProbeSession::printError(QStringLiteral("wp-probe mrec: no answer within %1 s").arg(options.timeoutSeconds));
         return 2;
     }

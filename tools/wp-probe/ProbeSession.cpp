@@ -55,6 +55,18 @@ void ProbeSession::runFor(qint64 milliseconds)
     runUntil([&] { return timer.elapsed() >= milliseconds; });
 }
 
+bool ProbeSession::waitUntilQuiet(bool recordingLists)
+{
+    const KLDataService &service = KLDataService::sharedInstance();
+    QElapsedTimer quiet;
+    quiet.start();
+    return runUntil([&] {
+        if (service.pendingOperationCount() != 0 || (recordingLists && service.pendingRecordingListCount() != 0))
+            quiet.restart();
+        return quiet.elapsed() >= kQuietMilliseconds;
+    });
+}
+
 int ProbeSession::login()
 {
     if (!mOptions.pin.isEmpty())
@@ -75,14 +87,7 @@ int ProbeSession::login()
                        .arg(failure->description));
         return 1;
     }
-    QElapsedTimer quiet;
-    quiet.start();
-    const bool settled = runUntil([&] {
-        if (service.pendingOperationCount() != 0)
-            quiet.restart();
-        return quiet.elapsed() >= kQuietMilliseconds;
-    });
-    if (!settled) {
+    if (!waitUntilQuiet(false)) {
         printError(QStringLiteral("wp-probe: the login chain was not quiet within %1 s").arg(mOptions.timeoutSeconds));
         return 2;
     }

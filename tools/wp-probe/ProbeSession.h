@@ -29,6 +29,10 @@ public:
     bool runUntil(const std::function<bool()> &done);
     // Turns the main event loop for `milliseconds` (bounded by the time-out).
     void runFor(qint64 milliseconds);
+    // Turns the main loop until the service has had no server query (and,
+    // with `recordingLists`, no recording-file listing) waiting or running for
+    // a while, so that every answer has been stored. False on the time-out.
+    bool waitUntilQuiet(bool recordingLists);
 
     const std::shared_ptr<KLNVRServer> &server() const { return mServer; }
     const std::shared_ptr<ProbeListener> &listener() const { return mListener; }

@@ -1,7 +1,6 @@
 // wp-probe ptz: sends one PTZ command of a channel and prints its presets.
 #include "ProbeCommand.h"
 #include "ProbeSession.h"
-#include "ServiceQuiet.h"
 
 #include "dataservice/KLDataService.h"
 #include "records/KLNVRChannel.h"
@@ -46,7 +45,7 @@ int runPtz(const ProbeOptions &options)
         return 64;
     }
     KLDataService::sharedInstance().requestPtzControl(session.server(), *channel, *command, *argument1, *argument2);
-    if (!waitServiceQuiet(session, false)) {
+    if (!session.waitUntilQuiet(false)) {
         ProbeSession::printError(QStringLiteral("wp-probe ptz: no answer within %1 s").arg(options.timeoutSeconds));
         return 2;
     }

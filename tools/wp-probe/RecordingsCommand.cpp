@@ -1,7 +1,6 @@
 // wp-probe recordings: a channel's recording files and camera-edge spans of a day.
 #include "ProbeCommand.h"
 #include "ProbeSession.h"
-#include "ServiceQuiet.h"
 
 #include "dataservice/KLDataService.h"
 #include "records/KLEdgeRecordingTimeData.h"
@@ -69,7 +68,7 @@ int runRecordings(const ProbeOptions &options)
                                                 QDateTime(day, QTime(12, 0), QTimeZone::systemTimeZone()), alarm);
     else
         service.qurey24hourRecFilesOfChannelIdx(channel + 1, session.server(), alarm);
-    if (!waitServiceQuiet(session, true)) {
+    if (!session.waitUntilQuiet(true)) {
         ProbeSession::printError(QStringLiteral("wp-probe recordings: no answer within %1 s").arg(options.timeoutSeconds));
         return 2;
     }

@@ -232,7 +232,10 @@ TEST_F(LogQueryTest, WindowsFollowTheLastQueryTime)
     EXPECT_TRUE(stub.lastRequestHead().startsWith("GET /cgi-bin/nvrlog_xml.cgi?sec="));
     EXPECT_EQ(delegate.logBatches().size(), 1U);
 
-    // Less than a second later: nothing is sent and the window is kept.
+    // Less than a second later: nothing is sent and the window is kept. The
+    // first window ended on a whole second, up to one second ago, so the
+    // second query starts from a window that ends now.
+    server->setMLastQueryLogTime(QDateTime::currentDateTimeUtc());
     const QDateTime last = server->mLastQueryLogTime();
     auto tooSoon = run();
     EXPECT_EQ(tooSoon->mError().code, 4);

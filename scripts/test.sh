@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the normal build, the
-# non-GUI tests under AddressSanitizer + UndefinedBehaviorSanitizer, and the
-# threaded tests under ThreadSanitizer. Each build has its own directory.
+# Installs what is missing, builds, and runs every test: the normal build, every
+# test under AddressSanitizer + UndefinedBehaviorSanitizer (but those labelled
+# "no-asan", which say why), and the threaded tests under ThreadSanitizer.
+# Each build has its own directory.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -28,12 +29,12 @@ build build
 section "tests"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 
-section "AddressSanitizer + UndefinedBehaviorSanitizer (non-GUI tests)"
-build build-asan -DWP_SANITIZE=address -DWP_BUILD_UI=OFF -DCMAKE_BUILD_TYPE=Debug
+section "AddressSanitizer + UndefinedBehaviorSanitizer"
+build build-asan -DWP_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE gui --timeout 300
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE no-asan --timeout 300
 
 section "ThreadSanitizer (threaded tests)"
 build build-tsan -DWP_SANITIZE=thread -DWP_BUILD_UI=OFF -DCMAKE_BUILD_TYPE=Debug

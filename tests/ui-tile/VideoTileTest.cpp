@@ -194,7 +194,9 @@ TEST(VideoTile, TwoAlarmsKeepTheFrameUntilTheLastOneHasRunItsTime)
     wp::test::spinFor(200ms); // the first alarm's time is over
     EXPECT_TRUE(tile.isAlarmFrameShown());
     ASSERT_TRUE(wp::test::spinUntil([&] { return !tile.isAlarmFrameShown(); }, 3s));
-    EXPECT_GE(sinceSecond.elapsed(), 390);
+    // Qt's coarse timers may fire up to 5% early; the first alarm alone would
+    // have ended 100 ms after the second.
+    EXPECT_GE(sinceSecond.elapsed(), 360);
     EXPECT_EQ(frameOf(tile.video_view()), (Rect{2, 2, 396, 273}));
 }
 

@@ -279,7 +279,7 @@ void KLVideoViewController::decodedFrameImage(const QImage &picture, const Image
     if (view_->isHidden())
         return;
     getFrame_ = true;
-    setVideoViewImage(picture);
+    setVideoViewImage(picture, QSize(int(imageInfo.dwWidth), int(imageInfo.dwHeight)));
     setStatusText(QString());
     if (bShowStreamInfo_)
         streamInfo_lb_->setText(QStringLiteral("%1 / %2x%3\n%4 FPS")
@@ -295,9 +295,9 @@ void KLVideoViewController::decodedFrameAudio(const QByteArray &audio, const Aud
         viewControllerDelegate_->didReceiveEncodedFrameAudio(audio, audioInfo);
 }
 
-void KLVideoViewController::setVideoViewImage(const QImage &picture)
+void KLVideoViewController::setVideoViewImage(const QImage &picture, const QSize &sourceSize)
 {
-    video_view_->setImage(picture);
+    video_view_->setImage(picture, sourceSize);
 }
 
 void KLVideoViewController::clearPicture()

@@ -65,7 +65,8 @@ public:
     void updateView(const QImage &picture);
     void showNotSupportingWarming(bool show);
     void showAlarmRedFrame();
-    void setVideoViewImage(const QImage &picture);
+    // `sourceSize`: the camera's picture size when `picture` came scaled.
+    void setVideoViewImage(const QImage &picture, const QSize &sourceSize = QSize());
 
     // Notification handlers.
     void updateConnectionStatus();

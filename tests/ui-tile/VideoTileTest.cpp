@@ -236,3 +236,18 @@ TEST(VideoTile, LaysOutItsViewsFromTheBottomLeft)
     EXPECT_EQ(frameOf(tile.video_view()), (Rect{2, 2, 296, 173}));
     EXPECT_EQ(frameOf(tile.cameraStatusView()), (Rect{0, 180, 300, 20}));
 }
+
+TEST(VideoTile, ATileWhoseViewWentWithItsContainerHearsNothingMore)
+{
+    auto server = serverWith(Ready);
+    auto grid = std::make_unique<QWidget>();
+    KLVideoViewController tile({0, 0, 400, 300}, 0, server, true, grid.get());
+    tile.setAlarmFrameDuration(50ms);
+    tile.showAlarmRedFrame();
+    grid.reset(); // takes the tile's view along
+    EXPECT_EQ(tile.view(), nullptr);
+    KLNotificationCenter::defaultCenter().postNotificationName(QStringLiteral("updateConnectionStatusNotification0"));
+    KLNotificationCenter::defaultCenter().postNotificationName(QStringLiteral("updateContextMenuNotification0"));
+    wp::test::spinFor(100ms); // the alarm timer is gone too
+    EXPECT_FALSE(tile.isStarted());
+}

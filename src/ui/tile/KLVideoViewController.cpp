@@ -63,21 +63,32 @@ KLVideoViewController::KLVideoViewController(const Rect &frame, qint64 channelIn
     }
     updateChannelCapibility();
     view_->installEventFilter(this);
+    // A view taken down with its container first leaves nothing behind that
+    // could still call into it.
+    connect(view_, &QObject::destroyed, this, [this] { releaseStreamAndObservers(); });
     observeChannel(channelIndex_);
 }
 
 KLVideoViewController::~KLVideoViewController()
 {
-    KLNotificationCenter::defaultCenter().removeObserver(this);
-    if (m_manager_) {
-        m_manager_->setDelegate(nullptr);
-        m_manager_->stop();
-        m_manager_.reset();
-    }
+    releaseStreamAndObservers();
     if (view_) {
         view_->removeEventFilter(this);
+        disconnect(view_, nullptr, this, nullptr);
         delete view_;
     }
+}
+
+void KLVideoViewController::releaseStreamAndObservers()
+{
+    KLNotificationCenter::defaultCenter().removeObserver(this);
+    qDeleteAll(arrayTimer);
+    arrayTimer.clear();
+    if (m_manager_) {
+        m_manager_->setDelegate(nullptr);
+        m_manager_.reset(); // stops its request as it goes
+    }
+    b_Init_ = isStarted_ = false;
 }
 
 void KLVideoViewController::buildViewTree(double W, double H)
@@ -118,7 +129,6 @@ void KLVideoViewController::buildViewTree(double W, double H)
 
     floating_view_ = new KLBackgroundView({4, 5, 538, 50}, channelIndex_, root);
     floating_view_->setBoundColor(QColor::fromRgbF(1, 1, 1, 0));
-    floating_view_->setAcceptDrops(false);
     floating_view_->hide();
 
     cameraStatusView_ = new KLCameraStatusView({0, H - 20, W, 20}, channelIndex_, mainServer_, root);
@@ -127,7 +137,6 @@ void KLVideoViewController::buildViewTree(double W, double H)
 
     ptz_view_ = new KLBackgroundView({0, 0, double(video_view_->width()), double(video_view_->height())},
                                      channelIndex_, video_view_);
-    ptz_view_->setAcceptDrops(false);
     ptz_view_->hide();
 
     streamInfo_lb_ = makeLabel(root, 12, Qt::AlignLeft, kStatusTextColour);

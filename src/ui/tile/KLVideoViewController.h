@@ -139,6 +139,7 @@ private:
     void alarmTimerFired(QTimer *timer);
     void observeChannel(qint64 channelIndex);
     void nameChannelIfUnnamed();
+    void releaseStreamAndObservers();
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     const std::shared_ptr<KLNVRServer> mainServer_;

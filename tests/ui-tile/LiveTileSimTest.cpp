@@ -4,9 +4,11 @@
 #include "dataservice/KLDataService.h"
 #include "dataservice/KLNotificationCenter.h"
 #include "records/KLNVRChannel.h"
+#include "records/KLNVRChannelCapability.h"
 #include "records/KLNVRServer.h"
 #include "stream/KLLiveStreamManager.h"
 #include "stream/KLMediaTimings.h"
+#include "tile/KLCameraStatusView.h"
 #include "tile/KLPictureView.h"
 #include "tile/KLVideoViewController.h"
 
@@ -177,4 +179,21 @@ TEST_F(LiveTileSimTest, AnEmptySlotOrAHiddenTileStartsNoStream)
     EXPECT_FALSE(hidden.isStarted());
     EXPECT_EQ(streamRequests(3), 0);
     EXPECT_EQ(streamRequests(1), 0);
+}
+
+TEST_F(LiveTileSimTest, APlaybackTileMovedToAnotherChannelHearsThatChannelOnly)
+{
+    ASSERT_TRUE(spinUntil([&] {
+        const auto capability = server_->channelAt(0)->mCapability();
+        return capability && capability->audio();
+    }));
+    KLVideoViewController playback({0, 0, 480, 300}, 0, server_, false);
+    EXPECT_TRUE(playback.bIsAudioSupported()) << "channel 0 has a camera with audio";
+
+    playback.changeChannelName(3); // the empty slot
+    EXPECT_FALSE(playback.bIsAudioSupported());
+    EXPECT_EQ(playback.cameraStatusView()->mainChannel(), server_->channelAt(3));
+    KLNotificationCenter::defaultCenter().postNotificationName(QStringLiteral("updateContextMenuNotification0"));
+    EXPECT_FALSE(playback.bIsAudioSupported()) << "channel 0's changes no longer reach it";
+    EXPECT_EQ(playback.channelIndex(), 0);
 }

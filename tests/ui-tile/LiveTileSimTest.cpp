@@ -140,6 +140,14 @@ TEST_F(LiveTileSimTest, ATileShowsTheLivePictureAndClearsItsStatus)
     EXPECT_EQ(tile.statusText(), QString());
     EXPECT_TRUE(spinUntil([&] { return streamRequests(0) == 1; }, 3s)) << streamRequests(0);
 
+    // The stream is asked for pictures the size the tile shows: 1280 x 720 in
+    // the 476 x 273 picture area is drawn 476 x 268.
+    ASSERT_TRUE(spinUntil([&] { return tile.video_view()->image().size() == QSize(476, 268); }))
+        << tile.video_view()->image().width() << "x" << tile.video_view()->image().height();
+    EXPECT_EQ(tile.video_view()->sourceSize(), QSize(1280, 720));
+    tile.view()->resize(240, 150); // picture area 236 x 123: drawn 219 x 123
+    ASSERT_TRUE(spinUntil([&] { return tile.video_view()->image().size() == QSize(219, 123); }));
+
     tile.stopManager();
     EXPECT_TRUE(tile.video_view()->image().isNull());
     ASSERT_TRUE(spinUntil([&] { return tile.statusText() == QStringLiteral("Disconnected"); }));

@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <cmath>
+
 using namespace wp::ui;
 
 namespace {
@@ -177,6 +179,23 @@ void KLVideoViewController::viewIsResizing()
     layoutAlarmBars(W, H);
     // Its frame stays where it was made (measured from the bottom).
     setFrame(notSupportWarming_, notSupportWarmingFrame_);
+    requestOutputSize();
+}
+
+void KLVideoViewController::requestOutputSize()
+{
+    if (!m_manager_)
+        return;
+    // Empty until the camera's size is known: the first picture comes whole.
+    const Rect shown = video_view_->pictureRect();
+    const double scale = video_view_->devicePixelRatioF();
+    const QSize wanted = shown.isEmpty() ? QSize()
+                                         : QSize(int(std::lround(shown.width * scale)),
+                                                 int(std::lround(shown.height * scale)));
+    if (wanted == requestedOutputSize_)
+        return;
+    requestedOutputSize_ = wanted;
+    m_manager_->setOutputSize(wanted);
 }
 
 void KLVideoViewController::layoutAlarmBars(double W, double H)
@@ -213,6 +232,8 @@ void KLVideoViewController::startManager()
         m_manager_ = std::make_unique<KLLiveStreamManager>(mainServer_, mainChannel_, channelIndex_,
                                                            bIsAudioSupported_, currentStreamID_);
         m_manager_->setDelegate(this);
+        requestedOutputSize_ = QSize();
+        requestOutputSize();
         b_Init_ = true;
         getFrame_ = false;
     }
@@ -289,6 +310,7 @@ void KLVideoViewController::decodedFrameImage(const QImage &picture, const Image
         return;
     getFrame_ = true;
     setVideoViewImage(picture, QSize(int(imageInfo.dwWidth), int(imageInfo.dwHeight)));
+    requestOutputSize();
     setStatusText(QString());
     if (bShowStreamInfo_)
         streamInfo_lb_->setText(QStringLiteral("%1 / %2x%3\n%4 FPS")
@@ -419,6 +441,7 @@ void KLVideoViewController::showAlarmRedFrame()
     const double W = view_->width(), H = view_->height();
     setFrame(video_view_, {12, 12, W - 24, H - 47});
     setFrame(ptz_view_, {0, 0, double(video_view_->width()), double(video_view_->height())});
+    requestOutputSize();
 
     auto *timer = new QTimer(this);
     timer->setSingleShot(true);
@@ -438,6 +461,7 @@ void KLVideoViewController::alarmTimerFired(QTimer *timer)
     const double W = view_->width(), H = view_->height();
     setFrame(video_view_, {2, 2, W - 4, H - 27});
     setFrame(ptz_view_, {0, 0, double(video_view_->width()), double(video_view_->height())});
+    requestOutputSize();
 }
 
 void KLVideoViewController::userChangedSelection(qint64, qint64)

@@ -140,6 +140,9 @@ private:
     void observeChannel(qint64 channelIndex);
     void nameChannelIfUnnamed();
     void releaseStreamAndObservers();
+    // Asks the live stream for pictures the size the tile shows them at, so
+    // the main thread never scales a full camera picture.
+    void requestOutputSize();
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     const std::shared_ptr<KLNVRServer> mainServer_;
@@ -161,6 +164,7 @@ private:
     bool bIsSelectedWindow_ = false;
     bool bShowStreamInfo_ = false;
     QImage latestPlaybackImg_;
+    QSize requestedOutputSize_;
     QList<QTimer *> arrayTimer;
 
     QPointer<QWidget> view_;

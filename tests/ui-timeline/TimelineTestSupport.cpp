@@ -1,0 +1,124 @@
+#include "TimelineTestSupport.h"
+
+#include "scene/UiSceneMetrics.h"
+
+#include <gtest/gtest.h>
+
+namespace wp::test {
+
+using wp::ui::SceneNode;
+using wp::ui::SpriteNode;
+
+void RecordingShuttleDelegate::startPlayback(float speed, int direction)
+{
+    calls << QStringLiteral("startPlayback %1 %2").arg(double(speed)).arg(direction);
+}
+
+void RecordingShuttleDelegate::pausePlayback()
+{
+    calls << QStringLiteral("pausePlayback");
+}
+
+void RecordingShuttleDelegate::speedChanged(qint64 speed)
+{
+    calls << QStringLiteral("speedChanged %1").arg(speed);
+}
+
+void RecordingShuttleDelegate::playDirectionChaged(int direction)
+{
+    calls << QStringLiteral("playDirectionChaged %1").arg(direction);
+}
+
+void RecordingShuttleDelegate::dragSeekbarOnPoint(double x, const QString &timeTag, const QString &snapshotTime)
+{
+    calls << QStringLiteral("dragSeekbarOnPoint %1 %2 %3").arg(x).arg(timeTag, snapshotTime);
+}
+
+void RecordingShuttleDelegate::seekOnTime(const QString &time)
+{
+    calls << QStringLiteral("seekOnTime %1").arg(time);
+}
+
+void RecordingShuttleDelegate::updateTimeDisplay(const QString &time)
+{
+    calls << QStringLiteral("updateTimeDisplay %1").arg(time);
+}
+
+void RecordingShuttleDelegate::changeRecordingType(QPointF position)
+{
+    calls << QStringLiteral("changeRecordingType %1,%2").arg(position.x()).arg(position.y());
+}
+
+void RecordingShuttleDelegate::showExportMenu(QPointF position)
+{
+    calls << QStringLiteral("showExportMenu %1,%2").arg(position.x()).arg(position.y());
+}
+
+bool RecordingShuttleDelegate::startExportVideoWithBeginDate(const QDateTime &begin, const QDateTime &end,
+                                                             bool isAlarmOnly)
+{
+    exportBegin = begin;
+    exportEnd = end;
+    calls << QStringLiteral("startExport %1 %2 %3")
+                 .arg(begin.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                      end.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), isAlarmOnly ? "alarmOnly" : "all");
+    return exportAnswer;
+}
+
+TimelineFixture::TimelineFixture(float scaleRate)
+    : scene(std::make_unique<KLTimeSliderLayer>(QSizeF(1300, 80), wp::ui::UiSceneMetrics::shared()))
+{
+    scene->setScaleRate(scaleRate);
+    scene->setDelegate(&delegate);
+}
+
+SpriteNode &TimelineFixture::node(const char *name) const
+{
+    auto *found = dynamic_cast<SpriteNode *>(scene->childNodeWithName(QString::fromLatin1(name)));
+    if (!found)
+        throw std::runtime_error(std::string("no node ") + name);
+    return *found;
+}
+
+SpriteNode &TimelineFixture::block(int index) const
+{
+    return node(QStringLiteral("TIMEBLOCK_INDEX_%1").arg(index).toLatin1().constData());
+}
+
+SpriteNode &TimelineFixture::playButton() const
+{
+    return *dynamic_cast<SpriteNode *>(node("SHUTTLE").childNodeWithName(QStringLiteral("PLAYBACK_SHUTTLEBTN")));
+}
+
+QString TimelineFixture::speedLabel() const
+{
+    return dynamic_cast<wp::ui::LabelNode *>(node("SHUTTLE").childNodeWithName(QStringLiteral("SHUTTLE_SPEED_LABEL")))
+        ->text();
+}
+
+QPointF TimelineFixture::middleOf(const char *name) const
+{
+    return sceneFrame(node(name)).center();
+}
+
+double TimelineFixture::xOfTime(int hour, int minute, int second) const
+{
+    const double seconds = 3600.0 * hour + 60.0 * minute + second + 0.5;
+    return double(scene->timeSegMinX()) + seconds / 86400 * (double(scene->timeSegMaxX()) - scene->timeSegMinX());
+}
+
+void TimelineFixture::click(QPointF point)
+{
+    scene->mouseDown(point);
+    scene->mouseUp(point);
+}
+
+QRectF sceneFrame(const SceneNode &node)
+{
+    const QRectF local = node.contentRect();
+    const QPointF a = node.convertToScene(local.topLeft());
+    const QPointF b = node.convertToScene(local.bottomRight());
+    return QRectF(a, b).normalized();
+}
+
+} // namespace wp::test

@@ -23,7 +23,7 @@ QStringList &logLines()
 
 TEST(PlaybackTimePanelScene, OnlyItsThreeButtonsReachTheDelegate)
 {
-    KLPlaybackTimePanelScene scene(QSizeF(300, 150), wp::ui::UiSceneMetrics::shared());
+    KLPlaybackTimePanelScene scene(wp::ui::Size{300, 150}, wp::ui::UiSceneMetrics::shared());
     RecordingTimePanelDelegate delegate;
     scene.setDelegate(&delegate);
     EXPECT_EQ(scene.lblDate()->text(), QStringLiteral("2014.04.21"));
@@ -31,7 +31,7 @@ TEST(PlaybackTimePanelScene, OnlyItsThreeButtonsReachTheDelegate)
     EXPECT_EQ(scene.lblMs()->text(), QStringLiteral("000"));
 
     const struct {
-        QPointF point;
+        wp::ui::Point point;
         const char *call; // nullptr: nothing
     } cases[] = {
         {{70, 100}, "calendar"},           // (cx - 80, cy + 25)
@@ -44,7 +44,7 @@ TEST(PlaybackTimePanelScene, OnlyItsThreeButtonsReachTheDelegate)
     };
     KLSetLogSink([](const QString &line) { logLines() << line; });
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.point.x() << ", " << c.point.y());
+        SCOPED_TRACE(testing::Message() << c.point.x << ", " << c.point.y);
         delegate.calls.clear();
         scene.mouseDown(c.point);
         EXPECT_EQ(delegate.calls, c.call ? QStringList{QLatin1String(c.call)} : QStringList{});

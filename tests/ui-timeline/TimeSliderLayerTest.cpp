@@ -11,6 +11,10 @@ namespace {
 
 using wp::test::sceneFrame;
 using wp::test::TimelineFixture;
+using wp::test::centreOf;
+using wp::test::moved;
+using wp::ui::Point;
+using wp::ui::Rect;
 using wp::ui::SceneNode;
 using wp::ui::SpriteNode;
 
@@ -24,29 +28,29 @@ TEST(TimeSliderLayer, LaysOutTheDayTheExportRangeAndTheShuttleByTheArtwork)
 
     TimelineFixture f;
     KLTimeSliderLayer &layer = f.layer();
-    const double x1 = f.block(1).position().x();
-    EXPECT_EQ(f.block(0).position(), QPointF(10, 20));
-    EXPECT_NEAR(x1, 10 + 0.4 * f.block(0).size().width(), kNear);
+    const double x1 = f.block(1).position().x;
+    EXPECT_EQ(f.block(0).position(), (Point{10, 20}));
+    EXPECT_NEAR(x1, 10 + 0.4 * f.block(0).size().width, kNear);
     for (int i = 1; i <= 24; ++i)
-        EXPECT_NEAR(f.block(i + 1).position().x() - f.block(i).position().x(), 45, kNear) << i;
+        EXPECT_NEAR(f.block(i + 1).position().x - f.block(i).position().x, 45, kNear) << i;
     EXPECT_NEAR(layer.timeSegMinX(), x1, kNear);
     EXPECT_NEAR(layer.timeSegMaxX(), x1 + 24 * 45, kNear);
 
-    EXPECT_NEAR(f.node("EXPORT_TIMEBEGIN").position().x(), x1 + 22.5, kNear); // 00:30
-    EXPECT_NEAR(f.node("EXPORT_TIMEEND").position().x(), x1 + 112.5, kNear);  // 02:30
-    EXPECT_EQ(f.node("SEEKBAR").position(), QPointF(x1, 21.5));
+    EXPECT_NEAR(f.node("EXPORT_TIMEBEGIN").position().x, x1 + 22.5, kNear); // 00:30
+    EXPECT_NEAR(f.node("EXPORT_TIMEEND").position().x, x1 + 112.5, kNear);  // 02:30
+    EXPECT_EQ(f.node("SEEKBAR").position(), (Point{x1, 21.5}));
     const SpriteNode &recordingType = f.node("BTN_RECORDINGTYPE");
-    EXPECT_NEAR(recordingType.position().x(), x1 + 6 * 45 + 22.5, kNear); // middle of the 06:00 block
-    EXPECT_EQ(f.node("BTN_EXPORT").position(), recordingType.position() + QPointF(75, 0));
+    EXPECT_NEAR(recordingType.position().x, x1 + 6 * 45 + 22.5, kNear); // middle of the 06:00 block
+    EXPECT_EQ(f.node("BTN_EXPORT").position(), moved(recordingType.position(), 75, 0));
 
-    const QRectF rightCap = sceneFrame(f.block(25));
+    const Rect rightCap = sceneFrame(f.block(25));
     const SpriteNode &bar = f.node("SHUTTLEBAR");
-    EXPECT_NEAR(bar.position().x() - 0.45 * 340 / 2, rightCap.right() + 25, kNear) << "the frame's left edge";
-    EXPECT_EQ(bar.position().y(), 35);
-    EXPECT_NEAR(f.node("SHUTTLE").position().x(), bar.position().x() + 0.45 * 121 / 16, kNear);
-    EXPECT_EQ(layer.centralPoint(), int(bar.position().x()));
-    EXPECT_NEAR(f.node("SHUTTLE_SPEED_MINUS").position().x(), bar.position().x() - 56.25, kNear);
-    EXPECT_NEAR(f.node("SHUTTLE_SPEED_ADD").position().x(), bar.position().x() + 56.25, kNear);
+    EXPECT_NEAR(bar.position().x - 0.45 * 340 / 2, rightCap.maxX() + 25, kNear) << "the frame's left edge";
+    EXPECT_EQ(bar.position().y, 35);
+    EXPECT_NEAR(f.node("SHUTTLE").position().x, bar.position().x + 0.45 * 121 / 16, kNear);
+    EXPECT_EQ(layer.centralPoint(), int(bar.position().x));
+    EXPECT_NEAR(f.node("SHUTTLE_SPEED_MINUS").position().x, bar.position().x - 56.25, kNear);
+    EXPECT_NEAR(f.node("SHUTTLE_SPEED_ADD").position().x, bar.position().x + 56.25, kNear);
     EXPECT_EQ(f.speedLabel(), QStringLiteral("1.0x"));
     EXPECT_TRUE(layer.isUserPermitted());
     EXPECT_EQ(layer.pbSpeed(), 1.0f);
@@ -76,9 +80,9 @@ TEST(TimeSliderLayer, EveryNodeHasArtworkAndStaysInsideTheScene)
             const bool background = sprite && sprite->imageName() == QLatin1String("TimeSliderDlgBk");
             if (background || node->name() == QLatin1String("DISPLAY_RECORDINGTYPE"))
                 continue;
-            const QRectF frame = sceneFrame(*node);
-            EXPECT_GE(frame.top(), 0) << node->name().toStdString();
-            EXPECT_LE(frame.bottom(), 80) << node->name().toStdString();
+            const Rect frame = sceneFrame(*node);
+            EXPECT_GE(frame.minY(), 0) << node->name().toStdString();
+            EXPECT_LE(frame.maxY(), 80) << node->name().toStdString();
         }
     }
     // The pictures the scene swaps in later.
@@ -91,7 +95,7 @@ TEST(TimeSliderLayer, EveryNodeHasArtworkAndStaysInsideTheScene)
 TEST(TimeSliderLayer, SeekBarMovesToTimesOfTheDayOnly)
 {
     TimelineFixture f;
-    const double x1 = f.block(1).position().x();
+    const double x1 = f.block(1).position().x;
     struct Case {
         const char *time;
         double x; // relative to 00:00; NAN: stays where it was
@@ -111,8 +115,8 @@ TEST(TimeSliderLayer, SeekBarMovesToTimesOfTheDayOnly)
         f.layer().setSeekbarOnTime(QStringLiteral("12:00:00"), QStringLiteral("23:59:59"));
         f.layer().setSeekbarOnTime(QLatin1String(c.time), QStringLiteral("23:59:59"));
         const double expected = std::isnan(c.x) ? 12 * 45 : c.x;
-        EXPECT_NEAR(f.node("SEEKBAR").position().x(), x1 + expected, kNear);
-        EXPECT_EQ(f.node("SEEKBAR").position().y(), 21.5);
+        EXPECT_NEAR(f.node("SEEKBAR").position().x, x1 + expected, kNear);
+        EXPECT_EQ(f.node("SEEKBAR").position().y, 21.5);
     }
 }
 
@@ -120,7 +124,7 @@ TEST(TimeSliderLayer, RecordingEntriesBecomeBarsInTheirHourBlock)
 {
     TimelineFixture f;
     KLTimeSliderLayer &layer = f.layer();
-    const double x1 = f.block(1).position().x();
+    const double x1 = f.block(1).position().x;
     const QString entry = QStringLiteral("/2014-04-21/10/2014-04-21 10-30-00~11-00-00.avi");
 
     layer.displayPlaybackFileContain({entry}, false);
@@ -130,15 +134,15 @@ TEST(TimeSliderLayer, RecordingEntriesBecomeBarsInTheirHourBlock)
     const SpriteNode &normal = *layer.arrayTimeDisplay().front();
     const SpriteNode &alarm = *layer.arrayTimeAlarmDisplay().front();
     EXPECT_EQ(normal.parent(), &layer);
-    const QRectF normalFrame = sceneFrame(normal);
-    EXPECT_NEAR(normalFrame.left(), x1 + 10.5 * 45, kNear);
-    EXPECT_NEAR(normalFrame.width(), 0.5 * 45 + 3 * 0.45, kNear);
-    EXPECT_NEAR(normalFrame.center().y(), 30, kNear) << "the middle of the block";
+    const Rect normalFrame = sceneFrame(normal);
+    EXPECT_NEAR(normalFrame.minX(), x1 + 10.5 * 45, kNear);
+    EXPECT_NEAR(normalFrame.width, 0.5 * 45 + 3 * 0.45, kNear);
+    EXPECT_NEAR((normalFrame.y + normalFrame.height / 2), 30, kNear) << "the middle of the block";
     EXPECT_EQ(normal.zPosition(), 0);
     // Alarm bars are three of their pictures' widths longer, and drawn above.
-    const QRectF alarmFrame = sceneFrame(alarm);
-    EXPECT_NEAR(alarmFrame.left(), x1 + 10.5 * 45, kNear);
-    EXPECT_NEAR(alarmFrame.width(), 0.5 * 45 + 3 * alarm.size().width(), kNear);
+    const Rect alarmFrame = sceneFrame(alarm);
+    EXPECT_NEAR(alarmFrame.minX(), x1 + 10.5 * 45, kNear);
+    EXPECT_NEAR(alarmFrame.width, 0.5 * 45 + 3 * alarm.size().width, kNear);
     EXPECT_EQ(alarm.zPosition(), 3);
     EXPECT_FALSE(normal.isHidden());
 }
@@ -195,16 +199,16 @@ TEST(TimeSliderLayer, EachEntryIsDrawnOnceUntilTheDisplayIsCleared)
 TEST(TimeSliderLayer, CameraEdgeSpansStartAtTheirLocalTime)
 {
     TimelineFixture f;
-    const double x1 = f.block(1).position().x();
+    const double x1 = f.block(1).position().x;
     const qint64 start = QDateTime(QDate(2014, 4, 21), QTime(10, 15, 0)).toSecsSinceEpoch(); // local 10:15
     f.layer().displayEdgeRecordings({std::make_shared<KLEdgeRecordingTimeData>(start, 1800),
                                      std::make_shared<KLEdgeRecordingTimeData>(start, 0), nullptr});
     ASSERT_EQ(f.layer().arrayEdgeRecordingdisplay().size(), 1u);
     const SpriteNode &span = *f.layer().arrayEdgeRecordingdisplay().front();
-    const QRectF frame = sceneFrame(span);
-    EXPECT_NEAR(frame.left(), x1 + 10.25 * 45, kNear);
-    EXPECT_NEAR(frame.width(), 0.5 * 45 + 3 * 0.45, kNear);
-    EXPECT_NEAR(frame.center().y(), 30, kNear);
+    const Rect frame = sceneFrame(span);
+    EXPECT_NEAR(frame.minX(), x1 + 10.25 * 45, kNear);
+    EXPECT_NEAR(frame.width, 0.5 * 45 + 3 * 0.45, kNear);
+    EXPECT_NEAR((frame.y + frame.height / 2), 30, kNear);
     EXPECT_EQ(span.zPosition(), 4);
 }
 
@@ -276,7 +280,7 @@ TEST(TimeSliderLayer, ModeShowsEitherTheSeekBarOrTheExportRange)
     layer.setTimesliderMode(0);
     expectShown(false);
     layer.setTimesliderMode(1);
-    EXPECT_EQ(f.node("EXPORT_TIMEBEGIN").position(), QPointF(300, 20)) << "the handles keep their places";
+    EXPECT_EQ(f.node("EXPORT_TIMEBEGIN").position(), (Point{300, 20})) << "the handles keep their places";
 }
 
 TEST(TimeSliderLayer, RecoveryReturnsToAFreshChannelAndPlayStopOnlyStopsPlaying)
@@ -284,12 +288,12 @@ TEST(TimeSliderLayer, RecoveryReturnsToAFreshChannelAndPlayStopOnlyStopsPlaying)
     TimelineFixture f;
     KLTimeSliderLayer &layer = f.layer();
     const SpriteNode &bar = f.node("SHUTTLEBAR");
-    const double x1 = f.block(1).position().x();
+    const double x1 = f.block(1).position().x;
 
     // Playing backwards at 2.0x with bars shown and the seek bar moved.
     for (int i = 0; i < 19; ++i)
         f.click(f.middleOf("SHUTTLE_SPEED_MINUS"));
-    f.click(sceneFrame(f.playButton()).center());
+    f.click(centreOf(sceneFrame(f.playButton())));
     ASSERT_TRUE(layer.isPlaying());
     ASSERT_EQ(layer.pbDir(), -1);
     layer.displayPlaybackFileContain({QStringLiteral("d/2014-04-21 01-00-00~02-00-00.avi")}, false);
@@ -298,20 +302,20 @@ TEST(TimeSliderLayer, RecoveryReturnsToAFreshChannelAndPlayStopOnlyStopsPlaying)
 
     layer.recoveryStatus();
     EXPECT_EQ(f.playButton().imageName(), QStringLiteral("PlayNormal"));
-    EXPECT_NEAR(f.node("SHUTTLE").position().x(), bar.position().x() + 3.78125, kNear);
-    EXPECT_EQ(f.node("SHUTTLE").position().y(), bar.position().y() - 3);
+    EXPECT_NEAR(f.node("SHUTTLE").position().x, bar.position().x + 3.78125, kNear);
+    EXPECT_EQ(f.node("SHUTTLE").position().y, bar.position().y - 3);
     EXPECT_EQ(f.speedLabel(), QStringLiteral("1.0x"));
     EXPECT_TRUE(layer.arrayTimeDisplay().empty() && layer.arrayTimeFileName().isEmpty());
     EXPECT_FALSE(layer.isPlaying());
     EXPECT_EQ(layer.pbSpeed(), 1.0f);
     EXPECT_EQ(layer.pbDir(), 1);
-    EXPECT_EQ(f.node("SEEKBAR").position(), QPointF(x1, 21.5));
+    EXPECT_EQ(f.node("SEEKBAR").position(), (Point{x1, 21.5}));
     EXPECT_EQ(f.delegate.calls, QStringList{QStringLiteral("updateTimeDisplay 00:00:00")});
 
     f.playButton().setImageName(QStringLiteral("PlayNormalR"));
     layer.playStop();
     EXPECT_EQ(f.playButton().imageName(), QStringLiteral("PlayNormalR")) << "not playing: nothing to stop";
-    f.click(sceneFrame(f.playButton()).center());
+    f.click(centreOf(sceneFrame(f.playButton())));
     ASSERT_TRUE(layer.isPlaying());
     layer.playStop();
     EXPECT_FALSE(layer.isPlaying());

@@ -8,6 +8,9 @@ namespace {
 
 using wp::test::sceneFrame;
 using wp::test::TimelineFixture;
+using wp::test::centreOf;
+using wp::test::moved;
+using wp::ui::Point;
 using wp::ui::SpriteNode;
 
 constexpr double kNear = 1e-3;
@@ -41,19 +44,19 @@ TEST(TimeSliderPointer, ShuttleSpeedFollowsThePointersDistanceFromTheBar)
         SpriteNode &pointer = f.node("SHUTTLE");
         pointer.setPosition({900, 32});
         if (c.directionBefore == -1) {
-            layer.mouseDown(pointer.position() + QPointF(0, 6));
+            layer.mouseDown(moved(pointer.position(), 0, 6));
             layer.mouseDragged({880, 38});
             layer.mouseUp({880, 38});
         }
         ASSERT_EQ(layer.pbDir(), c.directionBefore);
-        const QPointF start = pointer.position();
+        const Point start = pointer.position();
         f.delegate.calls.clear();
 
-        layer.mouseDown(start + QPointF(0, 6));
+        layer.mouseDown(moved(start, 0, 6));
         layer.mouseDragged({c.x, 38});
         if (c.label) {
             EXPECT_EQ(f.speedLabel(), QLatin1String(c.label));
-            EXPECT_EQ(pointer.position(), QPointF(c.x, 32));
+            EXPECT_EQ(pointer.position(), (Point{c.x, 32}));
         } else {
             EXPECT_EQ(pointer.position(), start);
         }
@@ -61,7 +64,7 @@ TEST(TimeSliderPointer, ShuttleSpeedFollowsThePointersDistanceFromTheBar)
         layer.mouseUp({c.x, 38});
         EXPECT_EQ(f.delegate.calls, c.calls) << "a shuttle release sends nothing";
         if (c.label) {
-            EXPECT_EQ(pointer.position(), QPointF(c.x, 32)) << "and leaves the pointer there";
+            EXPECT_EQ(pointer.position(), (Point{c.x, 32})) << "and leaves the pointer there";
         }
     }
 }
@@ -73,7 +76,7 @@ TEST(TimeSliderPointer, ArrowsStepTheSpeedInFloatAndTurnTheDirectionAtZero)
         TimelineFixture f;
         KLTimeSliderLayer &layer = f.layer();
         if (playing)
-            f.click(sceneFrame(f.playButton()).center());
+            f.click(centreOf(sceneFrame(f.playButton())));
         const QString playPicture = f.playButton().imageName();
         f.delegate.calls.clear();
 
@@ -84,7 +87,7 @@ TEST(TimeSliderPointer, ArrowsStepTheSpeedInFloatAndTurnTheDirectionAtZero)
             EXPECT_EQ(f.node("SHUTTLE_SPEED_MINUS").imageName(), QStringLiteral("arrow_left_normal"));
         }
         EXPECT_EQ(f.speedLabel(), QStringLiteral("0.2x"));
-        EXPECT_NEAR(f.node("SHUTTLE").position().x(), layer.centralPoint() + 0.45 * 7.5 * layer.pbSpeed(), kNear);
+        EXPECT_NEAR(f.node("SHUTTLE").position().x, layer.centralPoint() + 0.45 * 7.5 * layer.pbSpeed(), kNear);
         EXPECT_TRUE(f.delegate.calls.isEmpty()) << "the arrows do not change a running speed";
 
         // The ninth step leaves 0.0999999 in float: below 0.1, so zero is crossed.
@@ -94,7 +97,7 @@ TEST(TimeSliderPointer, ArrowsStepTheSpeedInFloatAndTurnTheDirectionAtZero)
         EXPECT_EQ(f.speedLabel(), QStringLiteral("-1.0x"));
         EXPECT_EQ(f.delegate.calls, QStringList{QStringLiteral("playDirectionChaged -1")});
         EXPECT_EQ(f.playButton().imageName(), playing ? playPicture : QStringLiteral("PlayNormalR"));
-        EXPECT_NEAR(f.node("SHUTTLE").position().x(), layer.centralPoint() - 0.45 * 7.5, kNear);
+        EXPECT_NEAR(f.node("SHUTTLE").position().x, layer.centralPoint() - 0.45 * 7.5, kNear);
 
         // And back the other way.
         f.delegate.calls.clear();
@@ -122,7 +125,7 @@ TEST(TimeSliderPointer, PlayButtonStartsWithTheShownSpeedAndPauses)
         f.click(f.middleOf("SHUTTLE_SPEED_MINUS"));
     ASSERT_FLOAT_EQ(layer.pbSpeed(), -2.0f);
     f.delegate.calls.clear();
-    const QPointF button = sceneFrame(f.playButton()).center();
+    const Point button = centreOf(sceneFrame(f.playButton()));
 
     f.click(button);
     EXPECT_EQ(f.delegate.calls, QStringList{QStringLiteral("startPlayback 2 -1")});
@@ -135,10 +138,10 @@ TEST(TimeSliderPointer, PlayButtonStartsWithTheShownSpeedAndPauses)
     EXPECT_FALSE(layer.isPlaying());
 
     // Hovering shows what a press would do.
-    const QPointF away = f.middleOf("SHUTTLEBAR") + QPointF(-40, 0);
+    const Point away = moved(f.middleOf("SHUTTLEBAR"), -40, 0);
     const struct {
         bool playing;
-        QPointF at;
+        Point at;
         const char *picture;
     } hovers[] = {{false, button, "PlayHover"}, {false, away, "PlayNormal"}, {true, button, "PauseHover"},
                   {true, away, "PauseNormal"}};
@@ -158,15 +161,15 @@ TEST(TimeSliderPointer, SeekBarDragReportsItsTimesAndReleaseSeeks)
     SpriteNode &seekBar = f.node("SEEKBAR");
     const double target = f.xOfTime(10, 30, 15);
 
-    layer.mouseDown({seekBar.position().x(), 40});
+    layer.mouseDown({seekBar.position().x, 40});
     EXPECT_EQ(seekBar.imageName(), QStringLiteral("time_point_hilight"));
     // A step that leaves the seek bar behind the pointer moves nothing.
-    layer.mouseDragged({seekBar.position().x() + 40, 40});
+    layer.mouseDragged({seekBar.position().x + 40, 40});
     EXPECT_TRUE(f.delegate.calls.isEmpty());
-    for (double x = seekBar.position().x() + 2; x < target; x += 2)
+    for (double x = seekBar.position().x + 2; x < target; x += 2)
         layer.mouseDragged({x, 40});
     layer.mouseDragged({target, 40});
-    EXPECT_EQ(seekBar.position().x(), target);
+    EXPECT_EQ(seekBar.position().x, target);
     ASSERT_FALSE(f.delegate.calls.isEmpty());
     EXPECT_EQ(f.delegate.calls.last(),
               QStringLiteral("dragSeekbarOnPoint %1 2014/04/21 10:30:15 20140421103015").arg(target));
@@ -174,8 +177,7 @@ TEST(TimeSliderPointer, SeekBarDragReportsItsTimesAndReleaseSeeks)
     layer.mouseUp({target, 40});
     EXPECT_EQ(f.delegate.calls.last(), QStringLiteral("seekOnTime 20140421103015"));
     EXPECT_EQ(seekBar.imageName(), QStringLiteral("time_point"));
-    const QPointF mark(layer.centralPoint() + 0.45 * 7.5, f.node("SHUTTLE").position().y());
-    EXPECT_NEAR(f.node("SHUTTLE").position().x(), mark.x(), kNear) << "a release puts the pointer on its speed";
+    EXPECT_NEAR(f.node("SHUTTLE").position().x, layer.centralPoint() + 0.45 * 7.5, kNear) << "a release puts the pointer on its speed";
 }
 
 // The seek bar reports only times of the shown day: 24:00 and beyond read as
@@ -230,7 +232,7 @@ TEST(TimeSliderPointer, ExportButtonAsksForTheRangeBetweenTheHandlesOnPress)
         f.delegate.calls.clear();
         layer.mouseUp(f.middleOf("BTN_EXPORT"));
         layer.setTimesliderMode(0);
-        f.click(sceneFrame(f.playButton()).center());
+        f.click(centreOf(sceneFrame(f.playButton())));
         layer.rightMouseUp({100, 40});
         EXPECT_EQ(f.delegate.calls.isEmpty(), answer);
     }
@@ -270,18 +272,18 @@ TEST(TimeSliderPointer, ExportHandlesMoveWithinTheAxisWithoutCrossing)
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(testing::Message() << s.handle << " to " << s.x);
-        const double beginBefore = begin.position().x();
-        const double endBefore = end.position().x();
+        const double beginBefore = begin.position().x;
+        const double endBefore = end.position().x;
         layer.mouseDown(f.middleOf(s.handle));
         layer.mouseDragged({s.x, 30});
         layer.mouseUp({s.x, 30});
-        EXPECT_EQ(begin.position().x(), std::isnan(s.beginX) ? beginBefore : s.beginX);
-        EXPECT_EQ(end.position().x(), std::isnan(s.endX) ? endBefore : s.endX);
-        EXPECT_EQ(section.position(), QPointF(begin.position().x(), 25));
-        EXPECT_NEAR(sceneFrame(section).width(), end.position().x() - begin.position().x(), kNear);
+        EXPECT_EQ(begin.position().x, std::isnan(s.beginX) ? beginBefore : s.beginX);
+        EXPECT_EQ(end.position().x, std::isnan(s.endX) ? endBefore : s.endX);
+        EXPECT_EQ(section.position(), (Point{begin.position().x, 25}));
+        EXPECT_NEAR(sceneFrame(section).width, end.position().x - begin.position().x, kNear);
     }
     layer.mouseDragged({500, 30});
-    EXPECT_EQ(begin.position().x(), minX) << "a released handle stays";
+    EXPECT_EQ(begin.position().x, minX) << "a released handle stays";
 }
 
 TEST(TimeSliderPointer, RecordingTypeButtonReportsItsPlaceOnRelease)
@@ -289,15 +291,15 @@ TEST(TimeSliderPointer, RecordingTypeButtonReportsItsPlaceOnRelease)
     TimelineFixture f;
     KLTimeSliderLayer &layer = f.layer();
     SpriteNode &button = f.node("BTN_RECORDINGTYPE");
-    const QPointF onButton = button.position() + QPointF(50, 5);
-    const QPointF onPicture = button.position() + QPointF(20, 5);
+    const Point onButton = moved(button.position(), 50, 5);
+    const Point onPicture = moved(button.position(), 20, 5);
 
     layer.mouseDown(onButton);
     EXPECT_EQ(button.imageName(), QStringLiteral("RecordingType_btn_hover"));
     layer.mouseUp(onButton);
     EXPECT_EQ(button.imageName(), QStringLiteral("RecordingType_btn"));
     EXPECT_EQ(f.delegate.calls,
-              QStringList{QStringLiteral("changeRecordingType %1,70").arg(button.position().x())});
+              QStringList{QStringLiteral("changeRecordingType %1,70").arg(button.position().x)});
 
     // The picture inside the button, and the button while hidden, take no press.
     f.delegate.calls.clear();
@@ -326,7 +328,7 @@ TEST(TimeSliderPointer, InputNeedsPermissionButTheExportMenuOnlyNeedsNoExport)
         KLTimeSliderLayer &layer = f.layer();
         layer.setIsUserPermitted(c.permitted);
         layer.setIsExporting(c.exporting);
-        const QPointF button = sceneFrame(f.playButton()).center();
+        const Point button = centreOf(sceneFrame(f.playButton()));
 
         layer.mouseMoved(button);
         EXPECT_EQ(f.playButton().imageName(), QLatin1String(c.primaryHeard ? "PlayHover" : "PlayNormal"));

@@ -21,6 +21,7 @@
 
 namespace {
 
+using wp::test::centreOf;
 using wp::test::sceneFrame;
 using wp::test::TimelineFixture;
 
@@ -30,7 +31,7 @@ constexpr qreal kPixelRatio = 2;
 QImage render(wp::ui::SceneModel &model)
 {
     wp::ui::NodeGraphicsScene scene(model);
-    const QSizeF size = model.size();
+    const QSizeF size(model.size().width, model.size().height);
     QImage image((size * kPixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -48,9 +49,9 @@ void save(const QImage &image, const char *name)
 }
 
 // The colour at a point of the scene (bottom-left coordinates).
-QColor colourAt(const QImage &image, const wp::ui::SceneModel &model, QPointF point)
+QColor colourAt(const QImage &image, const wp::ui::SceneModel &model, wp::ui::Point point)
 {
-    return image.pixelColor(QPoint(int(point.x() * kPixelRatio), int((model.size().height() - point.y()) * kPixelRatio)));
+    return image.pixelColor(QPoint(int(point.x * kPixelRatio), int((model.size().height - point.y) * kPixelRatio)));
 }
 
 void expectColour(const QColor &actual, const char *hex, const char *what)
@@ -81,22 +82,22 @@ TEST(TimelineScreenshot, TimelineWithRecordingsSeekBarShuttleAndExportRange)
     layer.displayEdgeRecordings({std::make_shared<KLEdgeRecordingTimeData>(localSeconds(19, 0), 9000)});
     layer.setSeekbarOnTime(QStringLiteral("10:30:00"), QStringLiteral("23:59:59"));
     // Playing forward at 4.0x, the pointer where the drag left it.
-    const QPointF pointer = f.node("SHUTTLE").position() + QPointF(0, 6);
+    const wp::ui::Point pointer = wp::test::moved(f.node("SHUTTLE").position(), 0, 6);
     layer.mouseDown(pointer);
-    layer.mouseDragged({f.node("SHUTTLEBAR").position().x() + 28, 38});
+    layer.mouseDragged({f.node("SHUTTLEBAR").position().x + 28, 38});
     layer.mouseUp({0, 0});
-    f.click(sceneFrame(f.playButton()).center());
+    f.click(centreOf(sceneFrame(f.playButton())));
 
     const QImage play = render(layer);
     save(play, "timeline-play");
-    const double x1 = f.block(1).position().x();
+    const double x1 = f.block(1).position().x;
     expectColour(colourAt(play, layer, {x1 + 1 * 45, 30}), "#30a46c", "normal bar at 01:00");
     expectColour(colourAt(play, layer, {x1 + 14.2 * 45, 30}), "#e5484d", "alarm bar over the normal one");
     expectColour(colourAt(play, layer, {x1 + 20 * 45, 30}), "#f5a524", "camera-edge span");
     expectColour(colourAt(play, layer, {x1 + 11.5 * 45, 30}), "#1e2226", "an hour without recordings");
     expectColour(colourAt(play, layer, {x1 + 10.5 * 45, 42}), "#e6e9ed", "the seek bar at 10:30");
     expectColour(colourAt(play, layer, {x1 + 6 * 45, 10}), "#2a2f35", "the background, left of centre");
-    expectColour(colourAt(play, layer, {layer.size().width() - 5, 10}), "#2a2f35", "the background, right end");
+    expectColour(colourAt(play, layer, {layer.size().width - 5, 10}), "#2a2f35", "the background, right end");
 
     layer.setTimesliderMode(1);
     // The end first: a handle never passes the other.
@@ -114,17 +115,17 @@ TEST(TimelineScreenshot, TimelineWithRecordingsSeekBarShuttleAndExportRange)
 
 TEST(TimelineScreenshot, TimePanelAndDateRangePanel)
 {
-    KLPlaybackTimePanelScene scene(QSizeF(300, 150), wp::ui::UiSceneMetrics::shared());
+    KLPlaybackTimePanelScene scene(wp::ui::Size{300, 150}, wp::ui::UiSceneMetrics::shared());
     scene.lblDate()->setText(QStringLiteral("2014.04.21"));
     scene.lblTime()->setText(QStringLiteral("10:30:15"));
     const QImage panel = render(scene);
     save(panel, "time-panel");
     expectColour(colourAt(panel, scene, {150, 130}), "#e6e9ed", "the read-out's face");
     expectColour(colourAt(panel, scene, {61, 100}), "#3a4048", "the calendar button");
-    const QRectF time = scene.lblTime()->frame();
+    const wp::ui::Rect time = scene.lblTime()->frame();
     int dark = 0;
-    for (int x = int(time.left()); x < int(time.right()); ++x)
-        dark += colourAt(panel, scene, {double(x), time.center().y()}).lightness() < 80;
+    for (int x = int(time.minX()); x < int(time.maxX()); ++x)
+        dark += colourAt(panel, scene, {double(x), time.y + time.height / 2}).lightness() < 80;
     EXPECT_GT(dark, 10) << "the time is drawn in black across its label";
 
     KLPlaybackTimeDetailSettingPanel dialog;

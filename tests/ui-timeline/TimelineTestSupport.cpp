@@ -6,6 +6,8 @@
 
 namespace wp::test {
 
+using wp::ui::Point;
+using wp::ui::Rect;
 using wp::ui::SceneNode;
 using wp::ui::SpriteNode;
 
@@ -44,14 +46,14 @@ void RecordingShuttleDelegate::updateTimeDisplay(const QString &time)
     calls << QStringLiteral("updateTimeDisplay %1").arg(time);
 }
 
-void RecordingShuttleDelegate::changeRecordingType(QPointF position)
+void RecordingShuttleDelegate::changeRecordingType(Point position)
 {
-    calls << QStringLiteral("changeRecordingType %1,%2").arg(position.x()).arg(position.y());
+    calls << QStringLiteral("changeRecordingType %1,%2").arg(position.x).arg(position.y);
 }
 
-void RecordingShuttleDelegate::showExportMenu(QPointF position)
+void RecordingShuttleDelegate::showExportMenu(Point position)
 {
-    calls << QStringLiteral("showExportMenu %1,%2").arg(position.x()).arg(position.y());
+    calls << QStringLiteral("showExportMenu %1,%2").arg(position.x).arg(position.y);
 }
 
 bool RecordingShuttleDelegate::startExportVideoWithBeginDate(const QDateTime &begin, const QDateTime &end,
@@ -66,7 +68,7 @@ bool RecordingShuttleDelegate::startExportVideoWithBeginDate(const QDateTime &be
 }
 
 TimelineFixture::TimelineFixture(float scaleRate)
-    : scene(std::make_unique<KLTimeSliderLayer>(QSizeF(1300, 80), wp::ui::UiSceneMetrics::shared()))
+    : scene(std::make_unique<KLTimeSliderLayer>(wp::ui::Size{1300, 80}, wp::ui::UiSceneMetrics::shared()))
 {
     scene->setScaleRate(scaleRate);
     scene->setDelegate(&delegate);
@@ -96,9 +98,9 @@ QString TimelineFixture::speedLabel() const
         ->text();
 }
 
-QPointF TimelineFixture::middleOf(const char *name) const
+Point TimelineFixture::middleOf(const char *name) const
 {
-    return sceneFrame(node(name)).center();
+    return centreOf(sceneFrame(node(name)));
 }
 
 double TimelineFixture::xOfTime(int hour, int minute, int second) const
@@ -107,18 +109,18 @@ double TimelineFixture::xOfTime(int hour, int minute, int second) const
     return double(scene->timeSegMinX()) + seconds / 86400 * (double(scene->timeSegMaxX()) - scene->timeSegMinX());
 }
 
-void TimelineFixture::click(QPointF point)
+void TimelineFixture::click(Point point)
 {
     scene->mouseDown(point);
     scene->mouseUp(point);
 }
 
-QRectF sceneFrame(const SceneNode &node)
+Rect sceneFrame(const SceneNode &node)
 {
-    const QRectF local = node.contentRect();
-    const QPointF a = node.convertToScene(local.topLeft());
-    const QPointF b = node.convertToScene(local.bottomRight());
-    return QRectF(a, b).normalized();
+    const Rect local = node.contentRect();
+    const Point a = node.convertToScene({local.minX(), local.minY()});
+    const Point b = node.convertToScene({local.maxX(), local.maxY()});
+    return Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
 }
 
 } // namespace wp::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GeometryPrinting.h"
 #include "scene/SceneModel.h"
 #include "timeline/KLTimeSliderLayer.h"
 #include "timeline/KLTimeSliderShuttleDelegate.h"
@@ -25,8 +26,8 @@ public:
     void dragSeekbarOnPoint(double x, const QString &timeTag, const QString &snapshotTime) override;
     void seekOnTime(const QString &time) override;
     void updateTimeDisplay(const QString &time) override;
-    void changeRecordingType(QPointF position) override;
-    void showExportMenu(QPointF position) override;
+    void changeRecordingType(wp::ui::Point position) override;
+    void showExportMenu(wp::ui::Point position) override;
     bool startExportVideoWithBeginDate(const QDateTime &begin, const QDateTime &end, bool isAlarmOnly) override;
 };
 
@@ -41,17 +42,27 @@ struct TimelineFixture {
     wp::ui::SpriteNode &playButton() const;
     QString speedLabel() const;
     // Where the pointer presses a node: the middle of what it shows.
-    QPointF middleOf(const char *name) const;
+    wp::ui::Point middleOf(const char *name) const;
     // The x at which the axis reads this time of day (mid-second).
     double xOfTime(int hour, int minute, int second) const;
 
-    void click(QPointF point);
+    void click(wp::ui::Point point);
 
     RecordingShuttleDelegate delegate;
     std::unique_ptr<KLTimeSliderLayer> scene;
 };
 
 // A node's frame in scene coordinates.
-QRectF sceneFrame(const wp::ui::SceneNode &node);
+wp::ui::Rect sceneFrame(const wp::ui::SceneNode &node);
+
+inline wp::ui::Point centreOf(const wp::ui::Rect &r)
+{
+    return {r.x + r.width / 2, r.y + r.height / 2};
+}
+
+inline wp::ui::Point moved(wp::ui::Point p, double dx, double dy)
+{
+    return {p.x + dx, p.y + dy};
+}
 
 } // namespace wp::test

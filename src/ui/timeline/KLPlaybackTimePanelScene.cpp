@@ -5,30 +5,34 @@
 
 using wp::ui::LabelNode;
 using wp::ui::NodeColor;
+using wp::ui::Point;
 using wp::ui::SceneNode;
+using wp::ui::Size;
 
-KLPlaybackTimePanelScene::KLPlaybackTimePanelScene(QSizeF size, const wp::ui::SceneMetrics &metrics)
+KLPlaybackTimePanelScene::KLPlaybackTimePanelScene(Size size, const wp::ui::SceneMetrics &metrics)
     : SceneModel(size, metrics)
 {
     setBackgroundColor(NodeColor{1, 1, 1, 1});
-    const QPointF c(size.width() / 2, size.height() / 2);
+    // Everything is placed about the scene's centre.
+    const double cx = size.width / 2;
+    const double cy = size.height / 2;
 
     auto panel = spriteNodeWithImageNamed(QStringLiteral("PbPanel_Normal"));
-    panel->setPosition(c);
+    panel->setPosition({cx, cy});
     addChild(std::move(panel));
 
-    lblDate_ = addLabel(QStringLiteral("2014.04.21"), 15, c + QPointF(0, 15));
-    lblTime_ = addLabel(QStringLiteral("00:00:00"), 28, c + QPointF(-40, -30));
-    lblMs_ = addLabel(QStringLiteral("000"), 18, QPointF(c.x() + 40, lblTime_->position().y()));
+    lblDate_ = addLabel(QStringLiteral("2014.04.21"), 15, {cx, cy + 15});
+    lblTime_ = addLabel(QStringLiteral("00:00:00"), 28, {cx - 40, cy - 30});
+    lblMs_ = addLabel(QStringLiteral("000"), 18, {cx + 40, lblTime_->position().y});
 
-    addButton(QStringLiteral("pbpanel_datebtn"), QStringLiteral("CALENDAR"), c + QPointF(-80, 25));
-    addButton(QStringLiteral("pbpanel_leftbtn"), QStringLiteral("DATEBEFORE"), c + QPointF(-50, 22));
-    addButton(QStringLiteral("pbpanel_rightbtn"), QStringLiteral("DATEAFTER"), c + QPointF(50, 22));
+    addButton(QStringLiteral("pbpanel_datebtn"), QStringLiteral("CALENDAR"), {cx - 80, cy + 25});
+    addButton(QStringLiteral("pbpanel_leftbtn"), QStringLiteral("DATEBEFORE"), {cx - 50, cy + 22});
+    addButton(QStringLiteral("pbpanel_rightbtn"), QStringLiteral("DATEAFTER"), {cx + 50, cy + 22});
 }
 
 KLPlaybackTimePanelScene::~KLPlaybackTimePanelScene() = default;
 
-LabelNode *KLPlaybackTimePanelScene::addLabel(const QString &text, double fontSize, QPointF position)
+LabelNode *KLPlaybackTimePanelScene::addLabel(const QString &text, double fontSize, Point position)
 {
     auto label = labelNodeWithFontNamed(QStringLiteral("Arial"));
     label->setText(text);
@@ -39,7 +43,7 @@ LabelNode *KLPlaybackTimePanelScene::addLabel(const QString &text, double fontSi
     return &addChild(std::move(label));
 }
 
-void KLPlaybackTimePanelScene::addButton(const QString &imageName, const QString &name, QPointF position)
+void KLPlaybackTimePanelScene::addButton(const QString &imageName, const QString &name, Point position)
 {
     auto button = spriteNodeWithImageNamed(imageName);
     button->setName(name);
@@ -47,7 +51,7 @@ void KLPlaybackTimePanelScene::addButton(const QString &imageName, const QString
     addChild(std::move(button));
 }
 
-void KLPlaybackTimePanelScene::mouseDown(QPointF point)
+void KLPlaybackTimePanelScene::mouseDown(Point point)
 {
     const SceneNode *node = nodeAtPoint(point);
     const QString name = node ? node->name() : QString();

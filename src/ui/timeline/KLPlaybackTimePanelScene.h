@@ -11,7 +11,7 @@ class KLPlaybackTimePanelDelegate;
 // Main thread only; the delegate is not owned.
 class KLPlaybackTimePanelScene : public wp::ui::SceneModel {
 public:
-    KLPlaybackTimePanelScene(QSizeF size, const wp::ui::SceneMetrics &metrics);
+    KLPlaybackTimePanelScene(wp::ui::Size size, const wp::ui::SceneMetrics &metrics);
     ~KLPlaybackTimePanelScene() override;
 
     void setDelegate(KLPlaybackTimePanelDelegate *delegate) { delegate_ = delegate; }
@@ -21,11 +21,11 @@ public:
     wp::ui::LabelNode *lblTime() const { return lblTime_; }
     wp::ui::LabelNode *lblMs() const { return lblMs_; }
 
-    void mouseDown(QPointF point) override;
+    void mouseDown(wp::ui::Point point) override;
 
 private:
-    wp::ui::LabelNode *addLabel(const QString &text, double fontSize, QPointF position);
-    void addButton(const QString &imageName, const QString &name, QPointF position);
+    wp::ui::LabelNode *addLabel(const QString &text, double fontSize, wp::ui::Point position);
+    void addButton(const QString &imageName, const QString &name, wp::ui::Point position);
 
     KLPlaybackTimePanelDelegate *delegate_ = nullptr;
     wp::ui::LabelNode *lblDate_ = nullptr;

@@ -10,7 +10,9 @@
 
 using wp::ui::LabelNode;
 using wp::ui::NodeColor;
+using wp::ui::Point;
 using wp::ui::SceneNode;
+using wp::ui::Size;
 using wp::ui::SpriteNode;
 
 namespace {
@@ -90,7 +92,7 @@ bool isHourOfDay(qint64 hour)
 
 } // namespace
 
-KLTimeSliderLayer::KLTimeSliderLayer(QSizeF size, const wp::ui::SceneMetrics &metrics)
+KLTimeSliderLayer::KLTimeSliderLayer(Size size, const wp::ui::SceneMetrics &metrics)
     : SceneModel(size, metrics)
 {
     setBackgroundColor(NodeColor{0, 0, 0, 1});
@@ -144,9 +146,9 @@ void KLTimeSliderLayer::buildTimeSlider()
     auto background = spriteNodeWithImageNamed(QStringLiteral("TimeSliderDlgBk"));
     background->setAnchorPoint({0.5, 0});
     // Centred on the scene, so that the one picture covers all of it.
-    background->setPosition({size().width() / 2, 0});
-    if (background->size().width() > 0)
-        background->setScale(size().width() / background->size().width());
+    background->setPosition({size().width / 2, 0});
+    if (background->size().width > 0)
+        background->setScale(size().width / background->size().width);
     addChild(std::move(background));
 
     const SpriteNode *previous = nullptr;
@@ -157,7 +159,7 @@ void KLTimeSliderLayer::buildTimeSlider()
         made->setName(kBlockPrefix + QString::number(i));
         made->setAnchorPoint({0, 0});
         made->setXScale(cap ? s - 0.05 : s);
-        const double x = previous ? previous->position().x() + previous->xScale() * previous->size().width() : 10;
+        const double x = previous ? previous->position().x + previous->xScale() * previous->size().width : 10;
         made->setPosition({x, kBlockY});
         const SpriteNode &current = addChild(std::move(made));
         previous = &current;
@@ -166,7 +168,7 @@ void KLTimeSliderLayer::buildTimeSlider()
 
         auto tick = spriteNodeWithImageNamed(QStringLiteral("timesegment"));
         tick->setAnchorPoint({0.5, 0});
-        tick->setPosition({x + current.xScale() * current.size().width(), kBlockY + current.frame().height()});
+        tick->setPosition({x + current.xScale() * current.size().width, kBlockY + current.frame().height});
         const SpriteNode &placedTick = addChild(std::move(tick));
 
         auto label = labelNodeWithFontNamed(QStringLiteral("Arial"));
@@ -174,27 +176,27 @@ void KLTimeSliderLayer::buildTimeSlider()
         label->setFontSize(11);
         label->setFontColor(kTextColor);
         label->setPosition(
-            {placedTick.position().x(), placedTick.position().y() + placedTick.size().height() + 0.5});
+            {placedTick.position().x, placedTick.position().y + placedTick.size().height + 0.5});
         addChild(std::move(label));
 
         if (i == 0)
-            timeSegMinX_ = float(placedTick.position().x());
+            timeSegMinX_ = float(placedTick.position().x);
         if (i == 24)
-            timeSegMaxX_ = float(placedTick.position().x());
+            timeSegMaxX_ = float(placedTick.position().x);
     }
 
-    const double x1 = block(1)->position().x();
-    const double hour = s * block(1)->size().width();
+    const double x1 = block(1)->position().x;
+    const double hour = s * block(1)->size().width;
 
     auto recordingType = spriteNodeWithImageNamed(QStringLiteral("RecordingType_btn"));
     recordingType->setName(kRecordingTypeButton);
     recordingType->setAnchorPoint({0, 0});
-    recordingType->setPosition({block(7)->position().x() + 0.5 * hour, kButtonRowY});
+    recordingType->setPosition({block(7)->position().x + 0.5 * hour, kButtonRowY});
     auto picture = spriteNodeWithImageNamed(QLatin1String(recordingTypeImage(showRecordingType_)));
     picture->setName(kRecordingTypePicture);
     picture->setPosition({21, 11});
     recordingType->addChild(std::move(picture));
-    const double recordingTypeX = addChild(std::move(recordingType)).position().x();
+    const double recordingTypeX = addChild(std::move(recordingType)).position().x;
 
     auto handle = [this](QLatin1String name, double x) -> SpriteNode & {
         auto made = spriteNodeWithImageNamed(QStringLiteral("seekend"));
@@ -205,8 +207,8 @@ void KLTimeSliderLayer::buildTimeSlider()
         made->setHidden(true);
         return addChild(std::move(made));
     };
-    const double beginX = handle(kExportBegin, x1 + 0.5 * hour).position().x();
-    const double endX = handle(kExportEnd, x1 + 2.5 * hour).position().x();
+    const double beginX = handle(kExportBegin, x1 + 0.5 * hour).position().x;
+    const double endX = handle(kExportEnd, x1 + 2.5 * hour).position().x;
 
     auto exportButton = spriteNodeWithImageNamed(QStringLiteral("exportbtn_normal"));
     exportButton->setName(kExportButton);
@@ -244,17 +246,17 @@ void KLTimeSliderLayer::buildPlaybackShuttle()
     auto frame = spriteNodeWithImageNamed(QStringLiteral("shuttleframe"));
     frame->setAnchorPoint({0.5, 0});
     frame->setXScale(s);
-    frame->setPosition({rightCap->position().x() + rightCap->xScale() * rightCap->size().width() + 25 +
-                            s * frame->size().width() / 2,
+    frame->setPosition({rightCap->position().x + rightCap->xScale() * rightCap->size().width + 25 +
+                            s * frame->size().width / 2,
                         kBlockY});
-    const double frameX = addChild(std::move(frame)).position().x();
+    const double frameX = addChild(std::move(frame)).position().x;
 
     auto bar = spriteNodeWithImageNamed(QStringLiteral("HSliderBK_00"));
     bar->setName(kShuttleBar);
     bar->setAnchorPoint({0.5, 0});
     bar->setPosition({frameX, 35});
     bar->setXScale(s);
-    const double barX = addChild(std::move(bar)).position().x();
+    const double barX = addChild(std::move(bar)).position().x;
 
     auto pointer = spriteNodeWithImageNamed(QStringLiteral("PointerNormal"));
     pointer->setName(kShuttle);
@@ -273,7 +275,7 @@ void KLTimeSliderLayer::buildPlaybackShuttle()
     pointer->addChild(std::move(label));
     addChild(std::move(pointer));
 
-    auto arrow = [this](QLatin1String name, const char *image, QPointF anchor, double x) {
+    auto arrow = [this](QLatin1String name, const char *image, Point anchor, double x) {
         auto made = spriteNodeWithImageNamed(QLatin1String(image));
         made->setName(name);
         made->setAnchorPoint(anchor);
@@ -315,15 +317,15 @@ void KLTimeSliderLayer::displayPlaybackFileContain(const QStringList &entries, b
             continue;
 
         auto bar = spriteNodeWithImageNamed(QLatin1String(isAlarm ? "timegetter_alarm" : "timegetter"));
-        const double barWidth = bar->size().width();
+        const double barWidth = bar->size().width;
         if (barWidth <= 0)
             continue;
-        const double blockWidth = hourBlock->size().width();
+        const double blockWidth = hourBlock->size().width;
         const float startFraction = float(section.start - 3600 * (b - 1)) / 3600.0f;
         const float durationFraction = float(duration) / 3600.0f;
         bar->setAnchorPoint({0, 0.5});
-        bar->setPosition({hourBlock->position().x() + double(startFraction * s) * blockWidth,
-                          hourBlock->position().y() + hourBlock->frame().height() / 2});
+        bar->setPosition({hourBlock->position().x + double(startFraction * s) * blockWidth,
+                          hourBlock->position().y + hourBlock->frame().height / 2});
         // Alarm bars reach three picture widths further than normal ones.
         bar->setXScale(isAlarm ? double(s) * blockWidth * double(durationFraction) / barWidth + 3
                                : double(s) * (blockWidth * double(durationFraction) + 3) / barWidth);
@@ -347,14 +349,14 @@ void KLTimeSliderLayer::displayEdgeRecordings(const QList<std::shared_ptr<KLEdge
             continue;
 
         auto bar = spriteNodeWithImageNamed(QStringLiteral("edgerec"));
-        const double barWidth = bar->size().width();
+        const double barWidth = bar->size().width;
         if (barWidth <= 0)
             continue;
         const double s = scaleRate_;
-        const double blockWidth = hourBlock->size().width();
+        const double blockWidth = hourBlock->size().width;
         bar->setAnchorPoint({0, 0.5});
-        bar->setPosition({hourBlock->position().x() + (60 * time.minute() + time.second()) / 3600.0 * s * blockWidth,
-                          hourBlock->position().y() + hourBlock->frame().height() / 2});
+        bar->setPosition({hourBlock->position().x + (60 * time.minute() + time.second()) / 3600.0 * s * blockWidth,
+                          hourBlock->position().y + hourBlock->frame().height / 2});
         bar->setZPosition(4);
         bar->setXScale(s * (blockWidth * double(duration) / 3600 + 3) / barWidth);
         arrayEdgeRecordingdisplay_.push_back(&addChild(std::move(bar)));
@@ -374,8 +376,8 @@ void KLTimeSliderLayer::setSeekbarOnTime(const QString &time, const QString &)
     if (!hourBlock || !seekBar)
         return;
     const qint64 seconds = 60 * qint64(leadingInt(parts[1])) + leadingInt(parts[2]);
-    seekBar->setPosition({hourBlock->position().x() + double(seconds) * scaleRate_ * hourBlock->size().width() / 3600,
-                          seekBar->position().y()});
+    seekBar->setPosition({hourBlock->position().x + double(seconds) * scaleRate_ * hourBlock->size().width / 3600,
+                          seekBar->position().y});
 }
 
 void KLTimeSliderLayer::clearTimeDisplay()
@@ -404,7 +406,7 @@ void KLTimeSliderLayer::recoveryStatus()
         button->setImageName(QStringLiteral("PlayNormal"));
     SceneNode *pointer = childNodeWithName(kShuttle);
     if (const SpriteNode *bar = sprite(kShuttleBar); pointer && bar)
-        pointer->setPosition({bar->position().x() + 3.78125, bar->position().y() - 3});
+        pointer->setPosition({bar->position().x + 3.78125, bar->position().y - 3});
     setSpeedLabel(1.0f);
     clearTimeDisplay();
     isPlaying_ = false;
@@ -412,7 +414,7 @@ void KLTimeSliderLayer::recoveryStatus()
     pbDir_ = 1;
     if (const SpriteNode *first = block(1)) {
         if (SpriteNode *seekBar = sprite(kSeekBar))
-            seekBar->setPosition({first->position().x(), 21.5});
+            seekBar->setPosition({first->position().x, 21.5});
     }
     if (delegate_)
         delegate_->updateTimeDisplay(QStringLiteral("00:00:00"));

@@ -23,7 +23,7 @@ class KLTimeSliderLayer : public wp::ui::SceneModel {
 public:
     // An empty scene on a black background, speed 1.0 forward; nothing is
     // built before setScaleRate().
-    KLTimeSliderLayer(QSizeF size, const wp::ui::SceneMetrics &metrics);
+    KLTimeSliderLayer(wp::ui::Size size, const wp::ui::SceneMetrics &metrics);
     ~KLTimeSliderLayer() override;
 
     // Builds the timeline and the shuttle at horizontal scale S, once per scene,
@@ -72,11 +72,11 @@ public:
     const std::vector<wp::ui::SpriteNode *> &arrayTimeAlarmDisplay() const { return arrayTimeAlarmDisplay_; }
     const std::vector<wp::ui::SpriteNode *> &arrayEdgeRecordingdisplay() const { return arrayEdgeRecordingdisplay_; }
 
-    void mouseDown(QPointF point) override;
-    void mouseMoved(QPointF point) override;
-    void mouseDragged(QPointF point) override;
-    void mouseUp(QPointF point) override;
-    void rightMouseUp(QPointF point) override;
+    void mouseDown(wp::ui::Point point) override;
+    void mouseMoved(wp::ui::Point point) override;
+    void mouseDragged(wp::ui::Point point) override;
+    void mouseUp(wp::ui::Point point) override;
+    void rightMouseUp(wp::ui::Point point) override;
 
 private:
     static constexpr QLatin1String kBlockPrefix{"TIMEBLOCK_INDEX_"};
@@ -103,7 +103,7 @@ private:
     void setSpriteImage(QLatin1String name, const char *imageName) const;
     void setSpeedLabel(float speed) const;
     void movePointerToSpeedMark() const;
-    QString nameOfNodeAt(QPointF point);
+    QString nameOfNodeAt(wp::ui::Point point);
     bool acceptsPrimaryButton() const { return isUserPermitted_ && !isExporting_; }
 
     // Seconds of the day at an x of the axis, within 00:00:00…23:59:59.
@@ -114,7 +114,7 @@ private:
     QDateTime exportDateAt(double x);
     void startExport();
     void dragShuttle(double x);
-    void dragSeekBar(QPointF point);
+    void dragSeekBar(wp::ui::Point point);
     void dragExportHandle(double x);
     void releaseSpeedArrow(bool faster);
 

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
+using wp::ui::Point;
 using wp::ui::SceneNode;
+using wp::ui::Size;
 using wp::ui::SpriteNode;
 
 namespace {
@@ -20,7 +22,7 @@ constexpr float kSpeedStep = 0.1f;
 
 } // namespace
 
-QString KLTimeSliderLayer::nameOfNodeAt(QPointF point)
+QString KLTimeSliderLayer::nameOfNodeAt(Point point)
 {
     const SceneNode *node = nodeAtPoint(point);
     return node ? node->name() : QString();
@@ -69,12 +71,12 @@ void KLTimeSliderLayer::movePointerToSpeedMark() const
 {
     if (SceneNode *pointer = childNodeWithName(kShuttle)) {
         const float x = float(centralPoint_) + scaleRate_ * 120.0f * 0.0625f * pbSpeed_;
-        pointer->setPosition({double(x), pointer->position().y()});
+        pointer->setPosition({double(x), pointer->position().y});
     }
     setSpeedLabel(pbSpeed_);
 }
 
-void KLTimeSliderLayer::mouseDown(QPointF point)
+void KLTimeSliderLayer::mouseDown(Point point)
 {
     if (!acceptsPrimaryButton())
         return;
@@ -119,13 +121,13 @@ void KLTimeSliderLayer::startExport()
     const SpriteNode *end = sprite(kExportEnd);
     if (!begin || !end || !delegate_)
         return;
-    const QDateTime beginDate = exportDateAt(begin->position().x());
-    const QDateTime endDate = exportDateAt(end->position().x());
+    const QDateTime beginDate = exportDateAt(begin->position().x);
+    const QDateTime endDate = exportDateAt(end->position().x);
     if (delegate_->startExportVideoWithBeginDate(beginDate, endDate, showRecordingType_ == 1))
         isExporting_ = true;
 }
 
-void KLTimeSliderLayer::mouseMoved(QPointF point)
+void KLTimeSliderLayer::mouseMoved(Point point)
 {
     if (!acceptsPrimaryButton())
         return;
@@ -141,15 +143,15 @@ void KLTimeSliderLayer::mouseMoved(QPointF point)
     }
 }
 
-void KLTimeSliderLayer::mouseDragged(QPointF point)
+void KLTimeSliderLayer::mouseDragged(Point point)
 {
     if (!acceptsPrimaryButton())
         return;
     if (timesliderMode_ != 0) {
-        dragExportHandle(point.x());
+        dragExportHandle(point.x);
         return;
     }
-    dragShuttle(point.x());
+    dragShuttle(point.x);
     dragSeekBar(point);
 }
 
@@ -161,14 +163,14 @@ void KLTimeSliderLayer::dragExportHandle(double x)
     if (!begin || !end || !section)
         return;
     // The handles never cross each other nor leave the axis.
-    if (isTimeBeginHold && x >= timeSegMinX_ && x < end->position().x())
-        begin->setPosition({x, begin->position().y()});
-    else if (isTimeEndHold && x > begin->position().x() && x < timeSegMaxX_)
-        end->setPosition({x, end->position().y()});
+    if (isTimeBeginHold && x >= timeSegMinX_ && x < end->position().x)
+        begin->setPosition({x, begin->position().y});
+    else if (isTimeEndHold && x > begin->position().x && x < timeSegMaxX_)
+        end->setPosition({x, end->position().y});
     else
         return;
-    section->setPosition({begin->position().x(), section->position().y()});
-    section->setXScale(end->position().x() - begin->position().x());
+    section->setPosition({begin->position().x, section->position().y});
+    section->setXScale(end->position().x - begin->position().x);
 }
 
 // The speed follows the pointer's distance from the bar's centre; the divisors
@@ -179,12 +181,12 @@ void KLTimeSliderLayer::dragShuttle(double x)
     const SpriteNode *bar = sprite(kShuttleBar);
     if (!isShuttleHold || !pointer || !bar)
         return;
-    const double barX = bar->position().x();
-    const double reach = scaleRate_ * bar->size().width() / 2;
+    const double barX = bar->position().x;
+    const double reach = scaleRate_ * bar->size().width / 2;
     if (x < barX - reach || x > barX + reach)
         return;
 
-    pointer->setPosition({x, pointer->position().y()});
+    pointer->setPosition({x, pointer->position().y});
     float speed = 0;
     if (x > barX + 1) {
         const float divisor = float(barX + reach - 1) / 180.0f;
@@ -209,19 +211,19 @@ void KLTimeSliderLayer::dragShuttle(double x)
         delegate_->speedChanged(qint64(std::fabs(speed)));
 }
 
-void KLTimeSliderLayer::dragSeekBar(QPointF point)
+void KLTimeSliderLayer::dragSeekBar(Point point)
 {
     SpriteNode *seekBar = sprite(kSeekBar);
-    const double x = point.x();
+    const double x = point.x;
     if (!isSeekBarHold || !seekBar || nameOfNodeAt(point) != kSeekBar || x < timeSegMinX_ || x > timeSegMaxX_)
         return;
-    seekBar->setPosition({x, seekBar->position().y()});
+    seekBar->setPosition({x, seekBar->position().y});
     const qint64 seconds = secondsOfDayAt(x);
     if (delegate_)
         delegate_->dragSeekbarOnPoint(x, timeTag(seconds), snapshotTime(seconds));
 }
 
-void KLTimeSliderLayer::mouseUp(QPointF point)
+void KLTimeSliderLayer::mouseUp(Point point)
 {
     if (!acceptsPrimaryButton())
         return;
@@ -257,7 +259,7 @@ void KLTimeSliderLayer::mouseUp(QPointF point)
         setSpriteImage(kSeekBar, "time_point");
         isSeekBarHold = false;
         if (delegate_)
-            delegate_->seekOnTime(snapshotTime(secondsOfDayAt(point.x())));
+            delegate_->seekOnTime(snapshotTime(secondsOfDayAt(point.x)));
     }
     if (isRecordingTypeChanged) {
         isRecordingTypeChanged = false;
@@ -297,7 +299,7 @@ void KLTimeSliderLayer::releaseSpeedArrow(bool faster)
     pbSpeed_ = float(direction);
 }
 
-void KLTimeSliderLayer::rightMouseUp(QPointF point)
+void KLTimeSliderLayer::rightMouseUp(Point point)
 {
     if (isExporting_ || !delegate_)
         return;

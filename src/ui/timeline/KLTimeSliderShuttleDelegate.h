@@ -1,7 +1,8 @@
 #pragma once
 
+#include "common/Geometry.h"
+
 #include <QDateTime>
-#include <QPointF>
 #include <QString>
 
 // Requests of the timeline scene (KLTimeSliderLayer) and of the instant-playback
@@ -29,9 +30,9 @@ public:
     // A time of day, "HH:mm:ss", for the time panel.
     virtual void updateTimeDisplay(const QString & /*time*/) {}
     // The recording-type button, at that scene position, was released.
-    virtual void changeRecordingType(QPointF /*position*/) {}
+    virtual void changeRecordingType(wp::ui::Point /*position*/) {}
     // The secondary button was released at that scene position.
-    virtual void showExportMenu(QPointF /*position*/) {}
+    virtual void showExportMenu(wp::ui::Point /*position*/) {}
     // The export button was pressed; true blocks the scene's pointer input as
     // exporting until the window clears it.
     virtual bool startExportVideoWithBeginDate(const QDateTime & /*begin*/, const QDateTime & /*end*/,

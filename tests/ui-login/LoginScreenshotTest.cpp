@@ -2,6 +2,8 @@
 // the build's screenshot folder.
 #include "LoginTestSupport.h"
 
+#include "NvrSim.h"
+
 #include <QDir>
 #include <QPainter>
 
@@ -47,6 +49,17 @@ TEST_F(LoginWindowTest, Screenshots)
     window->notifyLoginFail(KLError{NSOperationRequestErrorDomain, 3, QString()});
     ASSERT_TRUE(failureSheet()->isVisible());
     save(picture(window, failureSheet()), QStringLiteral("login-failure-sheet"));
+    click("loginFailedOKBtn");
+
+    NvrSim sim;
+    fill(QStringLiteral("127.0.0.1"), QString::number(sim.httpsPort()), QStringLiteral("admin"),
+         QStringLiteral("admin-pass"));
+    click("ssl_sqb");
+    click("login_btn");
+    auto *question = control<QDialog>("panelUntrustedCertificate");
+    ASSERT_TRUE(spinUntil([&] { return question->isVisible(); }));
+    save(picture(window, question), QStringLiteral("login-certificate-question"));
+    click("cancelCertificateBtn");
 }
 
 } // namespace

@@ -6,9 +6,11 @@
 #include "dataservice/KLDataService.h"
 #include "login/BusyIndicator.h"
 #include "login/LoginPort.h"
+#include "login/TrustedCertificates.h"
 #include "records/KLNVRServer.h"
 
 #include <QDialog>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,6 +32,10 @@ KLLoginWindowController { background-color: #1e2226; }
 QDialog { background-color: #2a2f35; border: 1px solid #3a4048; }
 QLabel { color: #e6e9ed; }
 QLabel#keyringNotice { color: #f5a524; }
+QLabel#untrustedCertificateTitle { color: #f5a524; }
+QLabel#certificateFingerprint_lb {
+    background-color: #1e2226; border: 1px solid #3a4048; border-radius: 3px; padding: 8px 10px;
+}
 QLineEdit {
     background-color: #2a2f35; color: #e6e9ed; border: 1px solid #3a4048; border-radius: 3px;
     padding: 5px 8px; selection-background-color: #2d8cf0;
@@ -55,6 +61,17 @@ QPushButton *newSwitchPart(const QString &name, QWidget *parent)
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     return button;
+}
+
+// "AB:CD:..." as two rows of half the bytes each: easier to compare by eye
+// than one long line.
+QString inTwoRows(const QString &fingerprint)
+{
+    const qsizetype bytes = (fingerprint.size() + 1) / 3;
+    if (bytes < 2 || fingerprint.size() != bytes * 3 - 1)
+        return fingerprint;
+    const qsizetype secondRow = bytes / 2 * 3;
+    return fingerprint.left(secondRow - 1) + QLatin1Char('\n') + fingerprint.mid(secondRow);
 }
 
 } // namespace
@@ -186,6 +203,7 @@ void KLLoginWindowController::buildWindow()
     window->addLayout(actions);
 
     panelLoginFailed = buildFailureSheet();
+    certificateQuestion_ = buildCertificateQuestion();
     setTabOrder(serverName_tf, port_tf);
     setTabOrder(port_tf, userName_tf);
     setTabOrder(userName_tf, password_tf);
@@ -217,6 +235,62 @@ QDialog *KLLoginWindowController::buildFailureSheet()
     layout->setContentsMargins(24, 22, 24, 18);
     layout->setSpacing(18);
     layout->addWidget(loginFailed_lb);
+    layout->addLayout(buttons);
+    return sheet;
+}
+
+QDialog *KLLoginWindowController::buildCertificateQuestion()
+{
+    auto *sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("panelUntrustedCertificate"));
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setWindowTitle(tr("Untrusted Certificate"));
+
+    auto *title = new QLabel(tr("Untrusted Certificate"), sheet);
+    title->setObjectName(QStringLiteral("untrustedCertificateTitle"));
+    title->setFont(wp::ui::systemFont(15));
+    certificateServer_ = new QLabel(sheet);
+    certificateServer_->setObjectName(QStringLiteral("untrustedCertificate_lb"));
+    certificateServer_->setTextFormat(Qt::PlainText);
+    certificateServer_->setWordWrap(true);
+    certificateFingerprint_ = new QLabel(sheet);
+    certificateFingerprint_->setObjectName(QStringLiteral("certificateFingerprint_lb"));
+    certificateFingerprint_->setTextFormat(Qt::PlainText);
+    certificateFingerprint_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSizeF(11);
+    certificateFingerprint_->setFont(fixed);
+    auto *question = new QLabel(tr("Trust it only if this is the fingerprint of your recorder's certificate. "
+                                   "Trust this certificate and log in?"),
+                                sheet);
+    question->setWordWrap(true);
+
+    auto *cancel = new QPushButton(tr("Cancel"), sheet);
+    cancel->setObjectName(QStringLiteral("cancelCertificateBtn"));
+    connect(cancel, &QPushButton::clicked, sheet, &QDialog::reject);
+    auto *trust = new QPushButton(tr("Trust and Log In"), sheet);
+    trust->setObjectName(QStringLiteral("trustCertificateBtn"));
+    trust->setProperty("accent", true);
+    connect(trust, &QPushButton::clicked, this, &KLLoginWindowController::trustCertificateClicked);
+    // Refusing is what a stray Return does.
+    cancel->setDefault(true);
+
+    const QFont textFont = wp::ui::systemFont(13);
+    for (QWidget *text : std::initializer_list<QWidget *>{certificateServer_, question, cancel, trust})
+        text->setFont(textFont);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(trust);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(24, 20, 24, 18);
+    layout->setSpacing(12);
+    layout->addWidget(title);
+    layout->addWidget(certificateServer_);
+    layout->addWidget(certificateFingerprint_);
+    layout->addWidget(question);
+    layout->addSpacing(6);
     layout->addLayout(buttons);
     return sheet;
 }
@@ -340,6 +414,8 @@ void KLLoginWindowController::loginServerClicked()
     auto server = std::make_shared<KLNVRServer>(address, port, bUseSSL_);
     server->setUserName(userName, password);
 
+    attemptedHostPort_ = TrustedCertificates::hostPortOf(address, port);
+
     KLDataService &service = KLDataService::sharedInstance();
     service.addListener(bridge_);
     const bool accepted = service.addServer(server);
@@ -362,6 +438,12 @@ void KLLoginWindowController::setLoginPending(bool pending)
 void KLLoginWindowController::notifyLoginFail(const KLError &error)
 {
     setLoginPending(false);
+    const bool aboutCertificate = error.domain == NSOperationRequestErrorDomain;
+    if (aboutCertificate && error.code == KLOperationErrorUntrustedCertificate
+        && !error.certificateFingerprint.isEmpty()) {
+        askToTrustCertificate(error.certificateFingerprint);
+        return;
+    }
     switch (error.code) {
     case 3:
         showFailureSheet(tr("Invalid user name or password. Please try again."));
@@ -369,6 +451,13 @@ void KLLoginWindowController::notifyLoginFail(const KLError &error)
     case 7:
         showFailureSheet(tr("Server error. Please try again."));
         break;
+    case KLOperationErrorCertificateMismatch:
+        if (aboutCertificate) {
+            showFailureSheet(tr("The server's certificate is not the one you trusted for this address. "
+                                "The login was refused."));
+            break;
+        }
+        [[fallthrough]];
     default:
         showFailureSheet(tr("Connection failed. Please try again."));
         break;
@@ -387,13 +476,40 @@ void KLLoginWindowController::loginFailedOKBtnClicked()
     panelLoginFailed->accept();
 }
 
+void KLLoginWindowController::askToTrustCertificate(const QString &fingerprint)
+{
+    questionedFingerprint_ = fingerprint;
+    certificateServer_->setText(
+        tr("The server at %1 shows a certificate that cannot be verified. Its SHA-256 fingerprint is:")
+            .arg(attemptedHostPort_));
+    certificateFingerprint_->setText(inTwoRows(fingerprint));
+    certificateQuestion_->adjustSize();
+    certificateQuestion_->open();
+}
+
+void KLLoginWindowController::trustCertificateClicked()
+{
+    withSettings([this](QSettings &settings) {
+        TrustedCertificates::trust(settings, attemptedHostPort_, questionedFingerprint_);
+    });
+    certificateQuestion_->accept();
+    loginServerClicked();
+}
+
+void KLLoginWindowController::endSheets()
+{
+    for (QDialog *sheet : {panelLoginFailed, certificateQuestion_}) {
+        if (sheet->isVisible())
+            sheet->accept();
+    }
+}
+
 void KLLoginWindowController::notifyLoginSuccess(const std::shared_ptr<KLNVRServer> &server)
 {
     setLoginPending(false);
     updateUserDefaults();
     // A sheet of an earlier refusal must not outlive the window.
-    if (panelLoginFailed->isVisible())
-        panelLoginFailed->accept();
+    endSheets();
     KLDataService::sharedInstance().removeListener(bridge_);
 
     // The main window shows before this one closes, so that the program never

@@ -72,6 +72,7 @@ public:
 private:
     void buildWindow();
     QDialog *buildFailureSheet();
+    QDialog *buildCertificateQuestion();
     void windowDidLoad();
     void readRememberedPassword();
     void keyringAnswered(wp::ui::LoginKeyring::ReadResult result, const QString &password);
@@ -79,6 +80,10 @@ private:
     void showSwitch(QPushButton *picture, bool on);
     void setLoginPending(bool pending);
     void showFailureSheet(const QString &text);
+    void askToTrustCertificate(const QString &fingerprint);
+    void trustCertificateClicked();
+    // Ends whichever sheet is up.
+    void endSheets();
     template <typename Work>
     void withSettings(Work &&work);
 
@@ -107,6 +112,9 @@ private:
 
     // Our own additions.
     QLabel *keyringNotice_ = nullptr;
+    QDialog *certificateQuestion_ = nullptr;
+    QLabel *certificateServer_ = nullptr;
+    QLabel *certificateFingerprint_ = nullptr;
     MainWindowFactory mainWindowFactory_;
     std::shared_ptr<wp::ui::LoginKeyring> keyring_;
     QSettings *settings_;
@@ -114,4 +122,8 @@ private:
     bool loginPending_ = false;
     bool keyringMissing_ = false;
     bool passwordTyped_ = false;
+    // Where the last login went, as the HTTP layer keys its certificate pins,
+    // and the certificate the user is asked to trust there.
+    QString attemptedHostPort_;
+    QString questionedFingerprint_;
 };

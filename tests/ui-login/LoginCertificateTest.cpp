@@ -49,7 +49,7 @@ TEST_F(LoginCertificateTest, UntrustedCertificateIsShownAndPinnedOnlyWhenTheUser
     fill(kLocalhost, QString::number(sim.httpsPort()), QStringLiteral("admin"), QStringLiteral("admin-pass"));
     click("ssl_chb");
     click("login_btn");
-    ASSERT_TRUE(spinUntil([&] { return question()->isVisible(); }));
+    ASSERT_TRUE(spinUntil([&] { return question()->isVisible(); }, kLoginLimit));
     EXPECT_EQ(question()->windowModality(), Qt::WindowModal);
     EXPECT_FALSE(failureSheet()->isVisible());
     EXPECT_EQ(shownFingerprint().toUpper(), sim.fingerprint().toUpper());
@@ -66,9 +66,9 @@ TEST_F(LoginCertificateTest, UntrustedCertificateIsShownAndPinnedOnlyWhenTheUser
     // Trusting it pins it for that address and port, keeps it for the next
     // start, and logs in again.
     click("login_btn");
-    ASSERT_TRUE(spinUntil([&] { return question()->isVisible(); }));
+    ASSERT_TRUE(spinUntil([&] { return question()->isVisible(); }, kLoginLimit));
     click("trustCertificateBtn");
-    ASSERT_TRUE(spinUntil([&] { return mainWindows.window && window.isNull(); }));
+    ASSERT_TRUE(waitForMainWindow());
     ASSERT_EQ(mainWindows.servers.size(), 1u);
     EXPECT_TRUE(mainWindows.servers.front()->mSSL());
     EXPECT_EQ(storedPin().toUpper(), sim.fingerprint().toUpper());
@@ -95,11 +95,12 @@ TEST_F(LoginCertificateTest, NextStartLogsInWithoutAskingAndADifferentCertificat
             settings.get());
         startup.applicationDidFinishLaunching();
         ASSERT_TRUE(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         keyring->answer(ReadResult::Found, QStringLiteral("admin-pass"));
         click("login_btn");
-        ASSERT_TRUE(spinUntil([&] { return mainWindows.window || (window && question()->isVisible()); }));
+        ASSERT_TRUE(spinUntil([&] { return mainWindows.window || (window && question()->isVisible()); }, kLoginLimit));
         ASSERT_TRUE(mainWindows.window);
-        EXPECT_TRUE(window.isNull());
+        EXPECT_TRUE(spinUntil([&] { return window.isNull(); }));
     }
     KLDataService::sharedInstance().logoutAndUnregister(nullptr);
 

@@ -68,7 +68,7 @@ protected:
     void loginAndWait()
     {
         click("login_btn");
-        ASSERT_TRUE(spinUntil([&] { return mainWindows.window && window.isNull(); }));
+        ASSERT_TRUE(waitForMainWindow());
         delete mainWindows.window;
         KLDataService::sharedInstance().logoutAndUnregister(nullptr);
     }

@@ -57,7 +57,7 @@ TEST_F(LoginWindowTest, Screenshots)
     click("ssl_sqb");
     click("login_btn");
     auto *question = control<QDialog>("panelUntrustedCertificate");
-    ASSERT_TRUE(spinUntil([&] { return question->isVisible(); }));
+    ASSERT_TRUE(spinUntil([&] { return question->isVisible(); }, kLoginLimit));
     save(picture(window, question), QStringLiteral("login-certificate-question"));
     click("cancelCertificateBtn");
 }

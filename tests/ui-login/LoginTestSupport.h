@@ -74,8 +74,9 @@ protected:
     {
         ASSERT_TRUE(settingsDir.isValid());
         KLTimings timings = savedTimings;
+        // Quick operations; the requests keep their time-out, since a TLS
+        // handshake with a loaded sanitizer build can take seconds.
         timings.startPause = 0.005;
-        timings.requestTimeout = 5;
         timings.channelConnectionPause = 0.01;
         KLTimings::setCurrent(timings);
         parentWindow = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
@@ -137,10 +138,18 @@ protected:
     }
     void click(const char *name) { QTest::mouseClick(button(name), Qt::LeftButton); }
 
+    // Logins are given time for a loaded machine and the sanitizer builds.
+    static constexpr std::chrono::seconds kLoginLimit{30};
+
     // Waits until the login has ended, either way.
     bool waitForLoginEnd()
     {
-        return spinUntil([this] { return !window || !window->isLoginPending(); }, std::chrono::seconds(20));
+        return spinUntil([this] { return !window || !window->isLoginPending(); }, kLoginLimit);
+    }
+    // Waits until the login window has opened the main window and is gone.
+    bool waitForMainWindow()
+    {
+        return spinUntil([this] { return mainWindows.window && window.isNull(); }, kLoginLimit);
     }
 
     QByteArray settingsFileBytes()

@@ -50,7 +50,7 @@ TEST_F(LoginWindowTest, LoginOpensTheMainWindowAndKeepsThePasswordOutOfTheSettin
 
     field("password_tf")->setText(QStringLiteral("admin-pass"));
     click("login_btn");
-    ASSERT_TRUE(spinUntil([&] { return mainWindows.window && window.isNull(); }));
+    ASSERT_TRUE(waitForMainWindow());
     ASSERT_EQ(mainWindows.servers.size(), 1u);
     const auto server = mainWindows.servers.front();
     EXPECT_EQ(server->mIPAdderss(), kLocalhost);
@@ -122,7 +122,7 @@ TEST_F(LoginWindowTest, LoginPressedAgainWhileOneIsPendingStartsNothing)
     spinFor(std::chrono::milliseconds(200));
     EXPECT_FALSE(failureSheet()->isVisible());
 
-    ASSERT_TRUE(spinUntil([&] { return mainWindows.window && window.isNull(); }));
+    ASSERT_TRUE(waitForMainWindow());
     EXPECT_EQ(mainWindows.servers.size(), 1u);
     EXPECT_EQ(requestCount(sim, kGetParam), 1);
 }
@@ -131,12 +131,11 @@ TEST_F(LoginWindowTest, ServerAlreadyLoggingInIsRefusedAtOnceAndItsSuccessEndsTh
 {
     NvrSim sim;
     sim.addFault({{"path", kGetParam}, {"delay_ms", 1000}});
+    openWindow(std::make_shared<ScriptedKeyring>());
+    fill(kLocalhost, QString::number(sim.httpPort()), QStringLiteral("admin"), QStringLiteral("admin-pass"));
     auto first = std::make_shared<KLNVRServer>(kLocalhost, sim.httpPort(), false);
     first->setUserName(QStringLiteral("admin"), QStringLiteral("admin-pass"));
     ASSERT_TRUE(KLDataService::sharedInstance().addServer(first));
-
-    openWindow(std::make_shared<ScriptedKeyring>());
-    fill(kLocalhost, QString::number(sim.httpPort()), QStringLiteral("admin"), QStringLiteral("admin-pass"));
     click("login_btn");
     // Refused on the spot, without a request of its own.
     EXPECT_TRUE(failureSheet()->isVisible());
@@ -146,7 +145,7 @@ TEST_F(LoginWindowTest, ServerAlreadyLoggingInIsRefusedAtOnceAndItsSuccessEndsTh
 
     // The window listens from its first press, so the other login's success
     // opens the main window, and the sheet goes with the login window.
-    ASSERT_TRUE(spinUntil([&] { return mainWindows.window && window.isNull(); }));
+    ASSERT_TRUE(waitForMainWindow());
     EXPECT_EQ(mainWindows.servers.front(), first);
     EXPECT_TRUE(sheet.isNull() || !sheet->isVisible());
     EXPECT_EQ(requestCount(sim, kGetParam), 1) << sim.requests().dump(1);

@@ -112,7 +112,7 @@ void KLLoginWindowController::withSettings(Work &&work)
 
 void KLLoginWindowController::buildWindow()
 {
-    setWindowTitle(tr("Watchpost"));
+    setWindowTitle(QStringLiteral("Watchpost"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QString::fromLatin1(kStyleSheet));
 

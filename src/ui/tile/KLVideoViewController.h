@@ -65,7 +65,8 @@ public:
     void updateView(const QImage &picture);
     void showNotSupportingWarming(bool show);
     void showAlarmRedFrame();
-    void setVideoViewImage(const QImage &picture);
+    // `sourceSize`: the camera's picture size when `picture` came scaled.
+    void setVideoViewImage(const QImage &picture, const QSize &sourceSize = QSize());
 
     // Notification handlers.
     void updateConnectionStatus();
@@ -138,6 +139,10 @@ private:
     void alarmTimerFired(QTimer *timer);
     void observeChannel(qint64 channelIndex);
     void nameChannelIfUnnamed();
+    void releaseStreamAndObservers();
+    // Asks the live stream for pictures the size the tile shows them at, so
+    // the main thread never scales a full camera picture.
+    void requestOutputSize();
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     const std::shared_ptr<KLNVRServer> mainServer_;
@@ -159,6 +164,7 @@ private:
     bool bIsSelectedWindow_ = false;
     bool bShowStreamInfo_ = false;
     QImage latestPlaybackImg_;
+    QSize requestedOutputSize_;
     QList<QTimer *> arrayTimer;
 
     QPointer<QWidget> view_;

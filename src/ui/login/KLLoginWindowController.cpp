@@ -258,7 +258,7 @@ QDialog *KLLoginWindowController::buildCertificateQuestion()
     certificateFingerprint_->setTextFormat(Qt::PlainText);
     certificateFingerprint_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    fixed.setPointSizeF(11);
+    fixed.setPixelSize(13);
     certificateFingerprint_->setFont(fixed);
     auto *question = new QLabel(tr("Trust it only if this is the fingerprint of your recorder's certificate. "
                                    "Trust this certificate and log in?"),

@@ -13,6 +13,7 @@
 #include "records/KLNVRChannel.h"
 #include "records/KLNVRServer.h"
 #include "stream/KLGetPlaybackStreamRequest.h"
+#include "stream/NewestPictureHandOver.h"
 #include "util/KLNVRDateExtensions.h"
 
 #include <QTimeZone>
@@ -41,18 +42,37 @@ std::unique_ptr<wp::OperationQueue> newCommandQueue()
 // Carries one stream request's results, from whatever thread reports them,
 // to the manager on the main thread. Queued work runs only while this link
 // (and so the stream it belongs to) still exists.
+//
+// How pictures travel depends on who takes them: a screen gets only the
+// newest picture not yet delivered; thumbnails get every picture; an export
+// gets every picture and frame, with the decoding thread held back while
+// kMaxFramesInFlight of them wait, so a slow consumer pauses the stream
+// instead of piling up decoded pictures.
 class KLPlaybackSessionControlManager::StreamLink : public KLGetPlaybackStreamRequestDelegate,
                                                     public std::enable_shared_from_this<StreamLink> {
 public:
-    // An export's link holds the decoding thread back while kMaxFramesInFlight
-    // pictures and audio frames wait for the main thread, so a slow consumer
-    // pauses the stream instead of piling up decoded pictures.
+    enum class Pictures { Newest, Every, EveryBounded };
     static constexpr int kMaxFramesInFlight = 16;
 
-    StreamLink(KLPlaybackSessionControlManager &manager, bool bounded) : m_manager(manager), m_bounded(bounded) {}
+    StreamLink(KLPlaybackSessionControlManager &manager, Pictures pictures)
+        : m_manager(manager)
+        , m_pictures(pictures)
+        , m_newest(manager.m_droppedPictures)
+    {
+    }
 
     void decodedFrameImage(const QImage &picture, const ImageInfo &info) override
     {
+        if (m_pictures == Pictures::Newest) {
+            if (m_newest.offer(picture, info))
+                queue([](KLPlaybackSessionControlManager &manager, StreamLink &link) {
+                    QImage newest;
+                    ImageInfo newestInfo;
+                    if (link.m_newest.take(newest, newestInfo))
+                        manager.streamPicture(newest, newestInfo);
+                });
+            return;
+        }
         waitForRoom();
         queueFrame([picture, info](KLPlaybackSessionControlManager &manager) { manager.streamPicture(picture, info); });
     }
@@ -76,31 +96,29 @@ public:
     {
         if (status == StreamConnectStatus::Stopped || status == StreamConnectStatus::Connecting)
             setReleased(status == StreamConnectStatus::Stopped);
-        queue([status](KLPlaybackSessionControlManager &manager) { manager.streamStatus(status); });
+        queue([status](KLPlaybackSessionControlManager &manager, StreamLink &) { manager.streamStatus(status); });
     }
 
     void playbackStreamDidEnd(KLPlaybackStreamEnd end) override
     {
-        queue([end](KLPlaybackSessionControlManager &manager) { manager.streamEnded(end); });
+        queue([end](KLPlaybackSessionControlManager &manager, StreamLink &) { manager.streamEnded(end); });
     }
 
 private:
+    bool bounded() const { return m_pictures == Pictures::EveryBounded; }
+
     template <typename Work>
     void queue(Work work)
     {
         wp::MainThread::post([link = weak_from_this(), work = std::move(work)] {
             if (const auto self = link.lock())
-                work(self->m_manager);
+                work(self->m_manager, *self);
         });
     }
 
     template <typename Work>
     void queueFrame(Work work)
     {
-        if (!m_bounded) {
-            queue(std::move(work));
-            return;
-        }
         wp::MainThread::post([link = weak_from_this(), work = std::move(work)] {
             if (const auto self = link.lock()) {
                 work(self->m_manager);
@@ -111,7 +129,7 @@ private:
 
     void waitForRoom()
     {
-        if (!m_bounded)
+        if (!bounded())
             return;
         std::unique_lock lock(m_gateLock);
         m_gateChanged.wait(lock, [this] { return m_released || m_framesInFlight < kMaxFramesInFlight; });
@@ -120,7 +138,7 @@ private:
 
     void setReleased(bool released)
     {
-        if (!m_bounded)
+        if (!bounded())
             return;
         {
             std::lock_guard lock(m_gateLock);
@@ -131,6 +149,8 @@ private:
 
     void frameDone()
     {
+        if (!bounded())
+            return;
         {
             std::lock_guard lock(m_gateLock);
             --m_framesInFlight;
@@ -139,7 +159,8 @@ private:
     }
 
     KLPlaybackSessionControlManager &m_manager;
-    const bool m_bounded;
+    const Pictures m_pictures;
+    NewestPictureHandOver m_newest;
     std::mutex m_gateLock;
     std::condition_variable m_gateChanged;
     int m_framesInFlight = 0;
@@ -607,7 +628,9 @@ void KLPlaybackSessionControlManager::startStream()
     // A second play completion (two plays queued while stopped) replaces the
     // first stream rather than leaving it running without an owner.
     dropStream();
-    m_link = std::make_shared<StreamLink>(*this, isForExport_);
+    m_link = std::make_shared<StreamLink>(*this, isForExport_     ? StreamLink::Pictures::EveryBounded
+                                                 : isForSnapshot_ ? StreamLink::Pictures::Every
+                                                                  : StreamLink::Pictures::Newest);
     streamRequest = std::make_unique<KLGetPlaybackStreamRequest>(m_server, sessionID);
     streamRequest->setDelegate(m_link.get());
     streamRequest->setIsForExport(isForExport_);

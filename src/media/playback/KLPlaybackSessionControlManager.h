@@ -7,6 +7,8 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 class KLGetPlaybackStreamRequest;
@@ -35,7 +37,8 @@ class OperationQueue;
 //
 // Threads: every call, every state change and every report to either
 // delegate happens on the main thread; results of the stream's network and
-// decoding threads come over through wp::MainThread. Nothing reaches a
+// decoding threads come over through wp::MainThread (for a screen only the
+// newest picture not yet delivered waits there). Nothing reaches a
 // delegate after the manager is gone, and commands still queued then are
 // never sent. Destruction does not close the session on the server: call
 // close() or stopAndClose() first.
@@ -113,6 +116,9 @@ public:
     bool isPlaying() const { return bool(streamRequest); }
     // Whether the keep-alive timer of a pause runs.
     bool isKeepingAlive() const;
+    // Pictures replaced by a newer one before the main thread could deliver
+    // them, since creation. An export or thumbnail session takes every picture.
+    std::uint64_t droppedPictureCount() const { return m_droppedPictures.load(); }
 
 private:
     class StreamLink;
@@ -171,6 +177,7 @@ private:
     bool isForExport_ = false;
     bool isForSnapshot_ = false;
     QSize m_outputSize;
+    std::atomic<std::uint64_t> m_droppedPictures{0};
     // Stream errors since the last picture; spaces the restarts out.
     int m_streamErrors = 0;
     wp::DelayedCalls m_restarts;

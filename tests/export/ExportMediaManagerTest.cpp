@@ -5,6 +5,7 @@
 #include "dataservice/KLNotificationCenter.h"
 #include "export/KLExportMediaManager.h"
 #include "export/KLExportMediaManagerDelegate.h"
+#include "export/KLExportTimings.h"
 #include "records/KLNVRServer.h"
 
 #include <QDir>
@@ -166,7 +167,7 @@ TEST_F(ExportMediaManagerSim, ExportsTheRangeWithEveryFrame)
     KLExportMediaManager manager(serverFor(sim), 0, at(8, 0, 10), at(8, 0, 20), false, target);
     manager.setDelegate(&recorder);
     manager.prepareManager();
-    ASSERT_TRUE(wp::test::spinUntil([&] { return recorder.finished >= 2; }, 60s)) << recorder.events.join(", ").toStdString();
+    ASSERT_TRUE(wp::test::spinUntil([&] { return recorder.finished >= 1; }, 60s)) << recorder.events.join(", ").toStdString();
 
     EXPECT_EQ(recorder.events.first(), "ready");
     EXPECT_EQ(recorder.reports, (std::vector<int>{0, 1}));
@@ -176,6 +177,8 @@ TEST_F(ExportMediaManagerSim, ExportsTheRangeWithEveryFrame)
     EXPECT_GE(recorder.progress.front(), 1);
     EXPECT_GE(recorder.progress.back(), 90);
     EXPECT_TRUE(wp::test::spinUntil([&] { return allSessionsClosed(sim); }, 10s));
+    wp::test::spinFor(200ms);
+    EXPECT_EQ(recorder.finished, 1) << "told once, also after the session's close completed";
 
     const wp::test::MovieSummary movie = wp::test::readMovie(target);
     ASSERT_TRUE(movie.opened);
@@ -189,6 +192,27 @@ TEST_F(ExportMediaManagerSim, ExportsTheRangeWithEveryFrame)
     EXPECT_NEAR(movie.videoDuration, 10.0, 0.1);
     EXPECT_NEAR(movie.audioDuration, 10.0, 0.2);
     EXPECT_EQ(folderFiles(), QStringList{QFileInfo(target).fileName()});
+}
+
+TEST_F(ExportMediaManagerSim, ASlowEncoderHoldsTheStreamBackAndLosesNoPicture)
+{
+    wp::KLExportTimings slow;
+    slow.extraEncodeTimePerPicture = 0.02;
+    wp::KLExportTimings::setCurrent(slow);
+    KLExportMediaManager manager(serverFor(sim), 0, at(8, 0, 10), at(8, 0, 20), false, target);
+    manager.setDelegate(&recorder);
+    manager.prepareManager();
+    const bool finished = wp::test::spinUntil([&] { return recorder.finished >= 1; }, 60s);
+    wp::KLExportTimings::setCurrent({});
+    ASSERT_TRUE(finished) << recorder.events.join(", ").toStdString();
+    EXPECT_EQ(recorder.reports, (std::vector<int>{0, 1}));
+    const wp::test::MovieSummary movie = wp::test::readMovie(target);
+    ASSERT_TRUE(movie.opened);
+    // Every picture of the 10 s at 10 pictures/s, each at its own time.
+    ASSERT_EQ(movie.videoTimes.size(), 100u);
+    for (std::size_t i = 0; i < movie.videoTimes.size(); ++i)
+        EXPECT_NEAR(movie.videoTimes[i], double(i) * 0.1, 1e-6) << "picture " << i;
+    EXPECT_NEAR(movie.audioDuration, 10.0, 0.2);
 }
 
 TEST_F(ExportMediaManagerSim, SilentChannelGivesVideoOnly)

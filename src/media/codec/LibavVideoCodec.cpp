@@ -54,6 +54,8 @@ LibavVideoDecoder::RgbLayout layoutFor(const MediaFrameData &data)
 
 std::size_t LibavVideoCodec::outputBytes(const MediaFrameData &data) const
 {
+    if (data.requestedOutputFormat == wp::media::kOutputDecoded)
+        return 0;
     int width = 0, height = 0;
     outputSize(data, width, height);
     return std::size_t(width) * std::size_t(height) * std::size_t(LibavVideoDecoder::bytesPerPixel(layoutFor(data)));
@@ -61,6 +63,11 @@ std::size_t LibavVideoCodec::outputBytes(const MediaFrameData &data) const
 
 bool LibavVideoCodec::writePicture(MediaFrameData &data)
 {
+    if (data.requestedOutputFormat == wp::media::kOutputDecoded) {
+        data.outputFormat = wp::media::kOutputDecoded;
+        data.decodedFrame = m_decoder ? m_decoder->lastPicture() : DecodedVideoFrame();
+        return !data.decodedFrame.isNull();
+    }
     int width = 0, height = 0;
     outputSize(data, width, height);
     const auto layout = layoutFor(data);

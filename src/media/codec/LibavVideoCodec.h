@@ -7,7 +7,7 @@
 
 // What the four video codecs share: one libavcodec decoder made at init(),
 // the init size, and decoding one frame into the caller's RGB buffer (RGB24
-// or RGB32, as the record asks).
+// or RGB32, as the record asks) or handing over the decoded picture itself.
 class LibavVideoCodec : public KBaseVideoCodec {
 public:
     void reset() override;

@@ -106,6 +106,11 @@ int LibavVideoDecoder::decode(const std::uint8_t *data, std::size_t size)
     return got ? 0 : wp::media::kDecodeNeedMoreData;
 }
 
+DecodedVideoFrame LibavVideoDecoder::lastPicture() const
+{
+    return m_hasPicture ? DecodedVideoFrame::referencing(m_frame.get()) : DecodedVideoFrame();
+}
+
 int LibavVideoDecoder::pictureWidth() const { return m_hasPicture ? m_frame->width : 0; }
 int LibavVideoDecoder::pictureHeight() const { return m_hasPicture ? m_frame->height : 0; }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "decoder/DecodedVideoFrame.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,6 +31,9 @@ public:
     int decode(const std::uint8_t *data, std::size_t size);
     int pictureWidth() const;
     int pictureHeight() const;
+    // A reference to the last picture as decoded; null before the first.
+    DecodedVideoFrame lastPicture() const;
+
     enum class RgbLayout { Rgb24, Rgb32 };
     static int bytesPerPixel(RgbLayout layout) { return layout == RgbLayout::Rgb32 ? 4 : 3; }
     // Converts and scales the last picture in one pass into packed rows of

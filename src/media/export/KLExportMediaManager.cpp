@@ -7,6 +7,8 @@
 
 #include <QTimeZone>
 
+#include <utility>
+
 namespace {
 const QString kStopExportManager = QStringLiteral("stopExportManager");
 } // namespace
@@ -26,6 +28,7 @@ KLExportMediaManager::KLExportMediaManager(std::shared_ptr<KLNVRServer> server, 
     mPlaybackSessionControlManager->setWindow_delegate(this);
     mPlaybackSessionControlManager->setDelegate(this);
     mPlaybackSessionControlManager->setIsForExport(true);
+    mPlaybackSessionControlManager->setHandsOverDecodedFrames(true);
     mExportMediaWriter->setDelegate(this);
     m_stopObserver = KLNotificationCenter::defaultCenter().addObserver(this, kStopExportManager,
                                                                        [this] { recvNotification(); });
@@ -67,6 +70,7 @@ void KLExportMediaManager::startExportMedia()
 void KLExportMediaManager::stopExportMedia()
 {
     m_ended = true;
+    m_finishing = true;
     mPlaybackSessionControlManager->stopAndClose();
     mExportMediaWriter->stopWriter();
 }
@@ -103,15 +107,17 @@ std::int64_t KLExportMediaManager::calProgressBarValue(const QString &timeStamp)
 void KLExportMediaManager::finishExport()
 {
     m_ended = true;
+    m_finishing = true;
     if (!b_isClosed && b_isStarted)
         mPlaybackSessionControlManager->stopAndClose();
     mExportMediaWriter->stopWriter();
-    // A movie that could not be completed is no finished export.
-    if (!b_isFirstFrame && mExportMediaWriter->status() != KLExportMediaWriter::Status::Completed) {
-        m_fileDiscarded = true;
-        sendReport(ExportReportCode::SessionError);
+}
+
+void KLExportMediaManager::tellFinished()
+{
+    if (m_toldFinished)
         return;
-    }
+    m_toldFinished = true;
     if (delegate)
         delegate->notifyExportMediaFinished(*this);
 }
@@ -152,12 +158,11 @@ void KLExportMediaManager::playbackSessionDidEncounterError(KLPlaybackSessionCon
 
 void KLExportMediaManager::playbackSessionStopAndClose()
 {
+    // The end is told by the writer once the file is in place.
     b_isStarted = false;
-    if (!m_fileDiscarded && delegate)
-        delegate->notifyExportMediaFinished(*this);
 }
 
-void KLExportMediaManager::decodedFrameImage(const QImage &picture, const ImageInfo &info)
+void KLExportMediaManager::decodedVideoFrame(const DecodedVideoFrame &picture, const ImageInfo &info)
 {
     if (m_ended)
         return;
@@ -229,6 +234,15 @@ void KLExportMediaManager::notifyWriterStartWriting()
 void KLExportMediaManager::notifyExportMediaStop()
 {
     KLLog(QStringLiteral("[KLExportMediaManager]  notifyExportMediaStop"));
+    if (!std::exchange(m_finishing, false) || m_fileDiscarded)
+        return;
+    // A movie that could not be completed is no finished export.
+    if (!b_isFirstFrame && mExportMediaWriter->status() != KLExportMediaWriter::Status::Completed) {
+        m_fileDiscarded = true;
+        sendReport(ExportReportCode::SessionError);
+        return;
+    }
+    tellFinished();
 }
 
 void KLExportMediaManager::notifyExportMediaFinished()

@@ -27,7 +27,9 @@ class KLPlaybackSessionControlManager;
 // ends the export with report 4 and leaves the file that was there before.
 // A range without recordings ends with notifyExportMediaFinished and no file.
 // The notification "stopExportManager" stops the export and keeps what has
-// been written. Main thread only; one manager per export.
+// been written. notifyExportMediaFinished comes once, when the file is in
+// place. Main thread only (the writer encodes on a thread of its own); one
+// manager per export.
 class KLExportMediaManager : private KLPlaybackSessionControlManagerDelegate,
                              private KLPlaybackStreamManagerDelegate,
                              private KLExportMediaWriterDelegate {
@@ -59,7 +61,10 @@ public:
 
 private:
     void recvNotification();
+    // Closes the session and has the writer finish the file; the end is told
+    // once the writer is done (notifyExportMediaStop).
     void finishExport();
+    void tellFinished();
     // Ends the export without a file: the session is closed, the movie discarded.
     void abandonExport();
     void sendReport(ExportReportCode code);
@@ -82,8 +87,8 @@ private:
     void playbackSessionDidEncounterImageError(KLPlaybackSessionControlManager &) override {}
     void sessionDidStartPlayingFromPause(KLPlaybackSessionControlManager &) override {}
 
-    // Stream events.
-    void decodedFrameImage(const QImage &picture, const ImageInfo &info) override;
+    // Stream events. The session hands its pictures over as decoded.
+    void decodedVideoFrame(const DecodedVideoFrame &picture, const ImageInfo &info) override;
     void decodedFrameAudio(const QByteArray &audio, const AudioInfo &info) override;
     void requestConnectStatusChanged(StreamConnectStatus status) override;
     void playbackStreamDidEnd(KLPlaybackStreamEnd end) override;
@@ -113,6 +118,8 @@ private:
     // more is written and a failure is not reported as finished later.
     bool m_ended = false;
     bool m_fileDiscarded = false;
+    bool m_finishing = false; // the writer is finishing the file
+    bool m_toldFinished = false;
     KLNotificationCenter::ObserverId m_stopObserver = 0;
     KLExportMediaManagerDelegate *delegate = nullptr;
 };

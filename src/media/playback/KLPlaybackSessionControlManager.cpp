@@ -77,6 +77,17 @@ public:
         queueFrame([picture, info](KLPlaybackSessionControlManager &manager) { manager.streamPicture(picture, info); });
     }
 
+    void decodedVideoFrame(const DecodedVideoFrame &picture, const ImageInfo &info) override
+    {
+        waitForRoom();
+        // In an export the picture waits until the writer has encoded it and
+        // let go of its last copy, not only until the main thread passed it on.
+        const DecodedVideoFrame handed = bounded() ? picture.withLease(leaseFrame()) : picture;
+        queue([handed, info](KLPlaybackSessionControlManager &manager, StreamLink &) {
+            manager.streamDecodedFrame(handed, info);
+        });
+    }
+
     void decodedFrameAudio(const QByteArray &audio, const AudioInfo &info) override
     {
         waitForRoom();
@@ -145,6 +156,14 @@ private:
             m_released = released;
         }
         m_gateChanged.notify_all();
+    }
+
+    std::shared_ptr<const void> leaseFrame()
+    {
+        return std::shared_ptr<const void>(nullptr, [link = weak_from_this()](const void *) {
+            if (const auto self = link.lock())
+                self->frameDone();
+        });
     }
 
     void frameDone()
@@ -635,6 +654,7 @@ void KLPlaybackSessionControlManager::startStream()
     streamRequest->setDelegate(m_link.get());
     streamRequest->setIsForExport(isForExport_);
     streamRequest->setIsForSnapshot(isForSnapshot_);
+    streamRequest->setHandsOverDecodedFrames(m_handsOverDecoded);
     streamRequest->setOutputSize(m_outputSize);
     m_streamErrors = 0;
     streamRequest->start();
@@ -665,13 +685,25 @@ void KLPlaybackSessionControlManager::dropStream()
     });
 }
 
-void KLPlaybackSessionControlManager::streamPicture(const QImage &picture, const ImageInfo &info)
+void KLPlaybackSessionControlManager::pictureArrived(const ImageInfo &info)
 {
     m_streamErrors = 0;
     if (b_firstImage)
         setEstimatedTime(info.timeStamp);
+}
+
+void KLPlaybackSessionControlManager::streamPicture(const QImage &picture, const ImageInfo &info)
+{
+    pictureArrived(info);
     if (delegate_)
         delegate_->decodedFrameImage(picture, info);
+}
+
+void KLPlaybackSessionControlManager::streamDecodedFrame(const DecodedVideoFrame &picture, const ImageInfo &info)
+{
+    pictureArrived(info);
+    if (delegate_)
+        delegate_->decodedVideoFrame(picture, info);
 }
 
 void KLPlaybackSessionControlManager::streamStatus(StreamConnectStatus status)

@@ -19,6 +19,7 @@ class KLPlaybackRequestOperation;
 class KLPlaybackSessionControlManagerDelegate;
 class KLPlaybackStreamManagerDelegate;
 class QImage;
+class DecodedVideoFrame;
 class QTimer;
 struct ImageInfo;
 enum class KLPlaybackStreamEnd;
@@ -67,6 +68,10 @@ public:
     void setIsForSnapshot(bool forSnapshot) { isForSnapshot_ = forSnapshot; }
     bool isForExport() const { return isForExport_; }
     bool isForSnapshot() const { return isForSnapshot_; }
+    // Pictures go to the delegate's decodedVideoFrame as the codec made them
+    // instead of as RGB32 pictures: an export encodes them again and needs
+    // no conversion. Handed to every stream started afterwards.
+    void setHandsOverDecodedFrames(bool decoded) { m_handsOverDecoded = decoded; }
     // The size the window wants its pictures in, scaled and converted on the
     // decoding thread; the next pictures have it. An empty size (the
     // default) gives each picture its own size. Any time, playing or not.
@@ -148,6 +153,9 @@ private:
 
     void setEstimatedTime(const QString &timeStamp);
     void streamPicture(const QImage &picture, const ImageInfo &info);
+    void streamDecodedFrame(const DecodedVideoFrame &picture, const ImageInfo &info);
+    // What every picture does to the session, whatever form it comes in.
+    void pictureArrived(const ImageInfo &info);
     void streamStatus(StreamConnectStatus status);
     void streamEnded(KLPlaybackStreamEnd end);
     void deliverStatus(StreamConnectStatus status);
@@ -176,6 +184,7 @@ private:
     bool reOpen = false;
     bool isForExport_ = false;
     bool isForSnapshot_ = false;
+    bool m_handsOverDecoded = false;
     QSize m_outputSize;
     std::atomic<std::uint64_t> m_droppedPictures{0};
     // Stream errors since the last picture; spaces the restarts out.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "decoder/DecodedVideoFrame.h"
 #include "stream/KLNVRGetStreamRequestDelegate.h"
 
 // Why a playback stream stopped by itself. An owner that must tell a range
@@ -23,4 +24,7 @@ public:
     // On the main thread, once for a start that ends without stop(), right
     // before the status 0 of that end.
     virtual void playbackStreamDidEnd(KLPlaybackStreamEnd) {}
+    // Instead of decodedFrameImage when the request hands over decoded
+    // frames; on the decoding thread.
+    virtual void decodedVideoFrame(const DecodedVideoFrame &, const ImageInfo &) {}
 };

@@ -4,6 +4,7 @@
 #include "export/KLExportMediaManagerDelegate.h"
 #include "export/KLExportMediaWriter.h"
 #include "playback/KLPlaybackSessionControlManager.h"
+#include "util/KLNVRDateExtensions.h"
 
 #include <QTimeZone>
 
@@ -11,6 +12,8 @@
 
 namespace {
 const QString kStopExportManager = QStringLiteral("stopExportManager");
+// The server's answer to a seek where it has no recording.
+constexpr int kNoRecordingThere = -8;
 } // namespace
 
 KLExportMediaManager::KLExportMediaManager(std::shared_ptr<KLNVRServer> server, std::uint64_t channel,
@@ -172,6 +175,7 @@ void KLExportMediaManager::decodedVideoFrame(const DecodedVideoFrame &picture, c
     }
     if (!b_isStarted)
         return;
+    m_lastPictureTime = info.llTime;
     const std::int64_t progress = calProgressBarValue(info.timeStamp);
     if (progress > progressStatus) {
         KLLog(QStringLiteral("Progress  >>  %1 %").arg(progress));
@@ -203,14 +207,59 @@ void KLExportMediaManager::requestConnectStatusChanged(StreamConnectStatus statu
 
 void KLExportMediaManager::playbackStreamDidEnd(KLPlaybackStreamEnd end)
 {
-    if (m_ended)
+    if (m_ended || m_askingForTheRest)
         return;
-    if (end == KLPlaybackStreamEnd::Finished) {
+    if (end == KLPlaybackStreamEnd::Finished)
+        checkTheRangeWasPlayedOut();
+    else
+        failExport();
+}
+
+void KLExportMediaManager::failExport()
+{
+    sendReport(ExportReportCode::SessionError);
+    abandonExport();
+}
+
+void KLExportMediaManager::checkTheRangeWasPlayedOut()
+{
+    const std::int64_t end = endTime.toMSecsSinceEpoch();
+    if (m_lastPictureTime > 0 && m_lastPictureTime + 1000 >= end) {
         finishExport();
         return;
     }
-    sendReport(ExportReportCode::SessionError);
-    abandonExport();
+    // Seek times are whole seconds: the first one not played yet.
+    const QDateTime rest = m_lastPictureTime > 0
+        ? QDateTime::fromMSecsSinceEpoch((m_lastPictureTime / 1000 + 1) * 1000)
+        : startTime;
+    KLLog(QStringLiteral("[KLExportMediaManager] the reply ended %1 s before the range's end: asking the server")
+              .arg((end - rest.toMSecsSinceEpoch()) / 1000));
+    if (!mPlaybackSessionControlManager->isPlaying()) {
+        failExport();
+        return;
+    }
+    m_askingForTheRest = true;
+    mPlaybackSessionControlManager->setPlaybackPositionWithTimeStamp(
+        KLNVRDateExtensions::playbackControlTimeString(rest.toLocalTime()));
+}
+
+void KLExportMediaManager::playbackSessionDidSetPlaybackPosition(KLPlaybackSessionControlManager &)
+{
+    if (!std::exchange(m_askingForTheRest, false) || m_ended)
+        return;
+    // The server had more of the range to send than the reply brought.
+    KLLog(QStringLiteral("[KLExportMediaManager] the reply was cut short"));
+    failExport();
+}
+
+void KLExportMediaManager::playbackSessionPlaybackPositionSetDidFail(KLPlaybackSessionControlManager &, int code)
+{
+    if (!std::exchange(m_askingForTheRest, false) || m_ended)
+        return;
+    if (code == kNoRecordingThere)
+        finishExport();
+    else
+        failExport();
 }
 
 void KLExportMediaManager::notifySetupWriterSuccess()

@@ -26,6 +26,17 @@ class KLPlaybackSessionControlManager;
 // the end of the range; a stream that breaks off or a failed session command
 // ends the export with report 4 and leaves the file that was there before.
 // A range without recordings ends with notifyExportMediaFinished and no file.
+//
+// When the server ends the reply, the export is complete only if nothing of
+// the range is missing, as far as the protocol can tell:
+// - a reply that ends in the middle of a frame was cut off;
+// - pictures that reach the range's last second leave nothing out;
+// - otherwise the session is asked for a "seek" to the second after the last
+//   picture (to the range's start when there was none): the server refuses
+//   it with -8 (no recording there or later in the range) when the
+//   recordings end early, and the export is complete; a seek it makes means
+//   the reply left pictures out; any other answer cannot tell. An export that
+//   is not complete ends with report 4 like any broken stream.
 // The notification "stopExportManager" stops the export and keeps what has
 // been written. notifyExportMediaFinished comes once, when the file is in
 // place. Main thread only (the writer encodes on a thread of its own); one
@@ -67,6 +78,10 @@ private:
     void tellFinished();
     // Ends the export without a file: the session is closed, the movie discarded.
     void abandonExport();
+    // The reply ended between two frames: finishes the export when nothing
+    // of the range is missing, else asks the session (see the class comment).
+    void checkTheRangeWasPlayedOut();
+    void failExport();
     void sendReport(ExportReportCode code);
 
     // Session events.
@@ -79,8 +94,8 @@ private:
     void playbackSessionDidEncounterError(KLPlaybackSessionControlManager &manager, int code) override;
     void playbackSessionPlayNextFileDidFail(KLPlaybackSessionControlManager &) override {}
     void playbackSessionPlayPreviousFileDidFail(KLPlaybackSessionControlManager &) override {}
-    void playbackSessionDidSetPlaybackPosition(KLPlaybackSessionControlManager &) override {}
-    void playbackSessionPlaybackPositionSetDidFail(KLPlaybackSessionControlManager &, int) override {}
+    void playbackSessionDidSetPlaybackPosition(KLPlaybackSessionControlManager &) override;
+    void playbackSessionPlaybackPositionSetDidFail(KLPlaybackSessionControlManager &, int code) override;
     void playbackSessionDidRewind(KLPlaybackSessionControlManager &) override {}
     void playbackSessionDidFastForward(KLPlaybackSessionControlManager &) override {}
     void jumpToBeginTime() override {}
@@ -120,6 +135,8 @@ private:
     bool m_fileDiscarded = false;
     bool m_finishing = false; // the writer is finishing the file
     bool m_toldFinished = false;
+    bool m_askingForTheRest = false; // the seek after the last picture is on its way
+    std::int64_t m_lastPictureTime = 0; // "llTime" of the last picture, 0 before the first
     KLNotificationCenter::ObserverId m_stopObserver = 0;
     KLExportMediaManagerDelegate *delegate = nullptr;
 };

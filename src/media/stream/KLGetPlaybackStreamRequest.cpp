@@ -81,8 +81,9 @@ void KLGetPlaybackStreamRequest::start()
     // The frames already queued are decoded and reported first: the end of a
     // range is its last picture, not the last bytes read.
     request->setFinishedHandler([this, connection, ended](wp::HttpRequest &) {
-        const KLPlaybackStreamEnd end =
-            connection->sawStreamError ? KLPlaybackStreamEnd::StreamError : KLPlaybackStreamEnd::Finished;
+        const KLPlaybackStreamEnd end = connection->sawStreamError ? KLPlaybackStreamEnd::StreamError
+            : connection->splitter.holdsPartialFrame()             ? KLPlaybackStreamEnd::CutOff
+                                                                   : KLPlaybackStreamEnd::Finished;
         auto endOnMainThread = [this, ended, end, alive = std::weak_ptr(m_self)] {
             wp::MainThread::post([this, ended, end, alive] {
                 if (alive.lock())
@@ -106,7 +107,8 @@ void KLGetPlaybackStreamRequest::endReply(const std::shared_ptr<Connection> &con
 {
     if (!connection || connection != m_connection)
         return;
-    const bool replyEnded = end == KLPlaybackStreamEnd::Finished || end == KLPlaybackStreamEnd::StreamError;
+    const bool replyEnded = end == KLPlaybackStreamEnd::Finished || end == KLPlaybackStreamEnd::StreamError
+        || end == KLPlaybackStreamEnd::CutOff;
     KLLog(replyEnded ? QStringLiteral("[KLGetPlaybackStreamRequest] requestFinished")
                      : QStringLiteral("[KLGetPlaybackStreamRequest] requestFailed"));
     if (auto *delegate = m_delegate.load())

@@ -2,9 +2,8 @@
 
 #include "codec/MediaFrameData.h"
 
-LibavVideoCodec::LibavVideoCodec(int avCodecId, CodecID codecId, bool acceptPartialFrames)
+LibavVideoCodec::LibavVideoCodec(int avCodecId, CodecID codecId)
     : m_avCodecId(avCodecId)
-    , m_acceptPartialFrames(acceptPartialFrames)
     , m_codecId(codecId)
 {
 }
@@ -19,7 +18,7 @@ int LibavVideoCodec::init(int width, int height, int)
 {
     if (width <= 0 || height <= 0)
         return -1;
-    auto decoder = std::make_unique<LibavVideoDecoder>(m_avCodecId, m_acceptPartialFrames);
+    auto decoder = std::make_unique<LibavVideoDecoder>(m_avCodecId);
     if (!decoder->isOpen())
         return -1;
     m_decoder = std::move(decoder);

@@ -17,9 +17,8 @@ struct SwsContext;
 class LibavVideoDecoder {
 public:
     // libavcodec's codec id, kept as an int so that no FFmpeg header leaks out.
-    // With acceptPartialFrames a packet may hold part of a picture (parameter
-    // sets alone, say): the decoder then waits for the rest instead of failing.
-    explicit LibavVideoDecoder(int avCodecId, bool acceptPartialFrames = false);
+    // Each packet is taken as a whole picture.
+    explicit LibavVideoDecoder(int avCodecId);
     ~LibavVideoDecoder();
     LibavVideoDecoder(const LibavVideoDecoder &) = delete;
     LibavVideoDecoder &operator=(const LibavVideoDecoder &) = delete;

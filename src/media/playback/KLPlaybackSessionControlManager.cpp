@@ -388,10 +388,9 @@ void KLPlaybackSessionControlManager::setPlaybackSpeedFromPause(quint64 speed)
     if (sessionID.isEmpty() || streamRequest)
         return;
     stopKeepLiveTimer();
-    // What still waits is dropped with the old queue, so the new speed is
-    // the only command in flight.
+    // What still waits is dropped, so the new speed is the only command in
+    // flight. The queue itself stays: owners may hold on to it.
     requestQueue->cancelAllOperations();
-    requestQueue = newCommandQueue();
     playbackSpeed = speed;
     queueSessionCommand(KLNVRPlaybackSetSpeedCommand, QString::number(speed),
                         &KLPlaybackSessionControlManager::sharedActionOnCompleteHandler,

@@ -115,7 +115,7 @@ public:
     QDateTime getCurrentPlaybackTime() const { return currentPlaybackTime; }
     QString serverIP() const;
     qint64 serverPort() const;
-    // The serial command queue; replaced by setPlaybackSpeedFromPause().
+    // The serial command queue, the same for the manager's whole life.
     wp::OperationQueue &getRequestQueue() const { return *requestQueue; }
     // Whether a stream runs (the session plays).
     bool isPlaying() const { return bool(streamRequest); }

@@ -46,8 +46,9 @@ std::unique_ptr<wp::OperationQueue> newCommandQueue()
 // How pictures travel depends on who takes them: a screen gets only the
 // newest picture not yet delivered; thumbnails get every picture; an export
 // gets every picture and frame, with the decoding thread held back while
-// kMaxFramesInFlight of them wait, so a slow consumer pauses the stream
-// instead of piling up decoded pictures.
+// kMaxFramesInFlight of them wait (a decoded picture until its consumer has
+// let go of its last copy, that is until the writer has encoded it), so a
+// slow consumer pauses the stream instead of piling up decoded pictures.
 class KLPlaybackSessionControlManager::StreamLink : public KLGetPlaybackStreamRequestDelegate,
                                                     public std::enable_shared_from_this<StreamLink> {
 public:

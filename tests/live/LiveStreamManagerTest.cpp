@@ -114,6 +114,55 @@ TEST_F(LiveStreamManagerTest, ReconnectionDelaysGrowUntilDataArrive)
     EXPECT_EQ(streamRequests(), 4);
 }
 
+TEST_F(LiveStreamManagerTest, AStreamOfGarbageIsNotReopenedInAStorm)
+{
+    // The timings in force: at once, then after 1 s, then 2 s later; the
+    // next would come 4 s after that.
+    addLiveFault(*sim, {{"garbage", true}});
+    auto manager = makeManager(kH264);
+    manager->start();
+    spinFor(4500ms);
+    manager->stop();
+    EXPECT_EQ(streamRequests(), 4);
+    EXPECT_EQ(tile.pictureCount(), 0u);
+}
+
+TEST_F(LiveStreamManagerTest, StreamErrorRestartsBackOffUntilAPictureIsDecoded)
+{
+    KLMediaTimings timings;
+    timings.liveErrorRestartDelayFirst = 0.2;
+    timings.liveErrorRestartDelayMax = 0.8;
+    KLMediaTimings::setCurrent(timings);
+    // Five connections of garbage, one that shows pictures before its error,
+    // two more of garbage, then a good stream.
+    addLiveFault(*sim, {{"garbage", true}, {"times", 5}});
+    addLiveFault(*sim, {{"bad_length_after", 3}, {"times", 1}});
+    addLiveFault(*sim, {{"garbage", true}, {"times", 2}});
+    auto manager = makeManager(kH264);
+    manager->start();
+    ASSERT_TRUE(spinUntil([&] { return tile.pictureCount() >= 6; }, 20s));
+    manager->stop();
+
+    std::vector<std::chrono::steady_clock::time_point> connects;
+    for (const auto &record : tile.statusRecords())
+        if (record.status == Status::Connecting)
+            connects.push_back(record.at);
+    ASSERT_EQ(connects.size(), 9u);
+    // Doubling up to the maximum; the picture before the sixth connection's
+    // error makes its restart immediate again (that gap is its streaming time).
+    const double expected[] = {0, 0.2, 0.4, 0.8, 0.8, -1, 0.2, 0.4};
+    for (std::size_t i = 0; i + 1 < connects.size(); ++i) {
+        const double gap = std::chrono::duration<double>(connects[i + 1] - connects[i]).count();
+        if (expected[i] < 0) {
+            EXPECT_LT(gap, 0.6) << "gap " << i;
+            continue;
+        }
+        EXPECT_GE(gap, expected[i] - 0.02) << "gap " << i;
+        EXPECT_LT(gap, expected[i] + 0.25) << "gap " << i;
+    }
+    EXPECT_EQ(streamRequests(), 9);
+}
+
 TEST_F(LiveStreamManagerTest, StopWithinTheDelayPreventsTheReconnection)
 {
     KLMediaTimings timings;

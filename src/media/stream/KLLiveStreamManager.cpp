@@ -6,6 +6,7 @@
 #include "stream/KLNVRGetStreamRequest.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 // Carries one request's results, from whatever thread reports them, to the
@@ -18,10 +19,7 @@ public:
 
     void decodedFrameImage(const QImage &picture, const ImageInfo &info) override
     {
-        queue([picture, info](KLLiveStreamManager &manager) {
-            if (manager.delegate_)
-                manager.delegate_->decodedFrameImage(picture, info);
-        });
+        queue([picture, info](KLLiveStreamManager &manager) { manager.handlePicture(picture, info); });
     }
 
     void decodedFrameAudio(const QByteArray &audio, const AudioInfo &info) override
@@ -105,6 +103,13 @@ void KLLiveStreamManager::EnableAudio(bool enable)
     m_liveStreamRequest->EnableAudio(enable);
 }
 
+void KLLiveStreamManager::handlePicture(const QImage &picture, const ImageInfo &info)
+{
+    m_streamErrors = 0;
+    if (delegate_)
+        delegate_->decodedFrameImage(picture, info);
+}
+
 void KLLiveStreamManager::handleStatus(StreamConnectStatus status)
 {
     const auto timings = wp::KLMediaTimings::current();
@@ -113,12 +118,7 @@ void KLLiveStreamManager::handleStatus(StreamConnectStatus status)
         delayTimeInterval_ = timings.liveReconnectDelayFirst;
         break;
     case StreamConnectStatus::StreamError:
-        // The restart's own 0, 0 and 1 are queued by it; the 4 follows them.
-        m_liveStreamRequest->restart();
-        wp::MainThread::post([link = std::weak_ptr<RequestLink>(m_link), this] {
-            if (link.lock())
-                deliverStatus(StreamConnectStatus::StreamError);
-        });
+        restartAfterStreamError();
         return;
     case StreamConnectStatus::RequestEnded:
         m_reconnection.schedule(this, delayTimeInterval_, [this] {
@@ -134,6 +134,33 @@ void KLLiveStreamManager::handleStatus(StreamConnectStatus status)
         break;
     }
     deliverStatus(status);
+}
+
+void KLLiveStreamManager::restartAfterStreamError()
+{
+    // A stream that keeps failing before its first picture (a server sending
+    // garbage) would otherwise be reopened thousands of times a minute.
+    const auto timings = wp::KLMediaTimings::current();
+    const int failures = m_streamErrors++;
+    if (failures == 0) {
+        // The restart's own 0, 0 and 1 are queued by it; the 4 follows them.
+        m_liveStreamRequest->restart();
+    } else {
+        const double delay = std::min(timings.liveErrorRestartDelayFirst * std::pow(2.0, std::min(failures - 1, 20)),
+                                      timings.liveErrorRestartDelayMax);
+        // Nothing more is read from a stream that cannot be read until the
+        // restart; dropping it says nothing to the tile, the 4 says it all.
+        m_liveStreamRequest->stopByType(2);
+        m_reconnection.cancelAll(this);
+        m_reconnection.schedule(this, delay, [this] {
+            if (m_liveStreamRequest)
+                m_liveStreamRequest->restart();
+        });
+    }
+    wp::MainThread::post([link = std::weak_ptr<RequestLink>(m_link), this] {
+        if (link.lock())
+            deliverStatus(StreamConnectStatus::StreamError);
+    });
 }
 
 void KLLiveStreamManager::deliverStatus(StreamConnectStatus status)

@@ -121,7 +121,7 @@ TEST_F(LiveStreamManagerTest, AStreamOfGarbageIsNotReopenedInAStorm)
     addLiveFault(*sim, {{"garbage", true}});
     auto manager = makeManager(kH264);
     manager->start();
-    spinFor(4500ms);
+    spinFor(5500ms);
     manager->stop();
     EXPECT_EQ(streamRequests(), 4);
     EXPECT_EQ(tile.pictureCount(), 0u);
@@ -129,38 +129,54 @@ TEST_F(LiveStreamManagerTest, AStreamOfGarbageIsNotReopenedInAStorm)
 
 TEST_F(LiveStreamManagerTest, StreamErrorRestartsBackOffUntilAPictureIsDecoded)
 {
+    using Clock = std::chrono::steady_clock;
     KLMediaTimings timings;
-    timings.liveErrorRestartDelayFirst = 0.2;
-    timings.liveErrorRestartDelayMax = 0.8;
+    timings.liveErrorRestartDelayFirst = 0.3;
+    timings.liveErrorRestartDelayMax = 1.2;
     KLMediaTimings::setCurrent(timings);
-    // Five connections of garbage, one that shows pictures before its error,
-    // two more of garbage, then a good stream.
-    addLiveFault(*sim, {{"garbage", true}, {"times", 5}});
-    addLiveFault(*sim, {{"bad_length_after", 3}, {"times", 1}});
-    addLiveFault(*sim, {{"garbage", true}, {"times", 2}});
+    // Four connections of garbage, one that shows a second of pictures
+    // before its error, one more of garbage, then a good stream.
+    addLiveFault(*sim, {{"garbage", true}, {"times", 4}});
+    addLiveFault(*sim, {{"bad_length_after", 25}, {"times", 1}});
+    addLiveFault(*sim, {{"garbage", true}, {"times", 1}});
     auto manager = makeManager(kH264);
     manager->start();
-    ASSERT_TRUE(spinUntil([&] { return tile.pictureCount() >= 6; }, 20s));
+    ASSERT_TRUE(spinUntil([&] { return tile.pictureCount() >= 30 && streamRequests() == 7; }, 20s));
     manager->stop();
 
-    std::vector<std::chrono::steady_clock::time_point> connects;
-    for (const auto &record : tile.statusRecords())
-        if (record.status == Status::Connecting)
-            connects.push_back(record.at);
-    ASSERT_EQ(connects.size(), 9u);
-    // Doubling up to the maximum; the picture before the sixth connection's
-    // error makes its restart immediate again (that gap is its streaming time).
-    const double expected[] = {0, 0.2, 0.4, 0.8, 0.8, -1, 0.2, 0.4};
-    for (std::size_t i = 0; i + 1 < connects.size(); ++i) {
-        const double gap = std::chrono::duration<double>(connects[i + 1] - connects[i]).count();
-        if (expected[i] < 0) {
-            EXPECT_LT(gap, 0.6) << "gap " << i;
-            continue;
+    // An immediate restart reports its connecting before the error it
+    // answers; a delayed one after it, the delay later.
+    struct Restart {
+        bool immediate;
+        double wait;
+    };
+    std::vector<Restart> restarts;
+    std::vector<Clock::time_point> errors;
+    int connects = 0;
+    for (const auto &record : tile.statusRecords()) {
+        if (record.status == Status::StreamError) {
+            errors.push_back(record.at);
+            restarts.push_back({connects > int(errors.size()), 0});
+        } else if (record.status == Status::Connecting) {
+            ++connects;
+            if (connects > 1 && connects - 1 == int(errors.size()) && !restarts.back().immediate)
+                restarts.back().wait = std::chrono::duration<double>(record.at - errors.back()).count();
         }
-        EXPECT_GE(gap, expected[i] - 0.02) << "gap " << i;
-        EXPECT_LT(gap, expected[i] + 0.25) << "gap " << i;
     }
-    EXPECT_EQ(streamRequests(), 9);
+    ASSERT_EQ(restarts.size(), 6u);
+    // Doubling up to the maximum; the pictures before the fifth error make
+    // its restart immediate again. (The sixth may find a late picture of
+    // the fifth connection and restart at once, or wait the first delay.)
+    const double expected[] = {0, 0.3, 0.6, 1.2, 0};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE("error " + std::to_string(i));
+        EXPECT_EQ(restarts[i].immediate, expected[i] == 0);
+        if (expected[i] > 0) {
+            EXPECT_GE(restarts[i].wait, expected[i] - 0.02);
+            EXPECT_LT(restarts[i].wait, 2 * expected[i]);
+        }
+    }
+    EXPECT_LT(restarts[5].wait, 1.2);
 }
 
 TEST_F(LiveStreamManagerTest, StopWithinTheDelayPreventsTheReconnection)

@@ -186,5 +186,58 @@ TEST_F(LiveStreamManagerTest, AudioSwitchedOffStopsWithTheNextFrame)
     EXPECT_EQ(tile.audioCount(), audio);
 }
 
+// Every pixel word of an RGB32 picture carries 0xff in its top byte, as
+// QPainter expects of the format.
+bool opaqueWords(const QImage &picture)
+{
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto *row = reinterpret_cast<const quint32 *>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            if ((row[x] >> 24) != 0xff)
+                return false;
+    }
+    return true;
+}
+
+TEST_F(LiveStreamManagerTest, OutputSizeGivesThatSizeAndEmptyGivesFullSizeAgain)
+{
+    const QSize full(kLiveWidth, kLiveHeight);
+    // The codecs' converter and the platform's JPEG decoder scale alike.
+    for (const LiveChannel channel : {kH264, kJpeg, kMxPEG}) {
+        SCOPED_TRACE(channel);
+        StreamRecorder recorder;
+        auto manager = std::make_unique<KLLiveStreamManager>(serverFor(*sim), nullptr, channel, false, 1);
+        manager->setDelegate(&recorder);
+        // Asked before the start, then changed twice while streaming.
+        const QSize steps[] = {QSize(88, 72), QSize(), QSize(61, 33)};
+        manager->setOutputSize(steps[0]);
+        manager->start();
+        std::size_t seen = 0;
+        for (const QSize &step : steps) {
+            if (&step != &steps[0])
+                manager->setOutputSize(step);
+            const QSize expected = step.isEmpty() ? full : step;
+            // Pictures decoded before the change may still be on their way;
+            // from the first of the new size on, every picture has it.
+            ASSERT_TRUE(spinUntil([&] {
+                const auto pictures = recorder.pictures();
+                return pictures.size() > seen && pictures.back().image.size() == expected;
+            }));
+            const std::size_t from = recorder.pictureCount() - 1;
+            ASSERT_TRUE(spinUntil([&] { return recorder.pictureCount() >= from + 5; }));
+            const auto pictures = recorder.pictures();
+            for (std::size_t i = from; i < pictures.size(); ++i) {
+                EXPECT_EQ(pictures[i].image.size(), expected) << "picture " << i;
+                EXPECT_EQ(pictures[i].image.format(), QImage::Format_RGB32);
+                // The frame's own size stays in its information.
+                EXPECT_EQ(QSize(int(pictures[i].info.dwWidth), int(pictures[i].info.dwHeight)), full);
+            }
+            EXPECT_TRUE(opaqueWords(pictures.back().image));
+            seen = pictures.size();
+        }
+        manager->stop();
+    }
+}
+
 } // namespace
 } // namespace wp::test

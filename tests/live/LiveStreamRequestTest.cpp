@@ -81,7 +81,7 @@ TEST_F(LiveStreamRequestTest, EveryVideoCodecDecodesIntoPicturesWithTheirInfo)
 
         const auto last = pictures.pictures().back();
         EXPECT_EQ(last.image.size(), QSize(kLiveWidth, kLiveHeight));
-        EXPECT_EQ(last.image.format(), QImage::Format_RGB888);
+        EXPECT_EQ(last.image.format(), QImage::Format_RGB32);
         EXPECT_TRUE(looksLikeThePattern(last.image));
         EXPECT_EQ(last.info.codec, c.codec);
         EXPECT_EQ(last.info.dwWidth, std::uint32_t(kLiveWidth));

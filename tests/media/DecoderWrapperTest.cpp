@@ -107,7 +107,7 @@ TEST(DecoderWrapper, PicturesStartAtTheFirstKeyFrameAndCarryTheirImageInfo)
     ASSERT_EQ(recorder.pictures.size(), 8u);
 
     const QImage &picture = recorder.pictures.front();
-    EXPECT_EQ(picture.format(), QImage::Format_RGB888);
+    EXPECT_EQ(picture.format(), QImage::Format_RGB32);
     EXPECT_EQ(picture.size(), QSize(kWidth, kHeight));
     EXPECT_GT(qRed(picture.pixel(kWidth / 4, kHeight / 2)), 180);
     EXPECT_GT(qBlue(picture.pixel(3 * kWidth / 4, kHeight / 2)), 180);

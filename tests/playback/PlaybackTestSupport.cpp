@@ -94,11 +94,12 @@ void SessionRecorder::add(const QString &event)
     events << event;
 }
 
-void SessionRecorder::decodedFrameImage(const QImage &, const ImageInfo &info)
+void SessionRecorder::decodedFrameImage(const QImage &picture, const ImageInfo &info)
 {
     if (!MainThread::isCurrent())
         offMainThread = true;
     pictures.push_back(info);
+    pictureSizes.push_back(picture.size());
 }
 
 void SessionRecorder::requestConnectStatusChanged(StreamConnectStatus status)

@@ -17,6 +17,21 @@ namespace {
 // How long the service must have had nothing to do before the records count as complete.
 constexpr qint64 kQuietMilliseconds = 1500;
 
+// What to do about a login refused over the server's certificate.
+void printCertificateAdvice(const KLError &failure)
+{
+    if (failure.certificateFingerprint.isEmpty())
+        return;
+    ProbeSession::printError(
+        QStringLiteral("The server's certificate has the SHA-256 fingerprint %1.").arg(failure.certificateFingerprint));
+    if (failure.code == KLOperationErrorCertificateMismatch)
+        ProbeSession::printError(QStringLiteral("It is not the certificate pinned with --pin. Only if the server's "
+                                                "certificate was replaced on purpose, pin the new one:"));
+    else
+        ProbeSession::printError(QStringLiteral("If you know it to be the server's own certificate, trust it by adding:"));
+    ProbeSession::printError(QStringLiteral("  --pin %1").arg(failure.certificateFingerprint));
+}
+
 } // namespace
 
 ProbeSession::ProbeSession(const ProbeOptions &options)
@@ -85,6 +100,7 @@ int ProbeSession::login()
     if (const auto &failure = mListener->error()) {
         printError(QStringLiteral("login failed: %1 %2: %3").arg(failure->domain).arg(failure->code)
                        .arg(failure->description));
+        printCertificateAdvice(*failure);
         return 1;
     }
     if (!waitUntilQuiet(false)) {

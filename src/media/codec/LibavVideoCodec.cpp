@@ -42,11 +42,29 @@ int LibavVideoCodec::decodeInput(MediaFrameData &data)
     return m_decoder->decode(data.pInputData, data.inputHeader.dwFrameSize);
 }
 
+namespace {
+
+LibavVideoDecoder::RgbLayout layoutFor(const MediaFrameData &data)
+{
+    return data.requestedOutputFormat == wp::media::kOutputRGB32 ? LibavVideoDecoder::RgbLayout::Rgb32
+                                                                 : LibavVideoDecoder::RgbLayout::Rgb24;
+}
+
+} // namespace
+
+std::size_t LibavVideoCodec::outputBytes(const MediaFrameData &data) const
+{
+    int width = 0, height = 0;
+    outputSize(data, width, height);
+    return std::size_t(width) * std::size_t(height) * std::size_t(LibavVideoDecoder::bytesPerPixel(layoutFor(data)));
+}
+
 bool LibavVideoCodec::writePicture(MediaFrameData &data)
 {
     int width = 0, height = 0;
     outputSize(data, width, height);
-    // Only RGB24 is produced: the one format the front end asks for.
-    data.outputFormat = wp::media::kOutputRGB24;
-    return m_decoder && m_decoder->convertToRGB24(data.pOutputData, data.outputCapacity, width, height);
+    const auto layout = layoutFor(data);
+    data.outputFormat = layout == LibavVideoDecoder::RgbLayout::Rgb32 ? wp::media::kOutputRGB32
+                                                                      : wp::media::kOutputRGB24;
+    return m_decoder && m_decoder->convertToRGB(data.pOutputData, data.outputCapacity, width, height, layout);
 }

@@ -6,6 +6,7 @@
 #include "decoder/DecoderWrapperDelegate.h"
 #include "decoder/KLFrameRateAverage.h"
 #include "decoder/PictureBufferPool.h"
+#include "decoder/RequestedPictureSize.h"
 
 #include <QByteArray>
 
@@ -42,6 +43,11 @@ public:
     // come from the image decoder and playable audio is handed on as it is.
     void useNativeDecoder(bool native) { m_UseNativeDecoder.store(native); }
 
+    // Pictures are converted to the size this holds from the next picture
+    // on (their own size while it is empty or unset). The owner keeps
+    // writing it; the front end only reads it.
+    void setRequestedSize(std::shared_ptr<const RequestedPictureSize> size);
+
     // Queues a copy of one complete frame, or drops it.
     void PushFrame(const char *frame, std::size_t size);
 
@@ -62,7 +68,8 @@ public:
 
     // Decodes one complete video frame at once on the calling thread, apart
     // from the queue, its thread and its codec (a front end made for this
-    // alone needs no delegate). A null picture when the frame gives none.
+    // alone needs no delegate). An RGB32 picture at the frame's size, or a
+    // null picture when the frame gives none.
     QImage DecodeVideoFrame(const char *frame, std::size_t size);
 
     static bool isVideoFrame(const VideoFrameHeader &header);
@@ -82,7 +89,7 @@ private:
 
     static bool rewriteVideoContainer(QByteArray &frame, std::size_t size);
     void decodeLoop();
-    void decodeVideoFrame(const QByteArray &frame);
+    void decodeVideoFrame(const QByteArray &frame, QSize outputSize);
     void decodeAudioFrame(const QByteArray &frame);
     void resetVideo(CodecID codec);
     void reportPicture(const QImage &picture, const VideoFrameHeader &header, CodecID codec);
@@ -100,6 +107,7 @@ private:
     bool m_producerPaused = false;
     bool m_decoding = false;            // a frame taken from the queue is being decoded
     std::function<void()> m_whenEmpty;
+    std::shared_ptr<const RequestedPictureSize> m_requestedSize;
     std::thread threadDecode;
 
     // DecodeVideoFrame() only.

@@ -11,7 +11,9 @@
 class DecoderWrapperDelegate {
 public:
     virtual ~DecoderWrapperDelegate() = default;
-    // An RGB24 picture (QImage::Format_RGB888) that owns its pixels.
+    // A picture in QImage::Format_RGB32 (drawn by QPainter without a
+    // conversion) that owns its pixels, at the requested size or else the
+    // frame's own.
     virtual void decodedFrameImage(const QImage &, const ImageInfo &) {}
     virtual void decodedFrameAudio(const QByteArray &, const AudioInfo &) {}
 };

@@ -48,10 +48,10 @@ namespace {
 // The picture's pixels stay owned by its QImage, which outlives the scaling.
 void keepPixels(void *, std::uint8_t *) {}
 
-// Converting a 1080p picture from RGB24 takes milliseconds, as long as the
+// Converting a 1080p picture from RGB takes milliseconds, as long as the
 // encoder's own share of the calling thread: the scaler cuts the picture into
 // slices on threads of its own.
-SwsPtr makeScaler(int sourceWidth, int sourceHeight, int width, int height)
+SwsPtr makeScaler(int sourceWidth, int sourceHeight, AVPixelFormat sourceFormat, int width, int height)
 {
     SwsPtr scaler(sws_alloc_context());
     if (!scaler)
@@ -59,7 +59,7 @@ SwsPtr makeScaler(int sourceWidth, int sourceHeight, int width, int height)
     SwsContext *s = scaler.get();
     av_opt_set_int(s, "srcw", sourceWidth, 0);
     av_opt_set_int(s, "srch", sourceHeight, 0);
-    av_opt_set_int(s, "src_format", AV_PIX_FMT_RGB24, 0);
+    av_opt_set_int(s, "src_format", sourceFormat, 0);
     av_opt_set_int(s, "dstw", width, 0);
     av_opt_set_int(s, "dsth", height, 0);
     av_opt_set_int(s, "dst_format", AV_PIX_FMT_YUV420P, 0);
@@ -79,23 +79,29 @@ SwsPtr makeScaler(int sourceWidth, int sourceHeight, int width, int height)
 
 bool ExportVideoEncoder::fillFrame(const QImage &source)
 {
-    const QImage picture = source.format() == QImage::Format_RGB888 ? source
-                                                                     : source.convertToFormat(QImage::Format_RGB888);
+    // Decoded pictures come as RGB32; other layouts are brought to it first.
+    const bool packed24 = source.format() == QImage::Format_RGB888;
+    const QImage picture = packed24 || source.format() == QImage::Format_RGB32
+        ? source
+        : source.convertToFormat(QImage::Format_RGB32);
     if (picture.isNull())
         return false;
+    const AVPixelFormat format = packed24 ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_RGB32;
     AVFrame *f = m_frame.get();
-    // Keeps the scaler while the picture size stays, replaces it otherwise.
-    if (!m_scaler || picture.width() != m_scalerWidth || picture.height() != m_scalerHeight) {
-        m_scaler = makeScaler(picture.width(), picture.height(), f->width, f->height);
+    // Keeps the scaler while the picture size and layout stay, replaces it otherwise.
+    if (!m_scaler || picture.width() != m_scalerWidth || picture.height() != m_scalerHeight
+        || format != m_scalerFormat) {
+        m_scaler = makeScaler(picture.width(), picture.height(), format, f->width, f->height);
         m_scalerWidth = picture.width();
         m_scalerHeight = picture.height();
+        m_scalerFormat = format;
     }
     if (!m_scaler || av_frame_make_writable(f) < 0)
         return false;
     FramePtr input(av_frame_alloc());
     if (!input)
         return false;
-    input->format = AV_PIX_FMT_RGB24;
+    input->format = format;
     input->width = picture.width();
     input->height = picture.height();
     // Read only: const_cast only to fit the frame's field type.

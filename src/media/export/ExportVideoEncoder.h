@@ -36,4 +36,5 @@ private:
     wp::media::libav::SwsPtr m_scaler;
     int m_scalerWidth = 0;
     int m_scalerHeight = 0;
+    int m_scalerFormat = -1; // an AVPixelFormat
 };

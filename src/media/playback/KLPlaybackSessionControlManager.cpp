@@ -612,8 +612,16 @@ void KLPlaybackSessionControlManager::startStream()
     streamRequest->setDelegate(m_link.get());
     streamRequest->setIsForExport(isForExport_);
     streamRequest->setIsForSnapshot(isForSnapshot_);
+    streamRequest->setOutputSize(m_outputSize);
     m_streamErrors = 0;
     streamRequest->start();
+}
+
+void KLPlaybackSessionControlManager::setOutputSize(const QSize &size)
+{
+    m_outputSize = size;
+    if (streamRequest)
+        streamRequest->setOutputSize(size);
 }
 
 void KLPlaybackSessionControlManager::dropStream()

@@ -4,6 +4,7 @@
 #include "stream/StreamConnectStatus.h"
 
 #include <QDateTime>
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -63,6 +64,10 @@ public:
     void setIsForSnapshot(bool forSnapshot) { isForSnapshot_ = forSnapshot; }
     bool isForExport() const { return isForExport_; }
     bool isForSnapshot() const { return isForSnapshot_; }
+    // The size the window wants its pictures in, scaled and converted on the
+    // decoding thread; the next pictures have it. An empty size (the
+    // default) gives each picture its own size. Any time, playing or not.
+    void setOutputSize(const QSize &size);
 
     void openSession();
     void play();
@@ -165,6 +170,7 @@ private:
     bool reOpen = false;
     bool isForExport_ = false;
     bool isForSnapshot_ = false;
+    QSize m_outputSize;
     // Stream errors since the last picture; spaces the restarts out.
     int m_streamErrors = 0;
     wp::DelayedCalls m_restarts;

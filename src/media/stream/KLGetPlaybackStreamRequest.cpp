@@ -155,6 +155,7 @@ bool KLGetPlaybackStreamRequest::didReceiveData(wp::HttpRequest &http, Connectio
         report(StreamConnectStatus::FirstDataReceived);
         DecoderWrapperDelegate *grapper = this;
         connection.pIPPDecoder = std::make_unique<DecoderWrapper>(grapper);
+        connection.pIPPDecoder->setRequestedSize(m_outputSize);
         if (connection.isForExport) {
             connection.pIPPDecoder->useNativeDecoder(false);
             // The decoder's stopThread() comes before the request is let go,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decoder/DecoderWrapperDelegate.h"
+#include "decoder/RequestedPictureSize.h"
 #include "stream/KLGetPlaybackStreamRequestDelegate.h"
 #include "stream/StreamConnectStatus.h"
 
@@ -61,6 +62,10 @@ public:
     // The status on the second line of the current reply's header; 0 until read.
     std::int64_t connStatus() const { return m_connStatus.load(); }
 
+    // The size of the pictures from the next one on; empty: their own size.
+    // Main thread; also while the stream runs.
+    void setOutputSize(const QSize &size) { m_outputSize->set(size); }
+
     // The URL the next start asks for.
     QUrl streamUrl() const;
 
@@ -76,6 +81,7 @@ private:
     void decodedFrameAudio(const QByteArray &audio, const AudioInfo &info) override;
 
     const std::shared_ptr<KLNVRServer> mServer;
+    const std::shared_ptr<RequestedPictureSize> m_outputSize = std::make_shared<RequestedPictureSize>();
     const QString m_sessionID;
     std::atomic<KLGetPlaybackStreamRequestDelegate *> m_delegate{nullptr};
     std::atomic<std::uint64_t> m_reconnectTimes{0};

@@ -75,6 +75,7 @@ void KLLiveStreamManager::start()
     m_liveStreamRequest = std::make_unique<KLNVRGetStreamRequest>(m_server, m_channelID, m_streamID);
     m_liveStreamRequest->setDelegate(m_link.get());
     m_liveStreamRequest->EnableAudio(b_audioAvailable);
+    m_liveStreamRequest->setOutputSize(m_outputSize);
     m_liveStreamRequest->start();
     b_isStarted = true;
 }
@@ -103,6 +104,13 @@ void KLLiveStreamManager::EnableAudio(bool enable)
         return;
     b_audioAvailable = enable;
     m_liveStreamRequest->EnableAudio(enable);
+}
+
+void KLLiveStreamManager::setOutputSize(const QSize &size)
+{
+    m_outputSize = size;
+    if (m_liveStreamRequest)
+        m_liveStreamRequest->setOutputSize(size);
 }
 
 void KLLiveStreamManager::handleStatus(StreamConnectStatus status)

@@ -3,6 +3,7 @@
 #include "operation/DelayedCalls.h"
 #include "stream/StreamConnectStatus.h"
 
+#include <QSize>
 #include <QtGlobal>
 
 #include <memory>
@@ -35,6 +36,10 @@ public:
     void stop();
     // Only while a request exists; otherwise the flag given at creation stays.
     void EnableAudio(bool enable);
+    // The size the tile wants its pictures in, scaled and converted on the
+    // decoding thread; the next pictures have it. An empty size (the
+    // default) gives each picture its own size. Any time, started or not.
+    void setOutputSize(const QSize &size);
 
     bool isStarted() const { return b_isStarted; }
     bool isAudioAvailable() const { return b_audioAvailable; }
@@ -58,6 +63,7 @@ private:
     std::shared_ptr<RequestLink> m_link;
     std::unique_ptr<KLNVRGetStreamRequest> m_liveStreamRequest;
     bool b_isStarted = false;
+    QSize m_outputSize;
     double delayTimeInterval_;
     wp::DelayedCalls m_reconnection;
     // Gone with the manager: queued work that outlives it does nothing.

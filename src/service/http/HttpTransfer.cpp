@@ -197,6 +197,10 @@ HttpFailure HttpTransfer::failureFor(CURLcode result) const
 
     const char *detail = errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(result);
     failure.message = withoutSecrets(QString::fromUtf8(detail));
+    if (certificateMismatch_) {
+        failure.kind = HttpFailureKind::CertificateMismatch;
+        return failure;
+    }
     if (certificateRejected_ || result == CURLE_PEER_FAILED_VERIFICATION) {
         failure.kind = HttpFailureKind::UntrustedCertificate;
         return failure;
@@ -326,7 +330,7 @@ int HttpTransfer::checkCertificate(int preverified, X509_STORE_CTX *store)
         X509_STORE_CTX_set_error(store, X509_V_OK);
         return 1;
     }
-    certificateRejected_ = true;
+    certificateMismatch_ = true;
     X509_STORE_CTX_set_error(store, X509_V_ERR_CERT_REJECTED);
     return 0;
 }

@@ -77,6 +77,7 @@ private:
     QByteArray body_;
     QString certificateFingerprint_;
     bool certificateRejected_ = false;
+    bool certificateMismatch_ = false;
 };
 
 } // namespace wp

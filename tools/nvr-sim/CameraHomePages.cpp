@@ -45,8 +45,8 @@ std::string pageFor(const Channel &channel, const Camera &camera, int port)
     };
     return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title + "</title>"
            "<style>body{background:#1e2226;color:#e6e9ed;font-family:sans-serif;margin:24px}"
-           "h1{font-size:20px;font-weight:600}th{text-align:left;color:#6b737c;padding-right:16px}"
-           "td,th{padding:4px 0}.ok{color:#30a46c}</style></head>\n<body><h1>" + title + "</h1>"
+           "h1{font-size:20px;font-weight:600}th{text-align:left;color:#6b737c;padding:4px 16px 4px 0}"
+           "td{padding:4px 0}.ok{color:#30a46c}</style></head>\n<body><h1>" + title + "</h1>"
            "<p class=\"ok\">Camera home page</p><table>"
            + row("Channel", channel.name) + row("Address", camera.ip + ":" + std::to_string(port))
            + row("UMS id", camera.umsid) + "</table></body></html>\n";

@@ -7,6 +7,12 @@ const FullScreenState::Remembered &FullScreenState::remembered(WindowMode mode) 
     return mode == WindowMode::Live ? monitor_ : playback_;
 }
 
+void FullScreenState::setInitialViewFrame(const Rect &frame)
+{
+    monitor_.viewRectB4FullScreen = frame;
+    playback_.viewRectB4FullScreen = frame;
+}
+
 FullScreenState::Placement FullScreenState::switchFullScreenState(WindowMode mode, const Rect &viewFrame,
                                                                   double treePaneWidth, Size mainViewSize,
                                                                   bool platformFullScreen)

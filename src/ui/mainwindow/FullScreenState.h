@@ -26,6 +26,11 @@ public:
         double dividerPosition = 0;
     };
 
+    // The frame both views have when the window loads: what leaving restores
+    // should the state be entered while the window is in the system's full
+    // screen before anything was remembered.
+    void setInitialViewFrame(const Rect &frame);
+
     bool bIsFullScreen() const { return bIsFullScreen_; }
     const Remembered &remembered(WindowMode mode) const;
 

@@ -431,6 +431,16 @@ void KLVideoViewController::alarmTimerFired(QTimer *timer)
     setFrame(ptz_view_, {0, 0, double(video_view_->width()), double(video_view_->height())});
 }
 
+void KLVideoViewController::forceDisableCropMode()
+{
+    bIsCropEnable_ = false;
+    cropFrameView_->hide();
+    if (cameraStatusView_->bDigitalZoom() != 0) {
+        cameraStatusView_->setBDigitalZoom(0);
+        cameraStatusView_->update();
+    }
+}
+
 void KLVideoViewController::userChangedSelection(qint64, qint64)
 {
     if (viewControllerDelegate_)

@@ -66,6 +66,11 @@ public:
     void showNotSupportingWarming(bool show);
     void showAlarmRedFrame();
     void setVideoViewImage(const QImage &picture);
+    // Digital zoom is on. The main window ends it on the other tiles when
+    // only one channel may zoom.
+    bool bIsCropEnable() const { return bIsCropEnable_; }
+    void setBIsCropEnable(bool enable) { bIsCropEnable_ = enable; }
+    void forceDisableCropMode();
 
     // Notification handlers.
     void updateConnectionStatus();
@@ -158,6 +163,7 @@ private:
     bool bAudioEnable_ = false;
     bool bIsSelectedWindow_ = false;
     bool bShowStreamInfo_ = false;
+    bool bIsCropEnable_ = false;
     QImage latestPlaybackImg_;
     QList<QTimer *> arrayTimer;
 

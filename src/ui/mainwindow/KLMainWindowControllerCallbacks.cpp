@@ -199,6 +199,7 @@ void KLMainWindowController::notifyLogEventUpdate(qint32 newEventCount, qint32 d
             // An earlier pending timer still fires; only the reference moves on.
             auto *timer = new QTimer(this);
             timer->setSingleShot(true);
+            timer->setTimerType(Qt::PreciseTimer);
             connect(timer, &QTimer::timeout, this, [this, timer] {
                 timer->deleteLater();
                 notifyShowTimerFired();

@@ -133,3 +133,13 @@ TEST(ServiceBridge, ACallForAWindowThatIsGoneIsDropped)
     spinFor(50ms);
     EXPECT_EQ(heard, 0);
 }
+
+TEST(ServiceBridge, ABridgeLetGoOnAServiceThreadIsDeletedOnTheMainThread)
+{
+    auto bridge = ServiceBridge::create();
+    QThread *deletedOn = nullptr;
+    QObject::connect(bridge.get(), &QObject::destroyed, [&] { deletedOn = QThread::currentThread(); });
+    std::thread([held = std::move(bridge)]() mutable { held.reset(); }).join();
+    ASSERT_TRUE(spinUntil([&] { return deletedOn != nullptr; }));
+    EXPECT_EQ(deletedOn, QThread::currentThread());
+}

@@ -2,6 +2,7 @@
 #include "common/UiStrings.h"
 
 #include <QFontInfo>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ TEST(Fonts, ArialIsDrawnWithAMetricCompatibleFace)
     installFontSubstitutions();
     const QFontInfo info(arialFont(11));
     EXPECT_EQ(info.family(), QStringLiteral("Liberation Sans"));
-    EXPECT_DOUBLE_EQ(systemFont(24).pointSizeF(), 24);
-    EXPECT_GT(systemFont(0).pointSizeF(), 0); // 0 asks for the standard size
+    EXPECT_EQ(systemFont(24).pixelSize(), 24); // one point of the geometry is one pixel
+    EXPECT_EQ(arialFont(13).pixelSize(), 13);
+    EXPECT_EQ(systemFont(0), QGuiApplication::font()); // 0 asks for the standard size
 }

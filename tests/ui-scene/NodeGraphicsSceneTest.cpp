@@ -3,6 +3,8 @@
 // may go first.
 #include "FakeSceneMetrics.h"
 
+#include "common/QtCoordinates.h"
+
 #include "scene/NodeGraphicsItem.h"
 #include "scene/NodeGraphicsScene.h"
 #include "scene/NodeSceneView.h"
@@ -23,16 +25,16 @@ public:
     using SceneModel::SceneModel;
     QStringList events;
 
-    void mouseDown(QPointF p) override { record("down", p); }
-    void mouseMoved(QPointF p) override { record("moved", p); }
-    void mouseDragged(QPointF p) override { record("dragged", p); }
-    void mouseUp(QPointF p) override { record("up", p); }
-    void rightMouseUp(QPointF p) override { record("rightUp", p); }
+    void mouseDown(Point p) override { record("down", p); }
+    void mouseMoved(Point p) override { record("moved", p); }
+    void mouseDragged(Point p) override { record("dragged", p); }
+    void mouseUp(Point p) override { record("up", p); }
+    void rightMouseUp(Point p) override { record("rightUp", p); }
 
 private:
-    void record(const char *what, QPointF p)
+    void record(const char *what, Point p)
     {
-        events << QStringLiteral("%1 %2,%3").arg(QLatin1String(what)).arg(p.x()).arg(p.y());
+        events << QStringLiteral("%1 %2,%3").arg(QLatin1String(what)).arg(p.x).arg(p.y);
     }
 };
 
@@ -41,10 +43,10 @@ protected:
     NodeGraphicsSceneTest()
     {
         metrics.sizes = {{"button", {40, 20}}, {"icon", {10, 10}}};
-        model = std::make_unique<RecordingScene>(QSizeF(200, 100), metrics);
+        model = std::make_unique<RecordingScene>(Size{200, 100}, metrics);
     }
 
-    SpriteNode &addSprite(SceneNode &parent, const char *name, QPointF position)
+    SpriteNode &addSprite(SceneNode &parent, const char *name, Point position)
     {
         SpriteNode &node = parent.addChild(model->spriteNodeWithImageNamed(QString::fromLatin1(name)));
         node.setName(QString::fromLatin1(name));
@@ -57,7 +59,7 @@ protected:
     // bottom-left coordinates.
     static QString shownAt(const NodeGraphicsScene &scene, double x, double y)
     {
-        const QPointF qtPoint(x, scene.sceneRect().height() - y);
+        const QPointF qtPoint = toTopLeft(Point{x, y}, scene.sceneRect().height());
         for (QGraphicsItem *item : scene.items(qtPoint, Qt::IntersectsItemBoundingRect, Qt::DescendingOrder)) {
             if (auto *nodeItem = dynamic_cast<NodeGraphicsItem *>(item); nodeItem && nodeItem->isVisible())
                 return nodeItem->node()->name();
@@ -99,9 +101,9 @@ TEST_F(NodeGraphicsSceneTest, ItemsFollowTheModelBeforeAndAfterTheSceneIsShown)
     gone.reset();
 
     // Model and Graphics View agree on what is hit, wherever the nodes went.
-    for (const QPointF p : {QPointF(171, 66), QPointF(5, 5), QPointF(179, 74)}) {
+    for (const Point p : {Point{171, 66}, Point{5, 5}, Point{179, 74}}) {
         SceneNode *hit = model->nodeAtPoint(p);
-        EXPECT_EQ(shownAt(scene, p.x(), p.y()), hit ? hit->name() : QStringLiteral("<none>"));
+        EXPECT_EQ(shownAt(scene, p.x, p.y), hit ? hit->name() : QStringLiteral("<none>"));
     }
 }
 

@@ -16,8 +16,8 @@ protected:
         metrics.sizes = {{"panel", {200, 100}}, {"button", {40, 20}}, {"icon", {10, 10}}, {"chip", {30, 30}}};
     }
 
-    SpriteNode &addSprite(SceneNode &parent, const char *image, const char *name, QPointF position,
-                          QPointF anchor = {0, 0})
+    SpriteNode &addSprite(SceneNode &parent, const char *image, const char *name, Point position,
+                          Point anchor = {0, 0})
     {
         SpriteNode &node = parent.addChild(scene.spriteNodeWithImageNamed(QString::fromLatin1(image)));
         node.setName(QString::fromLatin1(name));
@@ -28,35 +28,35 @@ protected:
 
     QString nameAt(double x, double y)
     {
-        SceneNode *hit = scene.nodeAtPoint(QPointF(x, y));
+        SceneNode *hit = scene.nodeAtPoint({x, y});
         return hit ? hit->name() : QStringLiteral("<none>");
     }
 
     FakeSceneMetrics metrics;
-    SceneModel scene{QSizeF(400, 200), metrics};
+    SceneModel scene{Size{400, 200}, metrics};
 };
 
 TEST_F(SceneNodeTest, FramesFollowAnchorScaleAndTheParentsPlacement)
 {
     SpriteNode &button = addSprite(scene, "button", "button", {100, 10}, {0.25, 0});
     button.setXScale(2);
-    EXPECT_EQ(button.frame(), QRectF(80, 10, 80, 20));
+    EXPECT_EQ(button.frame(), (Rect{80, 10, 80, 20}));
 
     // A child is placed in its parent's scaled coordinates.
     SpriteNode &icon = addSprite(button, "icon", "icon", {10, 5}, {0.5, 0.5});
-    EXPECT_EQ(icon.frame(), QRectF(5, 0, 10, 10));
-    EXPECT_EQ(icon.convertToScene(QPointF(0, 0)), QPointF(120, 15));
+    EXPECT_EQ(icon.frame(), (Rect{5, 0, 10, 10}));
+    EXPECT_EQ(icon.convertToScene({0, 0}), (Point{120, 15}));
 
     // A new picture keeps the size the sprite has.
     button.setImageName(QStringLiteral("chip"));
-    EXPECT_EQ(button.size(), QSizeF(40, 20));
+    EXPECT_EQ(button.size(), (Size{40, 20}));
 
     auto label = scene.labelNodeWithFontNamed(QStringLiteral("Arial"));
     label->setText(QStringLiteral("12345"));
     label->setPosition({50, 20});
-    EXPECT_EQ(label->frame(), QRectF(35, 18, 30, 10)) << "centred on its baseline";
+    EXPECT_EQ(label->frame(), (Rect{35, 18, 30, 10})) << "centred on its baseline";
     label->setVerticalAlignment(LabelNode::VerticalAlignment::Center);
-    EXPECT_EQ(label->frame(), QRectF(35, 15, 30, 10));
+    EXPECT_EQ(label->frame(), (Rect{35, 15, 30, 10}));
 }
 
 TEST_F(SceneNodeTest, HitTestFindsTheTopmostNodeShownAtAPoint)

@@ -1,4 +1,5 @@
 #include "tile/KLPictureRect.h"
+#include "tile/KLPictureView.h"
 
 #include <gtest/gtest.h>
 
@@ -35,4 +36,27 @@ TEST(PictureRect, NearestGoesThroughA32BitFloat)
     EXPECT_EQ(nearestWhole(-102.5), -103);
     // 0.49999999999 is 0.5 as a 32-bit float, so it rounds up.
     EXPECT_EQ(nearestWhole(0.49999999999), 1);
+}
+
+TEST(PictureView, DrawsIntoThePictureRectangleOfTheCamerasSize)
+{
+    KLPictureView view;
+    view.resize(400, 400);
+    QImage red(640, 480, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    view.setImage(red);
+    EXPECT_EQ(view.pictureRect(), (Rect{0, 50, 400, 300}));
+
+    // Delivered scaled: measured against the camera's size all the same.
+    view.setImage(red.scaled(200, 150), QSize(640, 480));
+    EXPECT_EQ(view.pictureRect(), (Rect{0, 50, 400, 300}));
+    QImage shot(400, 400, QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::transparent);
+    view.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_EQ(qAlpha(shot.pixel(200, 40)), 0) << "letterbox band above";
+    EXPECT_EQ(shot.pixel(200, 200), qRgb(255, 0, 0));
+    EXPECT_EQ(qAlpha(shot.pixel(200, 355)), 0) << "letterbox band below";
+
+    view.setImage(QImage());
+    EXPECT_TRUE(view.pictureRect().isEmpty());
 }

@@ -127,18 +127,18 @@ TEST(VideoTile, StatusFontShrinksInEvenStepsUntilTheTextFits)
 
     // In the tile, with an injected measurer: the label is W * 0.5 wide.
     KLVideoViewController tile({0, 0, 400, 300}, 0, serverWith(NotSetUp), true);
-    tile.setTextMeasurer([](const QString &text, const QFont &font) { return text.size() * font.pointSizeF(); });
+    tile.setTextMeasurer([](const QString &text, const QFont &font) { return text.size() * font.pixelSize(); });
     tile.view()->show();
     tile.updateFontSize(); // "No Settings", 11 characters: 11 * s <= 200 at 18
-    EXPECT_EQ(tile.statusFont().pointSizeF(), 18);
+    EXPECT_EQ(tile.statusFont().pixelSize(), 18);
 
     // A resize that moves the label's width (W * 0.5) by less than 2 points
     // keeps the font; one of 2 points or more re-fits it.
-    tile.setTextMeasurer([](const QString &, const QFont &font) { return 1000.0 / font.pointSizeF(); });
+    tile.setTextMeasurer([](const QString &, const QFont &font) { return 1000.0 / font.pixelSize(); });
     tile.view()->resize(403, 300); // 200 -> 201.5
-    EXPECT_EQ(tile.statusFont().pointSizeF(), 18);
+    EXPECT_EQ(tile.statusFont().pixelSize(), 18);
     tile.view()->resize(407, 300); // 201.5 -> 203.5
-    EXPECT_EQ(tile.statusFont().pointSizeF(), 24);
+    EXPECT_EQ(tile.statusFont().pixelSize(), 24);
 }
 
 TEST(VideoTile, LiveAudioReachesTheWindowOnlyFromTheSelectedTileWithAudioOn)
@@ -235,4 +235,19 @@ TEST(VideoTile, LaysOutItsViewsFromTheBottomLeft)
     tile.view()->resize(300, 200);
     EXPECT_EQ(frameOf(tile.video_view()), (Rect{2, 2, 296, 173}));
     EXPECT_EQ(frameOf(tile.cameraStatusView()), (Rect{0, 180, 300, 20}));
+}
+
+TEST(VideoTile, ATileWhoseViewWentWithItsContainerHearsNothingMore)
+{
+    auto server = serverWith(Ready);
+    auto grid = std::make_unique<QWidget>();
+    KLVideoViewController tile({0, 0, 400, 300}, 0, server, true, grid.get());
+    tile.setAlarmFrameDuration(50ms);
+    tile.showAlarmRedFrame();
+    grid.reset(); // takes the tile's view along
+    EXPECT_EQ(tile.view(), nullptr);
+    KLNotificationCenter::defaultCenter().postNotificationName(QStringLiteral("updateConnectionStatusNotification0"));
+    KLNotificationCenter::defaultCenter().postNotificationName(QStringLiteral("updateContextMenuNotification0"));
+    wp::test::spinFor(100ms); // the alarm timer is gone too
+    EXPECT_FALSE(tile.isStarted());
 }

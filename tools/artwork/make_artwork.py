@@ -222,7 +222,7 @@ def main():
     write('INPTZ', svg(S, S, badge(S, PANEL) + glyph('ptz', 8, 8, 0.62, GLYPH, 1.6)))
     for letter in ('S', 'M', 'A'):
         write(f'status{letter}', svg(S, S, badge(S, RED, letter)))
-        write(f'status{letter}_D', svg(S, S, badge(S, 'none', letter, DISABLED, DISABLED)))
+        write(f'status{letter}_D', svg(S, S, badge(S, PANEL, letter, DISABLED, DISABLED)))
     write('Magnifier', svg(S, S, badge(S, PANEL) + glyph('zoomin', 8, 8, 0.62, GLYPH, 1.6)))
 
     # Channel tree icons: 16 x 16.

@@ -1,8 +1,7 @@
 #include "common/ServiceBridge.h"
 
+#include "core/MainThread.h"
 #include "dataservice/KLDataService.h"
-
-#include <QThread>
 
 namespace wp::ui {
 
@@ -11,10 +10,10 @@ std::shared_ptr<ServiceBridge> ServiceBridge::create()
     // The last reference may be dropped on a service thread (a listener call
     // in flight when the window let go); the object is then deleted where it lives.
     std::shared_ptr<ServiceBridge> bridge(new ServiceBridge, [](ServiceBridge *gone) {
-        if (QThread::currentThread() == gone->thread())
+        if (wp::MainThread::isCurrent())
             delete gone;
         else
-            gone->deleteLater();
+            wp::MainThread::post([gone] { delete gone; });
     });
     bridge->self_ = bridge;
     return bridge;
@@ -39,14 +38,16 @@ void ServiceBridge::stopListening(KLDataService &service)
 template <typename Emitter>
 void ServiceBridge::onMainThread(Emitter &&emitter)
 {
-    if (QThread::currentThread() == thread()) {
+    if (wp::MainThread::isCurrent()) {
         emitter();
         return;
     }
-    // The caller keeps this object alive for the duration of the call (the
-    // service calls its listeners through shared references); a queued call
-    // whose context object is destroyed first is discarded by Qt.
-    QMetaObject::invokeMethod(this, std::forward<Emitter>(emitter), Qt::QueuedConnection);
+    // Through the project's hand-over (which ThreadSanitizer can follow); a
+    // bridge that is gone by the time it runs is not reached.
+    wp::MainThread::post([bridge = self_, emitter = std::forward<Emitter>(emitter)] {
+        if (const auto alive = bridge.lock())
+            emitter();
+    });
 }
 
 void ServiceBridge::notifyLoginSuccess(const std::shared_ptr<KLNVRServer> &server)

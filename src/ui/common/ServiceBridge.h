@@ -89,7 +89,7 @@ signals:
 private:
     ServiceBridge() = default;
     // Runs `emitter` on the main thread: at once when called there, else
-    // queued to this object (dropped with it if it goes first).
+    // later, and not at all once the bridge is gone.
     template <typename Emitter>
     void onMainThread(Emitter &&emitter);
 

@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 
+#include <cmath>
+
 namespace wp::ui {
 
 void installFontSubstitutions()
@@ -13,7 +15,7 @@ QFont systemFont(double points)
 {
     QFont font = QGuiApplication::font();
     if (points > 0)
-        font.setPointSizeF(points);
+        font.setPixelSize(int(std::lround(points)));
     return font;
 }
 
@@ -21,7 +23,7 @@ QFont arialFont(double points)
 {
     QFont font(QStringLiteral("Arial"));
     if (points > 0)
-        font.setPointSizeF(points);
+        font.setPixelSize(int(std::lround(points)));
     return font;
 }
 

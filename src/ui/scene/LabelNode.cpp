@@ -34,14 +34,14 @@ void LabelNode::setVerticalAlignment(VerticalAlignment alignment)
     changed();
 }
 
-QRectF LabelNode::contentRect() const
+Rect LabelNode::contentRect() const
 {
     if (m_text.isEmpty() || m_fontSize <= 0)
         return {};
     const TextExtent extent = m_metrics.textExtent(m_fontName, m_fontSize, m_text);
     const double height = extent.ascent + extent.descent;
     const double bottom = m_verticalAlignment == VerticalAlignment::Baseline ? -extent.descent : -height / 2;
-    return QRectF(-extent.width / 2, bottom, extent.width, height);
+    return Rect{-extent.width / 2, bottom, extent.width, height};
 }
 
 } // namespace wp::ui

@@ -25,7 +25,7 @@ public:
     VerticalAlignment verticalAlignment() const { return m_verticalAlignment; }
     void setVerticalAlignment(VerticalAlignment alignment);
 
-    QRectF contentRect() const override;
+    Rect contentRect() const override;
 
 private:
     const SceneMetrics &m_metrics;

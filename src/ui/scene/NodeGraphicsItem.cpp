@@ -1,5 +1,6 @@
 #include "scene/NodeGraphicsItem.h"
 
+#include "common/QtCoordinates.h"
 #include "common/UiImageLibrary.h"
 #include "scene/LabelNode.h"
 #include "scene/SceneNode.h"
@@ -14,11 +15,6 @@
 namespace wp::ui {
 
 namespace {
-
-QRectF itemRect(const QRectF &nodeRect)
-{
-    return QRectF(nodeRect.x(), -(nodeRect.y() + nodeRect.height()), nodeRect.width(), nodeRect.height());
-}
 
 QColor qtColor(const NodeColor &color)
 {
@@ -60,8 +56,10 @@ QRectF NodeGraphicsItem::boundingRect() const
 void NodeGraphicsItem::takeGeometry()
 {
     prepareGeometryChange();
-    m_bounds = itemRect(m_node->contentRect());
-    setPos(itemPoint(m_node->position()));
+    // An item's origin is its node's position, so it is measured from a
+    // container of no height: y turns downward about that point.
+    m_bounds = toTopLeft(m_node->contentRect(), 0);
+    setPos(toTopLeft(m_node->position(), 0));
     setTransform(QTransform::fromScale(m_node->xScale(), m_node->yScale()));
     setZValue(m_node->zPosition());
     setVisible(!m_node->isHidden());

@@ -24,9 +24,6 @@ public:
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
-    // A point of a node's bottom-left coordinates in its item's top-left ones.
-    static QPointF itemPoint(QPointF nodePoint) { return QPointF(nodePoint.x(), -nodePoint.y()); }
-
 private:
     void nodeChanged(SceneNode &node) override;
     void childAdded(SceneNode &parent, SceneNode &child) override;

@@ -1,5 +1,6 @@
 #include "scene/NodeGraphicsScene.h"
 
+#include "common/QtCoordinates.h"
 #include "scene/NodeGraphicsItem.h"
 #include "scene/SceneModel.h"
 
@@ -46,16 +47,16 @@ void NodeGraphicsScene::detach()
     m_root = nullptr;
 }
 
-QPointF NodeGraphicsScene::modelPoint(QPointF scenePoint) const
+Point NodeGraphicsScene::modelPoint(QPointF scenePoint) const
 {
-    return QPointF(scenePoint.x(), sceneRect().height() - scenePoint.y());
+    return toBottomLeft(scenePoint, sceneRect().height());
 }
 
 void NodeGraphicsScene::nodeChanged(SceneNode &)
 {
-    const QSizeF size = m_model->size();
-    setSceneRect(0, 0, size.width(), size.height());
-    m_root->setPos(0, size.height());
+    const Size size = m_model->size();
+    setSceneRect(0, 0, size.width, size.height);
+    m_root->setPos(0, size.height);
     const NodeColor c = m_model->backgroundColor();
     setBackgroundBrush(QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha)));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Geometry.h"
 #include "scene/SceneNodeObserver.h"
 
 #include <QGraphicsScene>
@@ -19,7 +20,7 @@ public:
 
     SceneModel *model() const { return m_model; }
     // A point of this Graphics View scene (top left, y down) in the model.
-    QPointF modelPoint(QPointF scenePoint) const;
+    Point modelPoint(QPointF scenePoint) const;
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;

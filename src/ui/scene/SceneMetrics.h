@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QSizeF>
+#include "common/Geometry.h"
+
 #include <QString>
 
 namespace wp::ui {
@@ -20,7 +21,7 @@ public:
     virtual ~SceneMetrics() = default;
 
     // Empty when there is no image of that name.
-    virtual QSizeF imageSize(const QString &imageName) const = 0;
+    virtual Size imageSize(const QString &imageName) const = 0;
     virtual TextExtent textExtent(const QString &fontName, double fontSize, const QString &text) const = 0;
 };
 

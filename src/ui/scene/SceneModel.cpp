@@ -5,7 +5,7 @@
 
 namespace wp::ui {
 
-SceneModel::SceneModel(QSizeF size, const SceneMetrics &metrics)
+SceneModel::SceneModel(Size size, const SceneMetrics &metrics)
     : m_size(size),
       m_metrics(metrics)
 {

@@ -4,8 +4,6 @@
 #include "scene/SceneNode.h"
 #include "scene/SpriteNode.h"
 
-#include <QSizeF>
-
 #include <memory>
 
 namespace wp::ui {
@@ -19,10 +17,10 @@ class SceneMetrics;
 class SceneModel : public SceneNode {
 public:
     // The metrics must outlive the scene.
-    SceneModel(QSizeF size, const SceneMetrics &metrics);
+    SceneModel(Size size, const SceneMetrics &metrics);
     ~SceneModel() override;
 
-    QSizeF size() const { return m_size; }
+    Size size() const { return m_size; }
     NodeColor backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(NodeColor color);
     const SceneMetrics &metrics() const { return m_metrics; }
@@ -33,14 +31,14 @@ public:
 
     // Pointer events at a point of the scene, from the view that shows it.
     // Secondary-button presses and other events do not reach the scene.
-    virtual void mouseDown(QPointF) {}
-    virtual void mouseMoved(QPointF) {}
-    virtual void mouseDragged(QPointF) {}
-    virtual void mouseUp(QPointF) {}
-    virtual void rightMouseUp(QPointF) {}
+    virtual void mouseDown(Point) {}
+    virtual void mouseMoved(Point) {}
+    virtual void mouseDragged(Point) {}
+    virtual void mouseUp(Point) {}
+    virtual void rightMouseUp(Point) {}
 
 private:
-    QSizeF m_size;
+    Size m_size;
     const SceneMetrics &m_metrics;
     NodeColor m_backgroundColor{0, 0, 0, 1};
 };

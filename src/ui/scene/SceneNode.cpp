@@ -9,13 +9,19 @@ namespace wp::ui {
 
 namespace {
 
-// Half-open, as everywhere in the bottom-left geometry: the left and bottom
-// edges belong to the rectangle, the right and top edges do not.
-bool rectContains(const QRectF &rect, QPointF point)
+// A rectangle of negative width or height (a node flipped by its scale) as
+// the same area with positive ones.
+Rect normalized(Rect r)
 {
-    const QRectF r = rect.normalized();
-    return !r.isEmpty() && point.x() >= r.left() && point.x() < r.right() && point.y() >= r.top() &&
-           point.y() < r.bottom();
+    if (r.width < 0) {
+        r.x += r.width;
+        r.width = -r.width;
+    }
+    if (r.height < 0) {
+        r.y += r.height;
+        r.height = -r.height;
+    }
+    return r;
 }
 
 } // namespace
@@ -43,7 +49,7 @@ void SceneNode::setName(const QString &name)
     changed();
 }
 
-void SceneNode::setPosition(QPointF position)
+void SceneNode::setPosition(Point position)
 {
     m_position = position;
     changed();
@@ -114,20 +120,17 @@ SceneNode *SceneNode::childNodeWithName(const QString &name) const
     return nullptr;
 }
 
-QRectF SceneNode::frame() const
+Rect SceneNode::frame() const
 {
-    const QRectF r = contentRect();
-    return QRectF(m_position.x() + r.x() * m_xScale, m_position.y() + r.y() * m_yScale, r.width() * m_xScale,
-                  r.height() * m_yScale)
-        .normalized();
+    const Rect r = contentRect();
+    return normalized(Rect{m_position.x + r.x * m_xScale, m_position.y + r.y * m_yScale, r.width * m_xScale,
+                           r.height * m_yScale});
 }
 
-QPointF SceneNode::convertToScene(QPointF point) const
+Point SceneNode::convertToScene(Point point) const
 {
-    for (const SceneNode *node = this; node->m_parent; node = node->m_parent) {
-        point = QPointF(node->m_position.x() + point.x() * node->m_xScale,
-                        node->m_position.y() + point.y() * node->m_yScale);
-    }
+    for (const SceneNode *node = this; node->m_parent; node = node->m_parent)
+        point = Point{node->m_position.x + point.x * node->m_xScale, node->m_position.y + point.y * node->m_yScale};
     return point;
 }
 
@@ -142,7 +145,7 @@ std::vector<SceneNode *> SceneNode::childrenInDrawingOrder() const
     return ordered;
 }
 
-SceneNode *SceneNode::nodeAtPoint(QPointF point)
+SceneNode *SceneNode::nodeAtPoint(Point point)
 {
     const std::vector<SceneNode *> ordered = childrenInDrawingOrder();
     for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
@@ -150,12 +153,12 @@ SceneNode *SceneNode::nodeAtPoint(QPointF point)
         // A node squeezed to nothing on an axis shows nothing there.
         if (child->m_hidden || child->m_xScale == 0 || child->m_yScale == 0)
             continue;
-        const QPointF local((point.x() - child->m_position.x()) / child->m_xScale,
-                            (point.y() - child->m_position.y()) / child->m_yScale);
+        const Point local{(point.x - child->m_position.x) / child->m_xScale,
+                          (point.y - child->m_position.y) / child->m_yScale};
         if (SceneNode *hit = child->nodeAtPoint(local))
             return hit;
     }
-    return rectContains(contentRect(), point) ? this : nullptr;
+    return normalized(contentRect()).contains(point) ? this : nullptr;
 }
 
 } // namespace wp::ui

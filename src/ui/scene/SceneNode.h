@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QPointF>
-#include <QRectF>
+#include "common/Geometry.h"
+
 #include <QString>
 
 #include <memory>
@@ -37,8 +37,8 @@ public:
     const QString &name() const { return m_name; }
     void setName(const QString &name);
 
-    QPointF position() const { return m_position; }
-    void setPosition(QPointF position);
+    Point position() const { return m_position; }
+    void setPosition(Point position);
     double xScale() const { return m_xScale; }
     double yScale() const { return m_yScale; }
     void setXScale(double scale);
@@ -66,17 +66,18 @@ public:
 
     // What the node itself shows, in its own coordinates before its scale
     // (relative to its position); empty for a node that only groups others.
-    virtual QRectF contentRect() const { return {}; }
+    virtual Rect contentRect() const { return {}; }
     // contentRect() placed and scaled into the parent's coordinates.
-    QRectF frame() const;
+    Rect frame() const;
     // A point of this node's own coordinates in the coordinates of the top of
     // its tree (the scene's).
-    QPointF convertToScene(QPointF point) const;
+    Point convertToScene(Point point) const;
 
     // The topmost node shown at a point of this node's own coordinates: of
     // everything drawn there, the one drawn last, so a child wins over its
-    // parent. Hidden nodes and their children are never hit. Null for none.
-    SceneNode *nodeAtPoint(QPointF point);
+    // parent. Hidden nodes and their children are never hit; edges are
+    // half-open as Rect::contains has them. Null for none.
+    SceneNode *nodeAtPoint(Point point);
 
     void setObserver(SceneNodeObserver *observer) { m_observer = observer; }
     SceneNodeObserver *observer() const { return m_observer; }
@@ -91,7 +92,7 @@ private:
     void adopt(std::unique_ptr<SceneNode> child);
 
     QString m_name;
-    QPointF m_position;
+    Point m_position;
     double m_xScale = 1;
     double m_yScale = 1;
     double m_zPosition = 0;

@@ -2,7 +2,7 @@
 
 namespace wp::ui {
 
-SpriteNode::SpriteNode(QString imageName, QSizeF size)
+SpriteNode::SpriteNode(QString imageName, Size size)
     : m_imageName(std::move(imageName)),
       m_size(size)
 {
@@ -14,16 +14,15 @@ void SpriteNode::setImageName(const QString &imageName)
     changed();
 }
 
-void SpriteNode::setAnchorPoint(QPointF anchorPoint)
+void SpriteNode::setAnchorPoint(Point anchorPoint)
 {
     m_anchorPoint = anchorPoint;
     changed();
 }
 
-QRectF SpriteNode::contentRect() const
+Rect SpriteNode::contentRect() const
 {
-    return QRectF(-m_anchorPoint.x() * m_size.width(), -m_anchorPoint.y() * m_size.height(), m_size.width(),
-                  m_size.height());
+    return Rect{-m_anchorPoint.x * m_size.width, -m_anchorPoint.y * m_size.height, m_size.width, m_size.height};
 }
 
 } // namespace wp::ui

@@ -2,8 +2,6 @@
 
 #include "scene/SceneNode.h"
 
-#include <QSizeF>
-
 namespace wp::ui {
 
 // A node that shows a named image (SceneModel::spriteNodeWithImageNamed). Its
@@ -11,20 +9,20 @@ namespace wp::ui {
 // picture takes the place of the old one at the size the node already has.
 class SpriteNode : public SceneNode {
 public:
-    SpriteNode(QString imageName, QSizeF size);
+    SpriteNode(QString imageName, Size size);
 
     const QString &imageName() const { return m_imageName; }
     void setImageName(const QString &imageName);
-    QSizeF size() const { return m_size; }
-    QPointF anchorPoint() const { return m_anchorPoint; }
-    void setAnchorPoint(QPointF anchorPoint);
+    Size size() const { return m_size; }
+    Point anchorPoint() const { return m_anchorPoint; }
+    void setAnchorPoint(Point anchorPoint);
 
-    QRectF contentRect() const override;
+    Rect contentRect() const override;
 
 private:
     QString m_imageName;
-    QSizeF m_size;
-    QPointF m_anchorPoint{0.5, 0.5};
+    Size m_size;
+    Point m_anchorPoint{0.5, 0.5};
 };
 
 } // namespace wp::ui

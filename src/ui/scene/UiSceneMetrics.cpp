@@ -14,9 +14,10 @@ const UiSceneMetrics &UiSceneMetrics::shared()
     return metrics;
 }
 
-QSizeF UiSceneMetrics::imageSize(const QString &imageName) const
+Size UiSceneMetrics::imageSize(const QString &imageName) const
 {
-    return UiImageLibrary::size(imageName);
+    const QSize size = UiImageLibrary::size(imageName);
+    return Size{double(size.width()), double(size.height())};
 }
 
 TextExtent UiSceneMetrics::textExtent(const QString &fontName, double fontSize, const QString &text) const

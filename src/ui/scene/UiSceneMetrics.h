@@ -12,7 +12,7 @@ class UiSceneMetrics final : public SceneMetrics {
 public:
     static const UiSceneMetrics &shared();
 
-    QSizeF imageSize(const QString &imageName) const override;
+    Size imageSize(const QString &imageName) const override;
     TextExtent textExtent(const QString &fontName, double fontSize, const QString &text) const override;
 
     // A scene unit is one pixel of the unscaled scene, so sizes are pixel sizes.

@@ -12,17 +12,17 @@ KLPictureView::KLPictureView(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-void KLPictureView::setImage(const QImage &image)
+void KLPictureView::setImage(const QImage &image, const QSize &sourceSize)
 {
     image_ = image;
+    sourceSize_ = image.isNull() ? QSize() : sourceSize.isEmpty() ? image.deviceIndependentSize().toSize() : sourceSize;
     update();
 }
 
 Rect KLPictureView::pictureRect() const
 {
-    const QSize source = image_.deviceIndependentSize().toSize();
     return pictureRectangle({double(width()), double(height())},
-                            {double(source.width()), double(source.height())});
+                            {double(sourceSize_.width()), double(sourceSize_.height())});
 }
 
 void KLPictureView::paintEvent(QPaintEvent *)

@@ -14,9 +14,12 @@ class KLPictureView : public QWidget {
 public:
     explicit KLPictureView(QWidget *parent = nullptr);
 
-    // A null image clears the view.
-    void setImage(const QImage &image);
+    // A null image clears the view. `sourceSize` is the camera's own picture
+    // size when the image was delivered scaled (empty: the image's size); the
+    // picture rectangle and everything measured against it use it.
+    void setImage(const QImage &image, const QSize &sourceSize = QSize());
     QImage image() const { return image_; }
+    QSize sourceSize() const { return sourceSize_; }
     // The rectangle the picture is drawn in, bottom-left in this view.
     wp::ui::Rect pictureRect() const;
 
@@ -25,4 +28,5 @@ protected:
 
 private:
     QImage image_;
+    QSize sourceSize_;
 };

@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <cmath>
+
 using namespace wp::ui;
 
 namespace {
@@ -63,21 +65,32 @@ KLVideoViewController::KLVideoViewController(const Rect &frame, qint64 channelIn
     }
     updateChannelCapibility();
     view_->installEventFilter(this);
+    // A view taken down with its container first leaves nothing behind that
+    // could still call into it.
+    connect(view_, &QObject::destroyed, this, [this] { releaseStreamAndObservers(); });
     observeChannel(channelIndex_);
 }
 
 KLVideoViewController::~KLVideoViewController()
 {
-    KLNotificationCenter::defaultCenter().removeObserver(this);
-    if (m_manager_) {
-        m_manager_->setDelegate(nullptr);
-        m_manager_->stop();
-        m_manager_.reset();
-    }
+    releaseStreamAndObservers();
     if (view_) {
         view_->removeEventFilter(this);
+        disconnect(view_, nullptr, this, nullptr);
         delete view_;
     }
+}
+
+void KLVideoViewController::releaseStreamAndObservers()
+{
+    KLNotificationCenter::defaultCenter().removeObserver(this);
+    qDeleteAll(arrayTimer);
+    arrayTimer.clear();
+    if (m_manager_) {
+        m_manager_->setDelegate(nullptr);
+        m_manager_.reset(); // stops its request as it goes
+    }
+    b_Init_ = isStarted_ = false;
 }
 
 void KLVideoViewController::buildViewTree(double W, double H)
@@ -118,7 +131,6 @@ void KLVideoViewController::buildViewTree(double W, double H)
 
     floating_view_ = new KLBackgroundView({4, 5, 538, 50}, channelIndex_, root);
     floating_view_->setBoundColor(QColor::fromRgbF(1, 1, 1, 0));
-    floating_view_->setAcceptDrops(false);
     floating_view_->hide();
 
     cameraStatusView_ = new KLCameraStatusView({0, H - 20, W, 20}, channelIndex_, mainServer_, root);
@@ -127,7 +139,6 @@ void KLVideoViewController::buildViewTree(double W, double H)
 
     ptz_view_ = new KLBackgroundView({0, 0, double(video_view_->width()), double(video_view_->height())},
                                      channelIndex_, video_view_);
-    ptz_view_->setAcceptDrops(false);
     ptz_view_->hide();
 
     streamInfo_lb_ = makeLabel(root, 12, Qt::AlignLeft, kStatusTextColour);
@@ -168,6 +179,23 @@ void KLVideoViewController::viewIsResizing()
     layoutAlarmBars(W, H);
     // Its frame stays where it was made (measured from the bottom).
     setFrame(notSupportWarming_, notSupportWarmingFrame_);
+    requestOutputSize();
+}
+
+void KLVideoViewController::requestOutputSize()
+{
+    if (!m_manager_)
+        return;
+    // Empty until the camera's size is known: the first picture comes whole.
+    const Rect shown = video_view_->pictureRect();
+    const double scale = video_view_->devicePixelRatioF();
+    const QSize wanted = shown.isEmpty() ? QSize()
+                                         : QSize(int(std::lround(shown.width * scale)),
+                                                 int(std::lround(shown.height * scale)));
+    if (wanted == requestedOutputSize_)
+        return;
+    requestedOutputSize_ = wanted;
+    m_manager_->setOutputSize(wanted);
 }
 
 void KLVideoViewController::layoutAlarmBars(double W, double H)
@@ -204,6 +232,8 @@ void KLVideoViewController::startManager()
         m_manager_ = std::make_unique<KLLiveStreamManager>(mainServer_, mainChannel_, channelIndex_,
                                                            bIsAudioSupported_, currentStreamID_);
         m_manager_->setDelegate(this);
+        requestedOutputSize_ = QSize();
+        requestOutputSize();
         b_Init_ = true;
         getFrame_ = false;
     }
@@ -279,7 +309,8 @@ void KLVideoViewController::decodedFrameImage(const QImage &picture, const Image
     if (view_->isHidden())
         return;
     getFrame_ = true;
-    setVideoViewImage(picture);
+    setVideoViewImage(picture, QSize(int(imageInfo.dwWidth), int(imageInfo.dwHeight)));
+    requestOutputSize();
     setStatusText(QString());
     if (bShowStreamInfo_)
         streamInfo_lb_->setText(QStringLiteral("%1 / %2x%3\n%4 FPS")
@@ -295,9 +326,9 @@ void KLVideoViewController::decodedFrameAudio(const QByteArray &audio, const Aud
         viewControllerDelegate_->didReceiveEncodedFrameAudio(audio, audioInfo);
 }
 
-void KLVideoViewController::setVideoViewImage(const QImage &picture)
+void KLVideoViewController::setVideoViewImage(const QImage &picture, const QSize &sourceSize)
 {
-    video_view_->setImage(picture);
+    video_view_->setImage(picture, sourceSize);
 }
 
 void KLVideoViewController::clearPicture()
@@ -410,6 +441,7 @@ void KLVideoViewController::showAlarmRedFrame()
     const double W = view_->width(), H = view_->height();
     setFrame(video_view_, {12, 12, W - 24, H - 47});
     setFrame(ptz_view_, {0, 0, double(video_view_->width()), double(video_view_->height())});
+    requestOutputSize();
 
     auto *timer = new QTimer(this);
     timer->setSingleShot(true);
@@ -429,6 +461,7 @@ void KLVideoViewController::alarmTimerFired(QTimer *timer)
     const double W = view_->width(), H = view_->height();
     setFrame(video_view_, {2, 2, W - 4, H - 27});
     setFrame(ptz_view_, {0, 0, double(video_view_->width()), double(video_view_->height())});
+    requestOutputSize();
 }
 
 void KLVideoViewController::forceDisableCropMode()

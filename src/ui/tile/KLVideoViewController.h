@@ -65,7 +65,8 @@ public:
     void updateView(const QImage &picture);
     void showNotSupportingWarming(bool show);
     void showAlarmRedFrame();
-    void setVideoViewImage(const QImage &picture);
+    // `sourceSize`: the camera's picture size when `picture` came scaled.
+    void setVideoViewImage(const QImage &picture, const QSize &sourceSize = QSize());
     // Digital zoom is on. The main window ends it on the other tiles when
     // only one channel may zoom.
     bool bIsCropEnable() const { return bIsCropEnable_; }
@@ -143,6 +144,10 @@ private:
     void alarmTimerFired(QTimer *timer);
     void observeChannel(qint64 channelIndex);
     void nameChannelIfUnnamed();
+    void releaseStreamAndObservers();
+    // Asks the live stream for pictures the size the tile shows them at, so
+    // the main thread never scales a full camera picture.
+    void requestOutputSize();
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     const std::shared_ptr<KLNVRServer> mainServer_;
@@ -165,6 +170,7 @@ private:
     bool bShowStreamInfo_ = false;
     bool bIsCropEnable_ = false;
     QImage latestPlaybackImg_;
+    QSize requestedOutputSize_;
     QList<QTimer *> arrayTimer;
 
     QPointer<QWidget> view_;

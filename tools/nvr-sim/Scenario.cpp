@@ -6,9 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace {
-
-ChannelRights rightsFromJson(const nlohmann::json &json)
+ChannelRights ChannelRights::fromJson(const nlohmann::json &json)
 {
     ChannelRights rights;
     if (json.is_null())
@@ -24,15 +22,17 @@ ChannelRights rightsFromJson(const nlohmann::json &json)
     return rights;
 }
 
+namespace {
+
 UserRights userRightsFromJson(const nlohmann::json &json)
 {
     UserRights rights;
     if (!json.is_object())
         return rights;
-    rights.monitor = rightsFromJson(json.value("monitor", nlohmann::json()));
-    rights.playback = rightsFromJson(json.value("playback", nlohmann::json()));
-    rights.ptz = rightsFromJson(json.value("ptz", nlohmann::json()));
-    rights.audio = rightsFromJson(json.value("audio", nlohmann::json()));
+    rights.monitor = ChannelRights::fromJson(json.value("monitor", nlohmann::json()));
+    rights.playback = ChannelRights::fromJson(json.value("playback", nlohmann::json()));
+    rights.ptz = ChannelRights::fromJson(json.value("ptz", nlohmann::json()));
+    rights.audio = ChannelRights::fromJson(json.value("audio", nlohmann::json()));
     return rights;
 }
 

@@ -30,6 +30,10 @@ struct ChannelRights {
     std::set<int> channels;
 
     bool allows(int channel) const { return all || channels.count(channel) != 0; }
+
+    // "all", a list of channels, or null (none); throws std::invalid_argument
+    // on another text (nlohmann::json::exception on a wrongly typed entry).
+    static ChannelRights fromJson(const nlohmann::json &json);
 };
 
 struct UserRights {

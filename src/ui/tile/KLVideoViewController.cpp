@@ -464,6 +464,16 @@ void KLVideoViewController::alarmTimerFired(QTimer *timer)
     requestOutputSize();
 }
 
+void KLVideoViewController::forceDisableCropMode()
+{
+    bIsCropEnable_ = false;
+    cropFrameView_->hide();
+    if (cameraStatusView_->bDigitalZoom() != 0) {
+        cameraStatusView_->setBDigitalZoom(0);
+        cameraStatusView_->update();
+    }
+}
+
 void KLVideoViewController::userChangedSelection(qint64, qint64)
 {
     if (viewControllerDelegate_)

@@ -67,6 +67,11 @@ public:
     void showAlarmRedFrame();
     // `sourceSize`: the camera's picture size when `picture` came scaled.
     void setVideoViewImage(const QImage &picture, const QSize &sourceSize = QSize());
+    // Digital zoom is on. The main window ends it on the other tiles when
+    // only one channel may zoom.
+    bool bIsCropEnable() const { return bIsCropEnable_; }
+    void setBIsCropEnable(bool enable) { bIsCropEnable_ = enable; }
+    void forceDisableCropMode();
 
     // Notification handlers.
     void updateConnectionStatus();
@@ -163,6 +168,7 @@ private:
     bool bAudioEnable_ = false;
     bool bIsSelectedWindow_ = false;
     bool bShowStreamInfo_ = false;
+    bool bIsCropEnable_ = false;
     QImage latestPlaybackImg_;
     QSize requestedOutputSize_;
     QList<QTimer *> arrayTimer;

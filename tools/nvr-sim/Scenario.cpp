@@ -69,6 +69,9 @@ Camera Camera::fromJson(const nlohmann::json &json)
     camera.audioOut = json.value("audio_out", false);
     camera.fisheyeType = json.value("fisheye_type", 0);
     camera.alarmInputs = json.value("alarm_inputs", 1);
+    camera.homePage = json.value("home_page", "");
+    if (!camera.homePage.empty() && camera.homePage != "page" && camera.homePage != "refuse")
+        throw std::invalid_argument("a camera's home_page is \"page\" or \"refuse\"");
     return camera;
 }
 

@@ -84,6 +84,9 @@ struct Camera {
     bool audioOut = false;
     int fisheyeType = 0;
     int alarmInputs = 1;
+    // The camera's own web page at ip:port: "" none, "page" served, "refuse"
+    // a port that refuses connections (CameraHomePages).
+    std::string homePage;
 
     // Throws nlohmann::json::exception on a wrongly typed field.
     static Camera fromJson(const nlohmann::json &json);

@@ -28,6 +28,7 @@ struct SimState {
     NotifyHub notify;
     SessionStore sessions;
     RequestLog log;
+    RequestLog cameraPageLog;   // requests to the cameras' home pages
     CommandLog ptzCommands;
     CommandLog mrecCommands;
     FaultInjector faults;

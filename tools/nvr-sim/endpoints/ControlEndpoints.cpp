@@ -126,6 +126,8 @@ void registerControlEndpoints(Router &router, std::size_t channelCount)
         context.state.log.clear();
         return done();
     });
+    router.add("GET", "/sim/camera-pages/log", Access::Control,
+               [](const RequestContext &context) { return json(200, context.state.cameraPageLog.toJson()); });
     router.add("POST", "/sim/faults", Access::Control, addFault);
     router.add("DELETE", "/sim/faults", Access::Control, [](const RequestContext &context) {
         context.state.faults.clear();

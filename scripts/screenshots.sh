@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates the pictures in docs/screenshots/ from the screenshot tests
-# (every test whose name says Screenshot, and the artwork's contact sheet),
+# (every test whose name says Screenshot, the artwork's contact sheet and the
+# camera home page's test, which pictures the page it loads),
 # offscreen, against the simulator where a test needs one.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -15,7 +16,7 @@ chmod 700 "$runtime"
 trap 'rm -rf "$runtime"' EXIT
 rm -rf build/screenshots
 XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen \
-  ctest --test-dir build -R 'Screenshot|ContactSheet' --output-on-failure
+  ctest --test-dir build -R 'Screenshot|ContactSheet|LoadsTheCameraPage' --output-on-failure
 
 mkdir -p docs/screenshots
 rm -f docs/screenshots/*.png

@@ -3,8 +3,10 @@
 #include "MainWindowSimSupport.h"
 #include "MainWindowTestSupport.h"
 #include "eventlog/EventLogWindow.h"
+#include "tile/KLPictureView.h"
 #include "tile/KLVideoViewController.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTreeView>
@@ -43,6 +45,14 @@ bool picturesShown(const KLMainWindowController &c)
             return false;
     }
     return true;
+}
+
+QWidget *visibleWindowTitled(const QString &title)
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowTitle() == title)
+            return window;
+    return nullptr;
 }
 
 } // namespace
@@ -90,4 +100,27 @@ TEST(MainWindowScreenshot, LiveGridInThreeLayoutsFullScreenAndTheEventLog)
     log->resize(760, 320);
     spinFor(200ms);
     save(log, "event-log-window");
+    w->btnCloseLogEventClicked();
+
+    // The child windows a tile opens, over the same server.
+    w->switchToLayout(1);
+    ASSERT_TRUE(spinUntil([&] { return picturesShown(*w); }, 30s));
+    spinFor(500ms);
+    w->popupSnapshotWindow(w->tileOfChannel(0)->video_view()->image());
+    QWidget *snapshot = visibleWindowTitled(QStringLiteral("Snapshot"));
+    ASSERT_NE(snapshot, nullptr);
+    spinFor(300ms);
+    save(snapshot, "snapshot-window");
+    snapshot->close();
+
+    w->popupPlaybackWindow(login.server, login.server->channelAt(0));
+    QWidget *instant = visibleWindowTitled(QStringLiteral("Front Door"));
+    ASSERT_NE(instant, nullptr);
+    spinFor(5s);
+    save(instant, "instant-playback-window");
+    instant->close();
+    EXPECT_TRUE(spinUntil([&] {
+        return w->openChildWindows(InstantWindowCloseDelegate::kInstantPlaybackWindow) == 0 &&
+               w->openChildWindows(InstantWindowCloseDelegate::kSnapshotWindow) == 0;
+    }));
 }

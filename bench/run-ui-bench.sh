@@ -22,7 +22,7 @@ while ! grep -q ready "$work/sim.out" 2>/dev/null; do sleep 0.1; done
 runtime="$work/runtime"
 mkdir -m 700 "$runtime"
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
-result=$(XDG_RUNTIME_DIR="$runtime" "$build/bin/ui_grid_bench" --port $port --user admin --password admin-demo \
+result=$(XDG_RUNTIME_DIR="$runtime" ${WP_BENCH_PREFIX:-} "$build/bin/ui_grid_bench" --port $port --user admin --password admin-demo \
     --layout "$layout" --seconds "$seconds" 2>"$work/bench.err")
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "$result"

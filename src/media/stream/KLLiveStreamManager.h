@@ -6,22 +6,28 @@
 #include <QSize>
 #include <QtGlobal>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 class KLLiveStreamManagerDelegate;
+class QImage;
+struct ImageInfo;
 class KLNVRChannel;
 class KLNVRGetStreamRequest;
 class KLNVRServer;
 
 // The live source of one video tile: runs the stream request of one channel
-// and stream id while started, reconnects it after a stream error at once
-// and after the reply ended with a growing delay, and hands every picture,
-// audio frame and status to its delegate on the main thread.
+// and stream id while started, reconnects it after a stream error (at once,
+// then with a doubling delay while no picture comes in between) and after
+// the reply ended (with a growing delay), and hands every picture, audio
+// frame and status to its delegate on the main thread.
 //
 // Threads: everything here runs on the main thread; results from the
-// request's other threads come over through wp::MainThread. Nothing reaches
-// the delegate from a request that was stopped (the stop's own status 0
-// aside) or after the manager is gone.
+// request's other threads come over through wp::MainThread, where only the
+// newest picture not yet delivered waits (see droppedPictureCount). Nothing
+// reaches the delegate from a request that was stopped (the stop's own
+// status 0 aside) or after the manager is gone.
 class KLLiveStreamManager {
 public:
     KLLiveStreamManager(std::shared_ptr<KLNVRServer> server, std::shared_ptr<KLNVRChannel> channel,
@@ -45,11 +51,16 @@ public:
     bool isAudioAvailable() const { return b_audioAvailable; }
     // Seconds before the next reconnection after the reply ended.
     double delayTimeInterval() const { return delayTimeInterval_; }
+    // Pictures replaced by a newer one before the main thread could deliver
+    // them, since creation.
+    std::uint64_t droppedPictureCount() const { return m_droppedPictures.load(); }
 
 private:
     class RequestLink;
 
+    void handlePicture(const QImage &picture, const ImageInfo &info);
     void handleStatus(StreamConnectStatus status);
+    void restartAfterStreamError();
     void deliverStatus(StreamConnectStatus status);
 
     KLLiveStreamManagerDelegate *delegate_ = nullptr;
@@ -64,7 +75,10 @@ private:
     std::unique_ptr<KLNVRGetStreamRequest> m_liveStreamRequest;
     bool b_isStarted = false;
     QSize m_outputSize;
+    std::atomic<std::uint64_t> m_droppedPictures{0};
     double delayTimeInterval_;
+    // Stream errors since the last decoded picture; spaces their restarts out.
+    int m_streamErrors = 0;
     wp::DelayedCalls m_reconnection;
     // Gone with the manager: queued work that outlives it does nothing.
     const std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);

@@ -70,7 +70,7 @@ public:
     void setCredentials(const QString &user, const QString &password);
     void setBasicAuthUpFront(bool upFront);
     void setHttpVersion(HttpVersion version);            // default Http10
-    void setTimeoutSeconds(double seconds);              // inactivity time-out; default 10
+    void setTimeoutSeconds(double seconds);              // fails once nothing arrived for this long; default 10
     void setAllowCompressedResponse(bool allow);         // default true (gzip inflated)
     void setUseCookies(bool use);                        // default false
     void setKeepConnection(bool keep);                   // default false

@@ -1063,16 +1063,6 @@ void KLVideoViewController::alarmTimerFired(QTimer *timer)
     placePictureView({2, 2, W - 4, H - 27});
 }
 
-void KLVideoViewController::forceDisableCropMode()
-{
-    bIsCropEnable_ = false;
-    cropFrameView_->hide();
-    if (cameraStatusView_->bDigitalZoom() != 0) {
-        cameraStatusView_->setBDigitalZoom(0);
-        cameraStatusView_->update();
-    }
-}
-
 void KLVideoViewController::userChangedSelection(qint64, qint64)
 {
     if (viewControllerDelegate_)

@@ -83,11 +83,6 @@ public:
     // `sourceSize`: the camera's picture size when `picture` came scaled.
     // While zoomed the picture is cut to the zoom rectangle first.
     void setVideoViewImage(const QImage &picture, const QSize &sourceSize = QSize());
-    // Digital zoom is on. The main window ends it on the other tiles when
-    // only one channel may zoom.
-    bool bIsCropEnable() const { return bIsCropEnable_; }
-    void setBIsCropEnable(bool enable) { bIsCropEnable_ = enable; }
-    void forceDisableCropMode();
 
     // Notification handlers.
     void updateConnectionStatus();
@@ -285,7 +280,6 @@ private:
     bool bAudioEnable_ = false;
     bool bIsSelectedWindow_ = false;
     bool bShowStreamInfo_ = false;
-    bool bIsCropEnable_ = false;
     QImage latestPlaybackImg_;
     QSize requestedOutputSize_;
     // The camera's size of the picture now shown; empty while none is (also

@@ -312,6 +312,12 @@ TEST_F(TileFeaturesSimTest, AStreamChoiceOpensTheNewStreamInsteadOfTheOld)
     EXPECT_EQ(tile->currentStreamID(), 1);
     ASSERT_TRUE(spinUntil([&] { return tile->video_view()->sourceSize() == QSize(640, 360); }));
     EXPECT_EQ(streamIds(), (std::vector<std::string>{"0", "1"}));
+    // The server writes one stream to the tile: the old one was closed.
+    const auto connections = [&](const char *kind) {
+        return sim_->controlGet("/sim/live/connections").at(kind).value("0", 0);
+    };
+    EXPECT_TRUE(spinUntil([&] { return connections("open") == 1; })) << connections("open");
+    EXPECT_EQ(connections("opened"), 2);
     EXPECT_EQ(tile->menus()->streamCheckMarks()[1]->imageName(), QStringLiteral("checked_ok.png"));
 }
 

@@ -68,9 +68,9 @@ protected:
 
 TEST_F(WpProbePlaybackTest, AStreamThatEndsInAnErrorIsNamedAndPlaybackGoesOn)
 {
-    // The second and third errors in a row are not restarted at once, so
-    // their replies' ends reach the command.
-    mSim.control("/sim/playback/stream-faults", {{"bad_length_after", 0}, {"times", 3}});
+    // Replies whose header says status 4 and end there. The second error in
+    // a row is not restarted at once, so its reply's end reaches the command.
+    mSim.control("/sim/playback/stream-faults", {{"status", 4}, {"times", 2}});
     const ProbeRun run = probe(QStringList{"playback", "--seconds", "3"} + recordedRange());
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("stream ended: stream error\n"), std::string::npos) << run.out;

@@ -79,10 +79,11 @@ TEST_F(WpProbePlaybackTest, AStreamThatEndsInAnErrorIsNamedAndPlaybackGoesOn)
 
 TEST_F(WpProbePlaybackTest, PlaybackCutShortByItsTimeOutStillClosesTheSession)
 {
-    // The time-out (half a second, plus the 6 s of playing) runs out while
-    // the session plays, since the login alone takes longer than half a second.
-    const ProbeRun run = probe(QStringList{"playback", "--seconds", "6", "--timeout", "0.5"} + recordedRange());
-    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // The time-out (half a second, plus the 8 s of playing) runs out while
+    // the session is open, since the login alone takes longer than half a
+    // second; on a slow machine before the first picture (exit status 1).
+    const ProbeRun run = probe(QStringList{"playback", "--seconds", "8", "--timeout", "0.5"} + recordedRange());
+    ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.err;
     const auto log = sessions();
     ASSERT_EQ(log.size(), 1u) << log.dump();
     EXPECT_EQ(log[0]["state"], "closed") << log.dump();

@@ -251,6 +251,35 @@ TEST_F(LiveStreamManagerTest, AudioSwitchedOffStopsWithTheNextFrame)
     EXPECT_EQ(tile.audioCount(), audio);
 }
 
+// A tile whose painting takes longer than a frame interval.
+class SlowTile : public StreamRecorder {
+public:
+    void decodedFrameImage(const QImage &image, const ImageInfo &info) override
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
+        while (std::chrono::steady_clock::now() < end) {
+        }
+        StreamRecorder::decodedFrameImage(image, info);
+    }
+};
+
+TEST_F(LiveStreamManagerTest, ASlowTileGetsTheNewestPicturesAndTheRestAreCountedAsDropped)
+{
+    addLiveFault(*sim, {{"unpaced", true}});
+    SlowTile slow;
+    auto manager = std::make_unique<KLLiveStreamManager>(serverFor(*sim), nullptr, kH264, false, 1);
+    manager->setDelegate(&slow);
+    manager->start();
+    ASSERT_TRUE(spinUntil([&] { return slow.pictureCount() >= 20; }, 30s));
+    manager->stop();
+    const auto pictures = slow.pictures();
+    // Never an older picture after a newer one, and the pictures skipped
+    // while the tile painted are counted, not queued.
+    for (std::size_t i = 1; i < pictures.size(); ++i)
+        EXPECT_GT(pictures[i].info.llTime, pictures[i - 1].info.llTime) << "picture " << i;
+    EXPECT_GT(manager->droppedPictureCount(), 0u);
+}
+
 // Every pixel word of an RGB32 picture carries 0xff in its top byte, as
 // QPainter expects of the format.
 bool opaqueWords(const QImage &picture)

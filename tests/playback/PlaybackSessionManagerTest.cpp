@@ -261,9 +261,12 @@ TEST_F(SessionManagerTest, SpeedFromPauseDropsTheWaitingCommandsAndSendsItsSpeed
     openAndPlay();
     manager->pause();
     ASSERT_TRUE(waitFor("pause"));
+    // An owner's hold on the queue stays good across the speed change.
+    wp::OperationQueue &queue = manager->getRequestQueue();
     manager->fastForwardFromPause();
     manager->rewindFromPause();
     manager->setPlaybackSpeedFromPause(16);
+    EXPECT_EQ(&queue, &manager->getRequestQueue());
     EXPECT_FALSE(manager->isKeepingAlive());
     ASSERT_TRUE(spinUntil([&] { return count("speed") == 1; }));
     spinFor(std::chrono::milliseconds(300));

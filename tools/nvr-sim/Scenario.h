@@ -30,6 +30,10 @@ struct ChannelRights {
     std::set<int> channels;
 
     bool allows(int channel) const { return all || channels.count(channel) != 0; }
+
+    // "all", a list of channels, or null (none); throws std::invalid_argument
+    // on another text (nlohmann::json::exception on a wrongly typed entry).
+    static ChannelRights fromJson(const nlohmann::json &json);
 };
 
 struct UserRights {
@@ -80,6 +84,9 @@ struct Camera {
     bool audioOut = false;
     int fisheyeType = 0;
     int alarmInputs = 1;
+    // The camera's own web page at ip:port: "" none, "page" served, "refuse"
+    // a port that refuses connections (CameraHomePages).
+    std::string homePage;
 
     // Throws nlohmann::json::exception on a wrongly typed field.
     static Camera fromJson(const nlohmann::json &json);

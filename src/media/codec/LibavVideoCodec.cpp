@@ -2,9 +2,8 @@
 
 #include "codec/MediaFrameData.h"
 
-LibavVideoCodec::LibavVideoCodec(int avCodecId, CodecID codecId, bool acceptPartialFrames)
+LibavVideoCodec::LibavVideoCodec(int avCodecId, CodecID codecId)
     : m_avCodecId(avCodecId)
-    , m_acceptPartialFrames(acceptPartialFrames)
     , m_codecId(codecId)
 {
 }
@@ -19,7 +18,7 @@ int LibavVideoCodec::init(int width, int height, int)
 {
     if (width <= 0 || height <= 0)
         return -1;
-    auto decoder = std::make_unique<LibavVideoDecoder>(m_avCodecId, m_acceptPartialFrames);
+    auto decoder = std::make_unique<LibavVideoDecoder>(m_avCodecId);
     if (!decoder->isOpen())
         return -1;
     m_decoder = std::move(decoder);
@@ -54,6 +53,8 @@ LibavVideoDecoder::RgbLayout layoutFor(const MediaFrameData &data)
 
 std::size_t LibavVideoCodec::outputBytes(const MediaFrameData &data) const
 {
+    if (data.requestedOutputFormat == wp::media::kOutputDecoded)
+        return 0;
     int width = 0, height = 0;
     outputSize(data, width, height);
     return std::size_t(width) * std::size_t(height) * std::size_t(LibavVideoDecoder::bytesPerPixel(layoutFor(data)));
@@ -61,6 +62,11 @@ std::size_t LibavVideoCodec::outputBytes(const MediaFrameData &data) const
 
 bool LibavVideoCodec::writePicture(MediaFrameData &data)
 {
+    if (data.requestedOutputFormat == wp::media::kOutputDecoded) {
+        data.outputFormat = wp::media::kOutputDecoded;
+        data.decodedFrame = m_decoder ? m_decoder->lastPicture() : DecodedVideoFrame();
+        return !data.decodedFrame.isNull();
+    }
     int width = 0, height = 0;
     outputSize(data, width, height);
     const auto layout = layoutFor(data);

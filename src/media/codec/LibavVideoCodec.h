@@ -7,7 +7,7 @@
 
 // What the four video codecs share: one libavcodec decoder made at init(),
 // the init size, and decoding one frame into the caller's RGB buffer (RGB24
-// or RGB32, as the record asks).
+// or RGB32, as the record asks) or handing over the decoded picture itself.
 class LibavVideoCodec : public KBaseVideoCodec {
 public:
     void reset() override;
@@ -17,7 +17,7 @@ public:
     CodecID getCurrentFormat() const override { return m_codecId; }
 
 protected:
-    LibavVideoCodec(int avCodecId, CodecID codecId, bool acceptPartialFrames = false);
+    LibavVideoCodec(int avCodecId, CodecID codecId);
 
     // The picture size asked for: the output header's, else the init size.
     void outputSize(const MediaFrameData &data, int &width, int &height) const;
@@ -32,7 +32,6 @@ protected:
 
 private:
     int m_avCodecId;
-    bool m_acceptPartialFrames;
     CodecID m_codecId;
     int m_width = 0;
     int m_height = 0;

@@ -48,7 +48,7 @@ AVPixelFormat plainFormat(AVPixelFormat format, bool &fullRange)
 
 } // namespace
 
-LibavVideoDecoder::LibavVideoDecoder(int avCodecId, bool acceptPartialFrames)
+LibavVideoDecoder::LibavVideoDecoder(int avCodecId)
 {
     const AVCodec *codec = avcodec_find_decoder(static_cast<AVCodecID>(avCodecId));
     if (!codec)
@@ -60,8 +60,6 @@ LibavVideoDecoder::LibavVideoDecoder(int avCodecId, bool acceptPartialFrames)
     if (!context || !m_frame || !m_received || !m_packet)
         return;
     context->thread_count = 1;
-    if (acceptPartialFrames)
-        context->flags2 |= AV_CODEC_FLAG2_CHUNKS;
     if (avcodec_open2(context.get(), codec, nullptr) < 0)
         return;
     m_context = std::move(context);
@@ -104,6 +102,11 @@ int LibavVideoDecoder::decode(const std::uint8_t *data, std::size_t size)
         m_hasPicture = true;
     }
     return got ? 0 : wp::media::kDecodeNeedMoreData;
+}
+
+DecodedVideoFrame LibavVideoDecoder::lastPicture() const
+{
+    return m_hasPicture ? DecodedVideoFrame::referencing(m_frame.get()) : DecodedVideoFrame();
 }
 
 int LibavVideoDecoder::pictureWidth() const { return m_hasPicture ? m_frame->width : 0; }

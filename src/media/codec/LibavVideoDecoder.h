@@ -1,5 +1,7 @@
 #pragma once
 
+#include "decoder/DecodedVideoFrame.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,9 +17,8 @@ struct SwsContext;
 class LibavVideoDecoder {
 public:
     // libavcodec's codec id, kept as an int so that no FFmpeg header leaks out.
-    // With acceptPartialFrames a packet may hold part of a picture (parameter
-    // sets alone, say): the decoder then waits for the rest instead of failing.
-    explicit LibavVideoDecoder(int avCodecId, bool acceptPartialFrames = false);
+    // Each packet is taken as a whole picture.
+    explicit LibavVideoDecoder(int avCodecId);
     ~LibavVideoDecoder();
     LibavVideoDecoder(const LibavVideoDecoder &) = delete;
     LibavVideoDecoder &operator=(const LibavVideoDecoder &) = delete;
@@ -29,6 +30,9 @@ public:
     int decode(const std::uint8_t *data, std::size_t size);
     int pictureWidth() const;
     int pictureHeight() const;
+    // A reference to the last picture as decoded; null before the first.
+    DecodedVideoFrame lastPicture() const;
+
     enum class RgbLayout { Rgb24, Rgb32 };
     static int bytesPerPixel(RgbLayout layout) { return layout == RgbLayout::Rgb32 ? 4 : 3; }
     // Converts and scales the last picture in one pass into packed rows of

@@ -269,11 +269,28 @@ void DecoderWrapper::resetVideo(CodecID codec)
     m_VideoMediaData.inputType = codec;
 }
 
+ImageInfo DecoderWrapper::pictureInfo(const VideoFrameHeader &header, CodecID codec)
+{
+    return ImageInfo::fromHeader(header, codec, m_frameRate.addPicture(nowMilliseconds()));
+}
+
 void DecoderWrapper::reportPicture(const QImage &picture, const VideoFrameHeader &header, CodecID codec)
 {
-    const ImageInfo info = ImageInfo::fromHeader(header, codec, m_frameRate.addPicture(nowMilliseconds()));
+    const ImageInfo info = pictureInfo(header, codec);
     if (delegateGrapper)
         delegateGrapper->decodedFrameImage(picture, info);
+}
+
+bool DecoderWrapper::decodeIntoRecord(const char *media, const AudioFrameHeader &header)
+{
+    m_VideoMediaData.pInputData = reinterpret_cast<const std::uint8_t *>(media);
+    m_VideoMediaData.inputHeader = header;
+    const int result = ippVideoDec.decode(&m_VideoMediaData);
+    m_VideoMediaData.pOutputData = nullptr;
+    m_VideoMediaData.outputCapacity = 0;
+    if (result == -1)
+        ippVideoDec.reset();
+    return result == 0;
 }
 
 void DecoderWrapper::decodeVideoFrame(const QByteArray &frame, QSize outputSize)
@@ -289,11 +306,21 @@ void DecoderWrapper::decodeVideoFrame(const QByteArray &frame, QSize outputSize)
             reportPicture(picture, header, codec);
         return;
     }
-
     if (!CIPPVideoDecoder::isPictureSizeSupported(header.dwWidth, header.dwHeight))
         return;
     if (ippVideoDec.isNeedReset(header))
         resetVideo(codec);
+
+    if (m_handOverDecoded.load()) {
+        m_VideoMediaData.requestedOutputFormat = wp::media::kOutputDecoded;
+        m_VideoMediaData.outputHeader = header;
+        const bool decoded = decodeIntoRecord(media, header);
+        const DecodedVideoFrame picture = std::exchange(m_VideoMediaData.decodedFrame, DecodedVideoFrame());
+        if (decoded && !picture.isNull() && delegateGrapper)
+            delegateGrapper->decodedVideoFrame(picture, pictureInfo(header, codec));
+        return;
+    }
+
     const int width = outputSize.isValid() ? outputSize.width() : int(header.dwWidth);
     const int height = outputSize.isValid() ? outputSize.height() : int(header.dwHeight);
     // The codec scales and converts straight into the pixels the picture
@@ -304,22 +331,13 @@ void DecoderWrapper::decodeVideoFrame(const QByteArray &frame, QSize outputSize)
     auto pixels = m_pictureBuffers.take(bytes);
     if (!pixels)
         return;
-    m_VideoMediaData.pInputData = reinterpret_cast<const std::uint8_t *>(media);
     m_VideoMediaData.pOutputData = pixels.get();
     m_VideoMediaData.outputCapacity = bytes;
     m_VideoMediaData.requestedOutputFormat = wp::media::kOutputRGB32;
-    m_VideoMediaData.inputHeader = header;
     m_VideoMediaData.outputHeader = header;
     m_VideoMediaData.outputHeader.dwWidth = std::uint32_t(width);
     m_VideoMediaData.outputHeader.dwHeight = std::uint32_t(height);
-    const int result = ippVideoDec.decode(&m_VideoMediaData);
-    m_VideoMediaData.pOutputData = nullptr;
-    m_VideoMediaData.outputCapacity = 0;
-    if (result == -1) {
-        ippVideoDec.reset();
-        return;
-    }
-    if (result != 0)
+    if (!decodeIntoRecord(media, header))
         return;
     const QImage picture =
         m_pictureBuffers.wrap(std::move(pixels), width, height, qsizetype(rowBytes), QImage::Format_RGB32);

@@ -42,6 +42,10 @@ public:
     // false: decode every frame (export). true (the default): JPEG pictures
     // come from the image decoder and playable audio is handed on as it is.
     void useNativeDecoder(bool native) { m_UseNativeDecoder.store(native); }
+    // true: pictures go to decodedVideoFrame as the codec made them, with no
+    // conversion (for an export, which encodes them again); the requested
+    // size does not apply. false (the default): RGB32 to decodedFrameImage.
+    void handOverDecodedFrames(bool decoded) { m_handOverDecoded.store(decoded); }
 
     // Pictures are converted to the size this holds from the next picture
     // on (their own size while it is empty or unset). The owner keeps
@@ -92,10 +96,14 @@ private:
     void decodeVideoFrame(const QByteArray &frame, QSize outputSize);
     void decodeAudioFrame(const QByteArray &frame);
     void resetVideo(CodecID codec);
+    // Decodes with the record as filled in for the output; true for a picture.
+    bool decodeIntoRecord(const char *media, const AudioFrameHeader &header);
+    ImageInfo pictureInfo(const VideoFrameHeader &header, CodecID codec);
     void reportPicture(const QImage &picture, const VideoFrameHeader &header, CodecID codec);
 
     DecoderWrapperDelegate *const delegateGrapper;
     std::atomic<bool> m_UseNativeDecoder{true};
+    std::atomic<bool> m_handOverDecoded{false};
 
     std::mutex m_queueLock;
     std::condition_variable m_queueChanged;

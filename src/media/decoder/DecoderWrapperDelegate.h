@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decoder/AudioInfo.h"
+#include "decoder/DecodedVideoFrame.h"
 #include "decoder/ImageInfo.h"
 
 #include <QByteArray>
@@ -16,4 +17,7 @@ public:
     // frame's own.
     virtual void decodedFrameImage(const QImage &, const ImageInfo &) {}
     virtual void decodedFrameAudio(const QByteArray &, const AudioInfo &) {}
+    // Instead of decodedFrameImage when the front end hands over decoded
+    // frames: the codec's own picture, unconverted.
+    virtual void decodedVideoFrame(const DecodedVideoFrame &, const ImageInfo &) {}
 };

@@ -59,6 +59,9 @@ public:
     void setAudioEnabled(bool enabled) { m_audioEnabled.store(enabled, std::memory_order_relaxed); }
     bool isAudioEnabled() const { return m_audioEnabled.load(std::memory_order_relaxed); }
     bool isBroken() const { return m_broken; }
+    // A frame (or its header) has begun and is not complete: a body that
+    // ends now has cut it off.
+    bool holdsPartialFrame() const { return !m_pending.isEmpty(); }
     // The status read from the text header; 0 until its second line is complete.
     std::int64_t headerStatus() const { return m_headerStatus; }
 

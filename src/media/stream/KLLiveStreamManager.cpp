@@ -4,6 +4,7 @@
 #include "stream/KLLiveStreamManagerDelegate.h"
 #include "stream/KLMediaTimings.h"
 #include "stream/KLNVRGetStreamRequest.h"
+#include "stream/NewestPictureHandOver.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,15 +12,24 @@
 
 // Carries one request's results, from whatever thread reports them, to the
 // manager on the main thread. Queued work runs only while this link (and so
-// the request it belongs to) still exists.
+// the request it belongs to) still exists. Of the pictures only the newest
+// waits for the main thread; every audio frame and status is delivered.
 class KLLiveStreamManager::RequestLink : public KLNVRGetStreamRequestDelegate,
                                          public std::enable_shared_from_this<RequestLink> {
 public:
-    explicit RequestLink(KLLiveStreamManager &manager) : m_manager(manager) {}
+    explicit RequestLink(KLLiveStreamManager &manager) : m_manager(manager), m_pictures(manager.m_droppedPictures) {}
 
     void decodedFrameImage(const QImage &picture, const ImageInfo &info) override
     {
-        queue([picture, info](KLLiveStreamManager &manager) { manager.handlePicture(picture, info); });
+        if (!m_pictures.offer(picture, info))
+            return;
+        wp::MainThread::post([link = weak_from_this()] {
+            const auto self = link.lock();
+            QImage newest;
+            ImageInfo newestInfo;
+            if (self && self->m_pictures.take(newest, newestInfo))
+                self->m_manager.handlePicture(newest, newestInfo);
+        });
     }
 
     void decodedFrameAudio(const QByteArray &audio, const AudioInfo &info) override
@@ -46,6 +56,7 @@ private:
     }
 
     KLLiveStreamManager &m_manager;
+    NewestPictureHandOver m_pictures;
 };
 
 KLLiveStreamManager::KLLiveStreamManager(std::shared_ptr<KLNVRServer> server, std::shared_ptr<KLNVRChannel> channel,

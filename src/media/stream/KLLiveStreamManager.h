@@ -6,6 +6,8 @@
 #include <QSize>
 #include <QtGlobal>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 class KLLiveStreamManagerDelegate;
@@ -22,9 +24,10 @@ class KLNVRServer;
 // frame and status to its delegate on the main thread.
 //
 // Threads: everything here runs on the main thread; results from the
-// request's other threads come over through wp::MainThread. Nothing reaches
-// the delegate from a request that was stopped (the stop's own status 0
-// aside) or after the manager is gone.
+// request's other threads come over through wp::MainThread, where only the
+// newest picture not yet delivered waits (see droppedPictureCount). Nothing
+// reaches the delegate from a request that was stopped (the stop's own
+// status 0 aside) or after the manager is gone.
 class KLLiveStreamManager {
 public:
     KLLiveStreamManager(std::shared_ptr<KLNVRServer> server, std::shared_ptr<KLNVRChannel> channel,
@@ -48,6 +51,9 @@ public:
     bool isAudioAvailable() const { return b_audioAvailable; }
     // Seconds before the next reconnection after the reply ended.
     double delayTimeInterval() const { return delayTimeInterval_; }
+    // Pictures replaced by a newer one before the main thread could deliver
+    // them, since creation.
+    std::uint64_t droppedPictureCount() const { return m_droppedPictures.load(); }
 
 private:
     class RequestLink;
@@ -69,6 +75,7 @@ private:
     std::unique_ptr<KLNVRGetStreamRequest> m_liveStreamRequest;
     bool b_isStarted = false;
     QSize m_outputSize;
+    std::atomic<std::uint64_t> m_droppedPictures{0};
     double delayTimeInterval_;
     // Stream errors since the last decoded picture; spaces their restarts out.
     int m_streamErrors = 0;

@@ -3,6 +3,7 @@
 #include "common/UiFonts.h"
 #include "common/UiStrings.h"
 #include "dataservice/KLURLOpener.h"
+#include "login/TrustedCertificates.h"
 #include "playback/KLPlaybackThumbnailRequester.h"
 #include "snapshot/KLDataServiceThumbnails.h"
 #include "startup/LastWindowQuitRule.h"
@@ -46,11 +47,14 @@ void Watchpost_V2AppDelegate::installProductServices()
 
 void Watchpost_V2AppDelegate::applicationDidFinishLaunching()
 {
+    // The certificates the user trusted before are pinned before any login.
     if (settings_) {
         initUserDefault(*settings_);
+        TrustedCertificates::load(*settings_);
     } else {
         QSettings settings;
         initUserDefault(settings);
+        TrustedCertificates::load(settings);
     }
 
     if (!quitRule_)

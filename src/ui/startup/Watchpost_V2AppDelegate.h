@@ -13,8 +13,9 @@ class QSettings;
 class QWidget;
 
 // Starts the client: writes the first-launch login settings and the
-// tile-geometry table, makes the invisible parent window that every window
-// the program opens belongs to, and opens the login window as its child.
+// tile-geometry table, pins the server certificates the user trusted, makes
+// the invisible parent window that every window the program opens belongs
+// to, and opens the login window as its child.
 //
 // Threads: main thread only. It keeps the parent window for the rest of the
 // process; the login window belongs to the parent window.

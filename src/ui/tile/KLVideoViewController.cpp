@@ -2,31 +2,72 @@
 
 #include "common/QtCoordinates.h"
 #include "common/UiFonts.h"
+#include "common/UiImageLibrary.h"
+#include "core/KLLog.h"
+#include "dataservice/KLDataService.h"
 #include "dataservice/KLNotificationCenter.h"
+#include "dataservice/KLURLOpener.h"
 #include "records/KLNVRChannel.h"
 #include "records/KLNVRChannelCapability.h"
 #include "records/KLNVRServer.h"
+#include "records/KLStreamInformation.h"
 #include "stream/KLLiveStreamManager.h"
 #include "tile/KLBackgroundView.h"
 #include "tile/KLCameraStatusView.h"
 #include "tile/KLCropFrame.h"
+#include "tile/KLPictureCut.h"
+#include "tile/KLPictureRect.h"
 #include "tile/KLPictureView.h"
+#include "tile/KLPtzOverlay.h"
 #include "tile/KLRedAlarmView.h"
+#include "tile/KLTileMenus.h"
+#include "tile/KLTileToolbar.h"
+#include "tile/KLTileToolbarPlan.h"
+#include "widgets/KLButtonStrip.h"
+#include "widgets/KLCustomizedButton.h"
 
+#include <QCursor>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cmath>
 
 using namespace wp::ui;
+using namespace wp::ui::tiletoolbar;
 
 namespace {
 
 const QColor kStatusTextColour = QColor::fromRgbF(1.0f, 0.5f, 0.11f, 0.9f);
 const QColor kDefaultBorderColour = QColor::fromRgbF(0.47f, 0.53f, 0.6f, 1.0f);
 constexpr int kStatusFontStart = 24;
+
+// Camera commands of the PTZ protocol.
+constexpr qint64 kPtzGoToPreset = 12;
+constexpr qint64 kPtzClickAndGo = 14;
+// A direction's first argument on cameras that move continuously.
+constexpr qint64 kContinuousMoveArgument = 23;
+constexpr qint64 kNoArgument = -1;
+
+qint64 ptzCommandOf(qint64 tag)
+{
+    switch (tag) {
+    case PtzUp: return 0;
+    case PtzDown: return 1;
+    case PtzLeft: return 2;
+    case PtzRight: return 3;
+    case PtzFar: return 10;
+    case PtzNear: return 11;
+    default: return -1;
+    }
+}
+
+const QString kChecked = QStringLiteral("checked_ok.png");
+const QString kUnchecked = QStringLiteral("checkbox.png");
+const QString kSuspended = QStringLiteral("checked.png");
 
 QLabel *makeLabel(QWidget *parent, double points, Qt::Alignment alignment, const QColor &colour)
 {
@@ -63,7 +104,13 @@ KLVideoViewController::KLVideoViewController(const Rect &frame, qint64 channelIn
         }
         updateFontSize();
     }
+    menus_ = std::make_unique<KLTileMenus>(*this, view_);
+    toolbar_ = std::make_unique<KLTileToolbar>(floating_view_, this);
     updateChannelCapibility();
+    initFloatingBtns();
+    adjustPositionOfFloatingBtns();
+    initPtzBtns();
+    initButtonMenus();
     view_->installEventFilter(this);
     // A view taken down with its container first leaves nothing behind that
     // could still call into it.
@@ -74,6 +121,7 @@ KLVideoViewController::KLVideoViewController(const Rect &frame, qint64 channelIn
 KLVideoViewController::~KLVideoViewController()
 {
     releaseStreamAndObservers();
+    delete removeAlert_;
     if (view_) {
         view_->removeEventFilter(this);
         disconnect(view_, nullptr, this, nullptr);
@@ -156,8 +204,16 @@ void KLVideoViewController::buildViewTree(double W, double H)
 
 bool KLVideoViewController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == view_ && event->type() == QEvent::Resize)
-        viewIsResizing();
+    if (watched == view_) {
+        switch (event->type()) {
+        case QEvent::Resize: viewIsResizing(); break;
+        case QEvent::Enter: mouseEntered(); break;
+        case QEvent::Leave:
+            mouseExited(toBottomLeft(QPointF(view_->mapFromGlobal(QCursor::pos())), view_->height()));
+            break;
+        default: break;
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -166,7 +222,7 @@ void KLVideoViewController::viewIsResizing()
     const double W = view_->width(), H = view_->height();
     setFrame(background_view_, {0, 0, W, H});
     setFrame(cameraName_lb_, {5, H - 23, W, 20});
-    setFrame(video_view_, redAlarmViewUp_->isHidden() ? Rect{2, 2, W - 4, H - 27} : Rect{12, 12, W - 24, H - 47});
+    placePictureView(redAlarmViewUp_->isHidden() ? Rect{2, 2, W - 4, H - 27} : Rect{12, 12, W - 24, H - 47});
     setFrame(osd_view_, {0, 0, W, H - 50});
     const float oldWidth = float(osdLabelWidth_);
     setFrame(osd_lb_, {W * 0.25, H - 90, W * 0.5, 40});
@@ -174,11 +230,19 @@ void KLVideoViewController::viewIsResizing()
     if (std::abs(float(osdLabelWidth_) - oldWidth) >= 2.0f)
         updateFontSize();
     setFrame(cameraStatusView_, {0, H - 20, W, 20});
-    setFrame(ptz_view_, {0, 0, double(video_view_->width()), double(video_view_->height())});
+    adjustPositionOfFloatingBtns();
     setFrame(streamInfo_lb_, {0, H - 90, 120, 60});
     layoutAlarmBars(W, H);
     // Its frame stays where it was made (measured from the bottom).
     setFrame(notSupportWarming_, notSupportWarmingFrame_);
+}
+
+void KLVideoViewController::placePictureView(const Rect &frame)
+{
+    setFrame(video_view_, frame);
+    setFrame(ptz_view_, {0, 0, double(video_view_->width()), double(video_view_->height())});
+    if (ptzOverlay_)
+        ptzOverlay_->layoutButtons();
     requestOutputSize();
 }
 
@@ -186,12 +250,17 @@ void KLVideoViewController::requestOutputSize()
 {
     if (!m_manager_)
         return;
-    // Empty until the camera's size is known: the first picture comes whole.
-    const Rect shown = video_view_->pictureRect();
-    const double scale = video_view_->devicePixelRatioF();
-    const QSize wanted = shown.isEmpty() ? QSize()
-                                         : QSize(int(std::lround(shown.width * scale)),
-                                                 int(std::lround(shown.height * scale)));
+    // Zoom cuts, and a snapshot keeps, camera pixels: both need the picture
+    // whole. Otherwise the size it is drawn at, once the camera's size is
+    // known (until then the request stays as it is; a new stream starts whole).
+    QSize wanted;
+    if (!zoom_.isZoomed() && !snapshotPending_) {
+        if (shownPictureSize_.isEmpty())
+            return;
+        const Rect shown = pictureRectangle(pictureViewSize(), shownPictureSize());
+        const double scale = video_view_->devicePixelRatioF();
+        wanted = QSize(int(std::lround(shown.width * scale)), int(std::lround(shown.height * scale)));
+    }
     if (wanted == requestedOutputSize_)
         return;
     requestedOutputSize_ = wanted;
@@ -275,15 +344,527 @@ void KLVideoViewController::updateConnectionStatus()
     }
 }
 
+bool KLVideoViewController::channelIsSetUp() const
+{
+    return mainChannel_ && mainChannel_->isSettingAble();
+}
+
 void KLVideoViewController::updateFloatingBtns()
 {
     updateChannelCapibility();
+    rebuildToolbar();
 }
 
 void KLVideoViewController::updateChannelCapibility()
 {
+    const bool setUp = channelIsSetUp();
     const auto capability = mainChannel_ ? mainChannel_->mCapability() : nullptr;
-    bIsAudioSupported_ = mainChannel_ && mainChannel_->isSettingAble() && capability && capability->audio();
+    const bool ptz = capability && capability->ptz();
+    const PTZCapbility flags = mainChannel_ ? mainChannel_->mPTZCapbility() : PTZCapbility{};
+    bIsAudioSupported_ = setUp && capability && capability->audio();
+    nManualRecordingState_ = setUp ? mainChannel_->mManualRecordingStatus() : 0;
+    bIsPTZSupported_ = setUp && ptz;
+    bIsPresetSupported_ = ptz && flags.preset;
+    if (bIsPresetSupported_)
+        initPresetItems();
+
+    // The running stream keeps its mark while the channel still offers it;
+    // a stream that went away gives way to the first one.
+    const qsizetype streamCount = mainChannel_ ? mainChannel_->mArrayStreamInfo().size() : 0;
+    if (currentStreamID_ != 0 && currentStreamID_ >= streamCount)
+        switchToStream(0, false);
+    bIsMultiStreamSupported_ = setUp && mainChannel_->hasMultiStream();
+    if (bIsMultiStreamSupported_)
+        initStreamItems();
+
+    zoom_.updateClickGoCapability(setUp, ptz && flags.setPose);
+    initButtonMenus();
+}
+
+void KLVideoViewController::initFloatingBtns()
+{
+    zoom_.clear();
+    rebuildToolbar();
+}
+
+void KLVideoViewController::rebuildToolbar()
+{
+    const bool setUp = channelIsSetUp();
+    Conditions conditions;
+    conditions.monitor = bIsMonitorWindow_;
+    conditions.setUp = setUp;
+    conditions.audioSupported = bIsAudioSupported_;
+    conditions.manualRecordingState = nManualRecordingState_;
+    conditions.orvo = mainServer_ && mainServer_->isOrvo();
+    conditions.ptzSupported = bIsPTZSupported_;
+    conditions.presetSupported = bIsPresetSupported_;
+    conditions.presetCount = presetArray_.size();
+    Composition composition = composeToolbar(conditions);
+    applyZoomButtonRule(composition.tags, composition.cropBtnBeginIndex, setUp,
+                        qint64(zoom_.cropRectHistoricalArray().size()), zoom_.currentCropIndex());
+    toolbar_->setCropBtnBeginIndex(composition.cropBtnBeginIndex);
+    toolbar_->setButtons(composition.tags);
+    if (KLCustomizedButton *recording = toolbar_->existingButton(ManualRecord))
+        recording->changeButtonStateTo(nManualRecordingState_ == 3 ? buttonstrip::Selected : buttonstrip::Normal);
+    adjustPositionOfFloatingBtns();
+}
+
+void KLVideoViewController::updateFloatingCropBtns()
+{
+    std::vector<qint64> tags = toolbar_->tags();
+    applyZoomButtonRule(tags, toolbar_->cropBtnBeginIndex(), channelIsSetUp(),
+                        qint64(zoom_.cropRectHistoricalArray().size()), zoom_.currentCropIndex());
+    toolbar_->setButtons(tags);
+    adjustPositionOfFloatingBtns();
+}
+
+void KLVideoViewController::adjustPositionOfFloatingBtns()
+{
+    if (toolbar_ && view_)
+        toolbar_->adjustPositionOfFloatingBtns(view_->width());
+}
+
+void KLVideoViewController::initPtzBtns()
+{
+    const bool focus = mainChannel_ && mainChannel_->mPTZCapbility().focus;
+    ptzOverlay_ = std::make_unique<KLPtzOverlay>(ptz_view_, this, focus);
+}
+
+void KLVideoViewController::initButtonMenus()
+{
+    menus_->initButtonMenus(zoom_.bIsClickGoSupported(), bIsMultiStreamSupported_);
+    showClickGoState();
+    menus_->checkMark(KLTileMenus::ShowStreamInfoRow)->setImageName(bShowStreamInfo_ ? kChecked : kUnchecked);
+}
+
+void KLVideoViewController::initPresetItems()
+{
+    presetArray_ = mainChannel_ ? mainChannel_->mArrayPreset() : QStringList();
+    menus_->initPresetItems(presetArray_);
+}
+
+void KLVideoViewController::initStreamItems()
+{
+    streamArray_ = mainChannel_ ? mainChannel_->mArrayStreamInfo() : QList<std::shared_ptr<KLStreamInformation>>();
+    QStringList titles;
+    for (const auto &stream : streamArray_)
+        titles << QStringLiteral("%1 [%2]").arg(KLStreamInformation::stringDisplayResolution(stream->mResolution()),
+                                                KLStreamInformation::fourcccodeName(stream->mFCC()));
+    menus_->initStreamItems(titles, currentStreamID_);
+}
+
+void KLVideoViewController::updateCheckedState()
+{
+    menus_->updateCheckedState(currentStreamID_);
+}
+
+// ---- toolbar show and hide
+
+void KLVideoViewController::mouseEntered()
+{
+    if (ptzOverlay_->isShown() || !toolbar_->isHidden())
+        return;
+    if (bSkipOnce_) {
+        bSkipOnce_ = false;
+        return;
+    }
+    toolbar_->showAnimated();
+}
+
+void KLVideoViewController::mouseExited(Point exitPoint)
+{
+    if (ptzOverlay_->isShown() || toolbar_->isHidden())
+        return;
+    // Measured in the tile itself, so the check holds wherever the tile sits
+    // (any divider position, full screen).
+    const double W = view_->width(), H = view_->height();
+    if (exitPoint.x > 0 && exitPoint.x < W && exitPoint.y > 0 && exitPoint.y < H) {
+        // Still over the tile (a popover took the pointer): the enter that
+        // follows is not a new one.
+        bSkipOnce_ = true;
+        return;
+    }
+    bSkipOnce_ = false;
+    toolbar_->hideAnimated();
+}
+
+void KLVideoViewController::showPtzOverlay(bool shown)
+{
+    if (shown)
+        toolbar_->hideNow();
+    ptzOverlay_->setShown(shown);
+    if (!shown)
+        toolbar_->showNow();
+}
+
+// ---- dispatcher
+
+void KLVideoViewController::customBtnClickedInside(KLCustomizedButton *sender)
+{
+    if (!sender)
+        return;
+    if (viewControllerDelegate_)
+        viewControllerDelegate_->userChangedSelection(windowIndex_, filteredIndex_);
+    const qint64 tag = sender->tag();
+    switch (tag) {
+    case ManualRecord:
+        // Shown at once; the next status report corrects it.
+        if (nManualRecordingState_ == 3) {
+            KLDataService::sharedInstance().requestMrecControl(mainServer_, channelIndex_, 0);
+            sender->changeButtonStateTo(buttonstrip::Normal);
+        } else {
+            KLDataService::sharedInstance().requestMrecControl(mainServer_, channelIndex_, 1);
+            sender->changeButtonStateTo(buttonstrip::Selected);
+        }
+        break;
+    case Audio: changeAudioEnableStatus(); break;
+    case SnapShot: popupSnapshotWindow(); break;
+    case DigitalZoom: switchDigitalZoom(); break;
+    case InstantPlayback: popupInstantPlaybackWindow(); break;
+    case CameraConfig: menus_->toggle(KLTileMenus::CameraConfigure, sender); break;
+    case CameraInfo: menus_->toggle(KLTileMenus::CameraInformation, sender); break;
+    case Ptz: menus_->toggle(KLTileMenus::PtzControl, sender); break;
+    case Preset: menus_->toggle(KLTileMenus::Presets, sender); break;
+    case PtzUp:
+    case PtzDown:
+    case PtzLeft:
+    case PtzRight:
+    case PtzFar:
+    case PtzNear: {
+        const bool continuous = mainChannel_ && mainChannel_->mPTZCapbility().continuousMove;
+        sendPtzCommand(ptzCommandOf(tag), continuous ? kContinuousMoveArgument : kNoArgument, kNoArgument);
+        break;
+    }
+    case PtzClose: showPtzOverlay(false); break;
+    case ClearZoom:
+        zoom_.clear();
+        zoomChanged();
+        break;
+    case UndoZoom:
+        zoom_.undo();
+        zoomChanged();
+        break;
+    case RedoZoom:
+        zoom_.redo();
+        zoomChanged();
+        break;
+    default: break;
+    }
+}
+
+void KLVideoViewController::sendPtzCommand(qint64 command, qint64 argument1, qint64 argument2)
+{
+    if (mainServer_)
+        KLDataService::sharedInstance().requestPtzControl(mainServer_, channelIndex_, command, argument1,
+                                                          argument2);
+}
+
+void KLVideoViewController::changeAudioEnableStatus()
+{
+    bAudioEnable_ = !bAudioEnable_;
+    if (bIsMonitorWindow_) {
+        if (m_manager_)
+            m_manager_->EnableAudio(bAudioEnable_);
+        KLLog(bAudioEnable_ ? QStringLiteral("==== AudioEnable ===") : QStringLiteral("==== AudioDisable ==="));
+    } else if (viewControllerDelegate_) {
+        viewControllerDelegate_->changePlaybackAudioStatus(bAudioEnable_);
+    }
+}
+
+void KLVideoViewController::popupSnapshotWindow()
+{
+    if (!getFrame_ || !viewControllerDelegate_)
+        return;
+    // A live tile draws pictures at the size it shows them; the snapshot
+    // takes the next one at the camera's size.
+    if (m_manager_ && bIsMonitorWindow_ && !pictureAtFullSize_) {
+        snapshotPending_ = true;
+        requestOutputSize();
+        return;
+    }
+    viewControllerDelegate_->popupSnapshotWindow(video_view_->image());
+}
+
+void KLVideoViewController::popupInstantPlaybackWindow()
+{
+    if (getFrame_ && viewControllerDelegate_)
+        viewControllerDelegate_->popupPlaybackWindow(mainServer_, mainChannel_);
+}
+
+// ---- menu rows
+
+QUrl KLVideoViewController::cameraSettingsUrl(const KLNVRServer &server, qint64 channelIndex)
+{
+    QUrl url;
+    url.setScheme(server.mSSL() ? QStringLiteral("https") : QStringLiteral("http"));
+    // Taken as text: whatever it holds is percent-encoded, never read as a
+    // password or a host. The browser asks for the password itself.
+    url.setUserName(server.mUserName(), QUrl::DecodedMode);
+    url.setHost(server.mIPAdderss());
+    url.setPort(int(server.mPort()));
+    url.setPath(QStringLiteral("/cgi-bin/camsetting.cgi"));
+    url.setQuery(QStringLiteral("camid=%1").arg(channelIndex + 1));
+    return url;
+}
+
+void KLVideoViewController::cameraConfigureMenuItemClicked()
+{
+    menus_->close(KLTileMenus::CameraConfigure);
+    if (!mainServer_)
+        return;
+    if (mainServer_->isOrvo()) {
+        KLDataService::sharedInstance().editNVRCameraServer(qint32(channelIndex_), mainServer_);
+        return;
+    }
+    const QUrl url = cameraSettingsUrl(*mainServer_, channelIndex_);
+    if (url.isValid())
+        KLURLOpener::open(url);
+}
+
+void KLVideoViewController::removeMenuItemClicked()
+{
+    menus_->close(KLTileMenus::CameraConfigure);
+    delete removeAlert_;
+    auto *alert = new QMessageBox(QMessageBox::Warning, tr("Warning"), tr("Are you sure want to remove this camera?"));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *no = alert->addButton(tr("No"), QMessageBox::RejectRole);
+    QPushButton *yes = alert->addButton(tr("Yes"), QMessageBox::AcceptRole);
+    alert->setDefaultButton(no);
+    alert->setEscapeButton(no);
+    connect(alert, &QMessageBox::finished, this, [this, alert, yes] {
+        alertEnded(alert->clickedButton() == yes ? kAlertAlternateReturn : kAlertDefaultReturn);
+    });
+    removeAlert_ = alert;
+    alert->setWindowModality(Qt::ApplicationModal);
+    alert->show();
+}
+
+QMessageBox *KLVideoViewController::removeAlert() const
+{
+    return removeAlert_;
+}
+
+void KLVideoViewController::alertEnded(qint64 code)
+{
+    if (code == kAlertAlternateReturn && mainServer_)
+        KLDataService::sharedInstance().removeNVRCameraServer(qint32(channelIndex_), mainServer_);
+}
+
+void KLVideoViewController::propertiesMenuItemClicked()
+{
+    menus_->toggle(KLTileMenus::Streams, menus_->row(KLTileMenus::PropertyRow));
+}
+
+void KLVideoViewController::showStreamInfoMenuItemClicked()
+{
+    menus_->close(KLTileMenus::CameraInformation);
+    setBShowStreamInfo(!bShowStreamInfo_);
+    menus_->checkMark(KLTileMenus::ShowStreamInfoRow)->setImageName(bShowStreamInfo_ ? kChecked : kUnchecked);
+}
+
+void KLVideoViewController::connectToCameraHomepageMenuItemClicked()
+{
+    menus_->close(KLTileMenus::CameraInformation);
+    if (!mainChannel_ || !viewControllerDelegate_)
+        return;
+    viewControllerDelegate_->popupIPCAMHomePageWindow(
+        QStringLiteral("http://%1:%2").arg(mainChannel_->mIPAddress()).arg(mainChannel_->mnPort()));
+}
+
+void KLVideoViewController::clickGoMenuItemClicked()
+{
+    if (zoom_.bClickGoEnable()) {
+        zoom_.setBClickGoEnable(false);
+    } else {
+        if (zoom_.bIsCropEnable())
+            forceDisableCropMode();
+        zoom_.setBClickGoEnable(true);
+    }
+    showClickGoState();
+    menus_->close(KLTileMenus::Tracking);
+    menus_->close(KLTileMenus::PtzControl);
+}
+
+void KLVideoViewController::ptzControlPanelMenuItemClicked()
+{
+    menus_->close(KLTileMenus::Tracking);
+    menus_->close(KLTileMenus::PtzControl);
+    showPtzOverlay(true);
+}
+
+void KLVideoViewController::trackingMenuItemClicked()
+{
+    menus_->toggle(KLTileMenus::Tracking, menus_->row(KLTileMenus::TrackingRow));
+}
+
+void KLVideoViewController::trackSettingMenuItemClicked()
+{
+    menus_->close(KLTileMenus::Tracking);
+    menus_->close(KLTileMenus::PtzControl);
+}
+
+void KLVideoViewController::enableTrackingMenuItemClicked()
+{
+    menus_->close(KLTileMenus::Tracking);
+    menus_->close(KLTileMenus::PtzControl);
+}
+
+void KLVideoViewController::presetSelected(qint64 tag)
+{
+    sendPtzCommand(kPtzGoToPreset, tag, kNoArgument);
+    menus_->close(KLTileMenus::Presets);
+}
+
+void KLVideoViewController::streamSelected(qint64 tag)
+{
+    if (tag != currentStreamID_) {
+        switchToStream(tag, true);
+        updateCheckedState();
+    }
+    menus_->close(KLTileMenus::Streams);
+    menus_->close(KLTileMenus::CameraInformation);
+}
+
+void KLVideoViewController::switchToStream(qint64 position, bool restart)
+{
+    currentStreamID_ = position;
+    if (!b_Init_)
+        return;
+    const bool wasStarted = isStarted_;
+    stopManager();
+    b_Init_ = false;
+    snapshotPending_ = false;
+    if ((restart || wasStarted) && channelCondition() == ChannelCondition::Ready)
+        startManager();
+}
+
+// ---- digital zoom and click-and-go
+
+Point KLVideoViewController::toPictureView(Point point) const
+{
+    const Rect frame = frameOf(video_view_);
+    return {point.x - frame.x, point.y - frame.y};
+}
+
+Size KLVideoViewController::pictureViewSize() const
+{
+    return {double(video_view_->width()), double(video_view_->height())};
+}
+
+Size KLVideoViewController::shownPictureSize() const
+{
+    return {double(shownPictureSize_.width()), double(shownPictureSize_.height())};
+}
+
+qint64 KLVideoViewController::getMouseAction(Point point) const
+{
+    return zoom_.getMouseAction(toPictureView(point), pictureViewSize(), shownPictureSize());
+}
+
+Rect KLVideoViewController::pictureRectInTile() const
+{
+    const Size picture = shownPictureSize();
+    if (picture.isEmpty())
+        return {};
+    Rect rect = pictureRectangle(pictureViewSize(), zoom_.pointerSourceSize(picture));
+    const Rect frame = frameOf(video_view_);
+    rect.x += frame.x;
+    rect.y += frame.y;
+    return rect;
+}
+
+void KLVideoViewController::drawCropFrame(const Rect &rect)
+{
+    if (!zoom_.bIsCropEnable())
+        return;
+    setFrame(cropFrameView_, rect);
+    cropFrameView_->show();
+}
+
+void KLVideoViewController::hideCropFrame()
+{
+    cropFrameView_->hide();
+}
+
+void KLVideoViewController::updateCropRect(const Rect &rect)
+{
+    const Point origin = toPictureView({rect.x, rect.y});
+    if (!zoom_.updateCropRect({origin.x, origin.y, rect.width, rect.height}, pictureViewSize(),
+                              shownPictureSize()))
+        return;
+    const Rect crop = zoom_.cropSourceRect();
+    KLLog(QStringLiteral("[CROP] tile %1 zooms to (%2, %3, %4, %5)")
+              .arg(windowIndex_)
+              .arg(crop.x)
+              .arg(crop.y)
+              .arg(crop.width)
+              .arg(crop.height));
+    zoomChanged();
+}
+
+void KLVideoViewController::zoomChanged()
+{
+    updateFloatingCropBtns();
+    requestOutputSize();
+    // Live tiles cut the next picture; the playback tile may wait long for one.
+    if (!bIsMonitorWindow_ && !latestPlaybackImg_.isNull())
+        setVideoViewImage(latestPlaybackImg_);
+}
+
+void KLVideoViewController::switchDigitalZoom()
+{
+    showClickGoChange(zoom_.switchZoom());
+    if (zoom_.bIsCropEnable() && viewControllerDelegate_)
+        viewControllerDelegate_->cropModeEnabledNotify();
+    followZoomIcon();
+}
+
+void KLVideoViewController::forceDisableCropMode()
+{
+    const auto change = zoom_.forceDisable();
+    cropFrameView_->hide();
+    // Until the next picture; it is no picture to measure against.
+    video_view_->setImage(UiImageLibrary::image(QStringLiteral("screen")));
+    shownPictureSize_ = QSize();
+    updateFloatingCropBtns();
+    if (KLCustomizedButton *button = toolbar_->existingButton(DigitalZoom))
+        button->changeButtonStateTo(buttonstrip::Normal);
+    showClickGoChange(change);
+    followZoomIcon();
+}
+
+void KLVideoViewController::showClickGoChange(KLDigitalZoomModel::ClickGoChange change)
+{
+    if (change == KLDigitalZoomModel::ClickGoChange::None)
+        return;
+    showClickGoState();
+}
+
+void KLVideoViewController::showClickGoState()
+{
+    KLCheckMarkView *check = menus_->checkMark(KLTileMenus::ClickGoRow);
+    if (zoom_.bTempDisableClickGo())
+        check->setImageName(kSuspended);
+    else
+        check->setImageName(zoom_.bClickGoEnable() ? kChecked : kUnchecked);
+}
+
+void KLVideoViewController::followZoomIcon()
+{
+    const quint8 zoomOn = zoom_.bIsCropEnable() ? 1 : 0;
+    if (cameraStatusView_->bDigitalZoom() == zoomOn)
+        return;
+    cameraStatusView_->setBDigitalZoom(zoomOn);
+    cameraStatusView_->update();
+}
+
+void KLVideoViewController::clickGoToPosition(Point point)
+{
+    if (!bIsSelectedWindow_)
+        return;
+    const auto target = zoom_.clickGoTarget(toPictureView(point), pictureViewSize(), shownPictureSize());
+    if (target)
+        sendPtzCommand(kPtzClickAndGo, target->x, target->y);
 }
 
 void KLVideoViewController::requestConnectStatusChanged(StreamConnectStatus status)
@@ -309,7 +890,14 @@ void KLVideoViewController::decodedFrameImage(const QImage &picture, const Image
     if (view_->isHidden())
         return;
     getFrame_ = true;
-    setVideoViewImage(picture, QSize(int(imageInfo.dwWidth), int(imageInfo.dwHeight)));
+    const QSize cameraSize(int(imageInfo.dwWidth), int(imageInfo.dwHeight));
+    pictureAtFullSize_ = cameraSize.isEmpty() || picture.size() == cameraSize;
+    setVideoViewImage(picture, cameraSize);
+    if (snapshotPending_ && pictureAtFullSize_) {
+        snapshotPending_ = false;
+        if (viewControllerDelegate_)
+            viewControllerDelegate_->popupSnapshotWindow(video_view_->image());
+    }
     requestOutputSize();
     setStatusText(QString());
     if (bShowStreamInfo_)
@@ -328,12 +916,27 @@ void KLVideoViewController::decodedFrameAudio(const QByteArray &audio, const Aud
 
 void KLVideoViewController::setVideoViewImage(const QImage &picture, const QSize &sourceSize)
 {
-    video_view_->setImage(picture, sourceSize);
+    if (picture.isNull()) {
+        clearPicture();
+        return;
+    }
+    shownPictureSize_ = sourceSize.isEmpty() ? picture.size() : sourceSize;
+    if (!zoom_.isZoomed()) {
+        video_view_->setImage(picture, sourceSize);
+        return;
+    }
+    // Zoom rectangles are measured in the picture of the history's first
+    // entry; a picture of another size is cut at the same place.
+    const Rect crop = zoom_.cropSourceRect();
+    const auto &history = zoom_.cropRectHistoricalArray();
+    const Size whole = history.empty() ? shownPictureSize() : history.front().size();
+    video_view_->setImage(cutPicture(picture, crop, whole), QSize(int(crop.width), int(crop.height)));
 }
 
 void KLVideoViewController::clearPicture()
 {
     video_view_->setImage(QImage());
+    shownPictureSize_ = QSize();
 }
 
 void KLVideoViewController::setStatusText(const QString &text)
@@ -413,7 +1016,7 @@ void KLVideoViewController::changeChannelName(qint64 channelIndex)
     // The tile hears the channel it shows, not the one it was made for.
     observeChannel(channelIndex);
     cameraStatusView_->followChannel(channelIndex);
-    updateChannelCapibility();
+    updateFloatingBtns();
 }
 
 void KLVideoViewController::updateView(const QImage &picture)
@@ -439,9 +1042,7 @@ void KLVideoViewController::showAlarmRedFrame()
     for (KLRedAlarmView *bar : {redAlarmViewUp_, redAlarmViewDown_, redAlarmViewLeft_, redAlarmViewRight_})
         bar->show();
     const double W = view_->width(), H = view_->height();
-    setFrame(video_view_, {12, 12, W - 24, H - 47});
-    setFrame(ptz_view_, {0, 0, double(video_view_->width()), double(video_view_->height())});
-    requestOutputSize();
+    placePictureView({12, 12, W - 24, H - 47});
 
     auto *timer = new QTimer(this);
     timer->setSingleShot(true);
@@ -459,9 +1060,7 @@ void KLVideoViewController::alarmTimerFired(QTimer *timer)
     for (KLRedAlarmView *bar : {redAlarmViewUp_, redAlarmViewDown_, redAlarmViewLeft_, redAlarmViewRight_})
         bar->hide();
     const double W = view_->width(), H = view_->height();
-    setFrame(video_view_, {2, 2, W - 4, H - 27});
-    setFrame(ptz_view_, {0, 0, double(video_view_->width()), double(video_view_->height())});
-    requestOutputSize();
+    placePictureView({2, 2, W - 4, H - 27});
 }
 
 void KLVideoViewController::userChangedSelection(qint64, qint64)

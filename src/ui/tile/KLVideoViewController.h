@@ -2,12 +2,17 @@
 
 #include "common/Geometry.h"
 #include "stream/KLLiveStreamManagerDelegate.h"
+#include "tile/KLDigitalZoomModel.h"
+#include "tile/KLTileMenuActions.h"
 #include "tile/KLViewControllerDelegate.h"
+#include "widgets/KLCustomButtonDelegate.h"
 
 #include <QColor>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
+#include <QUrl>
 
 #include <chrono>
 #include <functional>
@@ -16,13 +21,18 @@
 class KLBackgroundView;
 class KLCameraStatusView;
 class KLCropFrame;
-class KLCustomButtonDelegate;
+class KLCustomizedButton;
 class KLLiveStreamManager;
 class KLNVRChannel;
 class KLNVRServer;
 class KLPictureView;
+class KLPtzOverlay;
 class KLRedAlarmView;
+class KLStreamInformation;
+class KLTileMenus;
+class KLTileToolbar;
 class QLabel;
+class QMessageBox;
 class QTimer;
 class QWidget;
 
@@ -30,7 +40,10 @@ class QWidget;
 // pictures the main window pushes in) with its name, status text, stream
 // information, status icons and red alarm frame. A monitor tile runs the
 // channel's live stream while the main window asks it to and follows the
-// channel's per-channel notifications.
+// channel's per-channel notifications. Its floating toolbar (KLTileToolbar),
+// popover menus (KLTileMenus) and PTZ overlay (KLPtzOverlay) send camera
+// commands through the data service; digital zoom and click-and-go follow
+// KLDigitalZoomModel.
 //
 // Threads: main thread only; the stream manager delivers there. The tile
 // owns its view and its stream manager; it shares the server and channel
@@ -38,7 +51,9 @@ class QWidget;
 // drops its observers, so nothing reaches it afterwards.
 class KLVideoViewController : public QObject,
                               public KLLiveStreamManagerDelegate,
-                              public KLViewControllerDelegate {
+                              public KLViewControllerDelegate,
+                              public KLCustomButtonDelegate,
+                              public KLTileMenuActions {
     Q_OBJECT
 public:
     // Measures the width a text needs in a font (the font fitting's only
@@ -66,12 +81,79 @@ public:
     void showNotSupportingWarming(bool show);
     void showAlarmRedFrame();
     // `sourceSize`: the camera's picture size when `picture` came scaled.
+    // While zoomed the picture is cut to the zoom rectangle first.
     void setVideoViewImage(const QImage &picture, const QSize &sourceSize = QSize());
 
     // Notification handlers.
     void updateConnectionStatus();
+    // Re-reads the capabilities and rebuilds the toolbar.
     void updateFloatingBtns();
+    // Re-reads the capabilities and rebuilds the popover menus and lists.
     void updateChannelCapibility();
+
+    // Toolbar, overlay and menus.
+    void initFloatingBtns();
+    void adjustPositionOfFloatingBtns();
+    void initPtzBtns();
+    void initButtonMenus();
+    void initPresetItems();
+    void initStreamItems();
+    void updateCheckedState();
+    // The pointer entered / left the tile; `exitPoint` in the tile's
+    // bottom-left coordinates.
+    void mouseEntered();
+    void mouseExited(wp::ui::Point exitPoint);
+    void changeAudioEnableStatus();
+    // Hand the picture now shown (at the camera's size) or the channel to the
+    // main window; nothing before the current stream's first picture.
+    using KLViewControllerDelegate::popupSnapshotWindow;
+    void popupSnapshotWindow();
+    void popupInstantPlaybackWindow();
+    // The removal question's answer: 0 ("Yes") removes the camera.
+    void alertEnded(qint64 code);
+    static constexpr qint64 kAlertAlternateReturn = 0;
+    static constexpr qint64 kAlertDefaultReturn = 1;
+
+    // KLCustomButtonDelegate: the toolbar's and the overlay's buttons.
+    void customBtnClickedInside(KLCustomizedButton *sender) override;
+
+    // KLTileMenuActions: the popover rows.
+    void cameraConfigureMenuItemClicked() override;
+    void removeMenuItemClicked() override;
+    void propertiesMenuItemClicked() override;
+    void showStreamInfoMenuItemClicked() override;
+    void connectToCameraHomepageMenuItemClicked() override;
+    void clickGoMenuItemClicked() override;
+    void ptzControlPanelMenuItemClicked() override;
+    void trackingMenuItemClicked() override;
+    void trackSettingMenuItemClicked() override;
+    void enableTrackingMenuItemClicked() override;
+    void presetSelected(qint64 tag) override;
+    void streamSelected(qint64 tag) override;
+
+    // Digital zoom and click-and-go. Points and rectangles are in the tile
+    // view's bottom-left coordinates, as the main window measures them; the
+    // tile tests them against the picture where it is drawn.
+    // 1 pick up the tile, 2 draw a zoom rectangle, 3 click-and-go, 0 nothing.
+    qint64 getMouseAction(wp::ui::Point point) const;
+    // The picture's rectangle in the tile (empty while there is none), to
+    // hold a zoom rectangle inside it.
+    wp::ui::Rect pictureRectInTile() const;
+    void drawCropFrame(const wp::ui::Rect &rect);
+    void hideCropFrame();
+    void updateCropRect(const wp::ui::Rect &rect);
+    void clickGoToPosition(wp::ui::Point point);
+    // Ends zoom at once (history and all) and shows the "screen" image until
+    // the next picture.
+    void forceDisableCropMode();
+    void updateFloatingCropBtns();
+    bool bIsCropEnable() const { return zoom_.bIsCropEnable(); }
+    void setBIsCropEnable(bool enable) { zoom_.setBIsCropEnable(enable); }
+    const KLDigitalZoomModel &zoom() const { return zoom_; }
+
+    // The camera-settings page of servers that are not Orvo: the user name
+    // but never the password, over https when the login used SSL.
+    static QUrl cameraSettingsUrl(const KLNVRServer &server, qint64 channelIndex);
 
     // KLLiveStreamManagerDelegate
     void decodedFrameImage(const QImage &picture, const ImageInfo &imageInfo) override;
@@ -116,6 +198,16 @@ public:
     bool bShowStreamInfo() const { return bShowStreamInfo_; }
     void setBShowStreamInfo(bool show);
     QImage latestPlaybackImg() const { return latestPlaybackImg_; }
+    qint64 nManualRecordingState() const { return nManualRecordingState_; }
+    bool bIsPTZSupported() const { return bIsPTZSupported_; }
+    bool bIsPresetSupported() const { return bIsPresetSupported_; }
+    bool bIsMultiStreamSupported() const { return bIsMultiStreamSupported_; }
+    bool bIsClickGoSupported() const { return zoom_.bIsClickGoSupported(); }
+    bool bClickGoEnable() const { return zoom_.bClickGoEnable(); }
+    bool bTempDisableClickGo() const { return zoom_.bTempDisableClickGo(); }
+    QStringList presetArray() const { return presetArray_; }
+    QList<std::shared_ptr<KLStreamInformation>> streamArray() const { return streamArray_; }
+    bool bSkipOnce() const { return bSkipOnce_; }
 
     // What the tile shows, for the main window and tests.
     QString statusText() const;
@@ -123,6 +215,13 @@ public:
     QFont statusFont() const;
     bool isAlarmFrameShown() const;
     KLCameraStatusView *cameraStatusView() const { return cameraStatusView_; }
+    KLCropFrame *cropFrameView() const { return cropFrameView_; }
+    QLabel *streamInfoLabel() const { return streamInfo_lb_; }
+    KLTileToolbar *toolbar() const { return toolbar_.get(); }
+    KLTileMenus *menus() const { return menus_.get(); }
+    KLPtzOverlay *ptzOverlay() const { return ptzOverlay_.get(); }
+    // The removal question while it is open.
+    QMessageBox *removeAlert() const;
 
     // Test seams: how text widths are measured, how long the alarm frame stays.
     void setTextMeasurer(TextMeasurer measurer) { measurer_ = std::move(measurer); }
@@ -137,6 +236,24 @@ private:
     void setStatusText(const QString &text);
     void clearPicture();
     void alarmTimerFired(QTimer *timer);
+    // Frames the picture view and the PTZ overlay over it.
+    void placePictureView(const wp::ui::Rect &frame);
+    void rebuildToolbar();
+    void sendPtzCommand(qint64 command, qint64 argument1, qint64 argument2);
+    // Replaces the stream by the channel's stream at `position`; the new one
+    // starts when the channel may be watched and `restart` says so.
+    void switchToStream(qint64 position, bool restart);
+    void switchDigitalZoom();
+    void zoomChanged();
+    void showClickGoChange(KLDigitalZoomModel::ClickGoChange change);
+    void showClickGoState();
+    void followZoomIcon();
+    void showPtzOverlay(bool shown);
+    bool channelIsSetUp() const;
+    // A point of the tile in the picture view's coordinates.
+    wp::ui::Point toPictureView(wp::ui::Point point) const;
+    wp::ui::Size pictureViewSize() const;
+    wp::ui::Size shownPictureSize() const;
     void observeChannel(qint64 channelIndex);
     void nameChannelIfUnnamed();
     void releaseStreamAndObservers();
@@ -165,6 +282,21 @@ private:
     bool bShowStreamInfo_ = false;
     QImage latestPlaybackImg_;
     QSize requestedOutputSize_;
+    // The camera's size of the picture now shown; empty while none is (also
+    // while a placeholder is).
+    QSize shownPictureSize_;
+    // The last live picture came at the camera's own size.
+    bool pictureAtFullSize_ = false;
+    // A snapshot waits for a picture at the camera's own size.
+    bool snapshotPending_ = false;
+    qint64 nManualRecordingState_ = 0;
+    bool bIsPTZSupported_ = false;
+    bool bIsPresetSupported_ = false;
+    bool bIsMultiStreamSupported_ = false;
+    QStringList presetArray_;
+    QList<std::shared_ptr<KLStreamInformation>> streamArray_;
+    bool bSkipOnce_ = false;
+    KLDigitalZoomModel zoom_;
     QList<QTimer *> arrayTimer;
 
     QPointer<QWidget> view_;
@@ -186,6 +318,10 @@ private:
     QLabel *streamInfo_lb_ = nullptr;
     QLabel *notSupportWarming_ = nullptr;
     wp::ui::Rect notSupportWarmingFrame_;
+    std::unique_ptr<KLTileToolbar> toolbar_;
+    std::unique_ptr<KLTileMenus> menus_;
+    std::unique_ptr<KLPtzOverlay> ptzOverlay_;
+    QPointer<QMessageBox> removeAlert_;
 
     TextMeasurer measurer_;
     std::chrono::milliseconds alarmDuration_{2000};

@@ -25,6 +25,7 @@ Reply status(const RequestContext &context)
 
     char count[8];
     std::snprintf(count, sizeof count, "%03zu", channels.size());
+    const UserRights rights = user ? context.state.rights.of(*user) : UserRights();
     std::string recording, manual, trigger, unused, monitor;
     for (std::size_t i = 0; i < channels.size(); ++i) {
         const ChannelStatus &state = channels[i].status;
@@ -32,7 +33,7 @@ Reply status(const RequestContext &context)
         manual += hexDigit(state.manualRecording ? manualRecordingDigit : 0);
         trigger += hexDigit(state.eventTrigger);
         unused += '0';
-        monitor += user && user->rights.monitor.allows(static_cast<int>(i)) ? '1' : '0';
+        monitor += user && rights.monitor.allows(static_cast<int>(i)) ? '1' : '0';
     }
     return Reply::text(200, std::to_string(disk.status) + "-" + std::to_string(disk.usage) + "-"
                                 + disk.size + "\n" + count + recording + manual + trigger + unused
@@ -61,7 +62,8 @@ Reply statusEx(const RequestContext &context)
 Reply playbackAuthorization(const RequestContext &context)
 {
     const User *user = wire::namedUser(context.request, context.state.scenario, context.user);
-    return Reply::text(200, wire::rightsDigits(user ? &user->rights.playback : nullptr,
+    const UserRights rights = user ? context.state.rights.of(*user) : UserRights();
+    return Reply::text(200, wire::rightsDigits(user ? &rights.playback : nullptr,
                                                context.state.channels.size())
                                 + "\n");
 }

@@ -351,27 +351,38 @@ TEST_F(SlowEncoder, EveryPictureReachesTheMovieInOrder)
 
 TEST_F(SlowEncoder, CancelWhileTheWorkerIsBusyKeepsThePreviousFile)
 {
+    // A worker that went on through the queue would still be busy for at
+    // least (kPictures - 1) * kDelay after the cancel, however fast the
+    // machine; one that dropped it ends after the picture in hand (setting up
+    // the encoder alone can take seconds under a sanitizer on a busy machine).
+    constexpr int kPictures = 30;
+    constexpr double kDelay = 0.5;
+    static_assert(std::size_t(kPictures) < KLExportMediaWriter::kMaxQueuedPictures, "the calls must not wait");
     wp::KLExportTimings slower;
-    slower.extraEncodeTimePerPicture = 0.1;
+    slower.extraEncodeTimePerPicture = kDelay;
     wp::KLExportTimings::setCurrent(slower);
     writeOldFile();
-    const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point cancelled;
     {
         KLExportMediaWriter writer(target);
         writer.setDelegate(&delegate);
-        // About 2 s of work queued.
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < kPictures; ++i)
             writer.appendVideoFrame(picture(160, 120, i), pictureInfo(160, 120, kStart + i * 40));
         writer.stopWriter();
+        cancelled = std::chrono::steady_clock::now();
         writer.cancelWriter();
+        // The cancel usually comes while the worker sets the encoder up; what
+        // the worker does next neither undoes it nor reaches the delegate.
+        wp::test::spinFor(std::chrono::milliseconds(300));
         EXPECT_EQ(writer.status(), KLExportMediaWriter::Status::Cancelled);
+        EXPECT_TRUE(delegate.calls.isEmpty()) << delegate.calls.join(',').toStdString();
         EXPECT_EQ(targetBytes(), "previous export");
     }
-    // The cancel dropped the queued pictures: the worker ended after the one
-    // it was encoding.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    const std::chrono::duration<double> afterCancel = std::chrono::steady_clock::now() - cancelled;
+    EXPECT_LT(afterCancel.count(), (kPictures - 1) * kDelay)
+        << "the worker went on with the pictures queued before the cancel";
     wp::test::spinFor(std::chrono::milliseconds(100));
-    EXPECT_FALSE(delegate.calls.contains("stop"));
+    EXPECT_TRUE(delegate.calls.isEmpty()) << delegate.calls.join(',').toStdString();
     EXPECT_EQ(targetBytes(), "previous export");
     EXPECT_TRUE(strayFiles().isEmpty()) << strayFiles().join(',').toStdString();
 }

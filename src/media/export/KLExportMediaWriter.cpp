@@ -37,8 +37,9 @@ KLExportMediaWriter::~KLExportMediaWriter()
 
 void KLExportMediaWriter::notify(void (KLExportMediaWriterDelegate::*handler)())
 {
+    // What the worker did before it saw a cancel is not told after it.
     wp::MainThread::post([alive = std::weak_ptr<const int>(m_alive), this, handler] {
-        if (alive.lock() && m_delegate)
+        if (alive.lock() && m_delegate && !m_cancelCalled)
             (m_delegate->*handler)();
     });
 }
@@ -117,6 +118,7 @@ void KLExportMediaWriter::cancelWriter()
     }
     m_changed.notify_all();
     m_ended = true;
+    m_cancelCalled = true;
     KLLog(QStringLiteral("Writer Cancel"));
 }
 
@@ -166,7 +168,12 @@ bool KLExportMediaWriter::handle(Job &job)
                 notify(&KLExportMediaWriterDelegate::notifySetupWriterFail);
                 return true;
             }
-            m_status.store(Status::Writing);
+            // A cancel that came while the encoder was being set up stands.
+            Status unknown = Status::Unknown;
+            if (!m_status.compare_exchange_strong(unknown, Status::Writing)) {
+                m_movie->discard();
+                return false;
+            }
             notify(&KLExportMediaWriterDelegate::notifySetupWriterSuccess);
             notify(&KLExportMediaWriterDelegate::notifyWriterStartWriting);
         }

@@ -100,6 +100,7 @@ private:
     ImageInfo imageInfo;
     bool m_started = false; // a picture was handed over
     bool m_ended = false;   // stopped or cancelled
+    bool m_cancelCalled = false;
 
     // Between the main thread and the worker.
     std::mutex m_lock;

@@ -114,6 +114,71 @@ TEST_F(LiveStreamManagerTest, ReconnectionDelaysGrowUntilDataArrive)
     EXPECT_EQ(streamRequests(), 4);
 }
 
+TEST_F(LiveStreamManagerTest, AStreamOfGarbageIsNotReopenedInAStorm)
+{
+    // The timings in force: at once, then after 1 s, then 2 s later; the
+    // next would come 4 s after that.
+    addLiveFault(*sim, {{"garbage", true}});
+    auto manager = makeManager(kH264);
+    manager->start();
+    spinFor(5500ms);
+    manager->stop();
+    EXPECT_EQ(streamRequests(), 4);
+    EXPECT_EQ(tile.pictureCount(), 0u);
+}
+
+TEST_F(LiveStreamManagerTest, StreamErrorRestartsBackOffUntilAPictureIsDecoded)
+{
+    using Clock = std::chrono::steady_clock;
+    KLMediaTimings timings;
+    timings.liveErrorRestartDelayFirst = 0.3;
+    timings.liveErrorRestartDelayMax = 1.2;
+    KLMediaTimings::setCurrent(timings);
+    // Four connections of garbage, one that shows a second of pictures
+    // before its error, one more of garbage, then a good stream.
+    addLiveFault(*sim, {{"garbage", true}, {"times", 4}});
+    addLiveFault(*sim, {{"bad_length_after", 25}, {"times", 1}});
+    addLiveFault(*sim, {{"garbage", true}, {"times", 1}});
+    auto manager = makeManager(kH264);
+    manager->start();
+    ASSERT_TRUE(spinUntil([&] { return tile.pictureCount() >= 30 && streamRequests() == 7; }, 20s));
+    manager->stop();
+
+    // An immediate restart reports its connecting before the error it
+    // answers; a delayed one after it, the delay later.
+    struct Restart {
+        bool immediate;
+        double wait;
+    };
+    std::vector<Restart> restarts;
+    std::vector<Clock::time_point> errors;
+    int connects = 0;
+    for (const auto &record : tile.statusRecords()) {
+        if (record.status == Status::StreamError) {
+            errors.push_back(record.at);
+            restarts.push_back({connects > int(errors.size()), 0});
+        } else if (record.status == Status::Connecting) {
+            ++connects;
+            if (connects > 1 && connects - 1 == int(errors.size()) && !restarts.back().immediate)
+                restarts.back().wait = std::chrono::duration<double>(record.at - errors.back()).count();
+        }
+    }
+    ASSERT_EQ(restarts.size(), 6u);
+    // Doubling up to the maximum; the pictures before the fifth error make
+    // its restart immediate again. (The sixth may find a late picture of
+    // the fifth connection and restart at once, or wait the first delay.)
+    const double expected[] = {0, 0.3, 0.6, 1.2, 0};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE("error " + std::to_string(i));
+        EXPECT_EQ(restarts[i].immediate, expected[i] == 0);
+        if (expected[i] > 0) {
+            EXPECT_GE(restarts[i].wait, expected[i] - 0.02);
+            EXPECT_LT(restarts[i].wait, 2 * expected[i]);
+        }
+    }
+    EXPECT_LT(restarts[5].wait, 1.2);
+}
+
 TEST_F(LiveStreamManagerTest, StopWithinTheDelayPreventsTheReconnection)
 {
     KLMediaTimings timings;

@@ -12,7 +12,7 @@ std::string playbackScenario()
     const nlohmann::json all = "all";
     const nlohmann::json camera = {{"brand", "SimCam"},
                                    {"model", "SC-200"},
-                                   {"ip", "192.0.2.30"},
+                                   {"ip", "127.0.0.30"},
                                    {"port", 80},
                                    {"user", "cam"},
                                    {"password", "cam-pass"},

@@ -7,6 +7,7 @@
 #include "stream/NewestPictureHandOver.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 // Carries one request's results, from whatever thread reports them, to the
@@ -26,8 +27,8 @@ public:
             const auto self = link.lock();
             QImage newest;
             ImageInfo newestInfo;
-            if (self && self->m_pictures.take(newest, newestInfo) && self->m_manager.delegate_)
-                self->m_manager.delegate_->decodedFrameImage(newest, newestInfo);
+            if (self && self->m_pictures.take(newest, newestInfo))
+                self->m_manager.handlePicture(newest, newestInfo);
         });
     }
 
@@ -121,6 +122,13 @@ void KLLiveStreamManager::setOutputSize(const QSize &size)
         m_liveStreamRequest->setOutputSize(size);
 }
 
+void KLLiveStreamManager::handlePicture(const QImage &picture, const ImageInfo &info)
+{
+    m_streamErrors = 0;
+    if (delegate_)
+        delegate_->decodedFrameImage(picture, info);
+}
+
 void KLLiveStreamManager::handleStatus(StreamConnectStatus status)
 {
     const auto timings = wp::KLMediaTimings::current();
@@ -129,12 +137,7 @@ void KLLiveStreamManager::handleStatus(StreamConnectStatus status)
         delayTimeInterval_ = timings.liveReconnectDelayFirst;
         break;
     case StreamConnectStatus::StreamError:
-        // The restart's own 0, 0 and 1 are queued by it; the 4 follows them.
-        m_liveStreamRequest->restart();
-        wp::MainThread::post([link = std::weak_ptr<RequestLink>(m_link), this] {
-            if (link.lock())
-                deliverStatus(StreamConnectStatus::StreamError);
-        });
+        restartAfterStreamError();
         return;
     case StreamConnectStatus::RequestEnded:
         m_reconnection.schedule(this, delayTimeInterval_, [this] {
@@ -150,6 +153,33 @@ void KLLiveStreamManager::handleStatus(StreamConnectStatus status)
         break;
     }
     deliverStatus(status);
+}
+
+void KLLiveStreamManager::restartAfterStreamError()
+{
+    // A stream that keeps failing before its first picture (a server sending
+    // garbage) would otherwise be reopened thousands of times a minute.
+    const auto timings = wp::KLMediaTimings::current();
+    const int failures = m_streamErrors++;
+    if (failures == 0) {
+        // The restart's own 0, 0 and 1 are queued by it; the 4 follows them.
+        m_liveStreamRequest->restart();
+    } else {
+        const double delay = std::min(timings.liveErrorRestartDelayFirst * std::pow(2.0, std::min(failures - 1, 20)),
+                                      timings.liveErrorRestartDelayMax);
+        // Nothing more is read from a stream that cannot be read until the
+        // restart; dropping it says nothing to the tile, the 4 says it all.
+        m_liveStreamRequest->stopByType(2);
+        m_reconnection.cancelAll(this);
+        m_reconnection.schedule(this, delay, [this] {
+            if (m_liveStreamRequest)
+                m_liveStreamRequest->restart();
+        });
+    }
+    wp::MainThread::post([link = std::weak_ptr<RequestLink>(m_link), this] {
+        if (link.lock())
+            deliverStatus(StreamConnectStatus::StreamError);
+    });
 }
 
 void KLLiveStreamManager::deliverStatus(StreamConnectStatus status)

@@ -11,14 +11,17 @@
 #include <memory>
 
 class KLLiveStreamManagerDelegate;
+class QImage;
+struct ImageInfo;
 class KLNVRChannel;
 class KLNVRGetStreamRequest;
 class KLNVRServer;
 
 // The live source of one video tile: runs the stream request of one channel
-// and stream id while started, reconnects it after a stream error at once
-// and after the reply ended with a growing delay, and hands every picture,
-// audio frame and status to its delegate on the main thread.
+// and stream id while started, reconnects it after a stream error (at once,
+// then with a doubling delay while no picture comes in between) and after
+// the reply ended (with a growing delay), and hands every picture, audio
+// frame and status to its delegate on the main thread.
 //
 // Threads: everything here runs on the main thread; results from the
 // request's other threads come over through wp::MainThread, where only the
@@ -55,7 +58,9 @@ public:
 private:
     class RequestLink;
 
+    void handlePicture(const QImage &picture, const ImageInfo &info);
     void handleStatus(StreamConnectStatus status);
+    void restartAfterStreamError();
     void deliverStatus(StreamConnectStatus status);
 
     KLLiveStreamManagerDelegate *delegate_ = nullptr;
@@ -72,6 +77,8 @@ private:
     QSize m_outputSize;
     std::atomic<std::uint64_t> m_droppedPictures{0};
     double delayTimeInterval_;
+    // Stream errors since the last decoded picture; spaces their restarts out.
+    int m_streamErrors = 0;
     wp::DelayedCalls m_reconnection;
     // Gone with the manager: queued work that outlives it does nothing.
     const std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);

@@ -8,11 +8,15 @@
 #include "dataservice/KLNotificationCenter.h"
 #include "eventlog/AlertSound.h"
 #include "eventlog/EventLogWindow.h"
+#include "export/KLExportMediaManager.h"
 #include "mainwindow/KLWatchpostMainWindow.h"
 #include "mainwindow/ToolbarButtons.h"
+#include "playback/KLPlaybackSessionControlManager.h"
 #include "records/KLNVRChannel.h"
 #include "records/KLNVRServer.h"
 #include "tile/KLVideoViewController.h"
+#include "timeline/KLPlaybackTimePanelScene.h"
+#include "timeline/KLTimeSliderLayer.h"
 #include "widgets/KLCustomizedButton.h"
 
 #include <QComboBox>
@@ -69,7 +73,7 @@ KLMainWindowController::KLMainWindowController(std::shared_ptr<KLNVRServer> serv
       alertSound_(environment.alertSound ? environment.alertSound : AlertSound::makeDefault()),
       audioQueuePlayer_(std::make_unique<KLAudioQueuePlayer>(
           environment.audioDevice ? environment.audioDevice : KLAudioQueuePlayer::defaultDevice())),
-      model_(*this)
+      model_(*this), exportSavePanel_(std::move(environment.exportSavePanel))
 {
     if (!settings_) {
         ownSettings_ = std::make_unique<QSettings>();
@@ -97,6 +101,7 @@ KLMainWindowController::KLMainWindowController(std::shared_ptr<KLNVRServer> serv
 KLMainWindowController::~KLMainWindowController()
 {
     KLNotificationCenter::defaultCenter().removeObserver(this);
+    stopAllPlayback();
     if (bridge_)
         bridge_->stopListening(service_);
     // Tiles stop their streams and take their views with them.
@@ -163,6 +168,7 @@ void KLMainWindowController::windowDidLoad()
     connect(views_.pageSelectCombo, &QComboBox::activated, this, &KLMainWindowController::comboBoxSelected);
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), window_);
     connect(escape, &QShortcut::activated, this, &KLMainWindowController::cancelOperation);
+    initPlaybackPanel();
 }
 
 void KLMainWindowController::initTopToolBarBtns()
@@ -246,6 +252,10 @@ void KLMainWindowController::customBtnClickedInside(KLCustomizedButton *sender)
         switchToLayout(tag);
     } else if (tag == kNotifyTag) {
         popupLogEventWindow();
+    } else if (tag == kMonitorTag) {
+        monitorBtnClicked();
+    } else if (tag == kPlaybackTag) {
+        playbackBtnClicked();
     }
 }
 
@@ -345,7 +355,7 @@ bool KLMainWindowController::eventFilter(QObject *watched, QEvent *event)
     else if (watched == views_.playbackView)
         views_.playbackSpliter->setGeometry(views_.playbackView->rect());
     else if (watched == views_.playbackPane)
-        views_.playbackContainer->setGeometry(views_.playbackPane->rect());
+        layoutPlaybackPane();
     else if (watched == views_.monitorContainer)
         viewIsResizing();
     else if (watched == views_.playbackContainer)

@@ -124,6 +124,15 @@ protected:
     {
         return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     }
+    // The writer's worker discards a partial movie once it has put down the
+    // picture in hand, a moment after the export has ended.
+    ::testing::AssertionResult onlyTheTargetRemains() const
+    {
+        const QStringList expected{QFileInfo(target).fileName()};
+        if (wp::test::spinUntil([&] { return folderFiles() == expected; }, std::chrono::seconds(20)))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << folderFiles().join(", ").toStdString();
+    }
     void writeOldFile() const
     {
         QFile old(target);
@@ -191,7 +200,7 @@ TEST_F(ExportMediaManagerSim, ExportsTheRangeWithEveryFrame)
     EXPECT_EQ(manager.exportedFrameCount(), 100);
     EXPECT_NEAR(movie.videoDuration, 10.0, 0.1);
     EXPECT_NEAR(movie.audioDuration, 10.0, 0.2);
-    EXPECT_EQ(folderFiles(), QStringList{QFileInfo(target).fileName()});
+    EXPECT_TRUE(onlyTheTargetRemains());
 }
 
 TEST_F(ExportMediaManagerSim, ASlowEncoderHoldsTheStreamBackAndLosesNoPicture)
@@ -239,7 +248,7 @@ TEST_F(ExportMediaManagerSim, BrokenStreamReportsFourAndKeepsThePreviousFile)
     wp::test::spinFor(300ms);
     EXPECT_EQ(recorder.finished, 0) << "a broken-off export is never reported as finished";
     EXPECT_EQ(targetBytes(), "previous export");
-    EXPECT_EQ(folderFiles(), QStringList{QFileInfo(target).fileName()});
+    EXPECT_TRUE(onlyTheTargetRemains());
 }
 
 TEST_F(ExportMediaManagerSim, AReplyEndedBeforeTheRangeIsNoFinishedExportUnlessTheRecordingsEndThere)
@@ -285,7 +294,7 @@ TEST_F(ExportMediaManagerSim, AReplyEndedBeforeTheRangeIsNoFinishedExportUnlessT
             EXPECT_EQ(calls.finished, 0) << "a short reply is never reported as finished";
             EXPECT_EQ(targetBytes(), "previous export");
         }
-        EXPECT_EQ(folderFiles(), QStringList{QFileInfo(target).fileName()});
+        EXPECT_TRUE(onlyTheTargetRemains());
     }
 }
 

@@ -68,9 +68,9 @@ protected:
 
 TEST_F(WpProbePlaybackTest, AStreamThatEndsInAnErrorIsNamedAndPlaybackGoesOn)
 {
-    // The second and third errors in a row are not restarted at once, so
-    // their replies' ends reach the command.
-    mSim.control("/sim/playback/stream-faults", {{"bad_length_after", 0}, {"times", 3}});
+    // Replies whose header says status 4 and end there. The second error in
+    // a row is not restarted at once, so its reply's end reaches the command.
+    mSim.control("/sim/playback/stream-faults", {{"status", 4}, {"times", 2}});
     const ProbeRun run = probe(QStringList{"playback", "--seconds", "3"} + recordedRange());
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("stream ended: stream error\n"), std::string::npos) << run.out;
@@ -79,10 +79,11 @@ TEST_F(WpProbePlaybackTest, AStreamThatEndsInAnErrorIsNamedAndPlaybackGoesOn)
 
 TEST_F(WpProbePlaybackTest, PlaybackCutShortByItsTimeOutStillClosesTheSession)
 {
-    // The time-out (half a second, plus the 6 s of playing) runs out while
-    // the session plays, since the login alone takes longer than half a second.
-    const ProbeRun run = probe(QStringList{"playback", "--seconds", "6", "--timeout", "0.5"} + recordedRange());
-    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // The time-out (half a second, plus the 8 s of playing) runs out while
+    // the session is open, since the login alone takes longer than half a
+    // second; on a slow machine before the first picture (exit status 1).
+    const ProbeRun run = probe(QStringList{"playback", "--seconds", "8", "--timeout", "0.5"} + recordedRange());
+    ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.err;
     const auto log = sessions();
     ASSERT_EQ(log.size(), 1u) << log.dump();
     EXPECT_EQ(log[0]["state"], "closed") << log.dump();

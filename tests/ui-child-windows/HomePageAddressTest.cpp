@@ -1,6 +1,6 @@
 // Which camera addresses the home-page browser loads: a host and a port from
 // the server, and nothing else.
-#include "homepage/KLNVRWebView.h"
+#include "homepage/CameraHomePageAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ TEST(HomePageAddress, OnlyAHostAndAPortBecomeTheAddress)
         {"127.0.0.21", 70000, ""},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(KLNVRWebView::homePageAddress(QString::fromUtf8(c.address), c.port), QString::fromUtf8(c.expected))
+        EXPECT_EQ(wp::ui::cameraHomePageAddress(QString::fromUtf8(c.address), c.port), QString::fromUtf8(c.expected))
             << c.address << " " << c.port;
 }
 
@@ -51,7 +51,7 @@ TEST(HomePageAddress, TheBrowserLoadsPlainWebAddressesOnly)
         {"", false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(KLNVRWebView::homePageURL(QString::fromUtf8(c.text)).isValid(), c.loads) << c.text;
+        EXPECT_EQ(wp::ui::cameraHomePageURL(QString::fromUtf8(c.text)).isValid(), c.loads) << c.text;
 }
 
 } // namespace

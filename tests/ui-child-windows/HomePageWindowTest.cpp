@@ -2,6 +2,7 @@
 // simulator's camera pages.
 #include "ChildWindowTestSupport.h"
 #include "EventLoop.h"
+#include "homepage/CameraHomePageAddress.h"
 #include "homepage/KLNVRIPCAMHomePageWindowController.h"
 #include "homepage/KLNVRWebView.h"
 
@@ -53,7 +54,7 @@ protected:
     QString addressOf(int slot)
     {
         const auto [host, port] = announcedCamera(sim, slot);
-        return KLNVRWebView::homePageAddress(host, port);
+        return ui::cameraHomePageAddress(host, port);
     }
     QPointer<KLNVRIPCAMHomePageWindowController> open(const QString &url)
     {

@@ -3,14 +3,29 @@
 #include "InstantPlaybackFixture.h"
 #include "codec/CodecID.h"
 #include "decoder/ImageInfo.h"
+#include "instantplayback/KLShuttleLayer.h"
 #include "widgets/StretchedImageView.h"
 
 namespace wp::test {
 namespace {
 
 using namespace std::chrono_literals;
+using wp::ui::SceneNode;
 
 const QString kDateTimePattern = QStringLiteral("yyyy-MM-dd \n HH:mm:ss");
+
+// A point of the scene where the node of that name is the one hit.
+wp::ui::Point pointOn(KLShuttleLayer &shuttle, const SceneNode &node)
+{
+    const wp::ui::Rect own = node.contentRect();
+    const wp::ui::Point corner = node.convertToScene({own.x, own.y});
+    for (double y = corner.y + own.height - 0.5; y > corner.y; y -= 1)
+        for (double x = corner.x + 0.5; x < corner.x + own.width; x += 1)
+            if (shuttle.nodeAtPoint({x, y}) == &node)
+                return {x, y};
+    ADD_FAILURE() << "nothing of " << node.name().toStdString() << " can be pressed";
+    return {};
+}
 
 QDateTime labelTime(const QString &text)
 {
@@ -92,13 +107,25 @@ TEST_F(InstantPlaybackTest, ShuttleRequestsBecomeSessionCommands)
     auto &window = open();
     ASSERT_TRUE(waitForFirstPicture());
     const QString id = window.session().getSessionID();
+    KLShuttleLayer &shuttle = *window.shuttle();
+    SceneNode *pointer = shuttle.childNodeWithName(KLShuttleLayer::kShuttle);
+    const wp::ui::Point onButton = pointOn(shuttle, *pointer->childNodeWithName(KLShuttleLayer::kPlayButton));
+    const auto click = [&](wp::ui::Point at) {
+        shuttle.mouseDown(at);
+        shuttle.mouseUp(at);
+    };
 
-    window.pausePlayback();
+    click(onButton);
     ASSERT_TRUE(waitFor([&] { return !window.session().isPlaying(); }));
-    window.startPlayback(3.9f, -1);
+    // Paused, the shuttle is set to -3.0x; the speed goes with the next start.
+    shuttle.mouseDown(pointOn(shuttle, *pointer));
+    shuttle.mouseDragged({shuttle.centralPoint() - 22.5, 40});
+    shuttle.mouseUp({shuttle.centralPoint() - 22.5, 40});
+    click(onButton);
     EXPECT_EQ(window.currentSpeed(), 3);
     EXPECT_EQ(window.currentDir(), -1);
     ASSERT_TRUE(waitFor([&] { return window.session().isPlaying(); }));
+
     window.speedChanged(2);
     window.playDirectionChaged(1);
     window.speedChanged(8);

@@ -293,3 +293,25 @@ TEST(MainWindowController, WindowResizeLaysTheShownPageOutAgain)
     for (qint64 k = 0; k < 16; ++k)
         EXPECT_EQ(w->tileOfChannel(k)->view()->geometry(), pixels(gridRect(*w, 16, k), grid)) << k;
 }
+
+TEST(MainWindowController, ControllerGoesWithItsWindow)
+{
+    // Closed by the user.
+    WindowFixture closed(serverWithChannels(4));
+    QPointer<KLMainWindowController> first = closed.controller.release();
+    first->window()->close();
+    EXPECT_TRUE(wp::test::spinUntil([&] { return first.isNull(); }));
+
+    // Taken along by the program's parent window at the end.
+    auto parent = std::make_unique<QWidget>();
+    KLMainWindowController::Environment environment;
+    environment.settings = closed.settings.get();
+    environment.alertSound = closed.alert;
+    environment.audioDevice = closed.audio;
+    QPointer<KLMainWindowController> second =
+        new KLMainWindowController(serverWithChannels(4), parent.get(), environment);
+    EXPECT_EQ(second->window()->parentWidget(), parent.get());
+    EXPECT_TRUE(second->window()->isWindow());
+    parent.reset();
+    EXPECT_TRUE(second.isNull());
+}

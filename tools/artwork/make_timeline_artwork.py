@@ -97,9 +97,11 @@ def shuttle():
                     for speed in (1, 2, 4, 8, 16) for side in (-1, 1))
     svg('HSliderBK_00', 250, 10, f'<rect y="3" width="250" height="4" rx="2" fill="{FACE}"/>{marks}'
                                  f'<rect x="124" y="0" width="2" height="10" rx="1" fill="{GLYPH}"/>')
-    # The pointer: its tip a quarter up from its foot, on the bar.
-    svg('PointerNormal', 12, 24, f'<rect x="5" y="0" width="2" height="18" rx="1" fill="{ACCENT}"/>'
-                                 f'<path d="M6 15L11 23H1Z" fill="{ACCENT}" stroke="{ACCENT}" stroke-linejoin="round"/>')
+    # The pointer: a needle from its tip, a quarter up from its foot just under
+    # the bar, to its top. The play button covers its upper part (30 above the
+    # foot in both shuttles: the pointer's height less the button's); the
+    # instant-playback shuttle writes the speed into the empty quarter below.
+    svg('PointerNormal', 12, 54, f'<rect x="5" y="0" width="2" height="40.5" rx="1" fill="{ACCENT}"/>')
     filled = f'fill="{GLYPH}" stroke="{GLYPH}" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"'
     play = f'<path d="M9.5 7.5L16.5 12L9.5 16.5Z" {filled}/>'
     play_backward = f'<path d="M14.5 7.5L7.5 12L14.5 16.5Z" {filled}/>'

@@ -84,7 +84,15 @@ void ChannelStatus::apply(const nlohmann::json &changes)
     recording = newRecording;
     eventTrigger = newTrigger;
     manualRecording = changes.value("manual_recording", manualRecording);
+    manualRecordingEnabled = changes.value("manual_recording_enabled", manualRecordingEnabled);
     connectionStatus = changes.value("connection_status", connectionStatus);
+}
+
+int ChannelStatus::manualRecordingDigit() const
+{
+    if (manualRecordingEnabled)
+        return manualRecording ? 3 : 2;
+    return manualRecording ? 2 : 0;
 }
 
 namespace {

@@ -156,25 +156,32 @@ int runPlayback(const ProbeOptions &given)
     manager.setWindow_delegate(&window);
     manager.setDelegate(&window);
 
+    // However the command ends, a session the server opened for it is
+    // closed, even when the time-out has passed.
+    const auto closeAndExit = [&](int status) {
+        session.runUntilCleanedUp([&] { return window.saw(QStringLiteral("open")) || window.failed(); });
+        if (!manager.getSessionID().isEmpty()) {
+            manager.stopAndClose();
+            session.runUntilCleanedUp([&] { return window.saw(QStringLiteral("stopped and closed")); });
+        }
+        return status;
+    };
+
     manager.openSession();
     if (!session.runUntil([&] { return window.saw(QStringLiteral("open")) || window.failed(); }) || window.failed())
-        return 1;
+        return closeAndExit(1);
     manager.play();
-    if (!session.runUntil([&] { return window.pictures > 0 || window.failed(); }) || window.failed()) {
-        manager.stopAndClose();
-        session.runUntilCleanedUp([&] { return window.saw(QStringLiteral("stopped and closed")); });
-        return 1;
-    }
+    if (!session.runUntil([&] { return window.pictures > 0 || window.failed(); }) || window.failed())
+        return closeAndExit(1);
     if (seek.isValid())
         manager.setPlaybackPositionWithTimeStamp(KLNVRDateExtensions::playbackControlTimeString(seek));
     if (speed >= 0)
         manager.setPlaybackSpeed(quint64(speed));
     session.runFor(qint64(seconds) * 1000);
 
-    manager.stopAndClose();
-    session.runUntilCleanedUp([&] { return window.saw(QStringLiteral("stopped and closed")); });
+    const int status = closeAndExit(window.pictures > 0 ? 0 : 1);
     printLine(QStringLiteral("pictures %1").arg(window.pictures));
-    return window.pictures > 0 ? 0 : 1;
+    return status;
 }
 
 const ProbeCommandRegistrar registrar({QStringLiteral("playback"), QStringLiteral(R"(playback --channel C --from T --to T [--seek T] [--speed S] [--seconds N]

@@ -11,10 +11,34 @@
 
 namespace wp::ui {
 
+namespace {
+
+const char kStyleSheet[] = R"(
+#logEventWindow { background-color: #1e2226; }
+QLabel { color: #e6e9ed; }
+QTreeView {
+    background-color: #2a2f35; alternate-background-color: #30363d; color: #e6e9ed;
+    border: 1px solid #3a4048; selection-background-color: #2d8cf0; selection-color: #ffffff;
+}
+QTreeView::item { padding: 3px 2px; }
+QHeaderView::section {
+    background-color: #3a4048; color: #e6e9ed; border: none; border-right: 1px solid #2a2f35; padding: 4px 6px;
+}
+QPushButton {
+    background-color: #3a4048; color: #e6e9ed; border: none; border-radius: 3px; padding: 7px 20px;
+}
+QPushButton:hover { background-color: #4a525c; }
+QPushButton:pressed { background-color: #2d8cf0; }
+)";
+
+} // namespace
+
 EventLogWindow::EventLogWindow(const EventLogList &list, QWidget *parent)
     : QWidget(parent, Qt::Window), model_(new EventLogTableModel(list, this))
 {
     setObjectName(QStringLiteral("logEventWindow"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QString::fromLatin1(kStyleSheet));
     setWindowTitle(tr("Event Log"));
     resize(720, 420);
 

@@ -4,6 +4,7 @@
 #include "core/KLLog.h"
 #include "homepage/KLNVRWebView.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -19,9 +20,9 @@ KLNVRIPCAMHomePageWindowController::KLNVRIPCAMHomePageWindowController(const QSt
 KLNVRIPCAMHomePageWindowController::~KLNVRIPCAMHomePageWindowController()
 {
     delegate_ = nullptr;
-    if (mainWebview_) {
-        mainWebview_->stop();
-        mainWebview_->close();
+    if (KLNVRWebView *webview = mainWebview()) {
+        webview->stop();
+        webview->close();
     }
     delete window_;
 }
@@ -38,7 +39,7 @@ QWidget *KLNVRIPCAMHomePageWindowController::window()
 void KLNVRIPCAMHomePageWindowController::windowDidLoad()
 {
     applyChildWindowStyle(window_);
-    window_->setWindowTitle(tr("IPCAM Home Page"));
+    window_->setWindowTitle(QCoreApplication::translate("KLNVRIPCAMHomePageWindowController", "IPCAM Home Page"));
     window_->resize(kWindowWidth, kWindowHeight);
     window_->installEventFilter(this);
     auto *layout = new QVBoxLayout(window_);

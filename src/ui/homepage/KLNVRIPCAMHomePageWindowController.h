@@ -16,19 +16,22 @@ class QWidget;
 // Threads: main thread only; the browser loads on its own. The controller
 // owns its window; the close delegate is not owned. The window is made, and
 // starts loading, the first time window() is asked for.
+//
+// No Q_OBJECT: the meta-object would tie every program with a moc'd class to
+// the browser's libraries (through this controller's destructor).
 class KLNVRIPCAMHomePageWindowController : public QObject {
-    Q_OBJECT
 public:
     static constexpr int kWindowWidth = 960;
     static constexpr int kWindowHeight = 640;
 
-    // `url`: the camera's address as KLNVRWebView::homePageAddress makes it;
+    // `url`: the camera's address as cameraHomePageAddress() makes it;
     // `parentWindow`: the program's invisible parent window.
     explicit KLNVRIPCAMHomePageWindowController(const QString &url, QWidget *parentWindow = nullptr);
     ~KLNVRIPCAMHomePageWindowController() override;
 
     QWidget *window();
-    KLNVRWebView *mainWebview() const { return mainWebview_; }
+    // Null before the window is made and after it is gone.
+    KLNVRWebView *mainWebview() const { return window_ ? mainWebview_ : nullptr; }
     QString webURL() const { return webURL_; }
     InstantWindowCloseDelegate *delegate() const { return delegate_; }
     void setDelegate(InstantWindowCloseDelegate *delegate) { delegate_ = delegate; }
@@ -44,6 +47,7 @@ private:
     InstantWindowCloseDelegate *delegate_ = nullptr;
     QPointer<QWidget> parentWindow_;
     QPointer<QWidget> window_;
-    QPointer<KLNVRWebView> mainWebview_;
+    // Lives as long as window_.
+    KLNVRWebView *mainWebview_ = nullptr;
     bool closed_ = false;
 };

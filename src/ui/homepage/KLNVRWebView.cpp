@@ -1,6 +1,7 @@
 #include "homepage/KLNVRWebView.h"
 
 #include "core/KLLog.h"
+#include "homepage/CameraHomePageAddress.h"
 
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -42,35 +43,13 @@ KLNVRWebView::~KLNVRWebView()
     delete page_;
 }
 
-QString KLNVRWebView::homePageAddress(const QString &address, qint64 port)
-{
-    if (port <= 0 || port > 65535)
-        return {};
-    QUrl url;
-    url.setScheme(QStringLiteral("http"));
-    url.setHost(address.trimmed(), QUrl::StrictMode);
-    url.setPort(int(port));
-    if (!url.isValid() || url.host().isEmpty())
-        return {};
-    return url.toString(QUrl::FullyEncoded);
-}
-
-QUrl KLNVRWebView::homePageURL(const QString &text)
-{
-    const QUrl url(text.trimmed(), QUrl::StrictMode);
-    const bool plain = url.isValid() && isWebScheme(url.scheme()) && !url.host().isEmpty() &&
-                       url.userInfo().isEmpty() && (url.path().isEmpty() || url.path() == QLatin1String("/")) &&
-                       !url.hasQuery() && !url.hasFragment();
-    return plain ? url : QUrl();
-}
-
 void KLNVRWebView::connectHomePage()
 {
     if (targetURL_.isEmpty()) {
         KLLog(QStringLiteral("url is Nil"));
         return;
     }
-    const QUrl url = homePageURL(targetURL_);
+    const QUrl url = wp::ui::cameraHomePageURL(targetURL_);
     if (!url.isValid()) {
         KLLog(QStringLiteral("[Home page] not a camera address, nothing loaded"));
         return;

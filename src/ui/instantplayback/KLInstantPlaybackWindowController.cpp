@@ -9,8 +9,11 @@
 #include "core/KLLog.h"
 #include "dataservice/KLNotificationCenter.h"
 #include "instantplayback/KLInstantPlaybackWindowLayout.h"
+#include "instantplayback/KLShuttleLayer.h"
 #include "playback/KLPlaybackSessionControlManager.h"
 #include "records/KLNVRChannel.h"
+#include "scene/NodeSceneView.h"
+#include "scene/UiSceneMetrics.h"
 #include "widgets/SeekSlider.h"
 #include "widgets/StretchedImageView.h"
 
@@ -95,6 +98,7 @@ void KLInstantPlaybackWindowController::windowDidLoad()
     window_->setFixedSize(kWindowWidth, kWindowHeight);
     window_->installEventFilter(this);
     layoutControls();
+    redrawShuttle();
     m_pbManager->setOutputSize(video_view->size() * window_->devicePixelRatioF());
     openPending_ = true;
     m_pbManager->openSession();
@@ -133,6 +137,16 @@ void KLInstantPlaybackWindowController::layoutControls()
     setFrame(notSupportWarming, layout.notSupportWarming);
     notSupportWarming->setText(tr("Format is not support"));
     notSupportWarming->hide();
+}
+
+void KLInstantPlaybackWindowController::redrawShuttle()
+{
+    skShuttleView_ = new NodeSceneView(window_);
+    setFrame(skShuttleView_, {0, 0, double(kWindowWidth), double(kShuttleHeight)});
+    shuttle_ = std::make_unique<KLShuttleLayer>(Size{double(kWindowWidth), double(kShuttleHeight)},
+                                                UiSceneMetrics::shared());
+    shuttle_->setDelegate(this);
+    skShuttleView_->presentScene(*shuttle_);
 }
 
 // --- the session ------------------------------------------------------------
@@ -174,7 +188,11 @@ void KLInstantPlaybackWindowController::sessionDidStartPlayingFromPause(KLPlayba
     allowShuttleInput();
 }
 
-void KLInstantPlaybackWindowController::allowShuttleInput() {}
+void KLInstantPlaybackWindowController::allowShuttleInput()
+{
+    if (shuttle_)
+        shuttle_->setMUserControlPemission(true);
+}
 
 void KLInstantPlaybackWindowController::playbackSessionDidEncounterError(KLPlaybackSessionControlManager &, int code)
 {

@@ -3,6 +3,7 @@
 #include "instantplayback/InstantWindowCloseDelegate.h"
 #include "playback/KLPlaybackSessionControlManagerDelegate.h"
 #include "playback/KLPlaybackStreamManagerDelegate.h"
+#include "timeline/KLTimeSliderShuttleDelegate.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -13,10 +14,14 @@
 class KLNVRChannel;
 class KLNVRServer;
 class KLPlaybackSessionControlManager;
+class KLShuttleLayer;
 class QLabel;
 class QWidget;
 class SeekSlider;
 class StretchedImageView;
+namespace wp::ui {
+class NodeSceneView;
+}
 
 // The instant-playback window: plays a channel's last minutes through one
 // playback session over the interval before the time it was opened, starting
@@ -29,11 +34,13 @@ class StretchedImageView;
 //
 // Threads: main thread only; the session reports there. The controller owns
 // its window and its session; it shares the server and channel records; the
-// close delegate is not owned. The window is made, and the session opened,
+// close delegate is not owned; the shuttle scene, also owned, does not own
+// the controller it reports to. The window is made, and the session opened,
 // the first time window() is asked for.
 class KLInstantPlaybackWindowController : public QObject,
                                           public KLPlaybackSessionControlManagerDelegate,
-                                          public KLPlaybackStreamManagerDelegate {
+                                          public KLPlaybackStreamManagerDelegate,
+                                          public KLTimeSliderShuttleDelegate {
     Q_OBJECT
 public:
     static constexpr int kWindowWidth = 640;
@@ -59,16 +66,19 @@ public:
     QDateTime estimatedStartTime() const { return estimatedStartTime_; }
     QDateTime estimatedEndTime() const { return estimatedEndTime_; }
     KLPlaybackSessionControlManager &session() const { return *m_pbManager; }
+    wp::ui::NodeSceneView *skShuttleView() const { return skShuttleView_; }
+    // Null until the window is made.
+    KLShuttleLayer *shuttle() const { return shuttle_.get(); }
 
     // The slider's pointer events.
     enum class SliderEvent { Press, Drag, Release };
     void timeSliderChange(SliderEvent event);
 
-    // The shuttle's requests.
-    void startPlayback(float speed, int direction);
-    void pausePlayback();
-    void speedChanged(qint64 speed);
-    void playDirectionChaged(int direction);
+    // KLTimeSliderShuttleDelegate
+    void startPlayback(float speed, int direction) override;
+    void pausePlayback() override;
+    void speedChanged(qint64 speed) override;
+    void playDirectionChaged(int direction) override;
     void startPlaybackSessionFromPauseWithSpeed(qint64 speed, int direction);
 
     // KLPlaybackSessionControlManagerDelegate
@@ -99,6 +109,7 @@ private:
     void windowDidLoad();
     void windowWillClose();
     void layoutControls();
+    void redrawShuttle();
     void allowShuttleInput();
     // Reports the close once nothing is left open on the server.
     void finishClosing();
@@ -131,4 +142,6 @@ private:
     QLabel *startTimeText = nullptr;
     QLabel *endTimeText = nullptr;
     QLabel *notSupportWarming = nullptr;
+    wp::ui::NodeSceneView *skShuttleView_ = nullptr;
+    std::unique_ptr<KLShuttleLayer> shuttle_;
 };

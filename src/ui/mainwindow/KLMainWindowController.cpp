@@ -9,11 +9,16 @@
 #include "eventlog/AlertSound.h"
 #include "eventlog/EventLogWindow.h"
 #include "export/KLExportMediaManager.h"
+#include "homepage/KLNVRIPCAMHomePageWindowController.h"
+#include "homepage/KLNVRWebView.h"
+#include "instantplayback/KLInstantPlaybackWindowController.h"
 #include "mainwindow/KLWatchpostMainWindow.h"
 #include "mainwindow/ToolbarButtons.h"
 #include "playback/KLPlaybackSessionControlManager.h"
 #include "records/KLNVRChannel.h"
 #include "records/KLNVRServer.h"
+#include "snapshot/KLSnaphotWindowController.h"
+#include "snapshot/KLSnaphotWindowManager.h"
 #include "tile/KLVideoViewController.h"
 #include "timeline/KLPlaybackTimePanelScene.h"
 #include "timeline/KLTimeSliderLayer.h"
@@ -92,7 +97,11 @@ KLMainWindowController::KLMainWindowController(std::shared_ptr<KLNVRServer> serv
     window_->setAttribute(Qt::WA_DeleteOnClose);
     // Closing the window releases the controller; the window may also go
     // with its parent at the end of the program.
-    connect(window_, &QObject::destroyed, this, [this] { delete this; });
+    connect(window_, &QObject::destroyed, this, [this] {
+        // Going already: it must not be deleted again.
+        window_ = nullptr;
+        delete this;
+    });
 
     awakeFromNib();
     windowDidLoad();
@@ -104,6 +113,16 @@ KLMainWindowController::~KLMainWindowController()
     stopAllPlayback();
     if (bridge_)
         bridge_->stopListening(service_);
+    // Child windows go first: they may still report to this window.
+    for (auto &child : instantPBwinController_)
+        child->setDelegate(nullptr);
+    instantPBwinController_.clear();
+    for (auto &child : snapshotwinController_)
+        child->setDelegate(nullptr);
+    snapshotwinController_.clear();
+    for (auto &child : ipcamHomePageView_)
+        child->setDelegate(nullptr);
+    ipcamHomePageView_.clear();
     // Tiles stop their streams and take their views with them.
     monitorTiles_.clear();
     currentPlaybackView_.reset();
@@ -112,6 +131,11 @@ KLMainWindowController::~KLMainWindowController()
         window_->setFullscreenCallback(nullptr);
         delete window_;
     }
+}
+
+QWidget *KLMainWindowController::makeWindow(const std::shared_ptr<KLNVRServer> &server, QWidget *parentWindow)
+{
+    return (new KLMainWindowController(server, parentWindow))->window();
 }
 
 void KLMainWindowController::awakeFromNib()

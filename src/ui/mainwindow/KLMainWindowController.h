@@ -2,7 +2,9 @@
 
 #include "eventlog/EventLogList.h"
 #include "eventlog/EventLogWindow.h"
+#include "instantplayback/InstantWindowCloseDelegate.h"
 #include "mainwindow/FullScreenState.h"
+#include "mainwindow/KLWatchpostMainWindow.h"
 #include "mainwindow/KLWatchpostMainWindowDelegate.h"
 #include "mainwindow/MainWindowModel.h"
 #include "mainwindow/MainWindowViews.h"
@@ -35,7 +37,10 @@ class KLAudioQueuePlayer;
 class KLCustomizedButton;
 class KLDataService;
 class KLExportMediaManager;
+class KLInstantPlaybackWindowController;
 class KLLogEvent;
+class KLNVRIPCAMHomePageWindowController;
+class KLSnaphotWindowController;
 class KLNVRChannel;
 class KLNVRServer;
 class KLPlaybackSessionControlManager;
@@ -64,9 +69,9 @@ class ServiceBridge;
 // Threads: main thread only. The service's calls reach it on the main thread
 // through its ServiceBridge (the three that the service makes on other
 // threads included), and none reaches it once it is gone. The controller
-// owns its window, tiles, timers and audio output and shares the server
-// record; it is deleted with its window (and deletes the window when it goes
-// first).
+// owns its window, tiles, timers, audio output and the controllers of the
+// child windows it opened, and shares the server record; it is deleted with
+// its window (and deletes the window when it goes first).
 class KLMainWindowController : public QObject,
                                public KLViewControllerDelegate,
                                public KLCustomButtonDelegate,
@@ -77,6 +82,7 @@ class KLMainWindowController : public QObject,
                                public KLPlaybackSessionControlManagerDelegate,
                                public KLPlaybackStreamManagerDelegate,
                                public KLExportMediaManagerDelegate,
+                               public InstantWindowCloseDelegate,
                                private wp::ui::MainWindowModelHost {
     Q_OBJECT
 public:
@@ -95,6 +101,10 @@ public:
     {
     }
     ~KLMainWindowController() override;
+
+    // The window of the server just logged in to, as a child window of
+    // `parentWindow`, not shown yet; its controller goes with it.
+    static QWidget *makeWindow(const std::shared_ptr<KLNVRServer> &server, QWidget *parentWindow);
 
     KLWatchpostMainWindow *window() const { return window_; }
     const wp::ui::MainWindowViews &views() const { return views_; }
@@ -145,6 +155,16 @@ public:
     void userDoubleClickOnPoint(wp::ui::Point point, qint64 windowNumber, qint64 filteredIndex) override;
     void cropModeEnabledNotify() override;
     void didReceiveEncodedFrameAudio(const QByteArray &audio, const AudioInfo &audioInfo) override;
+    void popupPlaybackWindow(const std::shared_ptr<KLNVRServer> &server,
+                             const std::shared_ptr<KLNVRChannel> &channel) override;
+    void popupSnapshotWindow(const QImage &picture) override;
+    void popupIPCAMHomePageWindow(const QString &url) override;
+
+    // InstantWindowCloseDelegate: the child window of `controller` is done.
+    void closeAndRelease() override;
+    void closeAndRelease(qint64 windowKind, QObject &controller) override;
+    // The child windows open now, by kind.
+    std::size_t openChildWindows(qint64 windowKind) const;
 
     // KLCustomButtonDelegate
     void customBtnClickedInside(KLCustomizedButton *sender) override;
@@ -328,6 +348,9 @@ private:
     void reloadTrees(Trees trees);
     void setWindowIgnoresMouseEvents(bool ignore);
     void notifyShowTimerFired();
+    // Gives a child window its delegate and shows it in front, above the main window.
+    template <class Controller>
+    void showChildWindow(Controller &controller);
 
     // MainWindowModelHost
     std::int64_t channelCount() const override;
@@ -397,4 +420,8 @@ private:
     std::shared_ptr<ExportSavePanel> exportSavePanel_;
     std::unique_ptr<KLExportMediaManager> exportManager_;
     QPointer<ExportProgressPanel> panelExportProgress_;
+    // One controller per open window, kept until its window reports done.
+    std::vector<std::unique_ptr<KLInstantPlaybackWindowController>> instantPBwinController_;
+    std::vector<std::unique_ptr<KLSnaphotWindowController>> snapshotwinController_;
+    std::vector<std::unique_ptr<KLNVRIPCAMHomePageWindowController>> ipcamHomePageView_;
 };

@@ -90,6 +90,7 @@ MainWindowViews MainWindowViews::build(QWidget *mainView)
         "QComboBox { background: #3a4048; color: #e6e9ed; border: 1px solid #4a525c; border-radius: 3px;"
         " padding: 1px 6px; }"
         "QComboBox:hover { background: #4a525c; }"
+        "QComboBox::drop-down { border: none; width: 16px; }"
         "QComboBox QAbstractItemView { background: #2a2f35; color: #e6e9ed;"
         " selection-background-color: #2d8cf0; }"));
     return v;

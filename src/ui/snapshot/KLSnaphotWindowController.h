@@ -1,6 +1,7 @@
 #pragma once
 
 #include "instantplayback/InstantWindowCloseDelegate.h"
+#include "snapshot/KLSnaphotWindowManager.h"
 
 #include <QImage>
 #include <QObject>
@@ -8,7 +9,6 @@
 
 #include <memory>
 
-class KLSnaphotWindowManager;
 class QPushButton;
 class QWidget;
 class StretchedImageView;

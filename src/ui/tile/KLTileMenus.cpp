@@ -9,6 +9,8 @@ using namespace wp::ui;
 namespace {
 
 constexpr double kMenuWidth = 230;
+// Narrow enough for the short rows of the camera-configuration and tracking
+// menus, and as wide as the preset and stream lists.
 constexpr double kListWidth = 170;
 constexpr double kRowX = 25;
 constexpr double kRowHeight = 25;
@@ -20,7 +22,7 @@ constexpr double kThreeRows = 78;
 
 KLTileMenus::KLTileMenus(KLTileMenuActions &actions, QWidget *owner) : actions_(actions)
 {
-    const double widths[PopoverCount] = {kMenuWidth, kMenuWidth, kMenuWidth, kMenuWidth, kListWidth, kListWidth};
+    const double widths[PopoverCount] = {kListWidth, kMenuWidth, kMenuWidth, kListWidth, kListWidth, kListWidth};
     for (int i = 0; i < PopoverCount; ++i)
         popovers_[i] = new KLTilePopover(widths[i], owner);
 
@@ -44,7 +46,7 @@ KLTileMenus::KLTileMenus(KLTileMenuActions &actions, QWidget *owner) : actions_(
     };
     for (const RowSpec &spec : specs) {
         QWidget *content = popovers_[spec.in]->contentView();
-        auto *row = new KLMenuRowButton({kRowX, 0, kMenuWidth - kRowX, kRowHeight}, content);
+        auto *row = new KLMenuRowButton({kRowX, 0, content->width() - kRowX, kRowHeight}, content);
         connect(row, &QPushButton::clicked, this, [this, action = spec.action] { (actions_.*action)(); });
         rows_[spec.row] = row;
         if (spec.check)

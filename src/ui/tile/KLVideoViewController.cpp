@@ -319,6 +319,8 @@ void KLVideoViewController::stopManager()
     m_manager_->stop();
     clearPicture();
     isStarted_ = false;
+    // A snapshot asked for before the stop is not taken from a later stream.
+    snapshotPending_ = false;
 }
 
 void KLVideoViewController::updateConnectionStatus()
@@ -733,7 +735,6 @@ void KLVideoViewController::switchToStream(qint64 position, bool restart)
     const bool wasStarted = isStarted_;
     stopManager();
     b_Init_ = false;
-    snapshotPending_ = false;
     if ((restart || wasStarted) && channelCondition() == ChannelCondition::Ready)
         startManager();
 }

@@ -9,9 +9,6 @@
 
 namespace {
 
-// k_status.cgi writes 2 in a channel's manual-recording digit while it records by hand.
-constexpr int manualRecordingDigit = 2;
-
 char hexDigit(int value)
 {
     return "0123456789abcdef"[value & 0xf];
@@ -30,7 +27,7 @@ Reply status(const RequestContext &context)
     for (std::size_t i = 0; i < channels.size(); ++i) {
         const ChannelStatus &state = channels[i].status;
         recording += hexDigit(state.recording);
-        manual += hexDigit(state.manualRecording ? manualRecordingDigit : 0);
+        manual += hexDigit(state.manualRecordingDigit());
         trigger += hexDigit(state.eventTrigger);
         unused += '0';
         monitor += user && rights.monitor.allows(static_cast<int>(i)) ? '1' : '0';
@@ -51,7 +48,7 @@ Reply statusEx(const RequestContext &context)
         for (std::size_t i = 0; i < channels.size(); ++i) {
             const std::string tag = "ch" + std::to_string(i);
             body += "<" + tag + ">" + wire::element("umsid_undefined", channels[i].camera ? 0 : 1)
-                    + wire::element("manual_rec_enabled", channels[i].status.manualRecording ? 1 : 0)
+                    + wire::element("manual_rec_enabled", channels[i].status.manualRecordingOn() ? 1 : 0)
                     + wire::element("connection_status", channels[i].status.connectionStatus)
                     + "</" + tag + ">";
         }

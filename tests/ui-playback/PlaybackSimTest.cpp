@@ -248,61 +248,74 @@ TEST_F(PlaybackSim, SeekBarReleaseSeeksPauseAndPlayFromPause)
 
 // The day buttons step by calendar days: each shows its date, opens its
 // session from its local midnight to the next, and lists that day and the
-// one before its end, also on the days of 23 and 25 hours.
-TEST_F(PlaybackSim, DayBeforeAndAfterStepByCalendarDays)
-{
-    rig.reset();
-    for (const char *zone : {"UTC", "Europe/Berlin"}) {
-        SCOPED_TRACE(zone);
-        rig.emplace(zone);
-        PlaybackRig &r = *rig;
-        ASSERT_TRUE(r.login.ready);
-        r.enterPlayback();
-        r.play(0);
-        ASSERT_TRUE(r.waitForSession(PlaybackDay::window(QDate::currentDate())));
-        for (const QDate changeDay : {QDate(2014, 3, 30), QDate(2014, 10, 26)}) {
-            SCOPED_TRACE(changeDay.toString(Qt::ISODate).toStdString());
-            // The range panel's answer for the whole day before the change.
-            const PlaybackDay::Window start = PlaybackDay::window(changeDay.addDays(-1));
-            ASSERT_TRUE(r.w->playbackDateSettingsPanelComfirmDateWithString(
-                PlaybackDay::label(changeDay.addDays(-1)), QStringLiteral("00:00:00"), start.start, start.end));
-            ASSERT_TRUE(r.waitForSession(start));
+// one its end falls on, also on the days of 23 and 25 hours.
+struct DayChange {
+    const char *zone;
+    QDate day;
+};
 
-            // Onto the day of the change and off it, both ways.
-            const struct {
-                int step; // +1 after, -1 before
-                int dayOffset;
-            } steps[] = {{+1, 0}, {+1, 1}, {-1, 0}, {-1, -1}};
-            for (const auto &s : steps) {
-                const QDate day = changeDay.addDays(s.dayOffset);
-                SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
-                r.waitForQuietLists();
-                r.sim.clearLog();
-                if (s.step > 0)
-                    r.w->btnDateAfterclicked();
-                else
-                    r.w->btnDateBeforeclicked();
-                EXPECT_EQ(r.w.dateLabel(), PlaybackDay::label(day));
-                EXPECT_EQ(r.w.timeLabel(), QStringLiteral("00:00:00"));
-                const PlaybackDay::Window window = PlaybackDay::window(day);
-                EXPECT_EQ(r.w.timeline().playbackDate(), window.start);
-                EXPECT_TRUE(r.waitForSession(window)) << r.sessions().dump();
-                // The lists of the day and of the one its end falls on.
-                const QStringList expected{day.toString(Qt::ISODate), day.addDays(1).toString(Qt::ISODate)};
-                EXPECT_TRUE(spinUntil([&] { return r.listedDays().size() >= 2; }, 30s));
-                r.waitForQuietLists();
-                EXPECT_EQ(r.listedDays(), expected) << r.listedDays().join(QLatin1Char(' ')).toStdString();
-            }
-        }
-        // Each replaced session was closed; the last one plays on.
-        EXPECT_TRUE(spinUntil([] { return KLPlaybackSessionCloser::pendingCount() == 0; }, 30s));
-        int open = 0;
-        for (const auto &session : r.sessions())
-            open += session.at("state") == "open" ? 1 : 0;
-        EXPECT_EQ(open, 1) << r.sessions().dump();
-        rig.reset();
-    }
+void PrintTo(const DayChange &change, std::ostream *os)
+{
+    *os << change.zone << ' ' << change.day.toString(Qt::ISODate).toStdString();
 }
+
+class PlaybackDaySteps : public ::testing::TestWithParam<DayChange> {};
+
+TEST_P(PlaybackDaySteps, DayBeforeAndAfterStepByCalendarDays)
+{
+    const DayChange change = GetParam();
+    PlaybackRig r(change.zone);
+    ASSERT_TRUE(r.login.ready);
+    r.enterPlayback();
+    r.play(0);
+    ASSERT_TRUE(r.waitForSession(PlaybackDay::window(QDate::currentDate())));
+    // The range panel's answer for the whole day before the change.
+    const PlaybackDay::Window start = PlaybackDay::window(change.day.addDays(-1));
+    ASSERT_TRUE(r.w->playbackDateSettingsPanelComfirmDateWithString(
+        PlaybackDay::label(change.day.addDays(-1)), QStringLiteral("00:00:00"), start.start, start.end));
+    ASSERT_TRUE(r.waitForSession(start));
+    r.waitForQuietLists();
+
+    // Onto the day of the change and off it, both ways.
+    const struct {
+        int step; // +1 after, -1 before
+        int dayOffset;
+    } steps[] = {{+1, 0}, {+1, 1}, {-1, 0}, {-1, -1}};
+    for (const auto &s : steps) {
+        const QDate day = change.day.addDays(s.dayOffset);
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        r.sim.clearLog();
+        if (s.step > 0)
+            r.w->btnDateAfterclicked();
+        else
+            r.w->btnDateBeforeclicked();
+        EXPECT_EQ(r.w.dateLabel(), PlaybackDay::label(day));
+        EXPECT_EQ(r.w.timeLabel(), QStringLiteral("00:00:00"));
+        const PlaybackDay::Window window = PlaybackDay::window(day);
+        EXPECT_EQ(r.w.timeline().playbackDate(), window.start);
+        EXPECT_TRUE(r.waitForSession(window)) << r.sessions().dump();
+        // The lists of the day and of the one its end falls on.
+        const QStringList expected{day.toString(Qt::ISODate), day.addDays(1).toString(Qt::ISODate)};
+        EXPECT_TRUE(spinUntil([&] { return r.listedDays().size() >= 2; }, 30s));
+        r.waitForQuietLists();
+        EXPECT_EQ(r.listedDays(), expected) << r.listedDays().join(QLatin1Char(' ')).toStdString();
+    }
+    // Each replaced session was closed; the last one plays on.
+    EXPECT_TRUE(spinUntil([] { return KLPlaybackSessionCloser::pendingCount() == 0; }, 30s));
+    int open = 0;
+    for (const auto &session : r.sessions())
+        open += session.at("state") == "open" ? 1 : 0;
+    EXPECT_EQ(open, 1) << r.sessions().dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(DaylightSavingChanges, PlaybackDaySteps,
+                         ::testing::Values(DayChange{"UTC", QDate(2014, 3, 30)},
+                                           DayChange{"Europe/Berlin", QDate(2014, 3, 30)},
+                                           DayChange{"Europe/Berlin", QDate(2014, 10, 26)}),
+                         [](const ::testing::TestParamInfo<DayChange> &param) {
+                             return std::string(param.param.zone[0] == 'U' ? "Utc" : "Berlin") +
+                                    param.param.day.toString(QStringLiteral("yyyyMMdd")).toStdString();
+                         });
 
 class PlaybackExportSim : public PlaybackSim {
 protected:

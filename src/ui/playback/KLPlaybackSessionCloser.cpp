@@ -51,8 +51,10 @@ void KLPlaybackSessionCloser::finish()
 {
     if (std::exchange(m_finished, true))
         return;
-    // The manager is reporting from inside its own command: it goes later.
-    deleteLater();
+    // The manager is reporting from inside its own command: it goes later,
+    // by a queued call rather than a deferred delete, which an event loop
+    // turned by hand (or none at all) may never run.
+    QMetaObject::invokeMethod(this, [this] { delete this; }, Qt::QueuedConnection);
 }
 
 void KLPlaybackSessionCloser::playbackSessionDidOpen(KLPlaybackSessionControlManager &manager)

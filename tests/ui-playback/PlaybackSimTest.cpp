@@ -246,6 +246,28 @@ TEST_F(PlaybackSim, SeekBarReleaseSeeksPauseAndPlayFromPause)
     EXPECT_EQ(r.session(today).at("direction"), -1);
 }
 
+// A list that arrives for a channel no longer played is not drawn over the
+// channel that plays now.
+TEST_F(PlaybackSim, ListsOfAnotherChannelAreNotDrawn)
+{
+    PlaybackRig &r = *rig;
+    ASSERT_TRUE(r.login.ready);
+    r.enterPlayback();
+    r.play(0);
+    ASSERT_TRUE(spinUntil([&] { return !r.w.timeline().arrayTimeFileName().isEmpty(); }, 30s));
+    for (const QString &file : r.w.timeline().arrayTimeFileName())
+        EXPECT_TRUE(file.contains(QStringLiteral("/channel1/"))) << file.toStdString();
+
+    r.play(1);
+    EXPECT_TRUE(r.w.timeline().arrayTimeFileName().isEmpty()) << "a new channel starts on a clear timeline";
+    r.waitForQuietLists();
+    // Late answers for the first channel, as the service hands them on.
+    for (const bool isAlarm : {false, true})
+        emit r.w->serviceBridge()->recFileNamesReceived(0, r.login.server, isAlarm);
+    EXPECT_TRUE(r.w.timeline().arrayTimeFileName().isEmpty());
+    EXPECT_TRUE(r.w.timeline().arrayTimeAlarmFileName().isEmpty());
+}
+
 // The day buttons step by calendar days: each shows its date, opens its
 // session from its local midnight to the next, and lists that day and the
 // one its end falls on, also on the days of 23 and 25 hours.

@@ -1,0 +1,69 @@
+#include "playback/KLPlaybackSessionCloser.h"
+
+#include "operation/OperationQueue.h"
+#include "playback/KLPlaybackSessionControlManager.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+int g_pending = 0;
+
+} // namespace
+
+void KLPlaybackSessionCloser::closeAndRelease(std::unique_ptr<KLPlaybackSessionControlManager> manager)
+{
+    if (!manager)
+        return;
+    // Nothing open and nothing on its way: the manager goes now. A closer
+    // made outside the event loop would wait for a deferred delete that no
+    // loop may ever run.
+    if (manager->getSessionID().isEmpty() && manager->getRequestQueue().operationCount() == 0)
+        return;
+    new KLPlaybackSessionCloser(std::move(manager));
+}
+
+int KLPlaybackSessionCloser::pendingCount()
+{
+    return g_pending;
+}
+
+KLPlaybackSessionCloser::KLPlaybackSessionCloser(std::unique_ptr<KLPlaybackSessionControlManager> manager)
+    : QObject(QCoreApplication::instance()), m_manager(std::move(manager))
+{
+    ++g_pending;
+    m_manager->setDelegate(nullptr);
+    m_manager->setWindow_delegate(this);
+    // Without a session an open is on its way: its session is closed once
+    // it is open, or the open fails.
+    if (!m_manager->getSessionID().isEmpty())
+        m_manager->stopAndClose();
+}
+
+KLPlaybackSessionCloser::~KLPlaybackSessionCloser()
+{
+    --g_pending;
+    if (m_manager)
+        m_manager->setWindow_delegate(nullptr);
+}
+
+void KLPlaybackSessionCloser::finish()
+{
+    if (std::exchange(m_finished, true))
+        return;
+    // The manager is reporting from inside its own command: it goes later,
+    // by a queued call rather than a deferred delete, which an event loop
+    // turned by hand (or none at all) may never run.
+    QMetaObject::invokeMethod(this, [this] { delete this; }, Qt::QueuedConnection);
+}
+
+void KLPlaybackSessionCloser::playbackSessionDidOpen(KLPlaybackSessionControlManager &manager)
+{
+    manager.stopAndClose();
+}
+
+void KLPlaybackSessionCloser::playbackSessionDidEncounterError(KLPlaybackSessionControlManager &manager, int)
+{
+    if (manager.getSessionID().isEmpty())
+        finish();
+}

@@ -74,7 +74,7 @@ KLMainWindowController::KLMainWindowController(std::shared_ptr<KLNVRServer> serv
       alertSound_(environment.alertSound ? environment.alertSound : AlertSound::makeDefault()),
       audioQueuePlayer_(std::make_unique<KLAudioQueuePlayer>(
           environment.audioDevice ? environment.audioDevice : KLAudioQueuePlayer::defaultDevice())),
-      model_(*this)
+      model_(*this), loginWindowFactory_(std::move(environment.loginWindowFactory))
 {
     if (!settings_) {
         ownSettings_ = std::make_unique<QSettings>();
@@ -169,7 +169,11 @@ void KLMainWindowController::awakeFromNib()
 
     views_.monitorView->show();
     views_.playbackView->hide();
+    initTitleValueInPanels();
+    initSourceLists();
+    initButtonMenus();
     initEventLogWindow();
+    initPointerHandling();
 }
 
 void KLMainWindowController::windowDidLoad()
@@ -270,6 +274,16 @@ void KLMainWindowController::customBtnClickedInside(KLCustomizedButton *sender)
         switchToLayout(tag);
     } else if (tag == kNotifyTag) {
         popupLogEventWindow();
+    } else if (tag == kSequentialEnableTag) {
+        toggleSequentialMode();
+    } else if (tag == kSequentialSettingTag) {
+        openSheet(sheets_.panelInterval);
+    } else if (tag == kOptionTag) {
+        showSettingsSheet();
+    } else if (tag == kAboutTag) {
+        openSheet(sheets_.panelAbout);
+    } else if (tag == kLogoutTag) {
+        logoutBtnClicked();
     }
 }
 

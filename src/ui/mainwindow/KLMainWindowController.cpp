@@ -8,16 +8,20 @@
 #include "dataservice/KLNotificationCenter.h"
 #include "eventlog/AlertSound.h"
 #include "eventlog/EventLogWindow.h"
+#include "export/KLExportMediaManager.h"
 #include "homepage/KLNVRIPCAMHomePageWindowController.h"
 #include "homepage/KLNVRWebView.h"
 #include "instantplayback/KLInstantPlaybackWindowController.h"
 #include "mainwindow/KLWatchpostMainWindow.h"
 #include "mainwindow/ToolbarButtons.h"
+#include "playback/KLPlaybackSessionControlManager.h"
 #include "records/KLNVRChannel.h"
 #include "records/KLNVRServer.h"
 #include "snapshot/KLSnaphotWindowController.h"
 #include "snapshot/KLSnaphotWindowManager.h"
 #include "tile/KLVideoViewController.h"
+#include "timeline/KLPlaybackTimePanelScene.h"
+#include "timeline/KLTimeSliderLayer.h"
 #include "widgets/KLCustomizedButton.h"
 
 #include <QComboBox>
@@ -74,7 +78,8 @@ KLMainWindowController::KLMainWindowController(std::shared_ptr<KLNVRServer> serv
       alertSound_(environment.alertSound ? environment.alertSound : AlertSound::makeDefault()),
       audioQueuePlayer_(std::make_unique<KLAudioQueuePlayer>(
           environment.audioDevice ? environment.audioDevice : KLAudioQueuePlayer::defaultDevice())),
-      model_(*this), loginWindowFactory_(std::move(environment.loginWindowFactory))
+      model_(*this), exportSavePanel_(std::move(environment.exportSavePanel)),
+      loginWindowFactory_(std::move(environment.loginWindowFactory))
 {
     if (!settings_) {
         ownSettings_ = std::make_unique<QSettings>();
@@ -106,6 +111,7 @@ KLMainWindowController::KLMainWindowController(std::shared_ptr<KLNVRServer> serv
 KLMainWindowController::~KLMainWindowController()
 {
     KLNotificationCenter::defaultCenter().removeObserver(this);
+    stopAllPlayback();
     if (bridge_)
         bridge_->stopListening(service_);
     // Child windows go first: they may still report to this window.
@@ -191,6 +197,7 @@ void KLMainWindowController::windowDidLoad()
     connect(views_.pageSelectCombo, &QComboBox::activated, this, &KLMainWindowController::comboBoxSelected);
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), window_);
     connect(escape, &QShortcut::activated, this, &KLMainWindowController::cancelOperation);
+    initPlaybackPanel();
 }
 
 void KLMainWindowController::initTopToolBarBtns()
@@ -284,6 +291,10 @@ void KLMainWindowController::customBtnClickedInside(KLCustomizedButton *sender)
         openSheet(sheets_.panelAbout);
     } else if (tag == kLogoutTag) {
         logoutBtnClicked();
+    } else if (tag == kMonitorTag) {
+        monitorBtnClicked();
+    } else if (tag == kPlaybackTag) {
+        playbackBtnClicked();
     }
 }
 
@@ -383,7 +394,7 @@ bool KLMainWindowController::eventFilter(QObject *watched, QEvent *event)
     else if (watched == views_.playbackView)
         views_.playbackSpliter->setGeometry(views_.playbackView->rect());
     else if (watched == views_.playbackPane)
-        views_.playbackContainer->setGeometry(views_.playbackPane->rect());
+        layoutPlaybackPane();
     else if (watched == views_.monitorContainer)
         viewIsResizing();
     else if (watched == views_.playbackContainer)

@@ -1,0 +1,65 @@
+#include "playback/KLPlaybackSessionCloser.h"
+
+#include "operation/OperationQueue.h"
+#include "playback/KLPlaybackSessionControlManager.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+int g_pending = 0;
+
+} // namespace
+
+void KLPlaybackSessionCloser::closeAndRelease(std::unique_ptr<KLPlaybackSessionControlManager> manager)
+{
+    if (!manager)
+        return;
+    new KLPlaybackSessionCloser(std::move(manager));
+}
+
+int KLPlaybackSessionCloser::pendingCount()
+{
+    return g_pending;
+}
+
+KLPlaybackSessionCloser::KLPlaybackSessionCloser(std::unique_ptr<KLPlaybackSessionControlManager> manager)
+    : QObject(QCoreApplication::instance()), m_manager(std::move(manager))
+{
+    ++g_pending;
+    m_manager->setDelegate(nullptr);
+    m_manager->setWindow_delegate(this);
+    if (!m_manager->getSessionID().isEmpty()) {
+        m_manager->stopAndClose();
+    } else if (m_manager->getRequestQueue().operationCount() == 0) {
+        finish();
+    }
+    // Otherwise an open is on its way: its session is closed once it is
+    // open, or the open fails.
+}
+
+KLPlaybackSessionCloser::~KLPlaybackSessionCloser()
+{
+    --g_pending;
+    if (m_manager)
+        m_manager->setWindow_delegate(nullptr);
+}
+
+void KLPlaybackSessionCloser::finish()
+{
+    if (std::exchange(m_finished, true))
+        return;
+    // The manager is reporting from inside its own command: it goes later.
+    deleteLater();
+}
+
+void KLPlaybackSessionCloser::playbackSessionDidOpen(KLPlaybackSessionControlManager &manager)
+{
+    manager.stopAndClose();
+}
+
+void KLPlaybackSessionCloser::playbackSessionDidEncounterError(KLPlaybackSessionControlManager &manager, int)
+{
+    if (manager.getSessionID().isEmpty())
+        finish();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "playback/KLPlaybackSessionControlManagerDelegate.h"
+
+#include <QObject>
+
+#include <memory>
+
+class KLPlaybackSessionControlManager;
+
+// Keeps a playback session manager that its window let go of alive until
+// its session is closed on the server, then deletes it: a session being
+// opened is closed once it is open, an open one is stopped and closed at
+// once, and a manager without a session goes straight away. Its window hears
+// nothing more from it. Lives on the application, not on the window, so a
+// window that closes still closes its sessions.
+// Threads: main thread only, as the manager reports there.
+class KLPlaybackSessionCloser final : public QObject, private KLPlaybackSessionControlManagerDelegate {
+    Q_OBJECT
+
+public:
+    // Takes the manager over; the closer deletes itself when done.
+    static void closeAndRelease(std::unique_ptr<KLPlaybackSessionControlManager> manager);
+
+    // Closers at work now, for tests that wait until every session is closed.
+    static int pendingCount();
+
+private:
+    explicit KLPlaybackSessionCloser(std::unique_ptr<KLPlaybackSessionControlManager> manager);
+    ~KLPlaybackSessionCloser() override;
+
+    void finish();
+
+    void playbackSessionDidOpen(KLPlaybackSessionControlManager &manager) override;
+    void playbackSessionDidClose(KLPlaybackSessionControlManager &) override { finish(); }
+    void playbackSessionCloseSessionDidFail(KLPlaybackSessionControlManager &) override { finish(); }
+    void playbackSessionStopAndClose() override { finish(); }
+    void playbackSessionDidStartPlaying(KLPlaybackSessionControlManager &) override {}
+    void playbackSessionDidPausePlaying(KLPlaybackSessionControlManager &) override {}
+    void playbackSessionDidEncounterError(KLPlaybackSessionControlManager &manager, int code) override;
+    void playbackSessionPlayNextFileDidFail(KLPlaybackSessionControlManager &) override {}
+    void playbackSessionPlayPreviousFileDidFail(KLPlaybackSessionControlManager &) override {}
+    void playbackSessionDidSetPlaybackPosition(KLPlaybackSessionControlManager &) override {}
+    void playbackSessionPlaybackPositionSetDidFail(KLPlaybackSessionControlManager &, int) override {}
+    void playbackSessionDidRewind(KLPlaybackSessionControlManager &) override {}
+    void playbackSessionDidFastForward(KLPlaybackSessionControlManager &) override {}
+    void jumpToBeginTime() override {}
+    void playbackSessionDidEncounterImageError(KLPlaybackSessionControlManager &) override {}
+    void sessionDidStartPlayingFromPause(KLPlaybackSessionControlManager &) override {}
+
+    std::unique_ptr<KLPlaybackSessionControlManager> m_manager;
+    bool m_finished = false;
+};

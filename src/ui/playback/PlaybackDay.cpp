@@ -1,0 +1,60 @@
+#include "playback/PlaybackDay.h"
+
+#include <QTimeZone>
+
+namespace wp::ui {
+
+namespace {
+
+constexpr qsizetype kStampLength = 19; // "yyyy-MM-dd HH:mm:ss"
+
+} // namespace
+
+QString PlaybackDay::label(const QDate &day)
+{
+    return QString::asprintf("%4i.%02i.%02i", day.year(), day.month(), day.day());
+}
+
+QDate PlaybackDay::fromLabel(const QString &label)
+{
+    const QStringList parts = label.trimmed().split(QLatin1Char('.'));
+    if (parts.size() != 3)
+        return {};
+    bool okYear = false, okMonth = false, okDay = false;
+    const int year = parts[0].trimmed().toInt(&okYear);
+    const int month = parts[1].toInt(&okMonth);
+    const int day = parts[2].toInt(&okDay);
+    if (!okYear || !okMonth || !okDay)
+        return {};
+    return QDate(year, month, day);
+}
+
+PlaybackDay::Window PlaybackDay::window(const QDate &day)
+{
+    return {day.startOfDay(), day.addDays(1).startOfDay()};
+}
+
+std::optional<QString> PlaybackDay::timeOfPicture(const QString &timeStamp)
+{
+    if (timeStamp.size() < kStampLength)
+        return std::nullopt;
+    QDateTime time = QDateTime::fromString(timeStamp.left(kStampLength), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!time.isValid())
+        return std::nullopt;
+    time.setTimeZone(QTimeZone::utc());
+    return time.toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+}
+
+QStringList PlaybackDay::recordingsOfDay(const QStringList &entries, const QDate &day)
+{
+    const QString date = day.toString(QStringLiteral("yyyy-MM-dd"));
+    QStringList kept;
+    for (const QString &entry : entries) {
+        const QString name = entry.mid(entry.lastIndexOf(QLatin1Char('/')) + 1);
+        if (name.startsWith(date))
+            kept.append(entry);
+    }
+    return kept;
+}
+
+} // namespace wp::ui

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+
+// What the timeline's preview shows: the dragged time and the thumbnail
+// nearest to it. The main window writes both while the seek bar is dragged
+// and wraps this view in a popover window when it shows the preview. Main
+// thread only.
+class PlaybackSnapshotPopover : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PlaybackSnapshotPopover(QWidget *parent = nullptr);
+
+    QLineEdit *txtfieldSeekTimeStamp() const { return txtfieldSeekTimeStamp_; }
+    QLabel *imgvPlaybackSnapshot() const { return imgvPlaybackSnapshot_; }
+
+private:
+    QLineEdit *txtfieldSeekTimeStamp_;
+    QLabel *imgvPlaybackSnapshot_;
+};

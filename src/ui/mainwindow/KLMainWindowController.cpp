@@ -134,9 +134,12 @@ KLMainWindowController::~KLMainWindowController()
     }
 }
 
-QWidget *KLMainWindowController::makeWindow(const std::shared_ptr<KLNVRServer> &server, QWidget *parentWindow)
+QWidget *KLMainWindowController::makeWindow(const std::shared_ptr<KLNVRServer> &server, QWidget *parentWindow,
+                                            std::function<QWidget *(QWidget *parentWindow)> loginWindowFactory)
 {
-    return (new KLMainWindowController(server, parentWindow))->window();
+    Environment environment;
+    environment.loginWindowFactory = std::move(loginWindowFactory);
+    return (new KLMainWindowController(server, parentWindow, std::move(environment)))->window();
 }
 
 void KLMainWindowController::awakeFromNib()

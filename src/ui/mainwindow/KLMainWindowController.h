@@ -119,8 +119,10 @@ public:
     ~KLMainWindowController() override;
 
     // The window of the server just logged in to, as a child window of
-    // `parentWindow`, not shown yet; its controller goes with it.
-    static QWidget *makeWindow(const std::shared_ptr<KLNVRServer> &server, QWidget *parentWindow);
+    // `parentWindow`, not shown yet; its controller goes with it. Logout
+    // opens the window that `loginWindowFactory` makes.
+    static QWidget *makeWindow(const std::shared_ptr<KLNVRServer> &server, QWidget *parentWindow,
+                               std::function<QWidget *(QWidget *parentWindow)> loginWindowFactory = {});
 
     KLWatchpostMainWindow *window() const { return window_; }
     const wp::ui::MainWindowViews &views() const { return views_; }

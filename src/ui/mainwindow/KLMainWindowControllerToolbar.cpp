@@ -236,7 +236,10 @@ void KLMainWindowController::btnResetClicked()
 
 void KLMainWindowController::logoutBtnClicked()
 {
-    // Nothing of this window may run on: timers, streams, the service's calls.
+    // Nothing of this window may run on: timers, streams, playback sessions,
+    // the export, the service's calls.
+    enterPlaybackTime_ = 0;
+    stopAllPlayback();
     bIsSequentialMode_ = false;
     stopSequenceTimer();
     delete notifyShowTimer_;

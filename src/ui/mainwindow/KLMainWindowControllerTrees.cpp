@@ -31,6 +31,19 @@ QTreeView::item:hover { background: #3a4048; }
 QTreeView::item:selected { background: #2d8cf0; color: #ffffff; }
 )";
 
+// The row as the tree numbers it with everything expanded: the group 0, the
+// server 1, the listed channels from 2.
+qint64 outlineRow(const ChannelTreeModel &model, const QModelIndex &index)
+{
+    switch (model.kind(index)) {
+    case ChannelTreeModel::Kind::Group: return 0;
+    case ChannelTreeModel::Kind::Server: return 1;
+    case ChannelTreeModel::Kind::Channel: return index.row() + 2;
+    case ChannelTreeModel::Kind::None: break;
+    }
+    return -1;
+}
+
 } // namespace
 
 void KLMainWindowController::initSourceLists()
@@ -49,6 +62,14 @@ void KLMainWindowController::initSourceLists()
         tree->setStyleSheet(QString::fromLatin1(kTreeStyle));
         reloadSourceList(tree);
     }
+    connect(views_.monitorSourceList, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        monitorSourceListDoubleClicked(outlineRow(*monitorTreeModel_, index));
+    });
+    connect(views_.playbackSourceList, &QAbstractItemView::doubleClicked, this, [this] {
+        const QModelIndexList selected = views_.playbackSourceList->selectionModel()->selectedRows();
+        playbackSourceListDoubleClicked(selected.size() == 1 ? playbackTreeModel_->channel(selected.first())
+                                                             : nullptr);
+    });
 
     treePopovers_ = new ChannelTreePopovers(window_);
     using P = ChannelTreePopovers;
@@ -195,7 +216,7 @@ void KLMainWindowController::setCameraMenuItemClicked()
     if (!server || !mainServer_)
         return;
     if (mainServer_->isOrvo()) {
-        KLDataService::sharedInstance().editNVRCameraServer(qint32(channel->mSortOrder()), server);
+        service_.editNVRCameraServer(qint32(channel->mSortOrder()), server);
         return;
     }
     const QUrl url = treeCameraSettingsUrl(*server, channel->mSortOrder());
@@ -208,7 +229,7 @@ void KLMainWindowController::addCameraMenuItemClicked()
     treePopovers_->close(ChannelTreePopovers::EmptyCamera);
     const auto channel = menuChannel_;
     if (const auto server = channel ? channel->mServer() : nullptr)
-        KLDataService::sharedInstance().addNVRCameraServer(qint32(channel->mSortOrder()), server);
+        service_.addNVRCameraServer(qint32(channel->mSortOrder()), server);
 }
 
 void KLMainWindowController::removeCameraMenuItemClicked()
@@ -246,7 +267,7 @@ void KLMainWindowController::alertEnded(qint64 code)
     if (code != kAlertAlternateReturn || !channel)
         return;
     if (const auto server = channel->mServer())
-        KLDataService::sharedInstance().removeNVRCameraServer(qint32(channel->mSortOrder()), server);
+        service_.removeNVRCameraServer(qint32(channel->mSortOrder()), server);
 }
 
 // --- Row drag ---
@@ -274,12 +295,8 @@ void KLMainWindowController::sourceListDeleteKeyPressedOnRows(KLSourceListView *
         return;
     QStringList numbers;
     for (const QModelIndex &index : rows) {
-        switch (model->kind(index)) {
-        case ChannelTreeModel::Kind::Group: numbers << QStringLiteral("0"); break;
-        case ChannelTreeModel::Kind::Server: numbers << QStringLiteral("1"); break;
-        case ChannelTreeModel::Kind::Channel: numbers << QString::number(index.row() + 2); break;
-        case ChannelTreeModel::Kind::None: break;
-        }
+        if (const qint64 row = outlineRow(*model, index); row >= 0)
+            numbers << QString::number(row);
     }
     KLLog(QStringLiteral("Delete key pressed on rows %1").arg(numbers.join(QStringLiteral(", "))));
 }

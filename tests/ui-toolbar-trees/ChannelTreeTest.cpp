@@ -1,3 +1,4 @@
+#include "../ui-mainwindow/MainWindowSimSupport.h"
 #include "../ui-mainwindow/MainWindowTestSupport.h"
 #include "EventLoop.h"
 #include "dataservice/KLURLOpener.h"
@@ -17,6 +18,7 @@
 
 using namespace wp::ui;
 using wp::test::serverWithChannels;
+using wp::test::spinUntil;
 using wp::test::WindowFixture;
 
 namespace {
@@ -272,4 +274,65 @@ TEST(ChannelTree, RowMenusShowTheirPopoverAndOpenPagesWithoutThePassword)
     emit tree->customContextMenuRequested(tree->visualRect(live.groupIndex()).center());
     for (int p = 0; p < ChannelTreePopovers::PopoverCount; ++p)
         EXPECT_FALSE(popovers.isShown(ChannelTreePopovers::Popover(p))) << p;
+}
+
+TEST(ChannelTree, RemovalTakesTheChannelWhoseMenuWasOpenedWhateverTheRowsDoMeanwhile)
+{
+    wp::test::QuickTimings quick;
+    wp::test::NvrSim sim(wp::test::gridScenario(4));
+    wp::test::SimLogin login(sim, QStringLiteral("admin"), QStringLiteral("admin-pass"));
+    ASSERT_TRUE(login.ready);
+    WindowFixture w(login.server);
+    KLSourceListView *tree = w->views().monitorSourceList;
+    const ChannelTreeModel &live = *w->monitorTreeModel();
+
+    struct Case {
+        const char *answer;
+        bool removes;
+    } cases[] = {{"No", false}, {"Yes", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer);
+        sim.clearLog();
+        emit tree->customContextMenuRequested(tree->visualRect(channelRow(live, 2)).center());
+        ASSERT_TRUE(w->treePopovers()->isShown(ChannelTreePopovers::Camera));
+        w->treePopovers()->button(ChannelTreePopovers::RemoveCameraBtn)->click();
+        ASSERT_TRUE(w->removeAlert());
+
+        // While the question is open a server report rebuilds the rows
+        // (channel 1 hidden) and another row gets selected.
+        login.server->channelAt(1)->setMMonitorPermission(false);
+        w->sheets().chbDisplayUnAuthen->setChecked(false);
+        w->btnSettingsOKClicked();
+        w->notifyChannelInformationChanged(1, login.server);
+        tree->setCurrentIndex(channelRow(live, 0));
+
+        QAbstractButton *answer = nullptr;
+        for (QAbstractButton *button : w->removeAlert()->buttons())
+            if (button->text() == QLatin1String(c.answer))
+                answer = button;
+        ASSERT_TRUE(answer);
+        answer->click();
+        EXPECT_TRUE(spinUntil([&] { return !w->removeAlert(); }));
+
+        const auto deletes = [&] {
+            std::vector<std::string> queries;
+            for (const auto &request : sim.requests())
+                if (request.value("path", "") == "/cgi-bin/param.cgi" &&
+                    request.value("query", "").find("action=delete") != std::string::npos)
+                    queries.push_back(request.value("query", ""));
+            return queries;
+        };
+        if (c.removes) {
+            ASSERT_TRUE(spinUntil([&] { return !deletes().empty(); }));
+            ASSERT_EQ(deletes().size(), 1u);
+            EXPECT_NE(deletes().front().find("channel_id=2"), std::string::npos) << deletes().front();
+        } else {
+            wp::test::spinFor(std::chrono::milliseconds(300));
+            EXPECT_TRUE(deletes().empty());
+        }
+        // Back to the first state for the next answer.
+        login.server->channelAt(1)->setMMonitorPermission(true);
+        w->sheets().chbDisplayUnAuthen->setChecked(true);
+        w->btnSettingsOKClicked();
+    }
 }

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 using namespace wp::ui;
 using wp::test::serverWithChannels;
@@ -246,7 +248,10 @@ TEST(Toolbar, ResetPutsTheTilesBackInChannelOrderAndKeepsTheSelectedChannel)
 TEST(Toolbar, LogoutLeavesNothingRunningAndOpensTheLoginWindowFirst)
 {
     wp::test::QuickTimings quick;
-    wp::test::NvrSim sim(wp::test::gridScenario(4));
+    auto scenario = nlohmann::json::parse(wp::test::gridScenario(4));
+    scenario["recordings"] = {{{"channel", 2}, {"type", "normal"}, {"days_ago", 0}, {"start", "00:00:00"},
+                               {"end", "24:00:00"}}};
+    wp::test::NvrSim sim(scenario.dump());
     wp::test::SimLogin login(sim, QStringLiteral("admin"), QStringLiteral("admin-pass"));
     ASSERT_TRUE(login.ready);
     wp::test::StreamCounts streams(sim);
@@ -277,6 +282,18 @@ TEST(Toolbar, LogoutLeavesNothingRunningAndOpensTheLoginWindowFirst)
     ASSERT_TRUE(streams.waitForOpen({0, 1, 2, 3}));
     click(*controller, kSequentialEnableTag);
     ASSERT_TRUE(controller->bIsSequentialMode());
+    // A channel plays back in playback mode, where logout is asked for.
+    const auto sessionStates = [&] {
+        std::vector<std::string> states;
+        const auto log = sim.controlGet("/sim/playback/log");
+        for (const auto &session : log.at("sessions"))
+            states.push_back(session.value("state", ""));
+        return states;
+    };
+    click(*controller, kPlaybackTag);
+    controller->playbackSourceListDoubleClicked(login.server->channelAt(1));
+    ASSERT_TRUE(spinUntil([&] { return sessionStates() == std::vector<std::string>{"open"}; }, 20s))
+        << sim.controlGet("/sim/playback/log").dump();
 
     click(*controller, kLogoutTag);
     EXPECT_TRUE(mainWindowOpenWhenLoginShown) << "the login window shows before the main window closes";
@@ -285,6 +302,10 @@ TEST(Toolbar, LogoutLeavesNothingRunningAndOpensTheLoginWindowFirst)
     EXPECT_EQ(loginWindow->parentWidget(), &parent);
     EXPECT_TRUE(spinUntil([&] { return !mainWindow && !alive; })) << "the window and its controller are gone";
     EXPECT_TRUE(streams.waitForOpen({}));
+    EXPECT_TRUE(spinUntil([&] {
+        const auto states = sessionStates();
+        return !states.empty() && std::count(states.begin(), states.end(), "open") == 0;
+    })) << sim.controlGet("/sim/playback/log").dump();
 
     // Nothing asks the server anything afterwards.
     ASSERT_TRUE(spinUntil([] { return wp::test::SimLogin::service().pendingOperationCount() == 0; }));

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -313,4 +314,40 @@ TEST(Toolbar, LogoutLeavesNothingRunningAndOpensTheLoginWindowFirst)
     wp::test::spinFor(1500ms);
     EXPECT_TRUE(sim.requests().empty()) << sim.requests().dump();
     delete loginWindow;
+}
+
+TEST(GridPointer, ATileDraggedOntoAnotherTradesPlacesAndAPressOffTheGridMovesNothing)
+{
+    WindowFixture w(serverWithChannels(4, true));
+    click(*w, 4);
+    QWidget *window = w->window();
+    QWindow *handle = window->windowHandle();
+    ASSERT_TRUE(handle);
+    const auto centreOf = [&](qint64 channel) {
+        const QWidget *view = w->tileOfChannel(channel)->view();
+        return view->mapTo(window, view->rect().center());
+    };
+
+    // From the middle of channel 0's tile to the middle of channel 3's.
+    const QPoint from = centreOf(0), to = centreOf(3);
+    QTest::mousePress(handle, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(handle, from + (to - from) * step / 4);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
+    QApplication::processEvents();
+    EXPECT_EQ(w->tileOfChannel(0)->windowIndex(), 3);
+    EXPECT_EQ(w->tileOfChannel(3)->windowIndex(), 0);
+    EXPECT_EQ(w->model().currentSelectedWindow(), 3) << "the moved tile is selected in its new place";
+    EXPECT_EQ(w->gestures().mouseActionMode(), 0);
+
+    // A press on the toolbar's background, then a drag across the grid.
+    const QPoint toolbar(900, 20);
+    ASSERT_EQ(window->childAt(toolbar), w->views().upToolBar);
+    QTest::mousePress(handle, Qt::LeftButton, {}, toolbar);
+    QTest::mouseMove(handle, centreOf(1));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, centreOf(2));
+    QApplication::processEvents();
+    for (qint64 ch : {1, 2})
+        EXPECT_EQ(w->tileOfChannel(ch)->windowIndex(), ch) << ch;
+    EXPECT_EQ(w->gestures().mouseActionMode(), 0);
 }

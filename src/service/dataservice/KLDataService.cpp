@@ -40,7 +40,6 @@ namespace {
 constexpr qint64 kPtzMomentaryMove = 23;
 constexpr qint64 kPtzStop = 24;
 constexpr qint64 kPtzPresetList = 15;
-constexpr qint64 kSecondsPerDay = 86400;
 
 const QString kRecordTree = QStringLiteral("record_nvr");
 
@@ -526,9 +525,11 @@ void KLDataService::qurey24hourRecFilesOfChannelIdx(qint32 channelNumber, const 
                                                     const QDateTime &endDate, bool isAlarmOnly)
 {
     const quint64 generation = ++mRecordingRequests;
-    queryRecFilesOfDay(channelNumber, server, endDate.addSecs(-kSecondsPerDay).toLocalTime().date(), isAlarmOnly,
-                       generation);
-    queryRecFilesOfDay(channelNumber, server, endDate.toLocalTime().date(), isAlarmOnly, generation);
+    // The calendar day before: on a day of 23 or 25 hours, 86400 s back
+    // would land two days back or on the same day.
+    const QDate endDay = endDate.toLocalTime().date();
+    queryRecFilesOfDay(channelNumber, server, endDay.addDays(-1), isAlarmOnly, generation);
+    queryRecFilesOfDay(channelNumber, server, endDay, isAlarmOnly, generation);
 }
 
 void KLDataService::queryRecFilesOfDay(qint32 channelNumber, const std::shared_ptr<KLNVRServer> &server,

@@ -15,6 +15,11 @@ void KLPlaybackSessionCloser::closeAndRelease(std::unique_ptr<KLPlaybackSessionC
 {
     if (!manager)
         return;
+    // Nothing open and nothing on its way: the manager goes now. A closer
+    // made outside the event loop would wait for a deferred delete that no
+    // loop may ever run.
+    if (manager->getSessionID().isEmpty() && manager->getRequestQueue().operationCount() == 0)
+        return;
     new KLPlaybackSessionCloser(std::move(manager));
 }
 
@@ -29,13 +34,10 @@ KLPlaybackSessionCloser::KLPlaybackSessionCloser(std::unique_ptr<KLPlaybackSessi
     ++g_pending;
     m_manager->setDelegate(nullptr);
     m_manager->setWindow_delegate(this);
-    if (!m_manager->getSessionID().isEmpty()) {
+    // Without a session an open is on its way: its session is closed once
+    // it is open, or the open fails.
+    if (!m_manager->getSessionID().isEmpty())
         m_manager->stopAndClose();
-    } else if (m_manager->getRequestQueue().operationCount() == 0) {
-        finish();
-    }
-    // Otherwise an open is on its way: its session is closed once it is
-    // open, or the open fails.
 }
 
 KLPlaybackSessionCloser::~KLPlaybackSessionCloser()

@@ -1,0 +1,369 @@
+// The playback panel in the main window without a recorder behind it: the
+// mode switch, the scenes, what a decoded picture or audio frame does, the
+// full-screen rebuild, the menus and the export's dialog and sheets.
+#include "EventLoop.h"
+#include "PlaybackTestSupport.h"
+#include "codec/CodecID.h"
+#include "common/QtCoordinates.h"
+#include "dataservice/KLNotificationCenter.h"
+#include "decoder/AudioInfo.h"
+#include "decoder/ImageInfo.h"
+#include "export/KLExportMediaManager.h"
+#include "mainwindow/MainWindowViews.h"
+#include "mainwindow/ToolbarButtons.h"
+#include "playback/ExportProgressPanel.h"
+#include "playback/KLPlaybackSessionCloser.h"
+#include "playback/PlaybackDay.h"
+#include "widgets/KLCustomizedButton.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+using namespace wp::test;
+using wp::ui::PlaybackDay;
+using wp::ui::Point;
+
+namespace {
+
+class PlaybackPanel : public ::testing::Test {
+protected:
+    // Every session manager the window let go of is gone with its window.
+    void TearDown() override
+    {
+        w.controller.reset();
+        EXPECT_TRUE(spinUntil([] { return KLPlaybackSessionCloser::pendingCount() == 0; }))
+            << KLPlaybackSessionCloser::pendingCount();
+    }
+    void enterPlayback() { w->customBtnClickedInside(w->toolbarButton(wp::ui::kPlaybackTag)); }
+    void enterMonitor() { w->customBtnClickedInside(w->toolbarButton(wp::ui::kMonitorTag)); }
+    // A tree double-click on the channel; the session it opens finds no server.
+    void play(int channel) { w->playbackSourceListDoubleClicked(server->channelAt(channel)); }
+    // The session reports that it plays: pictures and sound are taken from now on.
+    void sessionPlays() { w->playbackSessionDidStartPlaying(*w->currentPlaybackManager()); }
+    void picture(CodecID codec)
+    {
+        ImageInfo info;
+        info.codec = codec;
+        info.timeStamp = QStringLiteral("2014-04-21 10:05:30");
+        QImage frame(64, 36, QImage::Format_RGB32);
+        frame.fill(Qt::darkGreen);
+        w->decodedFrameImage(frame, info);
+    }
+    int queuesMade() const
+    {
+        const auto events = w.audio->log->eventList();
+        return int(std::count(events.begin(), events.end(), "new"));
+    }
+
+    std::shared_ptr<KLNVRServer> server = serverWithChannels(4);
+    PlaybackWindow w{server};
+};
+
+TEST_F(PlaybackPanel, ModeSwitchShowsThePlaybackPaneAndBuildsTheScenesOnce)
+{
+    const wp::ui::MainWindowViews &views = w->views();
+    EXPECT_FALSE(w->timeSliderLayer()) << "nothing is built before the first entry";
+
+    enterPlayback();
+    EXPECT_FALSE(w->bIsMonitoring());
+    EXPECT_TRUE(views.playbackView->isVisible());
+    EXPECT_FALSE(views.monitorView->isVisible());
+    EXPECT_FALSE(views.line1Btn->isVisible());
+    EXPECT_FALSE(views.pageSelectCombo->isVisible());
+    EXPECT_FALSE(w->toolbarButton(4)->isVisible()) << "the layout buttons belong to monitor mode";
+    EXPECT_EQ(w->toolbarButton(wp::ui::kPlaybackTag)->buttonState(), 3);
+    EXPECT_EQ(w->toolbarButton(wp::ui::kMonitorTag)->buttonState(), 0);
+    EXPECT_EQ(w->enterPlaybackTime(), 1);
+    ASSERT_TRUE(w->timeSliderLayer());
+    ASSERT_TRUE(w->timePanelScene());
+    EXPECT_EQ(w.dateLabel(), PlaybackDay::label(QDate::currentDate()));
+    EXPECT_EQ(w->timeSliderLayer()->playbackDate(), PlaybackDay::window(QDate::currentDate()).start);
+    const KLTimeSliderLayer *timeline = w->timeSliderLayer();
+    const KLPlaybackTimePanelScene *panel = w->timePanelScene();
+
+    enterMonitor();
+    EXPECT_TRUE(w->bIsMonitoring());
+    EXPECT_TRUE(views.monitorView->isVisible());
+    EXPECT_FALSE(views.playbackView->isVisible());
+    EXPECT_TRUE(views.line1Btn->isVisible());
+    EXPECT_TRUE(w->toolbarButton(4)->isVisible());
+    EXPECT_EQ(w->toolbarButton(wp::ui::kMonitorTag)->buttonState(), 3);
+    EXPECT_EQ(w->toolbarButton(wp::ui::kPlaybackTag)->buttonState(), 0);
+
+    enterPlayback();
+    EXPECT_EQ(w->enterPlaybackTime(), 2);
+    EXPECT_EQ(w->timeSliderLayer(), timeline) << "the scenes survive a mode switch";
+    EXPECT_EQ(w->timePanelScene(), panel);
+}
+
+TEST_F(PlaybackPanel, DoubleClickPlaysAChannelAndASecondOneLetsGoOfIt)
+{
+    enterPlayback();
+    play(1);
+    ASSERT_EQ(w->currentPlaybackChannel(), server->channelAt(1));
+    ASSERT_TRUE(w->currentPlaybackManager());
+    EXPECT_TRUE(w->isPaused()) << "pictures wait until the session plays";
+    EXPECT_TRUE(w->timeSliderLayer()->isUserPermitted());
+    EXPECT_EQ(w->playbackManagerDic().count(1), 1u);
+
+    // A picture while paused is dropped.
+    const QImage placeholder = w.playbackTile().latestPlaybackImg();
+    picture(wp::media::kCodecH264);
+    EXPECT_EQ(w.playbackTile().latestPlaybackImg(), placeholder);
+    sessionPlays();
+    picture(wp::media::kCodecH264);
+    EXPECT_EQ(w.playbackTile().latestPlaybackImg().size(), QSize(64, 36));
+    EXPECT_EQ(w.timeLabel(), PlaybackDay::timeOfPicture(QStringLiteral("2014-04-21 10:05:30")).value());
+
+    play(1);
+    EXPECT_FALSE(w->currentPlaybackChannel()) << "the same channel again lets go of it";
+    EXPECT_TRUE(w->isPaused());
+    play(1);
+    EXPECT_EQ(w->currentPlaybackChannel(), server->channelAt(1));
+    EXPECT_EQ(w.dateLabel(), PlaybackDay::label(QDate::currentDate()));
+
+    // Without a tile of its own a channel is not played.
+    w->playbackSourceListDoubleClicked(std::make_shared<KLNVRChannel>(QStringLiteral("Stray"), 9, server));
+    EXPECT_EQ(w->currentPlaybackChannel(), server->channelAt(1));
+
+    enterMonitor();
+    EXPECT_FALSE(w->currentPlaybackChannel());
+    EXPECT_FALSE(w->currentPlaybackManager());
+    EXPECT_FALSE(w->isPBAudioEnable());
+}
+
+// The warning says that the picture cannot follow a fast or backward play
+// of a stream in that format; other formats leave it as it was.
+TEST_F(PlaybackPanel, MxpegWarningFollowsSpeedAndDirection)
+{
+    enterPlayback();
+    play(0);
+    sessionPlays();
+    const struct {
+        CodecID codec;
+        qint64 speed;
+        int direction;
+        bool warningBefore;
+        bool warningAfter;
+    } cases[] = {
+        {wp::media::kCodecMxPEG, 1, 1, true, false},  {wp::media::kCodecMxPEG, 0, 1, true, false},
+        {wp::media::kCodecMxPEG, 2, 1, false, true},  {wp::media::kCodecMxPEG, 16, 1, false, true},
+        {wp::media::kCodecMxPEG, 1, -1, false, true}, {wp::media::kCodecH264, 4, -1, false, false},
+        {wp::media::kCodecH264, 1, 1, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "codec " << c.codec << " speed " << c.speed << " dir " << c.direction);
+        w.playbackTile().showNotSupportingWarming(c.warningBefore);
+        w->speedChanged(c.speed);
+        w->playDirectionChaged(c.direction);
+        picture(c.codec);
+        EXPECT_EQ(w.warningShown(), c.warningAfter);
+    }
+    enterMonitor();
+    EXPECT_FALSE(w.warningShown()) << "back to monitor hides it";
+}
+
+// The first sound of a newly chosen channel starts a fresh output, so no
+// sound of the channel before is heard after the change; later frames join it.
+TEST_F(PlaybackPanel, FirstAudioFrameAfterAChannelChangeResetsTheOutput)
+{
+    AudioInfo pcm;
+    pcm.codec = 0x800;
+    pcm.dwSampleRate = 8000;
+    pcm.wChannel = 1;
+    pcm.wBitPerSample = 16;
+    const QByteArray sound(320, '\x01');
+    pcm.size = sound.size();
+
+    enterPlayback();
+    play(0);
+    sessionPlays();
+    w->decodedFrameAudio(sound, pcm);
+    EXPECT_EQ(queuesMade(), 0) << "no sound until the tile's audio button turns it on";
+    w->changePlaybackAudioStatus(true);
+    w->decodedFrameAudio(sound, pcm);
+    w->decodedFrameAudio(sound, pcm);
+    EXPECT_EQ(queuesMade(), 1);
+    EXPECT_FALSE(w->isPBAudioNeedReset());
+
+    play(2);
+    EXPECT_FALSE(w->isPBAudioEnable()) << "a new channel starts silent";
+    EXPECT_TRUE(w->isPBAudioNeedReset());
+    w->changePlaybackAudioStatus(true);
+    sessionPlays();
+    w->decodedFrameAudio(sound, pcm);
+    EXPECT_EQ(queuesMade(), 2) << "same format, yet a fresh output";
+    w->decodedFrameAudio(sound, pcm);
+    EXPECT_EQ(queuesMade(), 2);
+
+    w->pausePlayback();
+    w->decodedFrameAudio(sound, pcm);
+    EXPECT_EQ(w.timePanel().lblMs()->text(), QStringLiteral("000"));
+    const auto events = w.audio->log->eventList();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "new"), 2) << "nothing is played while paused";
+}
+
+TEST_F(PlaybackPanel, FullScreenRebuildKeepsTheScenesState)
+{
+    enterPlayback();
+    play(0);
+    KLTimeSliderLayer *old = w->timeSliderLayer();
+    const QDateTime day = PlaybackDay::window(QDate(2014, 4, 21)).start;
+    old->setPlaybackDate(day);
+    old->setIsUserPermitted(false);
+    old->setShowRecordingType(2);
+    old->setTimesliderMode(1);
+    old->setIsExporting(true);
+
+    for (const bool fullScreen : {true, false}) {
+        SCOPED_TRACE(fullScreen);
+        const void *before = w->timeSliderLayer();
+        w->notifyToogleFullScreen(fullScreen);
+        const KLTimeSliderLayer *rebuilt = w->timeSliderLayer();
+        EXPECT_NE(static_cast<const void *>(rebuilt), before) << "a new scene";
+        EXPECT_EQ(rebuilt->playbackDate(), day);
+        EXPECT_FALSE(rebuilt->isUserPermitted());
+        EXPECT_EQ(rebuilt->showRecordingType(), 2);
+        EXPECT_EQ(rebuilt->timesliderMode(), 1);
+        EXPECT_TRUE(rebuilt->isExporting()) << "an export running keeps the timeline locked";
+    }
+
+    enterMonitor();
+    const void *before = w->timeSliderLayer();
+    w->notifyToogleFullScreen(true);
+    EXPECT_EQ(static_cast<const void *>(w->timeSliderLayer()), before) << "monitor mode ignores it";
+}
+
+// Both menus show their first item at the point they are given, a point of
+// the screen counted from its bottom-left corner.
+TEST_F(PlaybackPanel, MenusOpenOnTheirFirstItemAtTheScreenPoint)
+{
+    enterPlayback();
+    const double screenHeight = QGuiApplication::primaryScreen()->geometry().height();
+    const Point at{220, screenHeight - 240};
+    const auto firstItemAt = [](QMenu *menu) {
+        return menu->pos() + menu->actionGeometry(menu->actions().value(0)).topLeft();
+    };
+    w->popRecordingTypeMenu(at);
+    ASSERT_TRUE(spinUntil([&] { return w->menuRecordingtType()->isVisible(); }));
+    EXPECT_EQ(firstItemAt(w->menuRecordingtType()), QPoint(220, 240));
+    const struct {
+        int action;
+        int type;
+    } types[] = {{1, 1}, {2, 2}, {0, 0}};
+    for (const auto &t : types) {
+        w->menuRecordingtType()->actions().value(t.action)->trigger();
+        EXPECT_EQ(w->timeSliderLayer()->showRecordingType(), t.type);
+    }
+    EXPECT_TRUE(spinUntil([&] { return !w->menuRecordingtType()->isVisible(); }));
+
+    w->popExportMenu(at);
+    ASSERT_TRUE(spinUntil([&] { return w->menuExport()->isVisible(); }));
+    EXPECT_EQ(firstItemAt(w->menuExport()), QPoint(220, 240));
+    EXPECT_EQ(w->funcExport()->text(), QStringLiteral("Export"));
+    w->funcExport()->trigger();
+    EXPECT_EQ(w->timeSliderLayer()->timesliderMode(), 1);
+    EXPECT_TRUE(spinUntil([&] { return !w->menuExport()->isVisible(); }));
+    w->popExportMenu(at);
+    EXPECT_EQ(w->funcExport()->text(), QStringLiteral("Cancel export"));
+    w->funcExport()->trigger();
+    EXPECT_EQ(w->timeSliderLayer()->timesliderMode(), 0);
+}
+
+TEST_F(PlaybackPanel, ExportDialogProposesTheRangeAndACancelFreesTheTimeline)
+{
+    enterPlayback();
+    play(0);
+    const QDateTime begin(QDate(2014, 4, 21), QTime(10, 0, 0));
+    const QDateTime end(QDate(2014, 4, 21), QTime(10, 5, 30));
+    // The timeline locks itself when it asks for an export.
+    w->timeSliderLayer()->setIsExporting(true);
+    EXPECT_TRUE(w->startExportVideoWithBeginDate(begin, end, false));
+    EXPECT_EQ(w.savePanel->asked, 1);
+    EXPECT_EQ(w.savePanel->lastTitle, QStringLiteral("Export To"));
+    EXPECT_EQ(w.savePanel->lastProposedName, QStringLiteral("2014-04-21 10-00-00~2014-04-21 10-05-30.mp4"));
+    EXPECT_TRUE(w->timeSliderLayer()->isExporting()) << "locked while the dialog is open";
+
+    w.savePanel->answer(QString());
+    EXPECT_FALSE(w->timeSliderLayer()->isExporting());
+    EXPECT_FALSE(w->exportManager()) << "nothing is exported";
+}
+
+// A failed set-up or a broken session ends the sheet with an alert and
+// gives the timeline back; other reports leave it as it is.
+TEST_F(PlaybackPanel, ExportFailureReportsEndTheSheetAndUnlockTheTimeline)
+{
+    enterPlayback();
+    play(0);
+    const QDateTime begin(QDate(2014, 4, 21), QTime(10, 0, 0));
+    KLExportMediaManager manager(server, 0, begin, begin.addSecs(60), false, w.dir.filePath(QStringLiteral("a.mp4")));
+    const struct {
+        ExportReportCode code;
+        bool failure;
+    } cases[] = {{ExportReportCode::SetupWriterSuccess, false},
+                 {ExportReportCode::ExportMediaFinished, false},
+                 {ExportReportCode::SetupWriterFail, true},
+                 {ExportReportCode::SessionError, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.code));
+        w->timeSliderLayer()->setIsExporting(true);
+        w->report(ExportReportCode::WriterStartWriting, manager);
+        ASSERT_TRUE(spinUntil([&] { return w->panelExportProgress()->isVisible(); }));
+        EXPECT_EQ(w->panelExportProgress()->progressBar()->value(), 0);
+        w->notifyExportMediaProgress(140, manager);
+        EXPECT_EQ(w->panelExportProgress()->progressBar()->value(), 100);
+
+        w->report(c.code, manager);
+        spinFor(std::chrono::milliseconds(20));
+        EXPECT_EQ(w->panelExportProgress()->isVisible(), !c.failure);
+        EXPECT_EQ(w->timeSliderLayer()->isExporting(), !c.failure);
+        QMessageBox *alert = w.alert("exportFailureAlert");
+        ASSERT_EQ(alert != nullptr, c.failure);
+        if (alert) {
+            EXPECT_EQ(alert->informativeText(), QStringLiteral("Server error. Please try again."));
+            EXPECT_EQ(alert->icon(), QMessageBox::Critical);
+            alert->button(QMessageBox::Ok)->click();
+            EXPECT_TRUE(spinUntil([&] { return !w.alert("exportFailureAlert"); }));
+        }
+        w->notifyExportMediaManagerClose(manager);
+        EXPECT_FALSE(w->panelExportProgress()->isVisible());
+        EXPECT_FALSE(w->timeSliderLayer()->isExporting());
+    }
+}
+
+TEST_F(PlaybackPanel, CancelOnTheProgressSheetAsksTheExportToStop)
+{
+    int posted = 0;
+    KLNotificationCenter::defaultCenter().addObserver(this, QStringLiteral("stopExportManager"), [&] { ++posted; });
+    enterPlayback();
+    w->panelExportProgress()->btnExportCancel()->click();
+    KLNotificationCenter::defaultCenter().removeObserver(this);
+    EXPECT_EQ(posted, 1);
+}
+
+TEST_F(PlaybackPanel, DayButtonsAndRangeWaitForAChannel)
+{
+    enterPlayback();
+    const QString today = w.dateLabel();
+    w->btnDateBeforeclicked();
+    w->btnDateAfterclicked();
+    EXPECT_EQ(w.dateLabel(), today);
+    EXPECT_FALSE(w->playbackDateSettingsPanelComfirmDateWithString(
+        QStringLiteral("2014.04.21"), QStringLiteral("10:00:00"), QDateTime(QDate(2014, 4, 21), QTime(10, 0)),
+        QDateTime(QDate(2014, 4, 21), QTime(12, 0))));
+    EXPECT_EQ(w.dateLabel(), today);
+    // The calendar opens all the same.
+    w->btnCalendarclicked();
+    EXPECT_TRUE(spinUntil([&] { return w->panelPlaybackTimeSetting()->isVisible(); }));
+    w->playbackDateSettingsPanelCancel();
+    EXPECT_TRUE(spinUntil([&] { return !w->panelPlaybackTimeSetting()->isVisible(); }));
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+// Pictures of the playback panel for the eye (and the README), against the
+// demo scenario: written under the build's screenshot folder.
+#include "../ui-mainwindow/MainWindowSimSupport.h"
+#include "EventLoop.h"
+#include "PlaybackTestSupport.h"
+#include "playback/ExportProgressPanel.h"
+#include "playback/KLPlaybackSessionCloser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using namespace wp::test;
+
+namespace {
+
+std::string demoScenario()
+{
+    QFile file(QStringLiteral(WP_DEMO_SCENARIO));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    auto scenario = nlohmann::json::parse(file.readAll().toStdString());
+    scenario["event_interval_s"] = 0;
+    return scenario.dump();
+}
+
+void save(const QPixmap &picture, const char *name)
+{
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(WP_SCREENSHOT_DIR)));
+    EXPECT_TRUE(picture.save(QStringLiteral(WP_SCREENSHOT_DIR "/%1.png").arg(QLatin1String(name))));
+}
+
+// The window with its open sheet drawn where it stands over it.
+QPixmap withSheet(QWidget *window, QWidget *sheet)
+{
+    QPixmap picture = window->grab();
+    QPainter painter(&picture);
+    painter.drawPixmap(sheet->mapToGlobal(QPoint()) - window->mapToGlobal(QPoint()), sheet->grab());
+    return picture;
+}
+
+} // namespace
+
+TEST(PlaybackScreenshot, PlaybackModeExportModeAndTheProgressSheet)
+{
+    const QuickTimings quick;
+    NvrSim sim(demoScenario());
+    {
+        SimLogin login(sim, QStringLiteral("admin"), QStringLiteral("admin-demo"));
+        ASSERT_TRUE(login.ready);
+        PlaybackWindow w(login.server);
+        QWidget *window = w->window();
+        window->resize(1280, 800);
+
+        w->playbackBtnClicked();
+        const QImage placeholder = w.playbackTile().latestPlaybackImg();
+        w->playbackSourceListDoubleClicked(login.server->channelAt(0));
+        ASSERT_TRUE(spinUntil([&] { return w->checkPlaybackSessionOpened(); }, 30s));
+        w->startPlayback(1, 1);
+        ASSERT_TRUE(spinUntil([&] { return w.playbackTile().latestPlaybackImg().size() != placeholder.size(); }, 30s));
+        spinFor(1500ms); // the day's recording lists arrive
+        save(window->grab(), "main-window-playback");
+
+        w->exportVideo();
+        spinFor(300ms);
+        save(window->grab(), "main-window-playback-export-mode");
+
+        // The recorder holds the export's pictures back, so the sheet stays.
+        sim.control("/sim/playback/stream-faults", {{"stall_after", 10}});
+        w.timeline().setIsExporting(true);
+        const QDateTime begin(QDate::currentDate().addDays(-1), QTime(10, 0));
+        w->startExportVideoWithBeginDate(begin, begin.addSecs(600), false);
+        w.savePanel->answer(w.dir.filePath(QStringLiteral("export.mp4")));
+        ExportProgressPanel *sheet = w->panelExportProgress();
+        ASSERT_TRUE(spinUntil([&] { return sheet->isVisible(); }, 60s));
+        w->notifyExportMediaProgress(37, *w->exportManager());
+        spinFor(300ms);
+        save(withSheet(window, sheet), "main-window-export-progress");
+
+        sheet->btnExportCancel()->click();
+        EXPECT_TRUE(spinUntil([&] { return !sheet->isVisible(); }, 60s));
+        w.controller.reset();
+        spinUntil([] { return KLPlaybackSessionCloser::pendingCount() == 0; }, 30s);
+    }
+}

@@ -1,0 +1,391 @@
+// The playback panel against the simulated recorder, with the real service,
+// session managers and export: what the recorder is asked, and what the
+// window shows of its answers.
+#include "../export/MovieReader.h"
+#include "../ui-mainwindow/MainWindowSimSupport.h"
+#include "EventLoop.h"
+#include "PlaybackTestSupport.h"
+#include "ScopedTimeZone.h"
+#include "export/KLExportMediaManager.h"
+#include "playback/ExportProgressPanel.h"
+#include "playback/KLPlaybackSessionCloser.h"
+#include "playback/KLPlaybackSessionControlManager.h"
+#include "playback/PlaybackDay.h"
+#include "scene/SpriteNode.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QTime>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace std::chrono_literals;
+using namespace wp::test;
+using wp::ui::PlaybackDay;
+
+namespace {
+
+// Two H.264 cameras; the first recorded all through yesterday and today
+// (UTC days), ten alarm minutes yesterday at noon, and around both
+// daylight-saving changes of 2014.
+std::string playbackScenario()
+{
+    auto scenario = nlohmann::json::parse(gridScenario(2, 320, 180, 5));
+    nlohmann::json recordings = nlohmann::json::array();
+    for (int daysAgo : {1, 0})
+        recordings.push_back(
+            {{"channel", 1}, {"type", "normal"}, {"days_ago", daysAgo}, {"start", "00:00:00"}, {"end", "24:00:00"}});
+    recordings.push_back(
+        {{"channel", 1}, {"type", "alarm"}, {"days_ago", 1}, {"start", "12:00:00"}, {"end", "12:10:00"}});
+    for (const auto &[from, to] : {std::pair{"2014-03-28T00:00:00Z", "2014-04-02T00:00:00Z"},
+                                   std::pair{"2014-10-24T00:00:00Z", "2014-10-29T00:00:00Z"}})
+        recordings.push_back({{"channel", 1}, {"type", "normal"}, {"start", from}, {"end", to}});
+    scenario["recordings"] = recordings;
+    return scenario.dump();
+}
+
+QString utcIso(const QDateTime &time)
+{
+    return time.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+}
+
+// A logged-in main window over the simulator, the process (and the
+// simulator) in `zone`.
+class PlaybackRig {
+public:
+    explicit PlaybackRig(const char *zone = "UTC") : zone_(zone) {}
+    // Sessions the window lets go of are closed while the recorder is there.
+    ~PlaybackRig()
+    {
+        w.controller.reset();
+        spinUntil([] { return KLPlaybackSessionCloser::pendingCount() == 0; }, 30s);
+    }
+    PlaybackRig(const PlaybackRig &) = delete;
+    PlaybackRig &operator=(const PlaybackRig &) = delete;
+
+    void enterPlayback() { w->playbackBtnClicked(); }
+    void play(int channel)
+    {
+        w->playbackSourceListDoubleClicked(login.server->channelAt(channel));
+        rememberPlaceholder();
+    }
+
+    nlohmann::json sessions() const { return sim.controlGet("/sim/playback/log").at("sessions"); }
+    // The session over exactly that range, in that state; null when none.
+    nlohmann::json session(const PlaybackDay::Window &range, const char *state = "open") const
+    {
+        for (const auto &s : sessions())
+            if (s.at("from") == utcIso(range.start).toStdString() && s.at("to") == utcIso(range.end).toStdString() &&
+                s.at("state") == state)
+                return s;
+        return nullptr;
+    }
+    // For an open session, until the window's manager knows it too.
+    bool waitForSession(const PlaybackDay::Window &range, const char *state = "open") const
+    {
+        return spinUntil([&] { return !session(range, state).is_null(); }, 30s) &&
+               (std::string_view(state) != "open" ||
+                spinUntil([&] { return w->currentPlaybackManager() && w->currentPlaybackManager()->isSessionOpened(); },
+                          30s));
+    }
+    // The session's commands other than its media requests.
+    static nlohmann::json commands(const nlohmann::json &session)
+    {
+        nlohmann::json found = nlohmann::json::array();
+        for (const auto &command : session.at("commands"))
+            if (command.at("cmd") != "get" && command.at("cmd") != "get_notime")
+                found.push_back(command);
+        return found;
+    }
+    static QStringList words(const nlohmann::json &session)
+    {
+        QStringList out;
+        for (const auto &command : commands(session))
+            out << QString::fromStdString(command.at("cmd").get<std::string>());
+        return out;
+    }
+    // The recording-list requests of the channel's normal tree since the log was cleared, by day folder.
+    QStringList listedDays() const
+    {
+        QStringList days;
+        const QString prefix = QStringLiteral("func=0&path=/record_nvr/channel1/");
+        for (const auto &record : sim.requests()) {
+            if (record.at("path") != "/cgi-bin/rec_file.cgi")
+                continue;
+            const QString query = QString::fromStdString(record.at("query").get<std::string>());
+            if (query.startsWith(prefix))
+                days << query.mid(prefix.size(), 10);
+        }
+        days.removeDuplicates();
+        days.sort();
+        return days;
+    }
+    // Waits until no recording list has been asked for a while: the lists
+    // of a step are asked for one after the other, after the step.
+    void waitForQuietLists() const
+    {
+        qsizetype before = -1;
+        for (int quietRounds = 0; quietRounds < 3;) {
+            spinFor(250ms);
+            const qsizetype now = listRequests();
+            quietRounds = now == before ? quietRounds + 1 : 0;
+            before = now;
+        }
+    }
+    qsizetype listRequests() const
+    {
+        qsizetype count = 0;
+        for (const auto &record : sim.requests())
+            count += record.at("path") == "/cgi-bin/rec_file.cgi" ? 1 : 0;
+        return count;
+    }
+    // A picture of the session, not the tile's placeholder.
+    bool pictureShown() const
+    {
+        const QImage shown = w.playbackTile().latestPlaybackImg();
+        return !shown.isNull() && shown != placeholder;
+    }
+    void rememberPlaceholder() { placeholder = w.playbackTile().latestPlaybackImg(); }
+    QImage placeholder;
+
+private:
+    ScopedTimeZone zone_;
+    QuickTimings quick_;
+
+public:
+    NvrSim sim{playbackScenario()};
+    SimLogin login{sim, QStringLiteral("admin"), QStringLiteral("admin-pass")};
+    PlaybackWindow w{login.server};
+};
+
+class PlaybackSim : public ::testing::Test {
+protected:
+    std::optional<PlaybackRig> rig{std::in_place};
+};
+
+TEST_F(PlaybackSim, TreeDoubleClickOpensTodayPicturesFollowAndMonitorModeClosesIt)
+{
+    PlaybackRig &r = *rig;
+    ASSERT_TRUE(r.login.ready);
+    r.enterPlayback();
+    r.sim.clearLog();
+    r.play(0);
+    const PlaybackDay::Window today = PlaybackDay::window(QDate::currentDate());
+    ASSERT_TRUE(r.waitForSession(today)) << r.sessions().dump();
+    EXPECT_TRUE(spinUntil([&] { return r.listedDays().contains(today.start.date().toString(Qt::ISODate)); }, 30s))
+        << r.listedDays().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(r.w.dateLabel(), PlaybackDay::label(QDate::currentDate()));
+
+    // The shuttle's play button.
+    r.w->startPlayback(1, 1);
+    ASSERT_TRUE(spinUntil([&] { return r.pictureShown(); }, 30s)) << r.sessions().dump();
+    EXPECT_FALSE(r.w->isPaused());
+    const QString first = r.w.timeLabel();
+    ASSERT_TRUE(spinUntil([&] { return r.w.timeLabel() != first; }, 30s)) << "the time label follows the pictures";
+    EXPECT_TRUE(QTime::fromString(r.w.timeLabel(), QStringLiteral("HH:mm:ss")).isValid()) << r.w.timeLabel().toStdString();
+
+    r.w->monitorBtnClicked();
+    EXPECT_TRUE(r.waitForSession(today, "closed")) << r.sessions().dump();
+    spinFor(300ms);
+    EXPECT_EQ(r.w.timeLabel().size(), 8);
+    EXPECT_FALSE(r.pictureShown()) << "the tile shows its placeholder again";
+}
+
+TEST_F(PlaybackSim, SeekBarReleaseSeeksPauseAndPlayFromPause)
+{
+    PlaybackRig &r = *rig;
+    ASSERT_TRUE(r.login.ready);
+    r.enterPlayback();
+    r.play(0);
+    const PlaybackDay::Window today = PlaybackDay::window(QDate::currentDate());
+    ASSERT_TRUE(r.waitForSession(today));
+
+    // A seek needs the session's stream: the shuttle's play button first.
+    r.w->startPlayback(1, 1);
+    ASSERT_TRUE(spinUntil([&] { return r.pictureShown(); }, 30s));
+
+    // Drag the seek bar to 00:30:15 and let go.
+    KLTimeSliderLayer &timeline = r.w.timeline();
+    auto *seekBar = dynamic_cast<wp::ui::SpriteNode *>(timeline.childNodeWithName(QStringLiteral("SEEKBAR")));
+    ASSERT_TRUE(seekBar);
+    const double target =
+        timeline.timeSegMinX() + (1815.5 / 86400) * (double(timeline.timeSegMaxX()) - timeline.timeSegMinX());
+    timeline.mouseDown({seekBar->position().x, 40});
+    for (double x = seekBar->position().x + 2; x < target; x += 2)
+        timeline.mouseDragged({x, 40});
+    timeline.mouseDragged({target, 40});
+    EXPECT_EQ(r.w.timeLabel(), QStringLiteral("00:30:15")) << "a drag shows its time";
+    timeline.mouseUp({target, 40});
+    const std::string expected =
+        (QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("003015")).toStdString();
+    const auto lastSeek = [&] {
+        const nlohmann::json s = r.session(today);
+        std::string last;
+        if (!s.is_null())
+            for (const auto &command : PlaybackRig::commands(s))
+                if (command.at("cmd") == "seek")
+                    last = command.at("args").value("seek_time", "");
+        return last;
+    };
+    EXPECT_TRUE(spinUntil([&] { return lastSeek() == expected; }, 30s)) << lastSeek() << r.session(today).dump();
+
+    r.w->pausePlayback();
+    EXPECT_TRUE(r.w->isPaused());
+    ASSERT_TRUE(spinUntil([&] { return !r.w->currentPlaybackManager()->isPlaying(); }, 30s));
+    r.w->startPlayback(4, -1);
+    ASSERT_TRUE(spinUntil([&] { return !r.w->isPaused(); }, 30s)) << r.session(today).dump();
+    const QStringList words = PlaybackRig::words(r.session(today));
+    const qsizetype pause = words.lastIndexOf(QStringLiteral("pause"));
+    ASSERT_GE(pause, 0) << words.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(words.mid(pause), (QStringList{QStringLiteral("pause"), QStringLiteral("speed"), QStringLiteral("rew"), QStringLiteral("play")}))
+        << words.join(QLatin1Char(' ')).toStdString();
+    const nlohmann::json all = PlaybackRig::commands(r.session(today));
+    EXPECT_EQ(all.at(pause + 1).at("args").value("speed", ""), "4");
+    EXPECT_EQ(r.session(today).at("direction"), -1);
+}
+
+// The day buttons step by calendar days: each shows its date, opens its
+// session from its local midnight to the next, and lists that day and the
+// one before its end, also on the days of 23 and 25 hours.
+TEST_F(PlaybackSim, DayBeforeAndAfterStepByCalendarDays)
+{
+    rig.reset();
+    for (const char *zone : {"UTC", "Europe/Berlin"}) {
+        SCOPED_TRACE(zone);
+        rig.emplace(zone);
+        PlaybackRig &r = *rig;
+        ASSERT_TRUE(r.login.ready);
+        r.enterPlayback();
+        r.play(0);
+        ASSERT_TRUE(r.waitForSession(PlaybackDay::window(QDate::currentDate())));
+        for (const QDate changeDay : {QDate(2014, 3, 30), QDate(2014, 10, 26)}) {
+            SCOPED_TRACE(changeDay.toString(Qt::ISODate).toStdString());
+            // The range panel's answer for the whole day before the change.
+            const PlaybackDay::Window start = PlaybackDay::window(changeDay.addDays(-1));
+            ASSERT_TRUE(r.w->playbackDateSettingsPanelComfirmDateWithString(
+                PlaybackDay::label(changeDay.addDays(-1)), QStringLiteral("00:00:00"), start.start, start.end));
+            ASSERT_TRUE(r.waitForSession(start));
+
+            // Onto the day of the change and off it, both ways.
+            const struct {
+                int step; // +1 after, -1 before
+                int dayOffset;
+            } steps[] = {{+1, 0}, {+1, 1}, {-1, 0}, {-1, -1}};
+            for (const auto &s : steps) {
+                const QDate day = changeDay.addDays(s.dayOffset);
+                SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+                r.waitForQuietLists();
+                r.sim.clearLog();
+                if (s.step > 0)
+                    r.w->btnDateAfterclicked();
+                else
+                    r.w->btnDateBeforeclicked();
+                EXPECT_EQ(r.w.dateLabel(), PlaybackDay::label(day));
+                EXPECT_EQ(r.w.timeLabel(), QStringLiteral("00:00:00"));
+                const PlaybackDay::Window window = PlaybackDay::window(day);
+                EXPECT_EQ(r.w.timeline().playbackDate(), window.start);
+                EXPECT_TRUE(r.waitForSession(window)) << r.sessions().dump();
+                // The lists of the day and of the one its end falls on.
+                const QStringList expected{day.toString(Qt::ISODate), day.addDays(1).toString(Qt::ISODate)};
+                EXPECT_TRUE(spinUntil([&] { return r.listedDays().size() >= 2; }, 30s));
+                r.waitForQuietLists();
+                EXPECT_EQ(r.listedDays(), expected) << r.listedDays().join(QLatin1Char(' ')).toStdString();
+            }
+        }
+        // Each replaced session was closed; the last one plays on.
+        EXPECT_TRUE(spinUntil([] { return KLPlaybackSessionCloser::pendingCount() == 0; }, 30s));
+        int open = 0;
+        for (const auto &session : r.sessions())
+            open += session.at("state") == "open" ? 1 : 0;
+        EXPECT_EQ(open, 1) << r.sessions().dump();
+        rig.reset();
+    }
+}
+
+class PlaybackExportSim : public PlaybackSim {
+protected:
+    void SetUp() override
+    {
+        PlaybackRig &r = *rig;
+        ASSERT_TRUE(r.login.ready);
+        r.enterPlayback();
+        r.play(0);
+        ASSERT_TRUE(r.waitForSession(PlaybackDay::window(QDate::currentDate())));
+    }
+    // Asks for an export of yesterday from 12:00:00 UTC on, as the timeline
+    // does, and answers the dialog with `path`.
+    void exportSeconds(int seconds, const QString &path)
+    {
+        PlaybackRig &r = *rig;
+        const QDateTime begin(QDate::currentDate().addDays(-1), QTime(12, 0), Qt::UTC);
+        r.w.timeline().setIsExporting(true);
+        ASSERT_TRUE(r.w->startExportVideoWithBeginDate(begin.toLocalTime(), begin.addSecs(seconds).toLocalTime(),
+                                                       false));
+        r.w.savePanel->answer(path);
+    }
+    bool sheetShown() const { return rig->w->panelExportProgress()->isVisible(); }
+    QString moviePath(const char *name) const { return rig->w.dir.filePath(QString::fromLatin1(name)); }
+};
+
+TEST_F(PlaybackExportSim, RangeIsWrittenToTheChosenMovie)
+{
+    PlaybackRig &r = *rig;
+    const QString path = moviePath("range.mp4");
+    exportSeconds(10, path);
+    ASSERT_TRUE(r.w->exportManager());
+    ASSERT_TRUE(spinUntil([&] { return QFile::exists(path) && !r.w.timeline().isExporting() && !sheetShown(); },
+                          120s));
+    EXPECT_FALSE(r.w.alert("exportFailureAlert"));
+    EXPECT_FALSE(r.w.alert("exportEmptyAlert"));
+    const MovieSummary movie = readMovie(path);
+    ASSERT_TRUE(movie.opened);
+    EXPECT_EQ(movie.videoCodec, QStringLiteral("h264"));
+    EXPECT_EQ(movie.width, 320);
+    EXPECT_EQ(movie.height, 180);
+    EXPECT_NEAR(movie.videoDuration, 10, 1.5);
+}
+
+// While the recorder holds the export's pictures back: a full-screen change
+// keeps the timeline locked, and the sheet's cancel ends the export.
+TEST_F(PlaybackExportSim, FullScreenMidExportKeepsTheLockAndCancelEndsIt)
+{
+    PlaybackRig &r = *rig;
+    r.sim.control("/sim/playback/stream-faults", {{"stall_after", 10}});
+    const QString path = moviePath("stalled.mp4");
+    exportSeconds(60, path);
+    ASSERT_TRUE(spinUntil([&] { return sheetShown(); }, 60s)) << "the first picture opens the sheet";
+    EXPECT_TRUE(r.w.timeline().isExporting());
+
+    r.w->notifyToogleFullScreen(true);
+    EXPECT_TRUE(r.w.timeline().isExporting()) << "the new timeline is locked too";
+    r.w->notifyToogleFullScreen(false);
+    EXPECT_TRUE(r.w.timeline().isExporting());
+    EXPECT_TRUE(sheetShown());
+
+    r.w->panelExportProgress()->btnExportCancel()->click();
+    EXPECT_TRUE(spinUntil([&] { return !sheetShown() && !r.w.timeline().isExporting(); }, 60s));
+    EXPECT_FALSE(r.w.alert("exportFailureAlert"));
+}
+
+TEST_F(PlaybackExportSim, SessionRefusedShowsTheAlertAndFreesTheTimeline)
+{
+    PlaybackRig &r = *rig;
+    r.sim.control("/sim/playback/faults", {{"cmd", "open"}, {"code", -5}});
+    const QString path = moviePath("refused.mp4");
+    exportSeconds(10, path);
+    ASSERT_TRUE(spinUntil([&] { return r.w.alert("exportFailureAlert") != nullptr; }, 60s));
+    EXPECT_EQ(r.w.alert("exportFailureAlert")->informativeText(), QStringLiteral("Server error. Please try again."));
+    EXPECT_TRUE(spinUntil([&] { return !r.w.timeline().isExporting(); }, 30s)) << "the timeline takes input again";
+    EXPECT_FALSE(sheetShown());
+    EXPECT_FALSE(QFile::exists(path));
+
+    // And a second export goes through.
+    r.w.alert("exportFailureAlert")->button(QMessageBox::Ok)->click();
+    const QString second = moviePath("second.mp4");
+    exportSeconds(5, second);
+    EXPECT_TRUE(spinUntil([&] { return QFile::exists(second) && !r.w.timeline().isExporting(); }, 120s));
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "../audio/FakeAudioOutput.h"
+#include "../ui-mainwindow/MainWindowTestSupport.h"
+#include "mainwindow/KLMainWindowController.h"
+#include "mainwindow/KLWatchpostMainWindow.h"
+#include "playback/ExportSavePanel.h"
+#include "records/KLNVRServer.h"
+#include "startup/Watchpost_V2AppDelegate.h"
+#include "tile/KLVideoViewController.h"
+#include "timeline/KLPlaybackTimePanelScene.h"
+#include "timeline/KLTimeSliderLayer.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace wp::test {
+
+// The export save dialog as a test answers it: it remembers what it was
+// asked and answers when the test says so.
+class FakeExportSavePanel final : public ExportSavePanel {
+public:
+    void beginSheet(const QString &title, const QString &proposedName, Answer answer) override
+    {
+        ++asked;
+        lastTitle = title;
+        lastProposedName = proposedName;
+        pending = std::move(answer);
+    }
+    // The user chose `path` (empty: cancelled).
+    void answer(const QString &path)
+    {
+        Answer call = std::move(pending);
+        pending = nullptr;
+        if (call)
+            call(path);
+    }
+
+    int asked = 0;
+    QString lastTitle;
+    QString lastProposedName;
+    Answer pending;
+};
+
+// A shown main window over `server` with a settings file of its own, a fake
+// audio output and a fake save dialog.
+class PlaybackWindow {
+public:
+    explicit PlaybackWindow(std::shared_ptr<KLNVRServer> server)
+    {
+        settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        Watchpost_V2AppDelegate::initUserDefault(*settings);
+        KLMainWindowController::Environment environment;
+        environment.settings = settings.get();
+        environment.alertSound = std::make_shared<CountingAlert>();
+        environment.audioDevice = audio;
+        environment.exportSavePanel = savePanel;
+        controller = std::make_unique<KLMainWindowController>(std::move(server), nullptr, environment);
+        controller->window()->show();
+        QApplication::processEvents();
+    }
+
+    KLMainWindowController &operator*() const { return *controller; }
+    KLMainWindowController *operator->() const { return controller.get(); }
+    KLTimeSliderLayer &timeline() const { return *controller->timeSliderLayer(); }
+    KLPlaybackTimePanelScene &timePanel() const { return *controller->timePanelScene(); }
+    QString dateLabel() const { return timePanel().lblDate()->text(); }
+    QString timeLabel() const { return timePanel().lblTime()->text(); }
+    KLVideoViewController &playbackTile() const { return *controller->currentPlaybackView(); }
+    bool warningShown() const
+    {
+        for (const QLabel *label : playbackTile().view()->findChildren<QLabel *>())
+            if (label->text() == QStringLiteral("Format is not support"))
+                return !label->isHidden();
+        return false;
+    }
+    // The open alert of that object name, if any.
+    QMessageBox *alert(const char *name) const
+    {
+        return controller->window()->findChild<QMessageBox *>(QString::fromLatin1(name));
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<QSettings> settings;
+    std::shared_ptr<FakeAudioDevice> audio = std::make_shared<FakeAudioDevice>();
+    std::shared_ptr<FakeExportSavePanel> savePanel = std::make_shared<FakeExportSavePanel>();
+    std::unique_ptr<KLMainWindowController> controller;
+};
+
+} // namespace wp::test

@@ -309,7 +309,10 @@ TEST(Toolbar, LogoutLeavesNothingRunningAndOpensTheLoginWindowFirst)
     })) << sim.controlGet("/sim/playback/log").dump();
 
     // Nothing asks the server anything afterwards.
-    ASSERT_TRUE(spinUntil([] { return wp::test::SimLogin::service().pendingOperationCount() == 0; }));
+    ASSERT_TRUE(spinUntil([] {
+        return wp::test::SimLogin::service().pendingOperationCount() == 0 &&
+               wp::test::SimLogin::service().pendingRecordingListCount() == 0;
+    }));
     sim.clearLog();
     wp::test::spinFor(1500ms);
     EXPECT_TRUE(sim.requests().empty()) << sim.requests().dump();

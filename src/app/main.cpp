@@ -5,6 +5,8 @@
 
 #include <QApplication>
 
+#include <functional>
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -12,14 +14,18 @@ int main(int argc, char **argv)
     // One keyring for every login window of the process, so that a missing
     // keyring is told once.
     const auto keyring = std::make_shared<wp::ui::DesktopLoginKeyring>(QCoreApplication::applicationName());
-    Watchpost_V2AppDelegate delegate([keyring](QWidget *parentWindow) {
+    // Logout opens a new login window, so the two factories refer to each
+    // other; both live until the event loop ends.
+    std::function<QWidget *(QWidget *)> makeLoginWindow;
+    makeLoginWindow = [keyring, &makeLoginWindow](QWidget *parentWindow) -> QWidget * {
         return new KLLoginWindowController(
             parentWindow,
-            [](const std::shared_ptr<KLNVRServer> &server, QWidget *parent) {
-                return KLMainWindowController::makeWindow(server, parent);
+            [&makeLoginWindow](const std::shared_ptr<KLNVRServer> &server, QWidget *parent) {
+                return KLMainWindowController::makeWindow(server, parent, makeLoginWindow);
             },
             keyring);
-    });
+    };
+    Watchpost_V2AppDelegate delegate(makeLoginWindow);
     delegate.applicationDidFinishLaunching();
     return app.exec();
 }

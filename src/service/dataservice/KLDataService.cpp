@@ -663,6 +663,8 @@ bool KLDataService::logoutAndUnregister(const std::shared_ptr<KLDataServiceDeleg
     // A long poll left running would hold the one-at-a-time queue for hours
     // and keep a re-login to the same server from polling.
     mNotifyQueue.cancelAllOperations();
+    // A day's recording lists are dozens of queries: none is sent after logout.
+    mQueryTimeDisplayQueue.cancelAllOperations();
 
     QList<std::shared_ptr<KLDataServiceDelegate>> listeners;
     {

@@ -78,7 +78,8 @@ KLMainWindowController::KLMainWindowController(std::shared_ptr<KLNVRServer> serv
       alertSound_(environment.alertSound ? environment.alertSound : AlertSound::makeDefault()),
       audioQueuePlayer_(std::make_unique<KLAudioQueuePlayer>(
           environment.audioDevice ? environment.audioDevice : KLAudioQueuePlayer::defaultDevice())),
-      model_(*this), exportSavePanel_(std::move(environment.exportSavePanel))
+      model_(*this), exportSavePanel_(std::move(environment.exportSavePanel)),
+      loginWindowFactory_(std::move(environment.loginWindowFactory))
 {
     if (!settings_) {
         ownSettings_ = std::make_unique<QSettings>();
@@ -133,9 +134,12 @@ KLMainWindowController::~KLMainWindowController()
     }
 }
 
-QWidget *KLMainWindowController::makeWindow(const std::shared_ptr<KLNVRServer> &server, QWidget *parentWindow)
+QWidget *KLMainWindowController::makeWindow(const std::shared_ptr<KLNVRServer> &server, QWidget *parentWindow,
+                                            std::function<QWidget *(QWidget *parentWindow)> loginWindowFactory)
 {
-    return (new KLMainWindowController(server, parentWindow))->window();
+    Environment environment;
+    environment.loginWindowFactory = std::move(loginWindowFactory);
+    return (new KLMainWindowController(server, parentWindow, std::move(environment)))->window();
 }
 
 void KLMainWindowController::awakeFromNib()
@@ -174,7 +178,11 @@ void KLMainWindowController::awakeFromNib()
 
     views_.monitorView->show();
     views_.playbackView->hide();
+    initTitleValueInPanels();
+    initSourceLists();
+    initButtonMenus();
     initEventLogWindow();
+    initPointerHandling();
 }
 
 void KLMainWindowController::windowDidLoad()
@@ -276,6 +284,16 @@ void KLMainWindowController::customBtnClickedInside(KLCustomizedButton *sender)
         switchToLayout(tag);
     } else if (tag == kNotifyTag) {
         popupLogEventWindow();
+    } else if (tag == kSequentialEnableTag) {
+        toggleSequentialMode();
+    } else if (tag == kSequentialSettingTag) {
+        openSheet(sheets_.panelInterval);
+    } else if (tag == kOptionTag) {
+        showSettingsSheet();
+    } else if (tag == kAboutTag) {
+        openSheet(sheets_.panelAbout);
+    } else if (tag == kLogoutTag) {
+        logoutBtnClicked();
     } else if (tag == kMonitorTag) {
         monitorBtnClicked();
     } else if (tag == kPlaybackTag) {

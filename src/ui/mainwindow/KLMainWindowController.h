@@ -6,7 +6,9 @@
 #include "mainwindow/FullScreenState.h"
 #include "mainwindow/KLWatchpostMainWindow.h"
 #include "mainwindow/KLWatchpostMainWindowDelegate.h"
+#include "mainwindow/MainWindowGestures.h"
 #include "mainwindow/MainWindowModel.h"
+#include "mainwindow/MainWindowSheets.h"
 #include "mainwindow/MainWindowViews.h"
 #include "mainwindow/ToolbarButtons.h"
 #include "export/KLExportMediaManagerDelegate.h"
@@ -16,6 +18,9 @@
 #include "playback/PlaybackPanelViews.h"
 #include "playback/PlaybackSnapshotPopover.h"
 #include "tile/KLViewControllerDelegate.h"
+#include "tree/ChannelTreeSource.h"
+#include "tree/KLSourceListView.h"
+#include "tree/ServerWebPages.h"
 #include "timeline/KLPlaybackTimeDetailSettingPanel.h"
 #include "timeline/KLPlaybackTimeDetailSettingPanelDelegate.h"
 #include "timeline/KLPlaybackTimePanelDelegate.h"
@@ -27,11 +32,14 @@
 #include <QPointer>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
 class AudioOutputDevice;
+class ChannelTreeModel;
+class ChannelTreePopovers;
 class ExportSavePanel;
 class KLAudioQueuePlayer;
 class KLCustomizedButton;
@@ -47,11 +55,13 @@ class KLPlaybackSessionControlManager;
 class KLPlaybackTimePanelScene;
 class KLTimeSliderLayer;
 class KLVideoViewController;
-class KLWatchpostMainWindow;
+class QDialog;
+class QMessageBox;
 class QAction;
 class QMenu;
 class QSettings;
 class QTimer;
+class WindowPointerFilter;
 
 namespace wp::ui {
 class AlertSound;
@@ -83,7 +93,10 @@ class KLMainWindowController : public QObject,
                                public KLPlaybackStreamManagerDelegate,
                                public KLExportMediaManagerDelegate,
                                public InstantWindowCloseDelegate,
-                               private wp::ui::MainWindowModelHost {
+                               public KLSourceListDelegate,
+                               private wp::ui::MainWindowModelHost,
+                               private wp::ui::MainWindowGesturesHost,
+                               private ChannelTreeSource {
     Q_OBJECT
 public:
     // What the window uses from outside; each has a default for the program.
@@ -92,6 +105,9 @@ public:
         KLDataService *service = nullptr;                   // the shared service when null
         std::shared_ptr<wp::ui::AlertSound> alertSound;     // the program's alert when null
         std::shared_ptr<AudioOutputDevice> audioDevice;     // the default output when null
+        // Makes the login window that logout opens, a child of the given
+        // parent window; none is opened when null.
+        std::function<QWidget *(QWidget *parentWindow)> loginWindowFactory;
         std::shared_ptr<ExportSavePanel> exportSavePanel;   // the platform's file dialog when null
     };
 
@@ -103,8 +119,10 @@ public:
     ~KLMainWindowController() override;
 
     // The window of the server just logged in to, as a child window of
-    // `parentWindow`, not shown yet; its controller goes with it.
-    static QWidget *makeWindow(const std::shared_ptr<KLNVRServer> &server, QWidget *parentWindow);
+    // `parentWindow`, not shown yet; its controller goes with it. Logout
+    // opens the window that `loginWindowFactory` makes.
+    static QWidget *makeWindow(const std::shared_ptr<KLNVRServer> &server, QWidget *parentWindow,
+                               std::function<QWidget *(QWidget *parentWindow)> loginWindowFactory = {});
 
     KLWatchpostMainWindow *window() const { return window_; }
     const wp::ui::MainWindowViews &views() const { return views_; }
@@ -187,6 +205,50 @@ public:
     void notifyLogEventUpdate(qint32 newEventCount, qint32 diskEventCount,
                               const QList<std::shared_ptr<KLLogEvent>> &eventArray);
 
+    // --- Toolbar: sequence, settings, about, logout (KLMainWindowControllerToolbar.cpp) ---
+    const wp::ui::MainWindowSheets &sheets() const { return sheets_; }
+    bool bIsSequentialMode() const { return bIsSequentialMode_; }
+    qint64 settingsTimerInterval() const { return settingsTimerInterval_; }
+    // How long one second of the sequence interval lasts (tests shorten it).
+    void setSequentialSecond(std::chrono::milliseconds second) { sequentialSecond_ = second; }
+    void timerFired();
+    void controlTextDidChange();
+    void btnIntervalOKClicked();
+    void btnIntervalCancelClicked();
+    void btnSettingsOKClicked();
+    void btnSettingsCancelClicked();
+    void btnResetClicked();
+    void btnAboutCloseClicked();
+    void logoutBtnClicked();
+
+    // --- Grid pointer handling (KLMainWindowControllerGestures.cpp) ---
+    const wp::ui::MainWindowGestures &gestures() const { return gestures_; }
+
+    // --- Channel trees (KLMainWindowControllerTrees.cpp) ---
+    ChannelTreeModel *monitorTreeModel() const { return monitorTreeModel_; }
+    ChannelTreeModel *playbackTreeModel() const { return playbackTreeModel_; }
+    ChannelTreePopovers *treePopovers() const { return treePopovers_; }
+    // The removal question while it is open.
+    QMessageBox *removeAlert() const;
+    void connectMenuItemClicked();
+    void serverSettingsMenuItemClicked();
+    void settingMenuItemClicked();
+    void vaultdeskMenuItemClicked();
+    void ftpMenuItemClicked();
+    void fileExplorerMenuItemClicked();
+    void setCameraMenuItemClicked();
+    void removeCameraMenuItemClicked();
+    void addCameraMenuItemClicked();
+    // The removal question's answer: 0 ("Yes") removes the camera.
+    void alertEnded(qint64 code);
+    static constexpr qint64 kAlertAlternateReturn = 0;
+    static constexpr qint64 kAlertDefaultReturn = 1;
+
+    // KLSourceListDelegate
+    void menuForEvent(KLSourceListView *sourceList, const QModelIndex &index) override;
+    bool draggingSessionWillBegin(KLSourceListView *sourceList, const QModelIndexList &items) override;
+    void draggingSessionEnded(KLSourceListView *sourceList, const QPoint &screenPoint) override;
+    void sourceListDeleteKeyPressedOnRows(KLSourceListView *sourceList, const QModelIndexList &rows) override;
     // --- Playback panel and export (KLMainWindowControllerPlayback.cpp) ---
     // Mode switch, the toolbar's tags 2 and 3.
     void playbackBtnClicked();
@@ -344,7 +406,6 @@ private:
 
     void reloadPageSelector();
     void postChannelNotification(const char *pattern, qint64 channelIdx);
-    // The trees have no rows yet; a reload redraws them.
     void reloadTrees(Trees trees);
     void setWindowIgnoresMouseEvents(bool ignore);
     void notifyShowTimerFired();
@@ -368,6 +429,51 @@ private:
     bool isTileCropEnabled(std::int64_t channelIndex) const override;
     void forceDisableCropMode(std::int64_t channelIndex) override;
     void log(const std::string &line) override;
+
+    // Toolbar, sheets and logout.
+    void initTitleValueInPanels();
+    void initButtonMenus();
+    void connectSheets();
+    void openSheet(QDialog *sheet);
+    static void endSheet(QDialog *sheet);
+    void toggleSequentialMode();
+    void startSequenceTimer();
+    void stopSequenceTimer();
+    void showSettingsSheet();
+
+    // Grid pointer handling.
+    void initPointerHandling();
+    bool pointerPressed(wp::ui::Point point, QWidget *target);
+    KLVideoViewController *gestureTile(const wp::ui::GestureTile &tile) const;
+    // MainWindowGesturesHost
+    bool isLiveMode() const override { return bIsMonitoring_; }
+    wp::ui::Rect gridPane() const override;
+    wp::ui::Size windowContentSize() const override;
+    wp::ui::Point gridAreaOrigin(bool live) const override;
+    wp::ui::Rect tileFrame(const wp::ui::GestureTile &tile) const override;
+    std::int64_t getMouseAction(const wp::ui::GestureTile &tile, wp::ui::Point point) const override;
+    wp::ui::Rect pictureRect(const wp::ui::GestureTile &tile) const override;
+    void drawCropFrame(const wp::ui::GestureTile &tile, const wp::ui::Rect &rect) override;
+    void hideCropFrame(const wp::ui::GestureTile &tile) override;
+    void updateCropRect(const wp::ui::GestureTile &tile, const wp::ui::Rect &rect) override;
+    void clickGoToPosition(const wp::ui::GestureTile &tile, wp::ui::Point point) override;
+    void raiseTile(std::int64_t channelIndex) override;
+    void moveTile(std::int64_t channelIndex, wp::ui::Point origin) override;
+    void setTileFrame(std::int64_t channelIndex, const wp::ui::Rect &frame) override;
+    void print(const std::string &line) override;
+
+    // Channel trees.
+    void initSourceLists();
+    void reloadSourceList(KLSourceListView *sourceList);
+    // The current mode's tree.
+    KLSourceListView *currentSourceList() const;
+    void openServerPage(wp::ui::ServerPage page);
+    // ChannelTreeSource
+    QString dummyRoot() const override { return dummyRoot_; }
+    std::shared_ptr<KLNVRServer> treeServer() const override { return mainServer_; }
+    qint64 numberOfListedChannels() const override;
+    std::shared_ptr<KLNVRChannel> listedChannel(qint64 row) const override;
+    qint64 numberOfListedEvents() const override;
 
     const std::shared_ptr<KLNVRServer> mainServer_;
     QSettings *settings_;
@@ -424,4 +530,26 @@ private:
     std::vector<std::unique_ptr<KLInstantPlaybackWindowController>> instantPBwinController_;
     std::vector<std::unique_ptr<KLSnaphotWindowController>> snapshotwinController_;
     std::vector<std::unique_ptr<KLNVRIPCAMHomePageWindowController>> ipcamHomePageView_;
+
+    // Toolbar, sheets and logout.
+    wp::ui::MainWindowSheets sheets_;
+    bool bIsSequentialMode_ = false;
+    qint64 settingsTimerInterval_ = 5;
+    QPointer<QTimer> timer_;
+    std::chrono::milliseconds sequentialSecond_{1000};
+    std::function<QWidget *(QWidget *parentWindow)> loginWindowFactory_;
+
+    // Grid pointer handling.
+    wp::ui::MainWindowGestures gestures_{model_, *this};
+
+    // Channel trees.
+    QString dummyRoot_;
+    ChannelTreeModel *monitorTreeModel_ = nullptr;
+    ChannelTreeModel *playbackTreeModel_ = nullptr;
+    ChannelTreePopovers *treePopovers_ = nullptr;
+    // The row whose menu is open: the menu's actions act on it, whatever
+    // row is selected by the time they run.
+    std::shared_ptr<KLNVRChannel> menuChannel_;
+    QPointer<QMessageBox> removeAlert_;
+    std::shared_ptr<KLNVRChannel> removeChannel_;
 };

@@ -67,9 +67,9 @@ void KLMainWindowController::postChannelNotification(const char *pattern, qint64
 void KLMainWindowController::reloadTrees(Trees trees)
 {
     if (trees != Trees::Playback)
-        views_.monitorSourceList->viewport()->update();
+        reloadSourceList(views_.monitorSourceList);
     if (trees != Trees::Monitor)
-        views_.playbackSourceList->viewport()->update();
+        reloadSourceList(views_.playbackSourceList);
 }
 
 // --- Listener handlers ---

@@ -357,10 +357,16 @@ void MainWindowModel::monitorPermissionChanged(std::int64_t channelIndex)
 
 void MainWindowModel::refilterKeepingSelection()
 {
-    const std::vector<std::int64_t> &list = pagedList();
-    std::optional<std::int64_t> selected;
-    if (currentSelectedWindow_ >= 0 && currentSelectedWindow_ < std::int64_t(list.size()))
-        selected = list[std::size_t(currentSelectedWindow_)];
+    refilterKeepingSelection(selectedChannel());
+}
+
+std::optional<std::int64_t> MainWindowModel::selectedChannel() const
+{
+    return channelAtSlot(currentSelectedWindow_);
+}
+
+void MainWindowModel::refilterKeepingSelection(std::optional<std::int64_t> selected)
+{
     if (bUseCahnnelFilter_) {
         updateFilteredArray();
         // Read after the rebuild: a tile still in the list is followed to its
@@ -385,6 +391,92 @@ bool MainWindowModel::isChannelOnCurrentPage(std::int64_t channelIndex) const
             return true;
     }
     return false;
+}
+
+// --- Order changes ---
+
+std::optional<std::int64_t> MainWindowModel::channelAtSlot(std::int64_t slot) const
+{
+    const std::vector<std::int64_t> &list = pagedList();
+    if (slot < 0 || slot >= std::int64_t(list.size()))
+        return std::nullopt;
+    return list[std::size_t(slot)];
+}
+
+void MainWindowModel::setAllIndices(GridTile &tile, std::int64_t windowIndex, std::int64_t filteredIndex)
+{
+    if (tile.windowIndex == windowIndex && tile.filteredIndex == filteredIndex)
+        return;
+    tile.windowIndex = windowIndex;
+    tile.filteredIndex = filteredIndex;
+    host_.tileIndicesChanged(tile);
+}
+
+void MainWindowModel::sortLists()
+{
+    const auto byWindow = [this](std::int64_t a, std::int64_t b) {
+        return tileRef(a).windowIndex < tileRef(b).windowIndex;
+    };
+    const auto byFiltered = [this](std::int64_t a, std::int64_t b) {
+        return tileRef(a).filteredIndex < tileRef(b).filteredIndex;
+    };
+    std::stable_sort(monitorViewArray_.begin(), monitorViewArray_.end(), byWindow);
+    std::stable_sort(filteredViewArray_.begin(), filteredViewArray_.end(), byFiltered);
+}
+
+bool MainWindowModel::exchangeTiles(std::int64_t pickedChannel, std::int64_t targetSlot)
+{
+    const auto target = channelAtSlot(targetSlot);
+    if (!hasTile(pickedChannel) || !target || *target == pickedChannel)
+        return false;
+    GridTile &a = tileRef(pickedChannel);
+    GridTile &b = tileRef(*target);
+    // Read now, not when the tile was taken up: a server report during the
+    // drag may have renumbered the filtered order.
+    const std::int64_t pickedSlot = slotOf(a);
+    if (pickedSlot < 0)
+        return false;
+    const GridTile oldA = a, oldB = b;
+    setAllIndices(a, oldB.windowIndex, oldB.filteredIndex);
+    setAllIndices(b, oldA.windowIndex, oldA.filteredIndex);
+    sortLists();
+
+    const std::int64_t L = currentLayoutNumber_;
+    std::erase_if(shownTiles_, [&](const auto &shown) {
+        return shown.first == a.channelIndex || shown.first == b.channelIndex;
+    });
+    const std::pair<std::int64_t, std::int64_t> moved[] = {{a.channelIndex, targetSlot}, {b.channelIndex, pickedSlot}};
+    for (const auto &[channelIndex, slot] : moved) {
+        if (slot / L == currentSelectedPage_)
+            placeTile(channelIndex, slot % L);
+        else
+            host_.hideTile(channelIndex);
+    }
+    userChangedSelection(targetSlot, targetSlot);
+    return true;
+}
+
+void MainWindowModel::resetDisplayOrder()
+{
+    const std::int64_t L = currentLayoutNumber_;
+    if (const auto selected = selectedChannel()) {
+        const GridTile &t = tileRef(*selected);
+        currentSelectedWindow_ = bUseCahnnelFilter_ ? t.filteredChannelIndex : t.channelIndex;
+        currentSelectedPage_ = currentSelectedWindow_ / L;
+    }
+    // Every tile, not only the listed ones: a hidden tile keeping its old
+    // slot would share it with another once the filter is off again.
+    for (GridTile &t : tiles_)
+        setAllIndices(t, t.channelIndex, t.filteredChannelIndex);
+    sortLists();
+    changeMonitorViewContentToPage(currentSelectedPage_, currentSelectedWindow_ % L);
+}
+
+void MainWindowModel::changeFilterSettings(bool showUnPermittedChannels, bool showUnSetChannels)
+{
+    const auto selected = selectedChannel();
+    setFilterSettings(showUnPermittedChannels, showUnSetChannels);
+    refilterKeepingSelection(selected);
 }
 
 } // namespace wp::ui

@@ -121,6 +121,23 @@ public:
     // The channel's tile is one of the current page's (positions that exist only).
     bool isChannelOnCurrentPage(std::int64_t channelIndex) const;
 
+    // --- Order changes ---
+    // The channel of the tile at `slot` of the paged list, if a tile fills it.
+    std::optional<std::int64_t> channelAtSlot(std::int64_t slot) const;
+    // The tile of `pickedChannel` and the tile at `targetSlot` of the paged
+    // list trade their filtered and unfiltered slots, and the moved tile is
+    // selected there. Views are placed anew (a tile moved off the page is
+    // hidden); no stream starts or stops. False, and nothing changes, when
+    // either tile has no slot now or both are the same.
+    bool exchangeTiles(std::int64_t pickedChannel, std::int64_t targetSlot);
+    // Every tile back in channel order, the hidden ones included; the
+    // selected channel stays selected and its page is shown.
+    void resetDisplayOrder();
+    // New "show" settings: the filter is rebuilt, the selected tile is
+    // followed to its new slot (or its slot number kept, clamped to the new
+    // list) and its page shown.
+    void changeFilterSettings(bool showUnPermittedChannels, bool showUnSetChannels);
+
 private:
     GridTile &tileRef(std::int64_t channelIndex) { return tiles_[std::size_t(channelIndex)]; }
     const GridTile &tileRef(std::int64_t channelIndex) const { return tiles_[std::size_t(channelIndex)]; }
@@ -131,6 +148,10 @@ private:
     void drop(GridTile &tile);
     void clampSelection();
     void placeTile(std::int64_t channelIndex, std::int64_t position);
+    void refilterKeepingSelection(std::optional<std::int64_t> selected);
+    std::optional<std::int64_t> selectedChannel() const;
+    void setAllIndices(GridTile &tile, std::int64_t windowIndex, std::int64_t filteredIndex);
+    void sortLists();
 
     MainWindowModelHost &host_;
     std::vector<GridTile> tiles_; // by channel index

@@ -1,6 +1,7 @@
 #include "mainwindow/MainWindowViews.h"
 
 #include "common/QtCoordinates.h"
+#include "tree/KLSourceListView.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -25,10 +26,11 @@ QWidget *filled(QWidget *widget, const QString &name, const QColor &colour)
     return widget;
 }
 
-QTreeView *sourceList(const QString &name)
+KLSourceListView *sourceList(const QString &name, qint64 tag)
 {
-    auto *tree = new QTreeView;
+    auto *tree = new KLSourceListView;
     tree->setObjectName(name);
+    tree->setTag(tag);
     tree->setHeaderHidden(true);
     tree->setMinimumWidth(0);
     tree->setFrameShape(QFrame::NoFrame);
@@ -60,7 +62,7 @@ MainWindowViews MainWindowViews::build(QWidget *mainView)
     v.upToolBar = filled(new QWidget(mainView), QStringLiteral("upToolBar"), kPanel);
 
     v.monitorView = filled(new QWidget(mainView), QStringLiteral("monitorView"), kWindowBackground);
-    v.monitorSourceList = sourceList(QStringLiteral("monitorSourceList"));
+    v.monitorSourceList = sourceList(QStringLiteral("monitorSourceList"), 0);
     v.monitorContainer = filled(new QWidget, QStringLiteral("monitorContainer"), Qt::black);
     v.monitorSpliter = splitView(QStringLiteral("monitorSpliter"), v.monitorView, v.monitorSourceList,
                                  v.monitorContainer);
@@ -72,7 +74,7 @@ MainWindowViews MainWindowViews::build(QWidget *mainView)
     v.btnMonitorBackground->setStyleSheet(QStringLiteral("QPushButton { background: black; border: none; }"));
 
     v.playbackView = filled(new QWidget(mainView), QStringLiteral("playbackView"), kWindowBackground);
-    v.playbackSourceList = sourceList(QStringLiteral("playbackSourceList"));
+    v.playbackSourceList = sourceList(QStringLiteral("playbackSourceList"), 1);
     v.playbackPane = filled(new QWidget, QStringLiteral("playbackPane"), kWindowBackground);
     v.playbackContainer = filled(new QWidget(v.playbackPane), QStringLiteral("playbackContainer"), Qt::black);
     v.playbackSpliter = splitView(QStringLiteral("playbackSpliter"), v.playbackView, v.playbackSourceList,

@@ -3,7 +3,7 @@
 class QComboBox;
 class QPushButton;
 class QSplitter;
-class QTreeView;
+class KLSourceListView;
 class QWidget;
 
 // The main window's view tree as an interface file would give it: the
@@ -29,13 +29,13 @@ struct MainWindowViews {
 
     QWidget *monitorView = nullptr;
     QSplitter *monitorSpliter = nullptr;
-    QTreeView *monitorSourceList = nullptr; // subview 0
+    KLSourceListView *monitorSourceList = nullptr; // subview 0, tag 0
     QWidget *monitorContainer = nullptr;    // subview 1: the live grid area
     QPushButton *btnMonitorBackground = nullptr;
 
     QWidget *playbackView = nullptr;
     QSplitter *playbackSpliter = nullptr;
-    QTreeView *playbackSourceList = nullptr; // subview 0
+    KLSourceListView *playbackSourceList = nullptr; // subview 0, tag 1
     QWidget *playbackPane = nullptr;         // subview 1
     QWidget *playbackContainer = nullptr;    // the playback grid area, in the pane
 

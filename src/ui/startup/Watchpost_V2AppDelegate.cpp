@@ -38,6 +38,7 @@ Watchpost_V2AppDelegate::~Watchpost_V2AppDelegate()
 void Watchpost_V2AppDelegate::installProductServices()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Watchpost"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(WP_VERSION));
     QCoreApplication::setOrganizationName(QStringLiteral("Watchpost"));
     KLURLOpener::setShared(std::make_shared<DesktopUrlOpener>());
     KLPlaybackThumbnailRequester::install(std::make_shared<KLDataServiceThumbnails>());

@@ -1,0 +1,260 @@
+// The toolbar's sequence, settings, about and logout buttons and their
+// sheets.
+#include "mainwindow/KLMainWindowController.h"
+
+#include "common/ServiceBridge.h"
+#include "dataservice/KLDataService.h"
+#include "mainwindow/KLWatchpostMainWindow.h"
+#include "mainwindow/ToolbarButtons.h"
+#include "tile/KLVideoViewController.h"
+#include "tile/KLTilePopover.h"
+#include "tree/ChannelTreePopovers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTimeEdit>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+using namespace wp::ui;
+
+namespace {
+
+constexpr qint64 kIntervalMinimum = 3;
+constexpr qint64 kIntervalMaximum = 9999;
+constexpr qint64 kInitialInterval = 5;
+
+} // namespace
+
+// --- Texts ---
+
+void KLMainWindowController::initTitleValueInPanels()
+{
+    sheets_ = MainWindowSheets::build(window_);
+    connectSheets();
+    MainWindowSheets &s = sheets_;
+    s.panelInterval->setWindowTitle(tr("Sequential"));
+    s.lbInterval->setText(tr("Sequential Interval:"));
+    s.lbSeconds->setText(tr("second(s)."));
+    s.btnIntervalOK->setText(tr("OK"));
+    s.btnIntervalCancel->setText(tr("Cancel"));
+    s.panelSettings->setWindowTitle(tr("Settings"));
+    s.tabSettings->setTabText(s.tabSettings->indexOf(s.itemGeneral), tr("General"));
+    s.tabSettings->setTabText(s.tabSettings->indexOf(s.itemVideo), tr("Video"));
+    s.lbEventNotification->setText(tr("Event Notification"));
+    s.lbDisplayOrder->setText(tr("Display Order"));
+    s.lbResetDescribe->setText(tr("Reset the display order of the monitoring channels."));
+    s.lbVideoWindows->setText(tr("Video Windows"));
+    s.lbPerformance->setText(tr("Performance Guard"));
+    s.btnReset->setText(tr("Reset"));
+    s.cheEnableDiskAlert->setText(tr("Enable alert for disk error and warning"));
+    s.chbEnableWatchpostAlert->setText(tr("Enable alert for all watchpost events"));
+    s.chbHighlightWindow->setText(tr("Highlight video window when an event is triggered"));
+    s.chbDisplayUnAuthen->setText(tr("Display unauthorized channels"));
+    s.chbDisplayUnConfigure->setText(tr("Display unconfigured channels"));
+    s.chbEnableOnlyOneZoom->setText(tr("Enable digital zoom for only one channel"));
+    s.btnSettingsOK->setText(tr("OK"));
+    s.btnSettingsCancel->setText(tr("Cancel"));
+    s.panelAbout->setWindowTitle(tr("About"));
+    s.lbProduct->setText(QCoreApplication::applicationName());
+    s.lbVersion->setText(QStringLiteral("%1 %2").arg(tr("Version:"), QCoreApplication::applicationVersion()));
+    s.btnAboutClose->setText(tr("Close"));
+
+    s.tfInterval->setText(QString::number(kInitialInterval));
+    controlTextDidChange();
+    settingsTimerInterval_ = kInitialInterval;
+    bIsSequentialMode_ = false;
+}
+
+void KLMainWindowController::initButtonMenus()
+{
+    using P = ChannelTreePopovers;
+    const std::pair<P::Button, QString> titles[] = {
+        {P::SetCameraBtn, tr("Camera configure")},     {P::RemoveCameraBtn, tr("Remove")},
+        {P::AddCameraBtn, tr("Add")},                  {P::ConnectBtn, tr("Connect")},
+        {P::ServerSettingsBtn, tr("Server Settings")}, {P::SettingBtn, tr("Settings")},
+        {P::VaultdeskBtn, tr("Open in Vaultdesk")},    {P::FTPBtn, tr("Connect via FTP")},
+        {P::FileExplorerBtn, tr("Open in File Explorer")},
+    };
+    for (const auto &[button, title] : titles)
+        treePopovers_->button(button)->setText(title);
+}
+
+void KLMainWindowController::connectSheets()
+{
+    const MainWindowSheets &s = sheets_;
+    using C = KLMainWindowController;
+    connect(s.tfInterval, &QLineEdit::textEdited, this, &C::controlTextDidChange);
+    connect(s.btnIntervalOK, &QPushButton::clicked, this, &C::btnIntervalOKClicked);
+    connect(s.btnIntervalCancel, &QPushButton::clicked, this, &C::btnIntervalCancelClicked);
+    connect(s.btnSettingsOK, &QPushButton::clicked, this, &C::btnSettingsOKClicked);
+    connect(s.btnSettingsCancel, &QPushButton::clicked, this, &C::btnSettingsCancelClicked);
+    connect(s.btnReset, &QPushButton::clicked, this, &C::btnResetClicked);
+    connect(s.btnAboutClose, &QPushButton::clicked, this, &C::btnAboutCloseClicked);
+}
+
+// --- Sheets ---
+
+void KLMainWindowController::openSheet(QDialog *sheet)
+{
+    // One sheet at a time on the window.
+    for (QDialog *open : {sheets_.panelInterval, sheets_.panelSettings, sheets_.panelAbout})
+        if (open->isVisible())
+            return;
+    sheet->open();
+}
+
+void KLMainWindowController::endSheet(QDialog *sheet)
+{
+    sheet->accept();
+}
+
+void KLMainWindowController::showSettingsSheet()
+{
+    const MainWindowSheets &s = sheets_;
+    s.chbEnableWatchpostAlert->setChecked(bNotifyMonitorEvent_);
+    s.cheEnableDiskAlert->setChecked(bNotifyHardDiskEvent_);
+    s.chbHighlightWindow->setChecked(bEnableRedAlarmFrame_);
+    s.chbDisplayUnAuthen->setChecked(model_.bShowUnPermittedChannels());
+    s.chbDisplayUnConfigure->setChecked(model_.bShowUnSetChannels());
+    s.chbEnableOnlyOneZoom->setChecked(model_.bOneChannelDigitalZoom());
+    openSheet(s.panelSettings);
+}
+
+void KLMainWindowController::btnAboutCloseClicked()
+{
+    endSheet(sheets_.panelAbout);
+}
+
+// --- Sequential paging ---
+
+void KLMainWindowController::toggleSequentialMode()
+{
+    if (bIsSequentialMode_) {
+        bIsSequentialMode_ = false;
+        stopSequenceTimer();
+    } else {
+        startSequenceTimer();
+        bIsSequentialMode_ = true;
+    }
+}
+
+void KLMainWindowController::startSequenceTimer()
+{
+    stopSequenceTimer();
+    auto *timer = new QTimer(this);
+    timer->setInterval(sequentialSecond_ * settingsTimerInterval_);
+    connect(timer, &QTimer::timeout, this, &KLMainWindowController::timerFired);
+    timer->start();
+    timer_ = timer;
+}
+
+void KLMainWindowController::stopSequenceTimer()
+{
+    delete timer_;
+}
+
+void KLMainWindowController::timerFired()
+{
+    if (!bIsSequentialMode_)
+        return;
+    qint64 next = model_.currentSelectedPage() + 1;
+    if (next >= views_.pageSelectCombo->count())
+        next = 0;
+    {
+        const QSignalBlocker quiet(views_.pageSelectCombo);
+        views_.pageSelectCombo->setCurrentIndex(int(next));
+    }
+    changeMonitorViewContentToPage(next, 0);
+}
+
+void KLMainWindowController::controlTextDidChange()
+{
+    QLineEdit *field = sheets_.tfInterval;
+    const qint64 value = field->text().trimmed().toLongLong();
+    qint64 clamped = value;
+    if (value < kIntervalMinimum)
+        clamped = kIntervalMinimum;
+    else if (value > kIntervalMaximum)
+        clamped = kIntervalMaximum;
+    if (clamped != value)
+        field->setText(QString::number(clamped));
+    sheets_.pickerInterval->setDate(QDate(int(clamped), 1, 1));
+}
+
+void KLMainWindowController::btnIntervalOKClicked()
+{
+    settingsTimerInterval_ = sheets_.tfInterval->text().trimmed().toLongLong();
+    stopSequenceTimer();
+    if (bIsSequentialMode_)
+        startSequenceTimer();
+    endSheet(sheets_.panelInterval);
+}
+
+void KLMainWindowController::btnIntervalCancelClicked()
+{
+    endSheet(sheets_.panelInterval);
+}
+
+// --- Settings ---
+
+void KLMainWindowController::btnSettingsOKClicked()
+{
+    const MainWindowSheets &s = sheets_;
+    endSheet(s.panelSettings);
+    bNotifyMonitorEvent_ = s.chbEnableWatchpostAlert->isChecked();
+    bNotifyHardDiskEvent_ = s.cheEnableDiskAlert->isChecked();
+    bEnableRedAlarmFrame_ = s.chbHighlightWindow->isChecked();
+    model_.setOneChannelDigitalZoom(s.chbEnableOnlyOneZoom->isChecked());
+    // The selected tile is remembered in the list paged before the change.
+    model_.changeFilterSettings(s.chbDisplayUnAuthen->isChecked(), s.chbDisplayUnConfigure->isChecked());
+    updateDefaultSettings();
+    reloadPageSelector();
+    reloadTrees(Trees::Both);
+    if (model_.bOneChannelDigitalZoom())
+        cropModeEnabledNotify();
+}
+
+void KLMainWindowController::btnSettingsCancelClicked()
+{
+    endSheet(sheets_.panelSettings);
+}
+
+void KLMainWindowController::btnResetClicked()
+{
+    model_.resetDisplayOrder();
+    const QSignalBlocker quiet(views_.pageSelectCombo);
+    views_.pageSelectCombo->setCurrentIndex(int(model_.currentSelectedPage()));
+}
+
+// --- Logout ---
+
+void KLMainWindowController::logoutBtnClicked()
+{
+    // Nothing of this window may run on: timers, streams, playback sessions,
+    // the export, the service's calls.
+    enterPlaybackTime_ = 0;
+    stopAllPlayback();
+    bIsSequentialMode_ = false;
+    stopSequenceTimer();
+    delete notifyShowTimer_;
+    for (const auto &tile : monitorTiles_)
+        tile->stopManager();
+    if (currentPlaybackView_)
+        currentPlaybackView_->stopManager();
+    service_.logoutAndUnregister(bridge_);
+
+    // The login window shows first, so the program never runs without a window.
+    QWidget *parentWindow = window_->parentWidget();
+    if (QWidget *login = loginWindowFactory_ ? loginWindowFactory_(parentWindow) : nullptr) {
+        if (login->parentWidget() != parentWindow)
+            login->setParent(parentWindow, login->windowFlags() | Qt::Window);
+        login->show();
+    }
+    window_->close();
+}

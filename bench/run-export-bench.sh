@@ -4,7 +4,8 @@
 # ffmpeg transcode the same elementary streams (the pictures and sound of the
 # same "get_notime" reply) to the same codecs and settings: libx264 veryfast
 # without B-frames, AAC at 44,100 Hz stereo 64 kbit/s, MPEG-4. Prints both
-# wall times, their ratio and the export's speed against real time.
+# wall times, their ratio, the export's speed against real time, and each
+# movie's luma PSNR against the source pictures.
 #   bench/run-export-bench.sh [build-dir] [minutes] [cores]
 # With cores, the export and ffmpeg run on the first that many processors and
 # the simulator on the others.
@@ -70,6 +71,12 @@ probe() {
     ffprobe -v error -select_streams v:0 -count_packets -show_entries stream=nb_read_packets,width,height \
         -show_entries format=duration -of default=noprint_wrappers=1 "$1" | tr '\n' ' '
 }
-echo "mode=export wall_s=$export_s $(probe "$work/export.mp4")"
-echo "mode=ffmpeg wall_s=$ffmpeg_s $(probe "$work/ffmpeg.mp4")"
+# Luma PSNR of a movie's pictures against the source's, paired in order.
+psnr() {
+    ffmpeg -loglevel info -i "$1" -framerate 25 -i "$work/video.h264" -lavfi "[0:v]setpts=N/(25*TB)[a];[1:v]setpts=N/(25*TB)[b];[a][b]psnr" \
+        -f null - 2>&1 | sed -n 's/.*PSNR y:\([0-9.inf]*\).*/\1/p' | tail -n 1
+}
+echo "load=$(cut -d' ' -f1-3 /proc/loadavg)"
+echo "mode=export wall_s=$export_s $(probe "$work/export.mp4")luma_psnr_db=$(psnr "$work/export.mp4")"
+echo "mode=ffmpeg wall_s=$ffmpeg_s $(probe "$work/ffmpeg.mp4")luma_psnr_db=$(psnr "$work/ffmpeg.mp4")"
 echo "$export_s $ffmpeg_s $minutes $cores" | awk '{printf "export/ffmpeg=%.2f (target <= 1.20)  real_time_factor=%.1f (target >= 10 on 4 cores; run on %d)\n", $1 / $2, $3 * 60 / $1, $4}'

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the simulated recording server with
-# the demo scenario on loopback and, once it exists, the client pointed at it.
+# the demo scenario on loopback and then the client, in a settings folder of
+# its own that already holds the simulator's address and the demo user.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -12,11 +13,28 @@ cmake --build build -j "$(nproc)"
 
 http_port="${WP_DEMO_HTTP_PORT:-8080}"
 https_port="${WP_DEMO_HTTPS_PORT:-8443}"
+demo_user=admin
+demo_password=admin-demo
+
+# The client's settings live under XDG_CONFIG_HOME; a private one keeps the
+# demo away from the user's own and starts it pre-filled.
+config="$(mktemp -d)"
+export XDG_CONFIG_HOME="$config"
+mkdir -p "$config/Watchpost"
+cat >"$config/Watchpost/Watchpost.conf" <<SETTINGS
+[General]
+remember_ip=true
+server_ip=127.0.0.1
+server_port=${http_port}
+remember_login=true
+login_name=${demo_user}
+SETTINGS
+
 build/bin/nvr-sim --scenario tools/nvr-sim/scenarios/demo.json \
   --bind 127.0.0.1 --port "$http_port" --https-port "$https_port" &
 sim_pid=$!
-trap 'kill "$sim_pid" 2>/dev/null || true' EXIT
-probe="--host 127.0.0.1 --port ${http_port} --user admin --password admin-demo"
+trap 'kill "$sim_pid" 2>/dev/null || true; rm -rf "$config"' EXIT
+probe="--host 127.0.0.1 --port ${http_port} --user ${demo_user} --password ${demo_password}"
 # The demo recordings are laid out on UTC days.
 today="$(date -u +%Y-%m-%d)"
 
@@ -26,18 +44,18 @@ nvr-sim is serving the demo scenario on loopback:
   http://127.0.0.1:${http_port}/cgi-bin/...   https://127.0.0.1:${https_port}/cgi-bin/...
   users: admin / admin-demo (all rights), operator / operator-demo (channels 1-8),
          viewer / viewer-demo (live view; playback on a few channels)
+  steer it while the client runs (tools/nvr-sim/README.md lists every control):
+    curl -s -X POST 127.0.0.1:${http_port}/sim/events -d '{"camera": 3, "msg": "Motion detected"}'
+    curl -s -X POST 127.0.0.1:${http_port}/sim/rights -d '{"user": "admin", "monitor": [0, 1, 2]}'
+    curl -s -X POST 127.0.0.1:${http_port}/sim/channels/4 -d '{"camera": null}'
   try (wp-probe --help lists every command):
     build/bin/wp-probe login ${probe}
-    build/bin/wp-probe live ${probe} --channel 0 --audio --seconds 5 --save-png front-door.png
+    build/bin/wp-probe live ${probe} --channel 0 --stream 0 --audio --seconds 5 --save-png front-door.png
     build/bin/wp-probe recordings ${probe} --channel 0
     build/bin/wp-probe playback ${probe} --channel 0 --from ${today}T08:00:00Z --to ${today}T09:00:00Z --seek ${today}T08:15:00Z --seconds 10
     build/bin/wp-probe export ${probe} --channel 0 --from ${today}T08:30:00Z --to ${today}T08:31:00Z --out front-door.mp4
 INFO
 
-if [[ -x build/bin/watchpost ]]; then
-  echo "Starting the client; log in to 127.0.0.1 port ${http_port}."
-  build/bin/watchpost
-else
-  echo "Press Ctrl-C to stop."
-  wait "$sim_pid"
-fi
+echo "Starting the client: the login window shows 127.0.0.1 port ${http_port} and user ${demo_user};"
+echo "type the password ${demo_password} and press Login."
+build/bin/watchpost

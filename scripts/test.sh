@@ -12,6 +12,8 @@ cd "$root"
 
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 export QT_QPA_PLATFORM=offscreen
+# The browser engine (camera home pages) refuses to start its sandbox as root.
+export QTWEBENGINE_DISABLE_SANDBOX=1
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 chmod 0700 "$XDG_RUNTIME_DIR"
 jobs="$(nproc)"
@@ -94,15 +96,21 @@ TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts
   setarch "$(uname -m)" -R ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threaded --timeout 300
 
 section "fuzzing: build"
-# Each target runs briefly from the committed seeds; what it finds new goes to
-# a scratch corpus, so the seeds stay as they are.
+# Each target runs briefly from the committed seeds (fuzz/corpus/<target>);
+# what it finds new goes to a scratch corpus, so the seeds stay as they are.
+# The reply parsers get a few seconds each: they are many and small.
 if command -v clang++ >/dev/null; then
   cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER="$(command -v clang++)" >/dev/null
   cmake --build build-fuzz -j "$jobs"
   section "fuzzing: run"
-  for target in frame_splitter camera_audio; do
+  for corpus in fuzz/corpus/*/; do
+    target="$(basename "$corpus")"
+    case "$target" in
+      frame_splitter|camera_audio) seconds="${WP_FUZZ_SECONDS:-20}" ;;
+      *) seconds="${WP_FUZZ_REPLY_SECONDS:-3}" ;;
+    esac
     scratch="$(mktemp -d)"
-    build-fuzz/${target}_fuzz -max_total_time="${WP_FUZZ_SECONDS:-20}" -rss_limit_mb=2048 \
+    build-fuzz/${target}_fuzz -max_total_time="$seconds" -rss_limit_mb=2048 \
       -artifact_prefix="build-fuzz/${target}-" -print_final_stats=1 "$scratch" "fuzz/corpus/$target"
     rm -rf "$scratch"
   done

@@ -28,6 +28,10 @@ public:
     void notifyLoginSuccess(const std::shared_ptr<KLNVRServer> &) override { record("notifyLoginSuccess"); }
     void notifyLoginFail(const KLError &error) override
     {
+        {
+            std::lock_guard guard(mLock);
+            mLoginError = error;
+        }
         record(QStringLiteral("notifyLoginFail %1 %2").arg(error.domain).arg(error.code));
     }
     void notifyIsSettingAbleChanged(const std::shared_ptr<KLNVRServer> &) override
@@ -98,10 +102,16 @@ public:
         return mAllOnMainThread;
     }
     bool heard(const QString &call) const { return calls().contains(call); }
+    KLError loginError() const
+    {
+        std::lock_guard guard(mLock);
+        return mLoginError;
+    }
     void clear()
     {
         std::lock_guard guard(mLock);
         mCalls.clear();
+        mLoginError = KLError();
     }
 
 private:
@@ -114,6 +124,7 @@ private:
     }
     mutable std::mutex mLock;
     QStringList mCalls;
+    KLError mLoginError;
     bool mAllOnMainThread = true;
 };
 

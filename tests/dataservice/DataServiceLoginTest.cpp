@@ -2,6 +2,7 @@
 #include "DataServiceFixture.h"
 
 #include "eventlog/KLNVRLogEventManager.h"
+#include "http/TlsTrustStore.h"
 #include "records/KLNVRChannel.h"
 
 #include <functional>
@@ -153,6 +154,49 @@ TEST_F(DataServiceTest, LoginFailuresReachTheListenersWithTheirCode)
         service().addListener(mListener);
         EXPECT_TRUE(waitQuiet());
     }
+}
+
+TEST_F(DataServiceTest, CertificateRefusalsCarryTheFingerprintToTheListeners)
+{
+    NvrSim sim;
+    const QString hostPort = QStringLiteral("127.0.0.1:%1").arg(sim.httpsPort());
+    QString otherFingerprint = sim.fingerprint();
+    otherFingerprint.replace(0, 2, otherFingerprint.startsWith(QLatin1String("00")) ? QStringLiteral("11")
+                                                                                  : QStringLiteral("00"));
+    struct Case {
+        const char *name;
+        QString pin;
+        int code;
+    };
+    const Case cases[] = {
+        {"nothing pinned", QString(), KLOperationErrorUntrustedCertificate},
+        {"another certificate pinned", otherFingerprint, KLOperationErrorCertificateMismatch},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        mListener->clear();
+        if (c.pin.isEmpty())
+            TlsTrustStore::shared().unpin(hostPort);
+        else
+            TlsTrustStore::shared().pin(hostPort, c.pin);
+        auto server = std::make_shared<KLNVRServer>(QStringLiteral("127.0.0.1"), sim.httpsPort(), true);
+        server->setUserName(QStringLiteral("admin"), QStringLiteral("admin-pass"));
+        EXPECT_FALSE(login(server));
+        const KLError error = mListener->loginError();
+        EXPECT_EQ(error.domain, NSOperationRequestErrorDomain);
+        EXPECT_EQ(error.code, c.code);
+        EXPECT_EQ(error.certificateFingerprint, sim.fingerprint());
+        EXPECT_FALSE(error.description.isEmpty());
+        EXPECT_TRUE(waitQuiet());
+    }
+
+    // Pinning the fingerprint the refusal carried lets the login through.
+    mListener->clear();
+    TlsTrustStore::shared().pin(hostPort, sim.fingerprint());
+    auto server = std::make_shared<KLNVRServer>(QStringLiteral("127.0.0.1"), sim.httpsPort(), true);
+    server->setUserName(QStringLiteral("admin"), QStringLiteral("admin-pass"));
+    EXPECT_TRUE(login(server));
+    TlsTrustStore::shared().unpin(hostPort);
 }
 
 TEST_F(DataServiceTest, AddServerRefusesDuplicatesAndServersWithoutAddress)

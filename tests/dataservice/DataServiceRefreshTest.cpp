@@ -53,7 +53,7 @@ TEST_F(LoggedInTest, LongPollNewsTriggersTheirRefreshes)
     mListener->clear();
     mSim.control("/sim/channels/2", {{"camera",
                                       {{"brand", "SimCam"}, {"model", "SC-200"}, {"umsid", "0001A2B3C4D5E6FF"},
-                                       {"ip", "192.0.2.77"}, {"port", 80}, {"wan_ip", ""}, {"wan_port", 0},
+                                       {"ip", "127.0.0.77"}, {"port", 80}, {"wan_ip", ""}, {"wan_port", 0},
                                        {"user", "cam"}, {"password", "cam-pass"}, {"audio", nullptr},
                                        {"streams", {{{"id", 1}, {"codec", "kIVG"}, {"width", 640},
                                                      {"height", 360}, {"fps", 10}}}}}}});
@@ -65,7 +65,7 @@ TEST_F(LoggedInTest, LongPollNewsTriggersTheirRefreshes)
         EXPECT_EQ(countStartingWith(log, followUp), 1) << followUp.toStdString();
     EXPECT_TRUE(mListener->heard(QStringLiteral("notifyIsSettingAbleChanged 2")));
     EXPECT_FALSE(mListener->heard(QStringLiteral("notifyIsSettingAbleChanged 1")));
-    EXPECT_EQ(mServer->channelAt(2)->mIPAddress(), "192.0.2.77");
+    EXPECT_EQ(mServer->channelAt(2)->mIPAddress(), "127.0.0.77");
     EXPECT_TRUE(mListener->allOnMainThread());
 }
 

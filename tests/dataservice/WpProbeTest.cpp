@@ -60,4 +60,19 @@ TEST(WpProbe, PrintsEveryChannelsRecordsOrTheLoginError)
     EXPECT_EQ(runProbe({"login", "--port", port}).exitCode, 64);
 }
 
+TEST(WpProbe, AnUnpinnedCertificateIsShownWithTheWayToPinIt)
+{
+    wp::test::NvrSim sim;
+    const QStringList login{"login", "--host", "127.0.0.1", "--port", QString::number(sim.httpsPort()), "--ssl",
+                            "--user", "admin", "--password", "admin-pass"};
+    const ProbeRun refused = runProbe(login);
+    EXPECT_EQ(refused.exitCode, 1);
+    const QString err = QString::fromLocal8Bit(refused.err);
+    EXPECT_TRUE(err.contains(QStringLiteral("login failed: KLOperationErrorDomain 8"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("--pin ") + sim.fingerprint())) << err.toStdString();
+
+    const ProbeRun pinned = runProbe(login + QStringList{"--pin", sim.fingerprint()});
+    EXPECT_EQ(pinned.exitCode, 0) << pinned.err.toStdString();
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "dataservice/KLNotificationCenter.h"
 #include "export/KLExportMediaManager.h"
 #include "export/KLExportMediaManagerDelegate.h"
+#include "export/KLExportTimings.h"
 #include "records/KLNVRServer.h"
 
 #include <QDir>
@@ -40,9 +41,9 @@ std::string exportScenario()
            {"password", "admin-pass"},
            {"rights", {{"monitor", all}, {"playback", all}, {"ptz", all}, {"audio", all}}}}}},
         {"channels",
-         {{{"name", "Gate"}, {"camera", camera("192.0.2.31", {{"codec", "G711"}, {"sample_rate", 8000},
+         {{{"name", "Gate"}, {"camera", camera("127.0.0.31", {{"codec", "G711"}, {"sample_rate", 8000},
                                                                {"channels", 1}})}},
-          {{"name", "Yard"}, {"camera", camera("192.0.2.32", nullptr)}}}},
+          {{"name", "Yard"}, {"camera", camera("127.0.0.32", nullptr)}}}},
         {"recordings",
          {{{"channel", 1}, {"type", "normal"}, {"start", "2026-12-01T08:00:00Z"}, {"end", "2026-12-01T09:00:00Z"}},
           {{"channel", 2}, {"type", "normal"}, {"start", "2026-12-01T08:00:00Z"}, {"end", "2026-12-01T09:00:00Z"}}}},
@@ -123,6 +124,15 @@ protected:
     {
         return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     }
+    // The writer's worker discards a partial movie once it has put down the
+    // picture in hand, a moment after the export has ended.
+    ::testing::AssertionResult onlyTheTargetRemains() const
+    {
+        const QStringList expected{QFileInfo(target).fileName()};
+        if (wp::test::spinUntil([&] { return folderFiles() == expected; }, std::chrono::seconds(20)))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << folderFiles().join(", ").toStdString();
+    }
     void writeOldFile() const
     {
         QFile old(target);
@@ -166,7 +176,7 @@ TEST_F(ExportMediaManagerSim, ExportsTheRangeWithEveryFrame)
     KLExportMediaManager manager(serverFor(sim), 0, at(8, 0, 10), at(8, 0, 20), false, target);
     manager.setDelegate(&recorder);
     manager.prepareManager();
-    ASSERT_TRUE(wp::test::spinUntil([&] { return recorder.finished >= 2; }, 60s)) << recorder.events.join(", ").toStdString();
+    ASSERT_TRUE(wp::test::spinUntil([&] { return recorder.finished >= 1; }, 60s)) << recorder.events.join(", ").toStdString();
 
     EXPECT_EQ(recorder.events.first(), "ready");
     EXPECT_EQ(recorder.reports, (std::vector<int>{0, 1}));
@@ -176,6 +186,8 @@ TEST_F(ExportMediaManagerSim, ExportsTheRangeWithEveryFrame)
     EXPECT_GE(recorder.progress.front(), 1);
     EXPECT_GE(recorder.progress.back(), 90);
     EXPECT_TRUE(wp::test::spinUntil([&] { return allSessionsClosed(sim); }, 10s));
+    wp::test::spinFor(200ms);
+    EXPECT_EQ(recorder.finished, 1) << "told once, also after the session's close completed";
 
     const wp::test::MovieSummary movie = wp::test::readMovie(target);
     ASSERT_TRUE(movie.opened);
@@ -188,7 +200,28 @@ TEST_F(ExportMediaManagerSim, ExportsTheRangeWithEveryFrame)
     EXPECT_EQ(manager.exportedFrameCount(), 100);
     EXPECT_NEAR(movie.videoDuration, 10.0, 0.1);
     EXPECT_NEAR(movie.audioDuration, 10.0, 0.2);
-    EXPECT_EQ(folderFiles(), QStringList{QFileInfo(target).fileName()});
+    EXPECT_TRUE(onlyTheTargetRemains());
+}
+
+TEST_F(ExportMediaManagerSim, ASlowEncoderHoldsTheStreamBackAndLosesNoPicture)
+{
+    wp::KLExportTimings slow;
+    slow.extraEncodeTimePerPicture = 0.02;
+    wp::KLExportTimings::setCurrent(slow);
+    KLExportMediaManager manager(serverFor(sim), 0, at(8, 0, 10), at(8, 0, 20), false, target);
+    manager.setDelegate(&recorder);
+    manager.prepareManager();
+    const bool finished = wp::test::spinUntil([&] { return recorder.finished >= 1; }, 60s);
+    wp::KLExportTimings::setCurrent({});
+    ASSERT_TRUE(finished) << recorder.events.join(", ").toStdString();
+    EXPECT_EQ(recorder.reports, (std::vector<int>{0, 1}));
+    const wp::test::MovieSummary movie = wp::test::readMovie(target);
+    ASSERT_TRUE(movie.opened);
+    // Every picture of the 10 s at 10 pictures/s, each at its own time.
+    ASSERT_EQ(movie.videoTimes.size(), 100u);
+    for (std::size_t i = 0; i < movie.videoTimes.size(); ++i)
+        EXPECT_NEAR(movie.videoTimes[i], double(i) * 0.1, 1e-6) << "picture " << i;
+    EXPECT_NEAR(movie.audioDuration, 10.0, 0.2);
 }
 
 TEST_F(ExportMediaManagerSim, SilentChannelGivesVideoOnly)
@@ -215,7 +248,54 @@ TEST_F(ExportMediaManagerSim, BrokenStreamReportsFourAndKeepsThePreviousFile)
     wp::test::spinFor(300ms);
     EXPECT_EQ(recorder.finished, 0) << "a broken-off export is never reported as finished";
     EXPECT_EQ(targetBytes(), "previous export");
-    EXPECT_EQ(folderFiles(), QStringList{QFileInfo(target).fileName()});
+    EXPECT_TRUE(onlyTheTargetRemains());
+}
+
+TEST_F(ExportMediaManagerSim, AReplyEndedBeforeTheRangeIsNoFinishedExportUnlessTheRecordingsEndThere)
+{
+    struct Case {
+        const char *name;
+        nlohmann::json fault; // null: none
+        QDateTime from;
+        QDateTime to;
+        bool finishes;
+        std::size_t pictures; // in the movie, when it finishes
+    };
+    const Case cases[] = {
+        {"ended cleanly after 40 of 100 pictures", {{"end_after", 40}}, at(8, 0, 10), at(8, 0, 20), false, 0},
+        {"ended in the middle of the 41st picture", {{"end_after", 40}, {"cut_frame", true}}, at(8, 0, 10),
+         at(8, 0, 20), false, 0},
+        {"ended before any picture", {{"end_after", 0}}, at(8, 0, 10), at(8, 0, 20), false, 0},
+        // The recordings end at 09:00:00, ten seconds before the range does.
+        {"the recordings end before the range", nullptr, at(8, 59, 50), at(9, 0, 10), true, 100},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(target);
+        writeOldFile();
+        sim.control("/sim/playback/log/clear", nlohmann::json::object());
+        if (!c.fault.is_null())
+            sim.control("/sim/playback/stream-faults", c.fault);
+        ExportRecorder calls;
+        KLExportMediaManager manager(serverFor(sim), 0, c.from, c.to, false, target);
+        manager.setDelegate(&calls);
+        manager.prepareManager();
+        ASSERT_TRUE(wp::test::spinUntil([&] { return calls.finished > 0 || calls.has(4); }, 60s))
+            << calls.events.join(", ").toStdString();
+        EXPECT_TRUE(wp::test::spinUntil([&] { return allSessionsClosed(sim); }, 10s));
+        wp::test::spinFor(200ms);
+        if (c.finishes) {
+            EXPECT_EQ(calls.finished, 1);
+            EXPECT_FALSE(calls.has(4));
+            const wp::test::MovieSummary movie = wp::test::readMovie(target);
+            ASSERT_TRUE(movie.opened);
+            EXPECT_EQ(movie.videoTimes.size(), c.pictures);
+        } else {
+            EXPECT_EQ(calls.finished, 0) << "a short reply is never reported as finished";
+            EXPECT_EQ(targetBytes(), "previous export");
+        }
+        EXPECT_TRUE(onlyTheTargetRemains());
+    }
 }
 
 TEST_F(ExportMediaManagerSim, CancelLeavesNoFileAndStopKeepsWhatWasWritten)

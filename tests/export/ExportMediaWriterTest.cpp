@@ -1,8 +1,10 @@
+#include "EventLoop.h"
 #include "MovieReader.h"
 
 #include "core/KLLog.h"
 #include "export/KLExportMediaWriter.h"
 #include "export/KLExportMediaWriterDelegate.h"
+#include "export/KLExportTimings.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,6 +40,11 @@ struct RecordingDelegate : KLExportMediaWriterDelegate {
     void notifyExportMediaFinished() override { calls << "finished"; }
     void notifyExportMediaCanceled() override { calls << "canceled"; }
     int frames() const { return int(calls.count("frame")); }
+    // The writer tells its stop once the worker has finished the file.
+    bool waitForStop() const
+    {
+        return wp::test::spinUntil([&] { return calls.contains("stop"); });
+    }
 };
 
 QImage picture(int width, int height, int shade)
@@ -128,10 +135,11 @@ TEST_F(ExportMediaWriter, WritesH264AndAacTimedFromTheFirstPicture)
         AudioInfo info;
         writer.appendAudioFrame(tone(info, t), info);
     }
-    EXPECT_EQ(writer.frameCount(), 50);
     EXPECT_FALSE(QFile::exists(target)) << "the target appears only once the movie is complete";
     writer.stopWriter();
+    ASSERT_TRUE(delegate.waitForStop());
 
+    EXPECT_EQ(writer.frameCount(), 50);
     EXPECT_EQ(writer.status(), KLExportMediaWriter::Status::Completed);
     EXPECT_EQ(delegate.calls.mid(0, 2), (QStringList{"setupSuccess", "startWriting"}));
     EXPECT_EQ(delegate.frames(), 50);
@@ -157,6 +165,7 @@ TEST_F(ExportMediaWriter, WritesH264AndAacTimedFromTheFirstPicture)
     // Once complete, a second stop changes nothing.
     const int calls = int(delegate.calls.size());
     writer.stopWriter();
+    wp::test::spinFor(std::chrono::milliseconds(100));
     EXPECT_EQ(delegate.calls.size(), calls);
     EXPECT_TRUE(readMovie(target).opened);
 }
@@ -164,6 +173,7 @@ TEST_F(ExportMediaWriter, WritesH264AndAacTimedFromTheFirstPicture)
 TEST_F(ExportMediaWriter, AudioGapIsFilledSoSoundStaysWithThePictures)
 {
     KLExportMediaWriter writer(target);
+    writer.setDelegate(&delegate);
     for (int i = 0; i < 75; ++i) {
         const std::int64_t t = kStart + i * 40;
         writer.appendVideoFrame(picture(160, 120, i), pictureInfo(160, 120, t));
@@ -174,6 +184,7 @@ TEST_F(ExportMediaWriter, AudioGapIsFilledSoSoundStaysWithThePictures)
         }
     }
     writer.stopWriter();
+    ASSERT_TRUE(delegate.waitForStop());
     const MovieSummary movie = readMovie(target);
     ASSERT_TRUE(movie.opened);
     EXPECT_EQ(movie.streamCount, 2);
@@ -220,6 +231,7 @@ TEST_F(ExportMediaWriter, UnevenInputStillGivesAValidMovie)
                                         pictureInfo(size.width(), size.height(), kStart + c.offsets[i]));
             }
             writer.stopWriter();
+            ASSERT_TRUE(calls.waitForStop());
             EXPECT_EQ(writer.status(), KLExportMediaWriter::Status::Completed);
         }
         EXPECT_EQ(calls.frames(), int(c.sizes.size()));
@@ -246,8 +258,9 @@ TEST_F(ExportMediaWriter, CancelLeavesThePreviousFileAndNoOther)
         EXPECT_EQ(writer.status(), KLExportMediaWriter::Status::Cancelled);
         // Pictures after the cancel are not written.
         writer.appendVideoFrame(picture(160, 120, 0), pictureInfo(160, 120, kStart + 400));
-        EXPECT_EQ(writer.frameCount(), 10);
+        EXPECT_LE(writer.frameCount(), 10);
     }
+    wp::test::spinFor(std::chrono::milliseconds(100));
     EXPECT_FALSE(delegate.calls.contains("stop"));
     EXPECT_TRUE(log().contains("Writer Cancel"));
     EXPECT_EQ(targetBytes(), "previous export");
@@ -273,6 +286,8 @@ TEST_F(ExportMediaWriter, FailuresReportAndKeepThePreviousFile)
         writer.setDelegate(&delegate);
         writer.appendVideoFrame(picture(160, 120, 0), pictureInfo(160, 120, kStart));
         writer.appendVideoFrame(picture(160, 120, 1), pictureInfo(160, 120, kStart + 40));
+        ASSERT_TRUE(wp::test::spinUntil([&] { return !delegate.calls.isEmpty(); }));
+        wp::test::spinFor(std::chrono::milliseconds(100));
         EXPECT_EQ(delegate.calls, QStringList{"setupFail"});
         EXPECT_EQ(writer.frameCount(), 0);
         EXPECT_FALSE(QFile::exists(missing));
@@ -288,11 +303,76 @@ TEST_F(ExportMediaWriter, FailuresReportAndKeepThePreviousFile)
         for (int i = 0; i < 5; ++i)
             writer.appendVideoFrame(picture(160, 120, i), pictureInfo(160, 120, kStart + i * 40));
         writer.stopWriter();
+        ASSERT_TRUE(delegate.waitForStop());
         EXPECT_EQ(writer.status(), KLExportMediaWriter::Status::Failed);
     }
     EXPECT_EQ(delegate.calls.last(), "stop");
     EXPECT_TRUE(log().contains("finishWriting returned NO, Status:3"));
     EXPECT_TRUE(QFileInfo(target + QStringLiteral("/kept")).isDir());
+    EXPECT_TRUE(strayFiles().isEmpty()) << strayFiles().join(',').toStdString();
+}
+
+// An encoder slower than its feeder: the feeder is held back once the queue
+// is full, and every picture still reaches the movie, in order.
+class SlowEncoder : public ExportMediaWriter {
+protected:
+    void SetUp() override
+    {
+        ExportMediaWriter::SetUp();
+        wp::KLExportTimings slow;
+        slow.extraEncodeTimePerPicture = 0.005;
+        wp::KLExportTimings::setCurrent(slow);
+    }
+    void TearDown() override
+    {
+        wp::KLExportTimings::setCurrent({});
+        ExportMediaWriter::TearDown();
+    }
+};
+
+TEST_F(SlowEncoder, EveryPictureReachesTheMovieInOrder)
+{
+    constexpr int kPictures = int(KLExportMediaWriter::kMaxQueuedPictures) * 2 + 5;
+    KLExportMediaWriter writer(target);
+    writer.setDelegate(&delegate);
+    for (int i = 0; i < kPictures; ++i)
+        writer.appendVideoFrame(picture(160, 120, i), pictureInfo(160, 120, kStart + i * 40));
+    // The calls returned while the worker still had pictures to encode.
+    EXPECT_LT(writer.frameCount(), kPictures);
+    writer.stopWriter();
+    ASSERT_TRUE(delegate.waitForStop());
+    EXPECT_EQ(writer.frameCount(), kPictures);
+    const MovieSummary movie = readMovie(target);
+    ASSERT_TRUE(movie.opened);
+    ASSERT_EQ(movie.videoTimes.size(), std::size_t(kPictures));
+    for (int i = 0; i < kPictures; ++i)
+        EXPECT_NEAR(movie.videoTimes[std::size_t(i)], i * 0.04, 1e-6) << "picture " << i;
+}
+
+TEST_F(SlowEncoder, CancelWhileTheWorkerIsBusyKeepsThePreviousFile)
+{
+    wp::KLExportTimings slower;
+    slower.extraEncodeTimePerPicture = 0.1;
+    wp::KLExportTimings::setCurrent(slower);
+    writeOldFile();
+    const auto start = std::chrono::steady_clock::now();
+    {
+        KLExportMediaWriter writer(target);
+        writer.setDelegate(&delegate);
+        // About 2 s of work queued.
+        for (int i = 0; i < 20; ++i)
+            writer.appendVideoFrame(picture(160, 120, i), pictureInfo(160, 120, kStart + i * 40));
+        writer.stopWriter();
+        writer.cancelWriter();
+        EXPECT_EQ(writer.status(), KLExportMediaWriter::Status::Cancelled);
+        EXPECT_EQ(targetBytes(), "previous export");
+    }
+    // The cancel dropped the queued pictures: the worker ended after the one
+    // it was encoding.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    wp::test::spinFor(std::chrono::milliseconds(100));
+    EXPECT_FALSE(delegate.calls.contains("stop"));
+    EXPECT_EQ(targetBytes(), "previous export");
     EXPECT_TRUE(strayFiles().isEmpty()) << strayFiles().join(',').toStdString();
 }
 
@@ -304,6 +384,7 @@ TEST_F(ExportMediaWriter, StopBeforeAnyPictureKeepsThePreviousFile)
     AudioInfo info;
     writer.appendAudioFrame(tone(info, kStart), info);
     writer.stopWriter();
+    ASSERT_TRUE(delegate.waitForStop());
     EXPECT_EQ(delegate.calls, QStringList{"stop"});
     EXPECT_TRUE(log().contains("finishWriting returned NO, Status:0"));
     EXPECT_EQ(targetBytes(), "previous export");

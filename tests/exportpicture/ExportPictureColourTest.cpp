@@ -1,7 +1,9 @@
-// The colours of exported pictures survive the trip RGB -> 4:2:0 -> H.264 ->
-// RGB, both at the movie's own size and for pictures scaled to it: a swapped
-// channel, a wrong stride or a chroma plane taken from the wrong place shows
-// as a colour far off.
+// The colours of exported pictures survive the trip to H.264 and back, from
+// RGB pictures and from decoded YUV ones (as the export's stream hands them
+// over), both at the movie's own size and scaled to it: a swapped channel, a
+// wrong stride, a chroma plane taken from the wrong place or a full-range
+// picture read as limited range shows as a colour far off.
+#include "EventLoop.h"
 #include "export/KLExportMediaWriter.h"
 
 #include <QColor>
@@ -13,6 +15,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -93,16 +96,53 @@ QImage quadrants(int width, int height, const QColor (&colours)[4])
     return image;
 }
 
-TEST(ExportPictureColour, QuadrantColoursSurviveAtTheMovieSizeAndWhenScaled)
+enum class Form { Rgb24, Rgb32, Yuv420, FullRangeYuv422 };
+
+// The picture as a decoder would hand it over: its own planes, no RGB.
+DecodedVideoFrame decodedPicture(const QImage &rgb, AVPixelFormat format, bool fullRange)
+{
+    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+    frame->format = format;
+    frame->width = rgb.width();
+    frame->height = rgb.height();
+    if (av_frame_get_buffer(frame.get(), 0) < 0)
+        return {};
+    std::unique_ptr<SwsContext, SwsFreer> toYuv(sws_alloc_context());
+    SwsContext *c = toYuv.get();
+    av_opt_set_int(c, "srcw", rgb.width(), 0);
+    av_opt_set_int(c, "srch", rgb.height(), 0);
+    av_opt_set_int(c, "src_format", AV_PIX_FMT_RGB24, 0);
+    av_opt_set_int(c, "dstw", rgb.width(), 0);
+    av_opt_set_int(c, "dsth", rgb.height(), 0);
+    // The old "J" formats are the full-range ones JPEG decoders give.
+    av_opt_set_int(c, "dst_format", fullRange ? AV_PIX_FMT_YUV422P : format, 0);
+    av_opt_set_int(c, "dst_range", fullRange ? 1 : 0, 0);
+    if (sws_init_context(c, nullptr, nullptr) < 0)
+        return {};
+    const std::uint8_t *planes[1] = {rgb.constBits()};
+    const int strides[1] = {int(rgb.bytesPerLine())};
+    sws_scale(c, planes, strides, 0, rgb.height(), frame->data, frame->linesize);
+    return DecodedVideoFrame::referencing(frame.get());
+}
+
+TEST(ExportPictureColour, QuadrantColoursSurviveFromEveryFormAtTheMovieSizeAndWhenScaled)
 {
     const QColor colours[4] = {QColor(220, 30, 30), QColor(30, 200, 40), QColor(40, 50, 210), QColor(230, 220, 60)};
     struct Case {
         const char *name;
         QSize size;
+        Form form;
     };
     // The first picture sets the movie's size; the later ones are scaled to it.
     const std::vector<Case> pictures = {
-        {"at the movie size", {320, 240}}, {"larger, scaled down", {640, 480}}, {"smaller, scaled up", {160, 120}}};
+        {"RGB24 at the movie size", {320, 240}, Form::Rgb24},
+        {"RGB24 larger, scaled down", {640, 480}, Form::Rgb24},
+        {"RGB24 smaller, scaled up", {160, 120}, Form::Rgb24},
+        {"RGB32 at the movie size", {320, 240}, Form::Rgb32},
+        {"decoded 4:2:0 at the movie size, taken as it is", {320, 240}, Form::Yuv420},
+        {"decoded 4:2:0 larger, scaled down", {640, 480}, Form::Yuv420},
+        {"decoded full-range 4:2:2 of a JPEG camera", {320, 240}, Form::FullRangeYuv422},
+    };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString target = dir.filePath(QStringLiteral("colours.mp4"));
@@ -114,13 +154,23 @@ TEST(ExportPictureColour, QuadrantColoursSurviveAtTheMovieSizeAndWhenScaled)
             info.dwWidth = std::uint32_t(c.size.width());
             info.dwHeight = std::uint32_t(c.size.height());
             // Several pictures each, so that the encoder's rate control settles.
+            const QImage rgb = quadrants(c.size.width(), c.size.height(), colours);
             for (int repeat = 0; repeat < 5; ++repeat, time += 40) {
                 info.llTime = time;
-                writer.appendVideoFrame(quadrants(c.size.width(), c.size.height(), colours), info);
+                switch (c.form) {
+                case Form::Rgb24: writer.appendVideoFrame(rgb, info); break;
+                case Form::Rgb32: writer.appendVideoFrame(rgb.convertToFormat(QImage::Format_RGB32), info); break;
+                case Form::Yuv420:
+                    writer.appendVideoFrame(decodedPicture(rgb, AV_PIX_FMT_YUV420P, false), info);
+                    break;
+                case Form::FullRangeYuv422:
+                    writer.appendVideoFrame(decodedPicture(rgb, AV_PIX_FMT_YUVJ422P, true), info);
+                    break;
+                }
             }
         }
         writer.stopWriter();
-        ASSERT_EQ(writer.status(), KLExportMediaWriter::Status::Completed);
+        ASSERT_TRUE(wp::test::spinUntil([&] { return writer.status() == KLExportMediaWriter::Status::Completed; }));
     }
     const std::vector<QImage> decoded = decodePictures(target);
     ASSERT_EQ(decoded.size(), pictures.size() * 5);

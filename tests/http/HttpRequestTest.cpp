@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <mutex>
 #include <optional>
 
 namespace wp::test {
@@ -167,6 +169,68 @@ TEST_F(HttpRequestTest, TimeOutCountsSilenceNotTheLengthOfTheTransfer)
     });
     ASSERT_TRUE(request->startSynchronous()) << request->failure().message.toStdString();
     EXPECT_EQ(received, 1000);
+}
+
+TEST_F(HttpRequestTest, TimesOutWhenTheSilenceSinceTheLastByteReachesTheLimit)
+{
+    // A pause in the middle of the body: a little shorter than the limit is
+    // waited out; a little longer fails the request the limit after the
+    // last byte, whichever thread runs it.
+    using Clock = std::chrono::steady_clock;
+    constexpr double limit = 3.0;
+    const struct {
+        const char *name;
+        int pauseMs;
+        bool asynchronous;
+        bool timesOut;
+    } cases[] = {
+        {"0.9 of the limit, synchronous", 2700, false, false},
+        {"1.2 of the limit, synchronous", 3600, false, true},
+        {"0.9 of the limit, asynchronous", 2700, true, false},
+        {"1.2 of the limit, asynchronous", 3600, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.clearFaults();
+        sim.addFault({{"path", "/sim/text"}, {"pause_after_bytes", 1000}, {"pause_ms", c.pauseMs}});
+        auto request = this->request("/sim/text?size=3000");
+        request->setBasicAuthUpFront(true);
+        request->setAllowCompressedResponse(false);
+        request->setTimeoutSeconds(limit);
+        std::mutex lock;
+        Clock::time_point lastByte;
+        long long received = 0;
+        request->setBodyDataHandler([&](HttpRequest &, const char *, std::size_t size) {
+            std::lock_guard g(lock);
+            lastByte = Clock::now();
+            received += static_cast<long long>(size);
+            return true;
+        });
+        auto outcome = std::make_shared<Outcome>();
+        observe(*request, outcome);
+
+        if (c.asynchronous) {
+            request->startAsynchronous();
+            ASSERT_TRUE(spinUntil([&] { return outcome->ended(); }, 20s));
+        } else {
+            EXPECT_EQ(request->startSynchronous(), !c.timesOut);
+        }
+        const Clock::time_point ended = Clock::now();
+        ASSERT_TRUE(spinUntil([&] { return outcome->ended(); }));
+
+        std::lock_guard g(lock);
+        if (!c.timesOut) {
+            EXPECT_EQ(outcome->finished, 1);
+            EXPECT_EQ(received, 3000);
+            continue;
+        }
+        EXPECT_EQ(outcome->failed, 1);
+        EXPECT_EQ(request->failure().kind, HttpFailureKind::TimedOut);
+        EXPECT_EQ(received, 1000);
+        const double silence = std::chrono::duration<double>(ended - lastByte).count();
+        EXPECT_GE(silence, limit);
+        EXPECT_LT(silence, limit + 0.5);
+    }
 }
 
 TEST_F(HttpRequestTest, BasicUpFrontSkipsTheChallenge)

@@ -27,7 +27,7 @@ TEST_F(HttpRequestTlsTest, SelfSignedCertificateIsAcceptedOnlyWhenItsFingerprint
     TlsTrustStore::shared().pin(hostPort, other);
     auto mismatched = request("/sim/text?size=10", true);
     EXPECT_FALSE(mismatched->startSynchronous());
-    EXPECT_EQ(mismatched->failure().kind, HttpFailureKind::UntrustedCertificate);
+    EXPECT_EQ(mismatched->failure().kind, HttpFailureKind::CertificateMismatch);
     EXPECT_EQ(mismatched->failure().certificateFingerprint, simFingerprint);
 
     TlsTrustStore::shared().unpin(hostPort);

@@ -114,6 +114,71 @@ TEST_F(LiveStreamManagerTest, ReconnectionDelaysGrowUntilDataArrive)
     EXPECT_EQ(streamRequests(), 4);
 }
 
+TEST_F(LiveStreamManagerTest, AStreamOfGarbageIsNotReopenedInAStorm)
+{
+    // The timings in force: at once, then after 1 s, then 2 s later; the
+    // next would come 4 s after that.
+    addLiveFault(*sim, {{"garbage", true}});
+    auto manager = makeManager(kH264);
+    manager->start();
+    spinFor(5500ms);
+    manager->stop();
+    EXPECT_EQ(streamRequests(), 4);
+    EXPECT_EQ(tile.pictureCount(), 0u);
+}
+
+TEST_F(LiveStreamManagerTest, StreamErrorRestartsBackOffUntilAPictureIsDecoded)
+{
+    using Clock = std::chrono::steady_clock;
+    KLMediaTimings timings;
+    timings.liveErrorRestartDelayFirst = 0.3;
+    timings.liveErrorRestartDelayMax = 1.2;
+    KLMediaTimings::setCurrent(timings);
+    // Four connections of garbage, one that shows a second of pictures
+    // before its error, one more of garbage, then a good stream.
+    addLiveFault(*sim, {{"garbage", true}, {"times", 4}});
+    addLiveFault(*sim, {{"bad_length_after", 25}, {"times", 1}});
+    addLiveFault(*sim, {{"garbage", true}, {"times", 1}});
+    auto manager = makeManager(kH264);
+    manager->start();
+    ASSERT_TRUE(spinUntil([&] { return tile.pictureCount() >= 30 && streamRequests() == 7; }, 20s));
+    manager->stop();
+
+    // An immediate restart reports its connecting before the error it
+    // answers; a delayed one after it, the delay later.
+    struct Restart {
+        bool immediate;
+        double wait;
+    };
+    std::vector<Restart> restarts;
+    std::vector<Clock::time_point> errors;
+    int connects = 0;
+    for (const auto &record : tile.statusRecords()) {
+        if (record.status == Status::StreamError) {
+            errors.push_back(record.at);
+            restarts.push_back({connects > int(errors.size()), 0});
+        } else if (record.status == Status::Connecting) {
+            ++connects;
+            if (connects > 1 && connects - 1 == int(errors.size()) && !restarts.back().immediate)
+                restarts.back().wait = std::chrono::duration<double>(record.at - errors.back()).count();
+        }
+    }
+    ASSERT_EQ(restarts.size(), 6u);
+    // Doubling up to the maximum; the pictures before the fifth error make
+    // its restart immediate again. (The sixth may find a late picture of
+    // the fifth connection and restart at once, or wait the first delay.)
+    const double expected[] = {0, 0.3, 0.6, 1.2, 0};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE("error " + std::to_string(i));
+        EXPECT_EQ(restarts[i].immediate, expected[i] == 0);
+        if (expected[i] > 0) {
+            EXPECT_GE(restarts[i].wait, expected[i] - 0.02);
+            EXPECT_LT(restarts[i].wait, 2 * expected[i]);
+        }
+    }
+    EXPECT_LT(restarts[5].wait, 1.2);
+}
+
 TEST_F(LiveStreamManagerTest, StopWithinTheDelayPreventsTheReconnection)
 {
     KLMediaTimings timings;
@@ -184,6 +249,88 @@ TEST_F(LiveStreamManagerTest, AudioSwitchedOffStopsWithTheNextFrame)
     // Pictures keep coming while the audio stays silent.
     EXPECT_TRUE(spinUntil([&] { return tile.pictureCount() >= pictures + 3; }));
     EXPECT_EQ(tile.audioCount(), audio);
+}
+
+// A tile whose painting takes longer than a frame interval.
+class SlowTile : public StreamRecorder {
+public:
+    void decodedFrameImage(const QImage &image, const ImageInfo &info) override
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
+        while (std::chrono::steady_clock::now() < end) {
+        }
+        StreamRecorder::decodedFrameImage(image, info);
+    }
+};
+
+TEST_F(LiveStreamManagerTest, ASlowTileGetsTheNewestPicturesAndTheRestAreCountedAsDropped)
+{
+    addLiveFault(*sim, {{"unpaced", true}});
+    SlowTile slow;
+    auto manager = std::make_unique<KLLiveStreamManager>(serverFor(*sim), nullptr, kH264, false, 1);
+    manager->setDelegate(&slow);
+    manager->start();
+    ASSERT_TRUE(spinUntil([&] { return slow.pictureCount() >= 20; }, 30s));
+    manager->stop();
+    const auto pictures = slow.pictures();
+    // Never an older picture after a newer one, and the pictures skipped
+    // while the tile painted are counted, not queued.
+    for (std::size_t i = 1; i < pictures.size(); ++i)
+        EXPECT_GT(pictures[i].info.llTime, pictures[i - 1].info.llTime) << "picture " << i;
+    EXPECT_GT(manager->droppedPictureCount(), 0u);
+}
+
+// Every pixel word of an RGB32 picture carries 0xff in its top byte, as
+// QPainter expects of the format.
+bool opaqueWords(const QImage &picture)
+{
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto *row = reinterpret_cast<const quint32 *>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            if ((row[x] >> 24) != 0xff)
+                return false;
+    }
+    return true;
+}
+
+TEST_F(LiveStreamManagerTest, OutputSizeGivesThatSizeAndEmptyGivesFullSizeAgain)
+{
+    const QSize full(kLiveWidth, kLiveHeight);
+    // The codecs' converter and the platform's JPEG decoder scale alike.
+    for (const LiveChannel channel : {kH264, kJpeg, kMxPEG}) {
+        SCOPED_TRACE(channel);
+        StreamRecorder recorder;
+        auto manager = std::make_unique<KLLiveStreamManager>(serverFor(*sim), nullptr, channel, false, 1);
+        manager->setDelegate(&recorder);
+        // Asked before the start, then changed twice while streaming.
+        const QSize steps[] = {QSize(88, 72), QSize(), QSize(61, 33)};
+        manager->setOutputSize(steps[0]);
+        manager->start();
+        std::size_t seen = 0;
+        for (const QSize &step : steps) {
+            if (&step != &steps[0])
+                manager->setOutputSize(step);
+            const QSize expected = step.isEmpty() ? full : step;
+            // Pictures decoded before the change may still be on their way;
+            // from the first of the new size on, every picture has it.
+            ASSERT_TRUE(spinUntil([&] {
+                const auto pictures = recorder.pictures();
+                return pictures.size() > seen && pictures.back().image.size() == expected;
+            }));
+            const std::size_t from = recorder.pictureCount() - 1;
+            ASSERT_TRUE(spinUntil([&] { return recorder.pictureCount() >= from + 5; }));
+            const auto pictures = recorder.pictures();
+            for (std::size_t i = from; i < pictures.size(); ++i) {
+                EXPECT_EQ(pictures[i].image.size(), expected) << "picture " << i;
+                EXPECT_EQ(pictures[i].image.format(), QImage::Format_RGB32);
+                // The frame's own size stays in its information.
+                EXPECT_EQ(QSize(int(pictures[i].info.dwWidth), int(pictures[i].info.dwHeight)), full);
+            }
+            EXPECT_TRUE(opaqueWords(pictures.back().image));
+            seen = pictures.size();
+        }
+        manager->stop();
+    }
 }
 
 } // namespace

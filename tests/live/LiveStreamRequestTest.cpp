@@ -81,7 +81,7 @@ TEST_F(LiveStreamRequestTest, EveryVideoCodecDecodesIntoPicturesWithTheirInfo)
 
         const auto last = pictures.pictures().back();
         EXPECT_EQ(last.image.size(), QSize(kLiveWidth, kLiveHeight));
-        EXPECT_EQ(last.image.format(), QImage::Format_RGB888);
+        EXPECT_EQ(last.image.format(), QImage::Format_RGB32);
         EXPECT_TRUE(looksLikeThePattern(last.image));
         EXPECT_EQ(last.info.codec, c.codec);
         EXPECT_EQ(last.info.dwWidth, std::uint32_t(kLiveWidth));
@@ -127,6 +127,36 @@ TEST_F(LiveStreamRequestTest, StatusSequences)
         request->stop();
         EXPECT_EQ(statuses.statuses().back(), 0);
     }
+}
+
+TEST_F(LiveStreamRequestTest, AStreamThatFallsSilentEndsTenSecondsAfterItsLastByte)
+{
+    // The one check of the client's default time-out in real time; shorter
+    // limits are tested on the HTTP layer.
+    using Clock = std::chrono::steady_clock;
+    sim->addFault({{"path", "/cgi-bin/getstream.cgi"}, {"pause_after_bytes", 5000}, {"pause_ms", 12000}, {"times", 1}});
+    auto request = startRequest(kH264);
+    std::size_t pictures = 0;
+    Clock::time_point lastPicture = Clock::now();
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            if (recorder.pictureCount() != pictures) {
+                pictures = recorder.pictureCount();
+                lastPicture = Clock::now();
+            }
+            return recorder.sawStatus(Status::RequestEnded);
+        },
+        20s));
+    EXPECT_GT(pictures, 0u);
+    const auto records = recorder.statusRecords();
+    const auto ended = std::find_if(records.begin(), records.end(),
+                                    [](const auto &r) { return r.status == Status::RequestEnded; });
+    ASSERT_NE(ended, records.end());
+    // The last picture came at most one frame before the last byte.
+    const double silence = std::chrono::duration<double>(ended->at - lastPicture).count();
+    EXPECT_GE(silence, 9.9);
+    EXPECT_LT(silence, 10.6);
+    request->stop();
 }
 
 TEST_F(LiveStreamRequestTest, StopAndRestartReportTheirStatusesAndNothingAfterStop)

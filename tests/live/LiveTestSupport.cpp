@@ -14,7 +14,7 @@ std::string liveScenario()
     const auto camera = [](const char *codec, const nlohmann::json &audio) {
         return nlohmann::json{{"brand", "SimCam"},
                               {"model", "SC-200"},
-                              {"ip", "192.0.2.20"},
+                              {"ip", "127.0.0.20"},
                               {"port", 80},
                               {"user", "cam"},
                               {"password", "cam-pass"},

@@ -107,7 +107,7 @@ TEST(DecoderWrapper, PicturesStartAtTheFirstKeyFrameAndCarryTheirImageInfo)
     ASSERT_EQ(recorder.pictures.size(), 8u);
 
     const QImage &picture = recorder.pictures.front();
-    EXPECT_EQ(picture.format(), QImage::Format_RGB888);
+    EXPECT_EQ(picture.format(), QImage::Format_RGB32);
     EXPECT_EQ(picture.size(), QSize(kWidth, kHeight));
     EXPECT_GT(qRed(picture.pixel(kWidth / 4, kHeight / 2)), 180);
     EXPECT_GT(qBlue(picture.pixel(3 * kWidth / 4, kHeight / 2)), 180);
@@ -243,12 +243,14 @@ TEST(DecoderWrapper, PlayableAudioIsHandedOnAsItIs)
     }
 }
 
-TEST(DecoderWrapper, MalformedFramesNeverCrash)
+TEST(DecoderWrapper, MalformedFramesNeverCrashAndAValidStreamStillDecodesAfterThem)
 {
     const char *tags[] = {"K264", "KMP4", "KIVG", "KXPG", "KV6K", "FAAC", "PCM", "G726", "0AAC"};
+    const auto valid = encodeVideo("libx264", kWidth, kHeight, 4);
     QRandomGenerator random(11);
-    Recorder recorder;
     for (bool native : {true, false}) {
+        SCOPED_TRACE(native ? "pass-through" : "decode everything");
+        Recorder recorder;
         DecoderWrapper wrapper(&recorder);
         wrapper.useNativeDecoder(native);
         for (int i = 0; i < 400; ++i) {
@@ -267,8 +269,16 @@ TEST(DecoderWrapper, MalformedFramesNeverCrash)
         }
         ::testing::internal::CaptureStderr();
         wp::test::spinFor(std::chrono::milliseconds(200));
+        const std::size_t before = recorder.pictureCount();
+        for (const auto &p : valid)
+            push(wrapper, videoFrame(p));
+        const bool decoded = recorder.waitForPictures(before + valid.size());
         wrapper.stopThread();
         ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(decoded);
+        const QImage last = recorder.pictures.back();
+        EXPECT_EQ(last.size(), QSize(kWidth, kHeight));
+        EXPECT_GT(qRed(last.pixel(kWidth / 4, kHeight / 2)), 180);
     }
 }
 

@@ -179,12 +179,14 @@ TEST(VideoCodecs, MxPEGRefusesMalformedFrames)
     EXPECT_EQ(large.inputCapacity(), 5'040'000u);
 }
 
-TEST(VideoCodecs, GarbageAndTruncatedFramesNeverCrash)
+TEST(VideoCodecs, GarbageAndTruncatedFramesNeverCrashAndGoodFramesStillDecodeAfterThem)
 {
     QRandomGenerator random(7);
     const CodecCase cases[] = {{"libx264", "K264"}, {"mpeg4", "KMP4"}, {"mjpeg", "KIVG"}, {"mjpeg", "KXPG"}};
     for (const CodecCase &c : cases) {
-        const auto pictures = encodeVideo(c.encoder, kWidth, kHeight, 4);
+        SCOPED_TRACE(c.tag);
+        // MxPEG shows its 21st good frame.
+        const auto pictures = encodeVideo(c.encoder, kWidth, kHeight, 21);
         HolderDriver driver;
         for (int i = 0; i < 40; ++i) {
             QByteArray frame = pictures[std::size_t(i) % pictures.size()].data;
@@ -202,5 +204,15 @@ TEST(VideoCodecs, GarbageAndTruncatedFramesNeverCrash)
             driver.decode(c.tag, frame, true);
             ::testing::internal::GetCapturedStderr();
         }
+        int shown = 0;
+        ::testing::internal::CaptureStderr();
+        for (const EncodedPicture &p : pictures) {
+            if (driver.decode(c.tag, p.data, p.key) == 0) {
+                ++shown;
+                EXPECT_TRUE(driver.showsTestPicture());
+            }
+        }
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_GT(shown, 0);
     }
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using wp::test::makeServer;
@@ -145,6 +147,13 @@ TEST(StatusExReply, ReadsEachChannelsOwnBlockOnly)
               KLReplyOutcome::Finish);
     EXPECT_EQ(server->channelAt(0)->mConnectionStatus(), 4);
     EXPECT_EQ(operation->handleReply(QByteArray()), KLReplyOutcome::Cancel);
+
+    // A number beyond the field is clamped, not wrapped round to a small one.
+    ASSERT_EQ(operation->handleReply(statusEx("<ch0><connection_status>4294967297</connection_status></ch0>"
+                                              "<ch2><connection_status>-4294967295</connection_status></ch2>")),
+              KLReplyOutcome::Finish);
+    EXPECT_EQ(server->channelAt(0)->mConnectionStatus(), std::numeric_limits<int>::max());
+    EXPECT_EQ(server->channelAt(2)->mConnectionStatus(), std::numeric_limits<int>::min());
 }
 
 struct PlaybackCase {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 using wp::test::makeServer;
@@ -92,6 +94,14 @@ TEST_F(StreamInfoTest, StreamsWithoutIdAreDroppedAndUnsetChannelsLoseTheirList)
               QStringList({"1:notifyMultiStreamInformationChanged", "2:notifyMultiStreamInformationChanged"}));
     EXPECT_EQ(streamsOf(*server->channelAt(1)), QStringList({"5/0/1", "6/0/0"}));
     EXPECT_TRUE(streamsOf(*server->channelAt(2)).isEmpty());
+}
+
+TEST_F(StreamInfoTest, AResolutionBeyondItsFieldIsClampedNotWrapped)
+{
+    // 2^32 + 1 would wrap round to 1, the smallest resolution.
+    reportsAfter(streamReply("<ch0><stream_no>1</stream_no>"
+                             "<stream1><id>1</id><fcc>k264</fcc><resolution>4294967297</resolution></stream1></ch0>"));
+    EXPECT_EQ(streamsOf(*server->channelAt(0)), QStringList({QStringLiteral("1/4/%1").arg(INT_MAX)}));
 }
 
 struct CapabilityCase {

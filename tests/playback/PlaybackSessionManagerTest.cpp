@@ -261,9 +261,12 @@ TEST_F(SessionManagerTest, SpeedFromPauseDropsTheWaitingCommandsAndSendsItsSpeed
     openAndPlay();
     manager->pause();
     ASSERT_TRUE(waitFor("pause"));
+    // An owner's hold on the queue stays good across the speed change.
+    wp::OperationQueue &queue = manager->getRequestQueue();
     manager->fastForwardFromPause();
     manager->rewindFromPause();
     manager->setPlaybackSpeedFromPause(16);
+    EXPECT_EQ(&queue, &manager->getRequestQueue());
     EXPECT_FALSE(manager->isKeepingAlive());
     ASSERT_TRUE(spinUntil([&] { return count("speed") == 1; }));
     spinFor(std::chrono::milliseconds(300));
@@ -272,6 +275,33 @@ TEST_F(SessionManagerTest, SpeedFromPauseDropsTheWaitingCommandsAndSendsItsSpeed
     EXPECT_EQ(log.back().at("args").at("speed"), "16");
     EXPECT_EQ(count("ff") + count("rew"), 0);
     EXPECT_EQ(manager->getPlaybackSpeed(), 16u);
+}
+
+TEST_F(SessionManagerTest, OutputSizeHoldsAcrossStreamsUntilFullSizeIsAskedAgain)
+{
+    rangeManager();
+    const QSize small(100, 60);
+    manager->setOutputSize(small);
+    openAndPlay();
+    EXPECT_EQ(recorder.pictureSizes.front(), small);
+
+    // A pause drops the stream; the next one keeps the size asked for.
+    manager->pause();
+    ASSERT_TRUE(waitFor("pause"));
+    std::size_t before = recorder.pictures.size();
+    manager->playFromPause();
+    ASSERT_TRUE(waitForPictures(before + 3));
+    for (std::size_t i = before; i < recorder.pictureSizes.size(); ++i)
+        EXPECT_EQ(recorder.pictureSizes[i], small) << "picture " << i;
+
+    // Full size again while playing.
+    manager->setOutputSize(QSize());
+    const QSize full(320, 180);
+    ASSERT_TRUE(spinUntil([&] { return recorder.pictureSizes.back() == full; }));
+    before = recorder.pictureSizes.size();
+    ASSERT_TRUE(waitForPictures(before + 3));
+    for (std::size_t i = before; i < recorder.pictureSizes.size(); ++i)
+        EXPECT_EQ(recorder.pictureSizes[i], full) << "picture " << i;
 }
 
 TEST_F(SessionManagerTest, SeekLandsOnTheRecordingTime)

@@ -12,7 +12,7 @@ std::string playbackScenario()
     const nlohmann::json all = "all";
     const nlohmann::json camera = {{"brand", "SimCam"},
                                    {"model", "SC-200"},
-                                   {"ip", "192.0.2.30"},
+                                   {"ip", "127.0.0.30"},
                                    {"port", 80},
                                    {"user", "cam"},
                                    {"password", "cam-pass"},
@@ -94,11 +94,12 @@ void SessionRecorder::add(const QString &event)
     events << event;
 }
 
-void SessionRecorder::decodedFrameImage(const QImage &, const ImageInfo &info)
+void SessionRecorder::decodedFrameImage(const QImage &picture, const ImageInfo &info)
 {
     if (!MainThread::isCurrent())
         offMainThread = true;
     pictures.push_back(info);
+    pictureSizes.push_back(picture.size());
 }
 
 void SessionRecorder::requestConnectStatusChanged(StreamConnectStatus status)

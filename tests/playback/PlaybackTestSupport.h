@@ -6,6 +6,7 @@
 #include "playback/KLPlaybackThumbnailRequester.h"
 
 #include <QDateTime>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -68,6 +69,7 @@ public:
 
     QStringList events;             // session events, statuses ("status N"), ends ("end N")
     std::vector<ImageInfo> pictures;
+    std::vector<QSize> pictureSizes; // one per picture
     bool offMainThread = false;
 
     bool has(const QString &event) const { return events.contains(event); }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 using wp::test::makeFrame;
@@ -62,6 +63,11 @@ TEST(KLMediaFrameSplitterTextHeader, HeaderIsSkippedHoweverItIsChunked)
         {"status with text after it", "x\n12 more\n", 12},
         {"negative", "\n-3\n", -3},
         {"empty status line", "x\n\n", 0},
+        // Padding longer than the part of the line that is kept.
+        {"blanks before the status", "x\n" + QByteArray(40, ' ') + "-7\n", -7},
+        {"zeros before the status", "x\n-" + QByteArray(40, '0') + "12\n", -12},
+        {"a status too long for its type", "x\n" + QByteArray(40, '9') + "\n",
+         std::numeric_limits<std::int64_t>::max()},
     };
     for (const auto &h : headers) {
         for (const qsizetype piece : {qsizetype(1), qsizetype(3), qsizetype(64), qsizetype(4096)}) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using namespace wp::test;
@@ -45,6 +47,9 @@ TEST(RecFileListing, NamesFromColumn37OfTheStepsLines)
         {"FailedStatusKeepsLineZero", d08 + QStringLiteral("\n-1\n") + d09, 0, {"08"}, true},
         {"CarriageReturnsDropped", listing("0", {d08}).replace(QLatin1Char('\n'), QStringLiteral("\r\n")), 0,
          {"08"}, false},
+        {"NamesWithASlashAreNoEntries",
+         listing("0", {entry('F', QStringLiteral("../08/x.avi")), file, entry('F', QStringLiteral("a/"))}), 1,
+         {"2015-03-01 08-00-00~08-15-00.avi"}, false},
     };
     for (const Case &c : cases) {
         bool failed = !c.failed;
@@ -185,6 +190,9 @@ TEST(EdgeReply, OnlyFinishedItemsGiveSpans)
         {"MalformedTailKeepsWhatCameBefore",
          "<edge><item><status>finished</status><start>100</start><end>160</end></item><item><status>", {100, 60}},
         {"Nothing", "<edge/>", {}},
+        {"DurationBeyondItsTypeIsClamped",
+         "<edge><item><status>finished</status><start>-1</start><end>9223372036854775807</end></item></edge>",
+         {-1, std::numeric_limits<qint64>::max()}},
     };
     for (const Case &c : cases) {
         QList<qint64> got;

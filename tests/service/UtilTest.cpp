@@ -1,6 +1,8 @@
+#include "operation/KLReplyText.h"
 #include "util/KLNVRDataExtensions.h"
 #include "util/KLNVRDateExtensions.h"
 #include "util/KLNVRErrorExtensions.h"
+#include "util/KLXmlElementReader.h"
 #include "util/NSStringUtil.h"
 
 #include <QTimeZone>
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <limits>
 
 namespace {
 
@@ -49,6 +52,45 @@ TEST(NSStringUtilTest, Base64)
     EXPECT_EQ(NSStringUtil::base64StringFromData(bytes, 3), QStringLiteral("/wD+"));
     EXPECT_EQ(NSStringUtil::base64StringFromData(bytes, 0), QStringLiteral(""));
     EXPECT_EQ(NSStringUtil::base64StringFromData(nullptr, 4), QStringLiteral(""));
+}
+
+TEST(KLReplyTextTest, IntegerValueIsTheLeadingNumberClampedToItsType)
+{
+    constexpr qint64 max = std::numeric_limits<qint64>::max();
+    constexpr qint64 min = std::numeric_limits<qint64>::min();
+    const struct {
+        const char *text;
+        qint64 value;
+    } cases[] = {
+        {" \t42 more", 42},
+        {"-7", -7},
+        {"+5", 5},
+        {"x1", 0},
+        {"", 0},
+        {"9223372036854775807", max},
+        {"9223372036854775808", max},
+        {"-9223372036854775808", min},
+        {"-9223372036854775809", min},
+        {"18446744073709551616", max}, // 2^64
+        {"99999999999999999999999999999999999999", max},
+        {"-00000000000000000000000000000000000012", -12},
+        {"-99999999999999999999999999999999999999", min},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(KLReplyText::integerValue(QString::fromLatin1(c.text)), c.value) << c.text;
+}
+
+TEST(KLXmlElementReaderTest, ADocumentTypeEndsTheReadingBeforeAnyEntityIsExpanded)
+{
+    QStringList texts;
+    const auto collect = [&](const KLXmlElementReader::Element &element) { texts << element.text; };
+    const QString bomb = QStringLiteral("<!DOCTYPE r [<!ENTITY a \"%1\">]><r><m>&a;&a;&a;</m></r>")
+                             .arg(QString(4000, QLatin1Char('A')));
+    EXPECT_FALSE(KLXmlElementReader::read(bomb, collect));
+    EXPECT_TRUE(texts.isEmpty());
+
+    EXPECT_TRUE(KLXmlElementReader::read(QStringLiteral("<r><m>x &amp; &#121;</m></r>"), collect));
+    EXPECT_EQ(texts, QStringList({"x & y", ""}));
 }
 
 TEST(KLNVRDataExtensionsTest, TextLines)

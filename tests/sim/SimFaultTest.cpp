@@ -124,6 +124,25 @@ TEST(SimFaults, DropClosesAfterThatManyBodyBytes)
     }
 }
 
+TEST(SimFaults, PauseHoldsTheRestOfTheBodyForAWhile)
+{
+    NvrSim sim;
+    for (const char *target : {"/sim/text?size=1000", "/sim/stream?chunk=100&total=10"}) {
+        SCOPED_TRACE(target);
+        const std::string path = std::string(target).substr(0, std::string(target).find('?'));
+        sim.addFault({{"path", path}, {"pause_after_bytes", 300}, {"pause_ms", 800}, {"times", 1}});
+        RawConnection connection(sim.httpPort());
+        connection.send(request(target));
+        const auto start = std::chrono::steady_clock::now();
+        const std::string before = connection.read(400ms);
+        EXPECT_FALSE(connection.peerClosed());
+        const RawResponse response = parseResponse(before + connection.read(replyLimit));
+        EXPECT_GE(std::chrono::steady_clock::now() - start, 800ms);
+        EXPECT_EQ(parseResponse(before).body.size(), 300u);
+        EXPECT_EQ(response.body.size(), 1000u);
+    }
+}
+
 TEST(SimFaults, StallSendsNothingAndIsLoggedWithoutStatus)
 {
     NvrSim sim;
@@ -145,7 +164,7 @@ TEST(SimFaults, MalformedFaultsAreRefused)
     NvrSim sim;
     httplib::Client control("127.0.0.1", sim.httpPort());
     for (const char *body : {"not json", R"({"status": 500})", R"({"path": "/x", "body": "odd"})",
-                             R"({"path": "/x", "status": 42})"}) {
+                             R"({"path": "/x", "status": 42})", R"({"path": "/x", "pause_ms": -1})"}) {
         SCOPED_TRACE(body);
         const auto result = control.Post("/sim/faults", body, "application/json");
         ASSERT_TRUE(result);

@@ -57,7 +57,7 @@ TEST_F(SimReplies, ParamChannelConnectionsAndPermissions)
     } cases[] = {
         {"action=list&group=Channel.Connection&channel_id=0",
          "<return>0</return><channel_id>0</channel_id><brand>SimCam</brand><model>SC-410 PTZ</model>"
-         "<umsid>0001A2B3C4D5E601</umsid><ipaddress>192.0.2.11</ipaddress><port>80</port>"
+         "<umsid>0001A2B3C4D5E601</umsid><ipaddress>127.0.0.11</ipaddress><port>80</port>"
          "<wan_ipaddress></wan_ipaddress><wan_port>0</wan_port><user_name>cam</user_name>"
          "<password>cam-pass</password>"},
         {"action=list&group=Channel.Connection&channel_id=3", "<return>-10031</return>"},

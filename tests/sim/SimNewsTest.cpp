@@ -115,7 +115,7 @@ TEST(SimLongPoll, AnnouncesEachChangeAsItsLine)
     EXPECT_EQ(poll.bodyOf(2), "1\n");
     sim.control("/sim/events", {{"msg", "Motion detected"}});
     EXPECT_EQ(poll.bodyOf(4), "1\n1\n");
-    sim.control("/sim/channels/3", {{"camera", {{"umsid", "0001A2B3C4D5E604"}, {"ip", "192.0.2.14"}}}});
+    sim.control("/sim/channels/3", {{"camera", {{"umsid", "0001A2B3C4D5E604"}, {"ip", "127.0.0.14"}}}});
     EXPECT_EQ(poll.bodyOf(6), "1\n1\n2\n");
     get(sim, "/cgi-bin/param.cgi?action=delete&group=Channel.Connection&channel_id=3");
     EXPECT_EQ(poll.bodyOf(8), "1\n1\n2\n2\n");
@@ -125,9 +125,9 @@ TEST(SimLongPoll, AnnouncesEachChangeAsItsLine)
     EXPECT_EQ(poll.bodyOf(16), "1\n1\n2\n2\n1\n1\n1\n1\n");
 
     // The camera assigned above is served like any other.
-    sim.control("/sim/channels/3", {{"camera", {{"umsid", "0001A2B3C4D5E604"}, {"ip", "192.0.2.14"}}}});
+    sim.control("/sim/channels/3", {{"camera", {{"umsid", "0001A2B3C4D5E604"}, {"ip", "127.0.0.14"}}}});
     EXPECT_NE(get(sim, "/cgi-bin/param.cgi?action=list&group=Channel.Connection&channel_id=3")
-                  .find("<ipaddress>192.0.2.14</ipaddress>"),
+                  .find("<ipaddress>127.0.0.14</ipaddress>"),
               std::string::npos);
 
     sim.control("/sim/notify/close");

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
-// User-interface suites run with a QApplication (the offscreen platform in CI)
-// so that widgets can be made, shown, grabbed and sent events.
+// User-interface suites run with a QApplication so that widgets can be made,
+// shown, grabbed and sent events. Offscreen unless the caller chose a platform
+// (xvfb-run with QT_QPA_PLATFORM=xcb), also when the build lists the tests.
 int main(int argc, char **argv)
 {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

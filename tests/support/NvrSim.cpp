@@ -205,16 +205,16 @@ std::string NvrSim::defaultScenario()
         return nlohmann::json{{"id", id}, {"codec", codec}, {"width", width}, {"height", height},
                               {"fps", fps}};
     };
-    auto ptzCamera = camera("0001A2B3C4D5E601", "192.0.2.11");
+    auto ptzCamera = camera("0001A2B3C4D5E601", "127.0.0.11");
     ptzCamera["model"] = "SC-410 PTZ";
     ptzCamera["ptz"] = true;
     ptzCamera["presets"] = {"Gate", "Entr\u00e9e"};
     ptzCamera["audio"] = {{"codec", "G711"}, {"sample_rate", 8000}, {"channels", 1}};
     ptzCamera["streams"] = {stream(1, "k264", 1280, 720, 25), stream(2, "kIVG", 640, 360, 10)};
-    auto audioCamera = camera("0001A2B3C4D5E602", "192.0.2.12");
+    auto audioCamera = camera("0001A2B3C4D5E602", "127.0.0.12");
     audioCamera["audio"] = {{"codec", "A711"}, {"sample_rate", 8000}, {"channels", 1}};
     audioCamera["streams"] = {stream(1, "kMP4", 1280, 720, 25)};
-    auto plainCamera = camera("0001A2B3C4D5E603", "192.0.2.13");
+    auto plainCamera = camera("0001A2B3C4D5E603", "127.0.0.13");
     plainCamera["audio"] = nullptr;
     plainCamera["streams"] = {stream(1, "kIVG", 640, 360, 10)};
     const nlohmann::json scenario = {

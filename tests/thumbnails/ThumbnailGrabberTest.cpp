@@ -3,6 +3,7 @@
 
 #include "playback/KLPlaybackSessionControlManager.h"
 #include "playback/KLPlaybackThumbnailRequester.h"
+#include "playback/KLPlaybackTimings.h"
 #include "records/KLNVRServer.h"
 #include "snapshot/KLDataServiceThumbnails.h"
 #include "snapshot/KLPlaybackSnapshotManager.h"
@@ -70,6 +71,25 @@ bool allSessionsClosed(const wp::test::NvrSim &sim)
     return true;
 }
 
+// The recording second of the day (UTC) that the simulator codes into the
+// bottom rows of its pictures: 17 cells across, most significant bit first.
+int pictureSecondOfDay(const QImage &picture)
+{
+    constexpr int kBits = 17;
+    const int y = picture.height() - std::max(2, picture.height() / 24) / 2 - 1;
+    int second = 0;
+    for (int bit = 0; bit < kBits; ++bit) {
+        const int x = picture.width() * (2 * bit + 1) / (2 * kBits);
+        second = (second << 1) | (qGray(picture.pixel(x, y)) > 128 ? 1 : 0);
+    }
+    return second;
+}
+
+int secondOfDay(qint64 epochSecond)
+{
+    return int(epochSecond % 86400);
+}
+
 struct GrabberRecorder : KLPlaybackSnapshotManagerDelegate {
     KLPlaybackSnapshotManager *grabber = nullptr;
     QStringList events;
@@ -102,6 +122,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(PlaybackThumbnailFile::folder().startsWith(cacheHome->path()));
+        removeThumbnails();
+    }
+    static void removeThumbnails()
+    {
         for (const QString &name : thumbnailFiles())
             QFile::remove(QDir(PlaybackThumbnailFile::folder()).filePath(name));
     }
@@ -144,6 +168,48 @@ TEST_F(ThumbnailSim, ShortRangeGivesOneDecodablePngPerSeekTime)
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(sessions[0], (QStringList{"open", "play", "get", "seek", "seek", "seek", "close"}));
     EXPECT_TRUE(allSessionsClosed(sim));
+}
+
+TEST_F(ThumbnailSim, EachThumbnailShowsThePictureOfItsTimeOrThereIsNone)
+{
+    wp::KLPlaybackTimings timings;
+    timings.thumbnailPictureWait = 1.0;
+    wp::KLPlaybackTimings::setCurrent(timings);
+    struct Case {
+        const char *name;
+        nlohmann::json fault; // null: none
+        std::vector<qint64> expected;
+    };
+    // 40 s in 3: seeks to 23, 36 and 49 s in. A seek the server acknowledges
+    // but does not make leaves only pictures of earlier times coming.
+    const Case cases[] = {
+        {"every seek made", nullptr, {23, 36, 49}},
+        {"the first seek acknowledged, not made", {{"cmd", "seek"}, {"code", 0}}, {36, 49}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        removeThumbnails();
+        if (!c.fault.is_null())
+            wp::test::addReplyFault(sim, c.fault);
+        KLDataServiceThumbnails service(lookup());
+        service.queryPlaybackSnapshotforServer(QStringLiteral("127.0.0.1"), sim.httpPort(), 0, QString(),
+                                               recordingTime(10), recordingTime(50), 3);
+        ASSERT_TRUE(wp::test::spinUntil([&] { return !service.hasSnapshotManager(); }, 60s));
+        QStringList names;
+        for (const qint64 seconds : c.expected)
+            names << thumbnailName(seconds) + QStringLiteral(".png");
+        ASSERT_EQ(thumbnailFiles(), names);
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            const QImage picture(QDir(PlaybackThumbnailFile::folder()).filePath(names[int(i)]), "PNG");
+            ASSERT_FALSE(picture.isNull());
+            // The picture of the seek time; the server starts at its key frame.
+            const int shown = pictureSecondOfDay(picture);
+            const int named = secondOfDay(recordingTime(c.expected[i]).toSecsSinceEpoch());
+            EXPECT_GE(shown, named) << names[int(i)].toStdString();
+            EXPECT_LE(shown, named + 1) << names[int(i)].toStdString();
+        }
+    }
+    wp::KLPlaybackTimings::setCurrent({});
 }
 
 TEST_F(ThumbnailSim, GrabberReportsEachFileThenItsEnd)

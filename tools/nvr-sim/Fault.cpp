@@ -13,6 +13,8 @@ Fault Fault::fromJson(const nlohmann::json &json)
         fault.delayMs = json.value("delay_ms", 0);
         fault.stall = json.value("stall", false);
         fault.dropAfterBytes = json.value("drop_after_bytes", -1LL);
+        fault.pauseAfterBytes = json.value("pause_after_bytes", 0LL);
+        fault.pauseMs = json.value("pause_ms", 0);
         fault.times = json.value("times", -1);
         fault.text = json.value("text", std::string());
         const std::string body = json.value("body", std::string("normal"));
@@ -35,5 +37,7 @@ Fault Fault::fromJson(const nlohmann::json &json)
         throw std::invalid_argument("a fault's status must be an HTTP status");
     if (fault.delayMs < 0 || fault.times == 0 || fault.times < -1)
         throw std::invalid_argument("a fault's delay_ms or times is out of range");
+    if (fault.pauseMs < 0 || fault.pauseAfterBytes < 0)
+        throw std::invalid_argument("a fault's pause_ms or pause_after_bytes is out of range");
     return fault;
 }

@@ -13,6 +13,8 @@ struct Fault {
     int delayMs = 0;
     bool stall = false;          // accept, send nothing, hold the connection
     long long dropAfterBytes = -1;
+    long long pauseAfterBytes = 0; // with pauseMs: body bytes sent before the pause
+    int pauseMs = 0;               // a silence in the middle of the body, then the rest
     Body body = Body::Normal;
     std::string text;            // the body that replaces the reply's with Body::Text
     int times = -1;              // requests it still applies to; -1: all

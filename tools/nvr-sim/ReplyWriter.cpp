@@ -1,57 +1,75 @@
 #include "ReplyWriter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace {
 
-// Counts body bytes against the drop limit across all blocks of one reply.
-class BodyBudget {
+// Applies a body fault across all blocks of one reply.
+class BodyShaper {
 public:
-    explicit BodyBudget(long long dropAfterBytes) : mLeft(dropAfterBytes) {}
+    BodyShaper(const BodyFault &fault, const StopSignal &stop) : mFault(fault), mStop(stop) {}
 
-    // How much of `size` may still go out.
-    std::size_t allow(std::size_t size)
+    // Sends the block through `write`, pausing or stopping where the fault
+    // says; false once the connection is to end.
+    template <typename Write>
+    bool send(const char *data, std::size_t size, const Write &write)
     {
-        if (mLeft < 0)
-            return size;
-        const auto allowed = std::min<long long>(mLeft, static_cast<long long>(size));
-        mLeft -= allowed;
-        return static_cast<std::size_t>(allowed);
+        for (;;) {
+            if (mSent == mFault.pauseAfterBytes && !mPaused) {
+                mPaused = true;
+                if (mStop.waitFor(std::chrono::milliseconds(mFault.pauseMs)))
+                    return false;
+            }
+            if (mFault.dropAfterBytes >= 0 && mSent >= mFault.dropAfterBytes)
+                return false;
+            if (size == 0)
+                return true;
+            long long n = static_cast<long long>(size);
+            if (!mPaused && mFault.pauseAfterBytes > mSent)
+                n = std::min(n, mFault.pauseAfterBytes - mSent);
+            if (mFault.dropAfterBytes >= 0)
+                n = std::min(n, mFault.dropAfterBytes - mSent);
+            if (!write(data, static_cast<std::size_t>(n)))
+                return false;
+            mSent += n;
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        }
     }
-    bool exhausted() const { return mLeft == 0; }
 
 private:
-    long long mLeft;
+    const BodyFault mFault;
+    const StopSignal &mStop;
+    long long mSent = 0;
+    bool mPaused = false;
 };
 
 } // namespace
 
-void writeReply(Reply reply, long long dropAfterBytes, const StopSignal &stop,
-                const httplib::Request &request, httplib::Response &response)
+void writeReply(Reply reply, const BodyFault &fault, const StopSignal &stop, const httplib::Request &request,
+                httplib::Response &response)
 {
     response.status = reply.status;
     for (const auto &[name, value] : reply.headers)
         response.set_header(name, value);
 
-    auto budget = std::make_shared<BodyBudget>(dropAfterBytes);
+    auto shaper = std::make_shared<BodyShaper>(fault, stop);
     if (reply.stream) {
         auto stream = std::move(reply.stream);
         const bool keepAliveRequest = request.version != "HTTP/1.0";
         response.set_header("Connection", "close");
         response.set_content_provider(
             reply.contentType,
-            [stream, budget, &stop, keepAliveRequest](std::size_t, httplib::DataSink &sink) {
+            [stream, shaper, &stop, keepAliveRequest](std::size_t, httplib::DataSink &sink) {
                 bool open = true;
                 stream([&](const char *data, std::size_t size) {
                     if (!open || stop.raised())
                         return open = false;
-                    const std::size_t allowed = budget->allow(size);
-                    if (allowed > 0 && !sink.write(data, allowed))
-                        return open = false;
-                    if (allowed < size || budget->exhausted())
-                        return open = false;
-                    return true;
+                    return open = shaper->send(data, size, [&](const char *bytes, std::size_t n) {
+                        return sink.write(bytes, n);
+                    });
                 });
                 // Without a length the end of the body is the end of the
                 // connection. The library closes after an HTTP/1.0 request by
@@ -72,10 +90,8 @@ void writeReply(Reply reply, long long dropAfterBytes, const StopSignal &stop,
     auto body = std::make_shared<std::string>(std::move(reply.body));
     response.set_content_provider(
         body->size(), reply.contentType,
-        [body, budget](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
-            const std::size_t allowed = budget->allow(length);
-            if (allowed > 0 && !sink.write(body->data() + offset, allowed))
-                return false;
-            return allowed == length;
+        [body, shaper](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+            return shaper->send(body->data() + offset, length,
+                                [&](const char *bytes, std::size_t n) { return sink.write(bytes, n); });
         });
 }

@@ -100,7 +100,7 @@ void Router::handle(const httplib::Request &request, httplib::Response &response
     if (control) {
         Reply reply = route ? route->handler({request, nullptr, tls, mState})
                             : Reply::text(404, "no such control endpoint\n");
-        writeReply(std::move(reply), -1, mState.stop, request, response);
+        writeReply(std::move(reply), BodyFault{}, mState.stop, request, response);
         return;
     }
 
@@ -121,7 +121,7 @@ void Router::handle(const httplib::Request &request, httplib::Response &response
             record.status = refusal.status;
             mState.log.append(record);
             printServed(record);
-            writeReply(std::move(refusal), -1, mState.stop, request, response);
+            writeReply(std::move(refusal), BodyFault{}, mState.stop, request, response);
             return;
         }
         user = outcome.user;
@@ -132,7 +132,7 @@ void Router::handle(const httplib::Request &request, httplib::Response &response
 
     Reply reply = route ? route->handler({request, user, tls, mState})
                         : Reply::text(404, "404 Not Found\n");
-    long long dropAfterBytes = -1;
+    BodyFault bodyFault;
     if (fault) {
         if (fault->delayMs > 0 && mState.stop.waitFor(std::chrono::milliseconds(fault->delayMs)))
             return;
@@ -151,10 +151,10 @@ void Router::handle(const httplib::Request &request, httplib::Response &response
                 reply.headers.emplace_back("WWW-Authenticate", mAuthenticator.challenge());
         }
         replaceBody(reply, *fault);
-        dropAfterBytes = fault->dropAfterBytes;
+        bodyFault = {fault->dropAfterBytes, fault->pauseMs > 0 ? fault->pauseAfterBytes : -1, fault->pauseMs};
     }
     record.status = reply.status;
     mState.log.append(record);
     printServed(record);
-    writeReply(std::move(reply), dropAfterBytes, mState.stop, request, response);
+    writeReply(std::move(reply), bodyFault, mState.stop, request, response);
 }

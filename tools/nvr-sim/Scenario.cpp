@@ -6,9 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace {
-
-ChannelRights rightsFromJson(const nlohmann::json &json)
+ChannelRights ChannelRights::fromJson(const nlohmann::json &json)
 {
     ChannelRights rights;
     if (json.is_null())
@@ -24,15 +22,17 @@ ChannelRights rightsFromJson(const nlohmann::json &json)
     return rights;
 }
 
+namespace {
+
 UserRights userRightsFromJson(const nlohmann::json &json)
 {
     UserRights rights;
     if (!json.is_object())
         return rights;
-    rights.monitor = rightsFromJson(json.value("monitor", nlohmann::json()));
-    rights.playback = rightsFromJson(json.value("playback", nlohmann::json()));
-    rights.ptz = rightsFromJson(json.value("ptz", nlohmann::json()));
-    rights.audio = rightsFromJson(json.value("audio", nlohmann::json()));
+    rights.monitor = ChannelRights::fromJson(json.value("monitor", nlohmann::json()));
+    rights.playback = ChannelRights::fromJson(json.value("playback", nlohmann::json()));
+    rights.ptz = ChannelRights::fromJson(json.value("ptz", nlohmann::json()));
+    rights.audio = ChannelRights::fromJson(json.value("audio", nlohmann::json()));
     return rights;
 }
 
@@ -69,6 +69,9 @@ Camera Camera::fromJson(const nlohmann::json &json)
     camera.audioOut = json.value("audio_out", false);
     camera.fisheyeType = json.value("fisheye_type", 0);
     camera.alarmInputs = json.value("alarm_inputs", 1);
+    camera.homePage = json.value("home_page", "");
+    if (!camera.homePage.empty() && camera.homePage != "page" && camera.homePage != "refuse")
+        throw std::invalid_argument("a camera's home_page is \"page\" or \"refuse\"");
     return camera;
 }
 
@@ -81,7 +84,15 @@ void ChannelStatus::apply(const nlohmann::json &changes)
     recording = newRecording;
     eventTrigger = newTrigger;
     manualRecording = changes.value("manual_recording", manualRecording);
+    manualRecordingEnabled = changes.value("manual_recording_enabled", manualRecordingEnabled);
     connectionStatus = changes.value("connection_status", connectionStatus);
+}
+
+int ChannelStatus::manualRecordingDigit() const
+{
+    if (manualRecordingEnabled)
+        return manualRecording ? 3 : 2;
+    return manualRecording ? 2 : 0;
 }
 
 namespace {

@@ -30,6 +30,10 @@ struct ChannelRights {
     std::set<int> channels;
 
     bool allows(int channel) const { return all || channels.count(channel) != 0; }
+
+    // "all", a list of channels, or null (none); throws std::invalid_argument
+    // on another text (nlohmann::json::exception on a wrongly typed entry).
+    static ChannelRights fromJson(const nlohmann::json &json);
 };
 
 struct UserRights {
@@ -80,6 +84,9 @@ struct Camera {
     bool audioOut = false;
     int fisheyeType = 0;
     int alarmInputs = 1;
+    // The camera's own web page at ip:port: "" none, "page" served, "refuse"
+    // a port that refuses connections (CameraHomePages).
+    std::string homePage;
 
     // Throws nlohmann::json::exception on a wrongly typed field.
     static Camera fromJson(const nlohmann::json &json);
@@ -89,12 +96,20 @@ struct Camera {
 struct ChannelStatus {
     int recording = 0;            // one hexadecimal digit
     bool manualRecording = false;
+    // The recorder offers manual recording on the channel whether or not it
+    // records by hand now (its status then tells both).
+    bool manualRecordingEnabled = false;
     int eventTrigger = 0;         // bit field, one hexadecimal digit
     int connectionStatus = 0;
 
     // Takes the keys present in `changes`; throws std::invalid_argument on
     // a value out of range (and nlohmann::json::exception on a wrong type).
     void apply(const nlohmann::json &changes);
+    // k_status.cgi's manual-recording digit: 2 offered, 3 offered and
+    // recording by hand; without the offer 2 while recording by hand, else 0.
+    int manualRecordingDigit() const;
+    // kstatusex.cgi's manual_rec_enabled.
+    bool manualRecordingOn() const { return manualRecordingEnabled || manualRecording; }
 };
 
 struct Channel {

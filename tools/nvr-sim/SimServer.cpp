@@ -45,6 +45,10 @@ void SimServer::configure(httplib::Server &server, bool tls)
     const auto handler = [this, tls](const httplib::Request &request, httplib::Response &response) {
         mRouter.handle(request, response, tls);
     };
+    // A TLS handshake waits for the client under the read time-out; sanitizer
+    // builds on a loaded machine need more than the library's 5 s.
+    if (tls)
+        server.set_read_timeout(std::chrono::seconds(30));
     server.Get(".*", handler);
     server.Post(".*", handler);
     server.Delete(".*", handler);

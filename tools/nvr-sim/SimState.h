@@ -6,6 +6,7 @@
 #include "FaultInjector.h"
 #include "NotifyHub.h"
 #include "RequestLog.h"
+#include "RightsTable.h"
 #include "Scenario.h"
 #include "SessionStore.h"
 #include "StopSignal.h"
@@ -15,17 +16,19 @@
 // themselves.
 struct SimState {
     explicit SimState(const Scenario &loaded)
-        : scenario(loaded), channels(loaded.channels),
+        : scenario(loaded), channels(loaded.channels), rights(loaded.users),
           events(loaded.events, EventLog::Clock::now())
     {
     }
 
     const Scenario &scenario;
     ChannelTable channels;
+    RightsTable rights;
     EventLog events;
     NotifyHub notify;
     SessionStore sessions;
     RequestLog log;
+    RequestLog cameraPageLog;   // requests to the cameras' home pages
     CommandLog ptzCommands;
     CommandLog mrecCommands;
     FaultInjector faults;

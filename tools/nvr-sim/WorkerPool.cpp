@@ -9,7 +9,10 @@ void WorkerPool::enqueue(std::function<void()> job)
     {
         std::lock_guard lock(mMutex);
         mJobs.push_back(std::move(job));
-        if (mIdle == 0 && mThreads.size() < mMaxThreads)
+        // An idle worker counts as idle until it takes a job, so jobs queued
+        // back to back must not all be left to the same one: behind an
+        // endless stream the second would never run.
+        if (mJobs.size() > mIdle && mThreads.size() < mMaxThreads)
             mThreads.emplace_back(&WorkerPool::work, this);
     }
     mWake.notify_one();

@@ -1,5 +1,6 @@
 // nvr-sim: a simulated recording server for the client's integration tests.
 #include "Authenticator.h"
+#include "CameraHomePages.h"
 #include "CommandLine.h"
 #include "EventGenerator.h"
 #include "Router.h"
@@ -50,7 +51,9 @@ int run(const CommandLine &options, const sigset_t &stopSignals)
 
     SimServer server(router, {options.bindAddress, options.httpPort, options.httpsPort,
                               certificate ? &*certificate : nullptr});
+    CameraHomePages homePages(state.channels, state.cameraPageLog);
     server.start();
+    homePages.start();
     const EventGenerator generator(state, scenario.eventIntervalSeconds);
     std::printf("nvr-sim ready http=%d https=%d fingerprint=%s\n", server.httpPort(),
                 server.httpsPort(), certificate ? certificate->fingerprint().c_str() : "-");
@@ -59,6 +62,7 @@ int run(const CommandLine &options, const sigset_t &stopSignals)
     int received = 0;
     sigwait(&stopSignals, &received);
     state.stop.raise();
+    homePages.stop();
     server.stop();
     return 0;
 }

@@ -48,7 +48,7 @@ int runExport(const ProbeOptions &options)
     if (!ok || channel < 0 || !from.isValid() || !to.isValid() || out.isEmpty()) {
         ProbeSession::printError(QStringLiteral(
             "wp-probe export: needs --channel (from 0), --from and --to (ISO 8601) and --out FILE.mp4"));
-        return 2;
+        return 64;
     }
     ProbeSession session(options);
     if (const int status = session.login())
@@ -61,7 +61,7 @@ int runExport(const ProbeOptions &options)
     if (!session.runUntil([&] { return progress.finished || progress.failed; })) {
         ProbeSession::printError(QStringLiteral("wp-probe export: timed out"));
         manager.cancelExportMedia();
-        return 1;
+        return 2;
     }
     if (progress.failed)
         return 1;
@@ -77,7 +77,8 @@ const ProbeCommandRegistrar registrar({QStringLiteral("export"), QStringLiteral(
   the channel has sound); --alarm: alarm recordings only. Prints
   "progress N" as the export goes, "report N" for each report code and
   "frames N" at the end; exits 0 when the file is complete, 1 when the
-  export failed (the file at F, if any, is left as it was).)"),
+  export failed, 2 when it did not end within the time-out (the file at F,
+  if any, is then left as it was).)"),
                                        runExport});
 
 } // namespace

@@ -27,6 +27,22 @@ QDateTime readTime(const QString &text)
     return QDateTime::fromString(text, Qt::ISODate);
 }
 
+QString nameOf(KLPlaybackStreamEnd end)
+{
+    switch (end) {
+    case KLPlaybackStreamEnd::Finished:
+        return QStringLiteral("finished");
+    case KLPlaybackStreamEnd::TimedOut:
+        return QStringLiteral("timed out");
+    case KLPlaybackStreamEnd::Failed:
+        return QStringLiteral("failed");
+    case KLPlaybackStreamEnd::StreamError:
+        return QStringLiteral("stream error");
+    default: // a kind added later still prints
+        return QString::number(int(end));
+    }
+}
+
 // Prints every session event and status, and each new second of picture time.
 class PlaybackProbeWindow : public KLPlaybackSessionControlManagerDelegate, public KLPlaybackStreamManagerDelegate {
 public:
@@ -69,8 +85,7 @@ public:
     }
     void playbackStreamDidEnd(KLPlaybackStreamEnd end) override
     {
-        static const char *const names[] = {"finished", "timed out", "failed"};
-        printLine(QStringLiteral("stream ended: %1").arg(QLatin1String(names[int(end)])));
+        printLine(QStringLiteral("stream ended: %1").arg(nameOf(end)));
     }
 
     bool saw(const QString &name) const { return m_events.contains(name); }
@@ -141,25 +156,32 @@ int runPlayback(const ProbeOptions &given)
     manager.setWindow_delegate(&window);
     manager.setDelegate(&window);
 
+    // However the command ends, a session the server opened for it is
+    // closed, even when the time-out has passed.
+    const auto closeAndExit = [&](int status) {
+        session.runUntilCleanedUp([&] { return window.saw(QStringLiteral("open")) || window.failed(); });
+        if (!manager.getSessionID().isEmpty()) {
+            manager.stopAndClose();
+            session.runUntilCleanedUp([&] { return window.saw(QStringLiteral("stopped and closed")); });
+        }
+        return status;
+    };
+
     manager.openSession();
     if (!session.runUntil([&] { return window.saw(QStringLiteral("open")) || window.failed(); }) || window.failed())
-        return 1;
+        return closeAndExit(1);
     manager.play();
-    if (!session.runUntil([&] { return window.pictures > 0 || window.failed(); }) || window.failed()) {
-        manager.stopAndClose();
-        session.runUntil([&] { return window.saw(QStringLiteral("stopped and closed")); });
-        return 1;
-    }
+    if (!session.runUntil([&] { return window.pictures > 0 || window.failed(); }) || window.failed())
+        return closeAndExit(1);
     if (seek.isValid())
         manager.setPlaybackPositionWithTimeStamp(KLNVRDateExtensions::playbackControlTimeString(seek));
     if (speed >= 0)
         manager.setPlaybackSpeed(quint64(speed));
     session.runFor(qint64(seconds) * 1000);
 
-    manager.stopAndClose();
-    session.runUntil([&] { return window.saw(QStringLiteral("stopped and closed")); });
+    const int status = closeAndExit(window.pictures > 0 ? 0 : 1);
     printLine(QStringLiteral("pictures %1").arg(window.pictures));
-    return window.pictures > 0 ? 0 : 1;
+    return status;
 }
 
 const ProbeCommandRegistrar registrar({QStringLiteral("playback"), QStringLiteral(R"(playback --channel C --from T --to T [--seek T] [--speed S] [--seconds N]
@@ -173,7 +195,8 @@ const ProbeCommandRegistrar registrar({QStringLiteral("playback"), QStringLitera
     event NAME          each session event (open, playing, seeked, error CODE,
                         stopped and closed, ...)
     status N            each stream status as it changes
-    stream ended: WHY   the stream stopped by itself (finished, timed out, failed)
+    stream ended: WHY   the stream stopped by itself (finished, timed out,
+                        failed, stream error)
     picture TIME UTC    the time of the pictures, once per new second
     pictures P          the number of pictures
   Exits 1 when the session did not open or no picture arrived.)"),

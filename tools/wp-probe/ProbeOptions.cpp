@@ -85,7 +85,9 @@ Options of every command:
 Exit status of every command:
   0  done
   1  the login (or the command's own request) failed; standard error says why,
-     a login failure as "login failed: <domain> <code>: <text>"
+     a login failure as "login failed: <domain> <code>: <text>"; a login
+     refused over the server's certificate (codes 8 and 9) also prints its
+     fingerprint and the --pin option that trusts it
   2  no answer within the time-out
   64 the command line was not usable
 )");

@@ -16,6 +16,23 @@ namespace {
 
 // How long the service must have had nothing to do before the records count as complete.
 constexpr qint64 kQuietMilliseconds = 1500;
+// How long the clean-up of a command may take beyond the time-out.
+constexpr qint64 kCleanUpMilliseconds = 5000;
+
+// What to do about a login refused over the server's certificate.
+void printCertificateAdvice(const KLError &failure)
+{
+    if (failure.certificateFingerprint.isEmpty())
+        return;
+    ProbeSession::printError(
+        QStringLiteral("The server's certificate has the SHA-256 fingerprint %1.").arg(failure.certificateFingerprint));
+    if (failure.code == KLOperationErrorCertificateMismatch)
+        ProbeSession::printError(QStringLiteral("It is not the certificate pinned with --pin. Only if the server's "
+                                                "certificate was replaced on purpose, pin the new one:"));
+    else
+        ProbeSession::printError(QStringLiteral("If you know it to be the server's own certificate, trust it by adding:"));
+    ProbeSession::printError(QStringLiteral("  --pin %1").arg(failure.certificateFingerprint));
+}
 
 } // namespace
 
@@ -37,9 +54,20 @@ void ProbeSession::printError(const QString &text)
 
 bool ProbeSession::runUntil(const std::function<bool()> &done)
 {
-    const qint64 deadline = qint64(mOptions.timeoutSeconds * 1000.0);
+    return turnUntil(done, mClock, qint64(mOptions.timeoutSeconds * 1000.0));
+}
+
+bool ProbeSession::runUntilCleanedUp(const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    return turnUntil(done, clock, kCleanUpMilliseconds);
+}
+
+bool ProbeSession::turnUntil(const std::function<bool()> &done, const QElapsedTimer &clock, qint64 limit)
+{
     while (!done()) {
-        if (mClock.elapsed() > deadline)
+        if (clock.elapsed() > limit)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         wp::MainThread::drain();
@@ -85,6 +113,7 @@ int ProbeSession::login()
     if (const auto &failure = mListener->error()) {
         printError(QStringLiteral("login failed: %1 %2: %3").arg(failure->domain).arg(failure->code)
                        .arg(failure->description));
+        printCertificateAdvice(*failure);
         return 1;
     }
     if (!waitUntilQuiet(false)) {

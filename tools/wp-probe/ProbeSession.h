@@ -29,6 +29,10 @@ public:
     bool runUntil(const std::function<bool()> &done);
     // Turns the main event loop for `milliseconds` (bounded by the time-out).
     void runFor(qint64 milliseconds);
+    // Turns the main event loop until `done` holds, for a few seconds even
+    // when the time-out has passed: what a command owes the server before it
+    // exits (closing a playback session) is not cut short by the time-out.
+    bool runUntilCleanedUp(const std::function<bool()> &done);
     // Turns the main loop until the service has had no server query (and,
     // with `recordingLists`, no recording-file listing) waiting or running for
     // a while, so that every answer has been stored. False on the time-out.
@@ -41,6 +45,8 @@ public:
     static void printError(const QString &text);
 
 private:
+    static bool turnUntil(const std::function<bool()> &done, const QElapsedTimer &clock, qint64 limitMilliseconds);
+
     ProbeOptions mOptions;
     std::shared_ptr<ProbeListener> mListener;
     std::shared_ptr<KLNVRServer> mServer;

@@ -57,11 +57,7 @@ int CDZMxPEGDecoder::decode(MediaFrameData *data)
         return fail("CDZMxPEGDecoder::DecodeFrame - !(FFD8FFE0).\n");
     if (!decoder())
         return fail("CDZMxPEGDecoder::DecodeFrame - pLib==NULL.\n");
-    int width = 0, height = 0;
-    outputSize(*data, width, height);
-    const std::size_t pictureBytes = std::size_t(getWidth()) * std::size_t(getHeight()) * 3;
-    if (size < kMinFrameSize || size + 2 > m_inputCapacity || data->outputCapacity < pictureBytes
-        || data->outputCapacity < std::size_t(width) * std::size_t(height) * 3)
+    if (size < kMinFrameSize || size + 2 > m_inputCapacity || data->outputCapacity < outputBytes(*data))
         return fail("CDZMxPEGDecoder::DecodeFrame - BufferSize error.\n");
     std::size_t end = kFirstEndMarkerOffset;
     while (end + 1 < size && !(in[end] == 0xFF && in[end + 1] == 0xD9))

@@ -2,9 +2,8 @@
 
 #include "codec/MediaFrameData.h"
 
-LibavVideoCodec::LibavVideoCodec(int avCodecId, CodecID codecId, bool acceptPartialFrames)
+LibavVideoCodec::LibavVideoCodec(int avCodecId, CodecID codecId)
     : m_avCodecId(avCodecId)
-    , m_acceptPartialFrames(acceptPartialFrames)
     , m_codecId(codecId)
 {
 }
@@ -19,7 +18,7 @@ int LibavVideoCodec::init(int width, int height, int)
 {
     if (width <= 0 || height <= 0)
         return -1;
-    auto decoder = std::make_unique<LibavVideoDecoder>(m_avCodecId, m_acceptPartialFrames);
+    auto decoder = std::make_unique<LibavVideoDecoder>(m_avCodecId);
     if (!decoder->isOpen())
         return -1;
     m_decoder = std::move(decoder);
@@ -42,11 +41,36 @@ int LibavVideoCodec::decodeInput(MediaFrameData &data)
     return m_decoder->decode(data.pInputData, data.inputHeader.dwFrameSize);
 }
 
-bool LibavVideoCodec::writePicture(MediaFrameData &data)
+namespace {
+
+LibavVideoDecoder::RgbLayout layoutFor(const MediaFrameData &data)
 {
+    return data.requestedOutputFormat == wp::media::kOutputRGB32 ? LibavVideoDecoder::RgbLayout::Rgb32
+                                                                 : LibavVideoDecoder::RgbLayout::Rgb24;
+}
+
+} // namespace
+
+std::size_t LibavVideoCodec::outputBytes(const MediaFrameData &data) const
+{
+    if (data.requestedOutputFormat == wp::media::kOutputDecoded)
+        return 0;
     int width = 0, height = 0;
     outputSize(data, width, height);
-    // Only RGB24 is produced: the one format the front end asks for.
-    data.outputFormat = wp::media::kOutputRGB24;
-    return m_decoder && m_decoder->convertToRGB24(data.pOutputData, data.outputCapacity, width, height);
+    return std::size_t(width) * std::size_t(height) * std::size_t(LibavVideoDecoder::bytesPerPixel(layoutFor(data)));
+}
+
+bool LibavVideoCodec::writePicture(MediaFrameData &data)
+{
+    if (data.requestedOutputFormat == wp::media::kOutputDecoded) {
+        data.outputFormat = wp::media::kOutputDecoded;
+        data.decodedFrame = m_decoder ? m_decoder->lastPicture() : DecodedVideoFrame();
+        return !data.decodedFrame.isNull();
+    }
+    int width = 0, height = 0;
+    outputSize(data, width, height);
+    const auto layout = layoutFor(data);
+    data.outputFormat = layout == LibavVideoDecoder::RgbLayout::Rgb32 ? wp::media::kOutputRGB32
+                                                                      : wp::media::kOutputRGB24;
+    return m_decoder && m_decoder->convertToRGB(data.pOutputData, data.outputCapacity, width, height, layout);
 }

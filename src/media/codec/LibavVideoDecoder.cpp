@@ -48,7 +48,7 @@ AVPixelFormat plainFormat(AVPixelFormat format, bool &fullRange)
 
 } // namespace
 
-LibavVideoDecoder::LibavVideoDecoder(int avCodecId, bool acceptPartialFrames)
+LibavVideoDecoder::LibavVideoDecoder(int avCodecId)
 {
     const AVCodec *codec = avcodec_find_decoder(static_cast<AVCodecID>(avCodecId));
     if (!codec)
@@ -60,8 +60,6 @@ LibavVideoDecoder::LibavVideoDecoder(int avCodecId, bool acceptPartialFrames)
     if (!context || !m_frame || !m_received || !m_packet)
         return;
     context->thread_count = 1;
-    if (acceptPartialFrames)
-        context->flags2 |= AV_CODEC_FLAG2_CHUNKS;
     if (avcodec_open2(context.get(), codec, nullptr) < 0)
         return;
     m_context = std::move(context);
@@ -106,18 +104,26 @@ int LibavVideoDecoder::decode(const std::uint8_t *data, std::size_t size)
     return got ? 0 : wp::media::kDecodeNeedMoreData;
 }
 
+DecodedVideoFrame LibavVideoDecoder::lastPicture() const
+{
+    return m_hasPicture ? DecodedVideoFrame::referencing(m_frame.get()) : DecodedVideoFrame();
+}
+
 int LibavVideoDecoder::pictureWidth() const { return m_hasPicture ? m_frame->width : 0; }
 int LibavVideoDecoder::pictureHeight() const { return m_hasPicture ? m_frame->height : 0; }
 
-bool LibavVideoDecoder::convertToRGB24(std::uint8_t *out, std::size_t capacity, int width, int height)
+bool LibavVideoDecoder::convertToRGB(std::uint8_t *out, std::size_t capacity, int width, int height,
+                                     RgbLayout layout)
 {
+    const int pixelBytes = bytesPerPixel(layout);
     if (!m_hasPicture || !out || width <= 0 || height <= 0
-        || std::size_t(width) * std::size_t(height) * 3 > capacity)
+        || std::size_t(width) * std::size_t(height) * std::size_t(pixelBytes) > capacity)
         return false;
     bool fullRange = false;
     const AVPixelFormat source = plainFormat(static_cast<AVPixelFormat>(m_frame->format), fullRange);
+    const AVPixelFormat target = layout == RgbLayout::Rgb32 ? AV_PIX_FMT_RGB32 : AV_PIX_FMT_RGB24;
     SwsContext *sws = sws_getCachedContext(m_sws.release(), m_frame->width, m_frame->height, source, width,
-                                           height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                           height, target, SWS_BILINEAR, nullptr, nullptr, nullptr);
     m_sws.reset(sws);
     if (!sws)
         return false;
@@ -130,6 +136,6 @@ bool LibavVideoDecoder::convertToRGB24(std::uint8_t *out, std::size_t capacity, 
             sws_setColorspaceDetails(sws, inv, 1, table, dstRange, brightness, contrast, saturation);
     }
     std::uint8_t *planes[4] = {out, nullptr, nullptr, nullptr};
-    int strides[4] = {width * 3, 0, 0, 0};
+    int strides[4] = {width * pixelBytes, 0, 0, 0};
     return sws_scale(sws, m_frame->data, m_frame->linesize, 0, m_frame->height, planes, strides) == height;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "decoder/DecodedVideoFrame.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -9,15 +11,14 @@ struct AVFrame;
 struct AVPacket;
 struct SwsContext;
 
-// One libavcodec video decoder and its RGB24 converter, the engine under the
+// One libavcodec video decoder and its RGB converter, the engine under the
 // video codec classes. Frame threading stays off: every frame it delays would
 // be a frame of latency on a live tile.
 class LibavVideoDecoder {
 public:
     // libavcodec's codec id, kept as an int so that no FFmpeg header leaks out.
-    // With acceptPartialFrames a packet may hold part of a picture (parameter
-    // sets alone, say): the decoder then waits for the rest instead of failing.
-    explicit LibavVideoDecoder(int avCodecId, bool acceptPartialFrames = false);
+    // Each packet is taken as a whole picture.
+    explicit LibavVideoDecoder(int avCodecId);
     ~LibavVideoDecoder();
     LibavVideoDecoder(const LibavVideoDecoder &) = delete;
     LibavVideoDecoder &operator=(const LibavVideoDecoder &) = delete;
@@ -29,9 +30,15 @@ public:
     int decode(const std::uint8_t *data, std::size_t size);
     int pictureWidth() const;
     int pictureHeight() const;
-    // Converts (and scales) the last picture into packed RGB24 rows of
-    // width * 3 bytes; false when it does not fit the capacity or fails.
-    bool convertToRGB24(std::uint8_t *out, std::size_t capacity, int width, int height);
+    // A reference to the last picture as decoded; null before the first.
+    DecodedVideoFrame lastPicture() const;
+
+    enum class RgbLayout { Rgb24, Rgb32 };
+    static int bytesPerPixel(RgbLayout layout) { return layout == RgbLayout::Rgb32 ? 4 : 3; }
+    // Converts and scales the last picture in one pass into packed rows of
+    // width * bytesPerPixel bytes; false when it does not fit the capacity or
+    // fails. Rgb32 words are 0xffRRGGBB in the machine's byte order.
+    bool convertToRGB(std::uint8_t *out, std::size_t capacity, int width, int height, RgbLayout layout);
 
 private:
     struct ContextDeleter { void operator()(AVCodecContext *c) const; };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "codec/CodecID.h"
+#include "decoder/DecodedVideoFrame.h"
 #include "frame/MediaFrameHeader.h"
 
 #include <cstddef>
@@ -9,6 +10,10 @@
 // Requested and produced output formats of the video codecs.
 namespace wp::media {
 inline constexpr std::uint32_t kOutputRGB24 = 1;
+// 0xffRRGGBB words: QImage::Format_RGB32, which QPainter draws without converting.
+inline constexpr std::uint32_t kOutputRGB32 = 2;
+// No conversion: the codec's own picture goes to decodedFrame.
+inline constexpr std::uint32_t kOutputDecoded = 3;
 } // namespace wp::media
 
 // The in/out record handed to every codec. The buffers belong to the caller;
@@ -24,7 +29,10 @@ struct MediaFrameData {
     // Video codecs read dwFrameSize input bytes, audio codecs
     // dwFrameSize - dwReserved.
     AudioFrameHeader inputHeader;
-    // Video: dwWidth x dwHeight is the picture to produce. Audio: dwFrameSize
+    // Video: dwWidth x dwHeight is the picture to produce (scaled when it is
+    // not the frame's size). Audio: dwFrameSize
     // is the produced byte count, with its rate, bits and channels.
     AudioFrameHeader outputHeader;
+    // Video with kOutputDecoded: the picture, the output buffer left untouched.
+    DecodedVideoFrame decodedFrame;
 };

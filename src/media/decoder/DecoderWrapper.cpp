@@ -2,7 +2,9 @@
 
 #include "frame/MediaFrameHeader.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 
 #include <chrono>
 #include <cstring>
@@ -27,6 +29,23 @@ double nowMilliseconds()
 {
     using namespace std::chrono;
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The platform's JPEG decoder, scaling while it decodes when a size is given.
+QImage decodeJpeg(const char *data, std::size_t size, QSize outputSize)
+{
+    QByteArray bytes = QByteArray::fromRawData(data, qsizetype(size));
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, "JPEG");
+    if (outputSize.isValid())
+        reader.setScaledSize(outputSize);
+    const QImage picture = reader.read();
+    if (picture.isNull())
+        return {};
+    if (outputSize.isValid() && picture.size() != outputSize)
+        return picture.scaled(outputSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_RGB32);
+    return picture.convertToFormat(QImage::Format_RGB32);
 }
 
 bool isPlayableAsIs(CodecID id)
@@ -153,6 +172,12 @@ void DecoderWrapper::PushFrame(const char *frame, std::size_t size)
     m_queueChanged.notify_one();
 }
 
+void DecoderWrapper::setRequestedSize(std::shared_ptr<const RequestedPictureSize> size)
+{
+    std::lock_guard lock(m_queueLock);
+    m_requestedSize = std::move(size);
+}
+
 void DecoderWrapper::keepEveryFrame(std::function<void()> onRoom)
 {
     std::lock_guard lock(m_queueLock);
@@ -202,6 +227,7 @@ void DecoderWrapper::decodeLoop()
     for (;;) {
         QByteArray frame;
         std::function<void()> onRoom;
+        QSize outputSize;
         {
             std::unique_lock lock(m_queueLock);
             m_queueChanged.wait(lock, [this] { return m_bAbort || !m_queueFrame.empty(); });
@@ -214,13 +240,15 @@ void DecoderWrapper::decodeLoop()
                 onRoom = m_onRoom;
             }
             m_decoding = true;
+            if (m_requestedSize)
+                outputSize = m_requestedSize->get();
         }
         if (onRoom)
             onRoom();
         VideoFrameHeader header;
         header.read(frame.constData(), std::size_t(frame.size()));
         if (isVideoFrame(header))
-            decodeVideoFrame(frame);
+            decodeVideoFrame(frame, outputSize);
         else
             decodeAudioFrame(frame);
         std::function<void()> whenEmpty;
@@ -241,14 +269,31 @@ void DecoderWrapper::resetVideo(CodecID codec)
     m_VideoMediaData.inputType = codec;
 }
 
+ImageInfo DecoderWrapper::pictureInfo(const VideoFrameHeader &header, CodecID codec)
+{
+    return ImageInfo::fromHeader(header, codec, m_frameRate.addPicture(nowMilliseconds()));
+}
+
 void DecoderWrapper::reportPicture(const QImage &picture, const VideoFrameHeader &header, CodecID codec)
 {
-    const ImageInfo info = ImageInfo::fromHeader(header, codec, m_frameRate.addPicture(nowMilliseconds()));
+    const ImageInfo info = pictureInfo(header, codec);
     if (delegateGrapper)
         delegateGrapper->decodedFrameImage(picture, info);
 }
 
-void DecoderWrapper::decodeVideoFrame(const QByteArray &frame)
+bool DecoderWrapper::decodeIntoRecord(const char *media, const AudioFrameHeader &header)
+{
+    m_VideoMediaData.pInputData = reinterpret_cast<const std::uint8_t *>(media);
+    m_VideoMediaData.inputHeader = header;
+    const int result = ippVideoDec.decode(&m_VideoMediaData);
+    m_VideoMediaData.pOutputData = nullptr;
+    m_VideoMediaData.outputCapacity = 0;
+    if (result == -1)
+        ippVideoDec.reset();
+    return result == 0;
+}
+
+void DecoderWrapper::decodeVideoFrame(const QByteArray &frame, QSize outputSize)
 {
     AudioFrameHeader header; // the queued copy is always longer than 64 bytes
     header.read(frame.constData(), std::size_t(frame.size()));
@@ -256,40 +301,46 @@ void DecoderWrapper::decodeVideoFrame(const QByteArray &frame)
     const char *media = frame.constData() + kVideoFrameHeaderSize + header.dwReserved;
 
     if (m_UseNativeDecoder.load() && codec == wp::media::kCodecJpeg) {
-        QImage picture = QImage::fromData(reinterpret_cast<const uchar *>(media), int(header.dwFrameSize), "JPEG");
+        const QImage picture = decodeJpeg(media, header.dwFrameSize, outputSize);
         if (!picture.isNull())
-            reportPicture(picture.convertToFormat(QImage::Format_RGB888), header, codec);
+            reportPicture(picture, header, codec);
         return;
     }
-
     if (!CIPPVideoDecoder::isPictureSizeSupported(header.dwWidth, header.dwHeight))
         return;
     if (ippVideoDec.isNeedReset(header))
         resetVideo(codec);
-    // The codec writes straight into the pixels the picture will own: no
-    // second copy, and the owner's picture stays valid after later frames.
-    const std::size_t rowBytes = std::size_t(header.dwWidth) * 3;
-    const std::size_t bytes = rowBytes * header.dwHeight;
+
+    if (m_handOverDecoded.load()) {
+        m_VideoMediaData.requestedOutputFormat = wp::media::kOutputDecoded;
+        m_VideoMediaData.outputHeader = header;
+        const bool decoded = decodeIntoRecord(media, header);
+        const DecodedVideoFrame picture = std::exchange(m_VideoMediaData.decodedFrame, DecodedVideoFrame());
+        if (decoded && !picture.isNull() && delegateGrapper)
+            delegateGrapper->decodedVideoFrame(picture, pictureInfo(header, codec));
+        return;
+    }
+
+    const int width = outputSize.isValid() ? outputSize.width() : int(header.dwWidth);
+    const int height = outputSize.isValid() ? outputSize.height() : int(header.dwHeight);
+    // The codec scales and converts straight into the pixels the picture
+    // will own: no second copy, and the owner's picture stays valid after
+    // later frames.
+    const std::size_t rowBytes = std::size_t(width) * 4;
+    const std::size_t bytes = rowBytes * std::size_t(height);
     auto pixels = m_pictureBuffers.take(bytes);
     if (!pixels)
         return;
-    m_VideoMediaData.pInputData = reinterpret_cast<const std::uint8_t *>(media);
     m_VideoMediaData.pOutputData = pixels.get();
     m_VideoMediaData.outputCapacity = bytes;
-    m_VideoMediaData.requestedOutputFormat = wp::media::kOutputRGB24;
-    m_VideoMediaData.inputHeader = header;
+    m_VideoMediaData.requestedOutputFormat = wp::media::kOutputRGB32;
     m_VideoMediaData.outputHeader = header;
-    const int result = ippVideoDec.decode(&m_VideoMediaData);
-    m_VideoMediaData.pOutputData = nullptr;
-    m_VideoMediaData.outputCapacity = 0;
-    if (result == -1) {
-        ippVideoDec.reset();
+    m_VideoMediaData.outputHeader.dwWidth = std::uint32_t(width);
+    m_VideoMediaData.outputHeader.dwHeight = std::uint32_t(height);
+    if (!decodeIntoRecord(media, header))
         return;
-    }
-    if (result != 0)
-        return;
-    const QImage picture = m_pictureBuffers.wrap(std::move(pixels), int(header.dwWidth), int(header.dwHeight),
-                                                 qsizetype(rowBytes), QImage::Format_RGB888);
+    const QImage picture =
+        m_pictureBuffers.wrap(std::move(pixels), width, height, qsizetype(rowBytes), QImage::Format_RGB32);
     if (picture.isNull())
         return;
     reportPicture(picture, header, codec);
@@ -385,20 +436,18 @@ QImage DecoderWrapper::DecodeVideoFrame(const char *frame, std::size_t size)
     const CodecID codec = getInputDataType(full);
     const char *media = copy.constData() + kVideoFrameHeaderSize + full.dwReserved;
 
-    if (m_UseNativeDecoder.load() && codec == wp::media::kCodecJpeg) {
-        const QImage picture = QImage::fromData(reinterpret_cast<const uchar *>(media), int(full.dwFrameSize), "JPEG");
-        return picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_RGB888);
-    }
+    if (m_UseNativeDecoder.load() && codec == wp::media::kCodecJpeg)
+        return decodeJpeg(media, full.dwFrameSize, QSize());
     if (!CIPPVideoDecoder::isPictureSizeSupported(full.dwWidth, full.dwHeight))
         return {};
-    const std::size_t rowBytes = std::size_t(full.dwWidth) * 3;
+    const std::size_t rowBytes = std::size_t(full.dwWidth) * 4;
     std::vector<std::uint8_t> pixels(rowBytes * full.dwHeight);
     MediaFrameData data;
     data.inputType = codec;
     data.pInputData = reinterpret_cast<const std::uint8_t *>(media);
     data.pOutputData = pixels.data();
     data.outputCapacity = pixels.size();
-    data.requestedOutputFormat = wp::media::kOutputRGB24;
+    data.requestedOutputFormat = wp::media::kOutputRGB32;
     data.inputHeader = full;
     data.outputHeader = full;
     std::lock_guard lock(m_singleFrameLock);
@@ -407,6 +456,6 @@ QImage DecoderWrapper::DecodeVideoFrame(const char *frame, std::size_t size)
         m_singleFrameVideoDec.reset();
     if (result != 0)
         return {};
-    return QImage(pixels.data(), int(full.dwWidth), int(full.dwHeight), qsizetype(rowBytes), QImage::Format_RGB888)
+    return QImage(pixels.data(), int(full.dwWidth), int(full.dwHeight), qsizetype(rowBytes), QImage::Format_RGB32)
         .copy();
 }

@@ -6,6 +6,7 @@
 #include "decoder/DecoderWrapperDelegate.h"
 #include "decoder/KLFrameRateAverage.h"
 #include "decoder/PictureBufferPool.h"
+#include "decoder/RequestedPictureSize.h"
 
 #include <QByteArray>
 
@@ -41,6 +42,15 @@ public:
     // false: decode every frame (export). true (the default): JPEG pictures
     // come from the image decoder and playable audio is handed on as it is.
     void useNativeDecoder(bool native) { m_UseNativeDecoder.store(native); }
+    // true: pictures go to decodedVideoFrame as the codec made them, with no
+    // conversion (for an export, which encodes them again); the requested
+    // size does not apply. false (the default): RGB32 to decodedFrameImage.
+    void handOverDecodedFrames(bool decoded) { m_handOverDecoded.store(decoded); }
+
+    // Pictures are converted to the size this holds from the next picture
+    // on (their own size while it is empty or unset). The owner keeps
+    // writing it; the front end only reads it.
+    void setRequestedSize(std::shared_ptr<const RequestedPictureSize> size);
 
     // Queues a copy of one complete frame, or drops it.
     void PushFrame(const char *frame, std::size_t size);
@@ -62,7 +72,8 @@ public:
 
     // Decodes one complete video frame at once on the calling thread, apart
     // from the queue, its thread and its codec (a front end made for this
-    // alone needs no delegate). A null picture when the frame gives none.
+    // alone needs no delegate). An RGB32 picture at the frame's size, or a
+    // null picture when the frame gives none.
     QImage DecodeVideoFrame(const char *frame, std::size_t size);
 
     static bool isVideoFrame(const VideoFrameHeader &header);
@@ -82,13 +93,17 @@ private:
 
     static bool rewriteVideoContainer(QByteArray &frame, std::size_t size);
     void decodeLoop();
-    void decodeVideoFrame(const QByteArray &frame);
+    void decodeVideoFrame(const QByteArray &frame, QSize outputSize);
     void decodeAudioFrame(const QByteArray &frame);
     void resetVideo(CodecID codec);
+    // Decodes with the record as filled in for the output; true for a picture.
+    bool decodeIntoRecord(const char *media, const AudioFrameHeader &header);
+    ImageInfo pictureInfo(const VideoFrameHeader &header, CodecID codec);
     void reportPicture(const QImage &picture, const VideoFrameHeader &header, CodecID codec);
 
     DecoderWrapperDelegate *const delegateGrapper;
     std::atomic<bool> m_UseNativeDecoder{true};
+    std::atomic<bool> m_handOverDecoded{false};
 
     std::mutex m_queueLock;
     std::condition_variable m_queueChanged;
@@ -100,6 +115,7 @@ private:
     bool m_producerPaused = false;
     bool m_decoding = false;            // a frame taken from the queue is being decoded
     std::function<void()> m_whenEmpty;
+    std::shared_ptr<const RequestedPictureSize> m_requestedSize;
     std::thread threadDecode;
 
     // DecodeVideoFrame() only.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decoder/AudioInfo.h"
+#include "decoder/DecodedVideoFrame.h"
 #include "decoder/ImageInfo.h"
 
 #include <QByteArray>
@@ -11,7 +12,12 @@
 class DecoderWrapperDelegate {
 public:
     virtual ~DecoderWrapperDelegate() = default;
-    // An RGB24 picture (QImage::Format_RGB888) that owns its pixels.
+    // A picture in QImage::Format_RGB32 (drawn by QPainter without a
+    // conversion) that owns its pixels, at the requested size or else the
+    // frame's own.
     virtual void decodedFrameImage(const QImage &, const ImageInfo &) {}
     virtual void decodedFrameAudio(const QByteArray &, const AudioInfo &) {}
+    // Instead of decodedFrameImage when the front end hands over decoded
+    // frames: the codec's own picture, unconverted.
+    virtual void decodedVideoFrame(const DecodedVideoFrame &, const ImageInfo &) {}
 };

@@ -48,25 +48,46 @@ namespace {
 // The picture's pixels stay owned by its QImage, which outlives the scaling.
 void keepPixels(void *, std::uint8_t *) {}
 
-// Converting a 1080p picture from RGB24 takes milliseconds, as long as the
+// JPEG decoders report full-range YUV under the old "J" formats; the scaler
+// wants the plain format with the range said apart.
+AVPixelFormat plainFormat(AVPixelFormat format, bool &fullRange)
+{
+    fullRange = true;
+    switch (format) {
+    case AV_PIX_FMT_YUVJ420P: return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P: return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P: return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P: return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ411P: return AV_PIX_FMT_YUV411P;
+    default:
+        fullRange = false;
+        return format;
+    }
+}
+
+// Converting a 1080p picture from RGB takes milliseconds, as long as the
 // encoder's own share of the calling thread: the scaler cuts the picture into
 // slices on threads of its own.
-SwsPtr makeScaler(int sourceWidth, int sourceHeight, int width, int height)
+SwsPtr makeScaler(int sourceWidth, int sourceHeight, AVPixelFormat sourceFormat, int width, int height)
 {
     SwsPtr scaler(sws_alloc_context());
     if (!scaler)
         return nullptr;
+    bool fullRange = false;
+    const AVPixelFormat plain = plainFormat(sourceFormat, fullRange);
     SwsContext *s = scaler.get();
     av_opt_set_int(s, "srcw", sourceWidth, 0);
     av_opt_set_int(s, "srch", sourceHeight, 0);
-    av_opt_set_int(s, "src_format", AV_PIX_FMT_RGB24, 0);
+    av_opt_set_int(s, "src_format", plain, 0);
+    av_opt_set_int(s, "src_range", fullRange ? 1 : 0, 0);
     av_opt_set_int(s, "dstw", width, 0);
     av_opt_set_int(s, "dsth", height, 0);
     av_opt_set_int(s, "dst_format", AV_PIX_FMT_YUV420P, 0);
-    // At the same size only the chroma is halved. RGB made from 4:2:0 video
-    // holds one chroma sample per 2x2 block, so taking one sample back keeps
-    // the colours about as well as the bilinear filter at a third of its
-    // cost; other sizes are scaled bilinearly.
+    av_opt_set_int(s, "dst_range", 0, 0);
+    // At the same size only the chroma is resampled. Pictures made from
+    // 4:2:0 video hold one chroma sample per 2x2 block, so taking one sample
+    // back keeps the colours about as well as the bilinear filter at a third
+    // of its cost; other sizes are scaled bilinearly.
     const bool sameSize = sourceWidth == width && sourceHeight == height;
     av_opt_set_int(s, "sws_flags", sameSize ? SWS_POINT : SWS_BILINEAR, 0);
     av_opt_set_int(s, "threads", 0, 0); // one slice per processor
@@ -77,42 +98,72 @@ SwsPtr makeScaler(int sourceWidth, int sourceHeight, int width, int height)
 
 } // namespace
 
-bool ExportVideoEncoder::fillFrame(const QImage &source)
+bool ExportVideoEncoder::fillFrame(const AVFrame &picture)
 {
-    const QImage picture = source.format() == QImage::Format_RGB888 ? source
-                                                                     : source.convertToFormat(QImage::Format_RGB888);
-    if (picture.isNull())
-        return false;
     AVFrame *f = m_frame.get();
-    // Keeps the scaler while the picture size stays, replaces it otherwise.
-    if (!m_scaler || picture.width() != m_scalerWidth || picture.height() != m_scalerHeight) {
-        m_scaler = makeScaler(picture.width(), picture.height(), f->width, f->height);
-        m_scalerWidth = picture.width();
-        m_scalerHeight = picture.height();
+    const auto format = AVPixelFormat(picture.format);
+    // Keeps the scaler while the picture size and format stay, replaces it otherwise.
+    if (!m_scaler || picture.width != m_scalerWidth || picture.height != m_scalerHeight
+        || int(format) != m_scalerFormat) {
+        m_scaler = makeScaler(picture.width, picture.height, format, f->width, f->height);
+        m_scalerWidth = picture.width;
+        m_scalerHeight = picture.height;
+        m_scalerFormat = format;
     }
-    if (!m_scaler || av_frame_make_writable(f) < 0)
+    // The frame API is the one that runs the scaler's slice threads.
+    return m_scaler && av_frame_make_writable(f) >= 0 && sws_scale_frame(m_scaler.get(), f, &picture) >= 0;
+}
+
+bool ExportVideoEncoder::encode(const AVFrame &picture, std::int64_t milliseconds, const ExportPacketSink &sink)
+{
+    const AVCodecContext *c = m_context.get();
+    if (picture.format == c->pix_fmt && picture.width == c->width && picture.height == c->height) {
+        // The decoder's planes go to libx264 as they are, which copies them
+        // into its own pictures before it returns.
+        FramePtr reference(av_frame_alloc());
+        if (!reference || av_frame_ref(reference.get(), &picture) < 0)
+            return false;
+        // Nothing of the source's coding reaches the encoder: it picks its
+        // own picture types and adds no side data of the camera's.
+        reference->pict_type = AV_PICTURE_TYPE_NONE;
+        while (reference->nb_side_data > 0)
+            av_frame_remove_side_data(reference.get(), reference->side_data[0]->type);
+        return send(reference.get(), milliseconds, sink);
+    }
+    if (!fillFrame(picture))
+        return false;
+    return send(m_frame.get(), milliseconds, sink);
+}
+
+bool ExportVideoEncoder::encode(const QImage &source, std::int64_t milliseconds, const ExportPacketSink &sink)
+{
+    // RGB32 as decoded pictures come, RGB24 as they came before; other
+    // layouts are brought to RGB32 first.
+    const bool packed24 = source.format() == QImage::Format_RGB888;
+    const QImage picture = packed24 || source.format() == QImage::Format_RGB32
+        ? source
+        : source.convertToFormat(QImage::Format_RGB32);
+    if (picture.isNull())
         return false;
     FramePtr input(av_frame_alloc());
     if (!input)
         return false;
-    input->format = AV_PIX_FMT_RGB24;
+    input->format = packed24 ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_RGB32;
     input->width = picture.width();
     input->height = picture.height();
     // Read only: const_cast only to fit the frame's field type.
     input->data[0] = const_cast<std::uint8_t *>(picture.constBits());
     input->linesize[0] = int(picture.bytesPerLine());
-    // A buffer that refers to the pixels, so that the scaler takes them without a copy.
+    // A buffer that refers to the pixels, so that no copy is made.
     input->buf[0] = av_buffer_create(input->data[0], std::size_t(picture.sizeInBytes()), keepPixels, nullptr,
                                      AV_BUFFER_FLAG_READONLY);
-    return input->buf[0] && sws_scale_frame(m_scaler.get(), f, input.get()) >= 0;
+    return input->buf[0] && encode(*input, milliseconds, sink);
 }
 
-bool ExportVideoEncoder::encode(const QImage &picture, std::int64_t milliseconds, const ExportPacketSink &sink)
+bool ExportVideoEncoder::send(AVFrame *frame, std::int64_t milliseconds, const ExportPacketSink &sink)
 {
-    if (!fillFrame(picture))
-        return false;
-    m_frame->pts = milliseconds;
-    if (avcodec_send_frame(m_context.get(), m_frame.get()) < 0)
+    frame->pts = milliseconds;
+    if (avcodec_send_frame(m_context.get(), frame) < 0)
         return false;
     return drain(sink);
 }

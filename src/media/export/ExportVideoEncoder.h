@@ -9,7 +9,8 @@
 #include <memory>
 
 // The H.264 track of an exported movie: libx264 at a fixed picture size.
-// Every picture is scaled to that size; time stamps are milliseconds.
+// Every picture is scaled to that size; time stamps are milliseconds. A
+// decoded 4:2:0 picture of the movie's size goes to libx264 as it is.
 class ExportVideoEncoder {
 public:
     // Width and height must be even (4:2:0 chroma). Null when libx264 cannot
@@ -21,13 +22,16 @@ public:
 
     const AVCodecContext *context() const { return m_context.get(); }
     // Time stamps must rise strictly; the caller sees to that.
+    bool encode(const AVFrame &picture, std::int64_t milliseconds, const ExportPacketSink &sink);
     bool encode(const QImage &picture, std::int64_t milliseconds, const ExportPacketSink &sink);
     // Drains the pictures libx264 still holds.
     bool flush(const ExportPacketSink &sink);
 
 private:
     ExportVideoEncoder() = default;
-    bool fillFrame(const QImage &picture);
+    // Scales and converts into the encoder's own frame.
+    bool fillFrame(const AVFrame &picture);
+    bool send(AVFrame *frame, std::int64_t milliseconds, const ExportPacketSink &sink);
     bool drain(const ExportPacketSink &sink);
 
     wp::media::libav::CodecContextPtr m_context;
@@ -36,4 +40,5 @@ private:
     wp::media::libav::SwsPtr m_scaler;
     int m_scalerWidth = 0;
     int m_scalerHeight = 0;
+    int m_scalerFormat = -1; // an AVPixelFormat
 };

@@ -4,11 +4,16 @@
 #include "export/KLExportMediaManagerDelegate.h"
 #include "export/KLExportMediaWriter.h"
 #include "playback/KLPlaybackSessionControlManager.h"
+#include "util/KLNVRDateExtensions.h"
 
 #include <QTimeZone>
 
+#include <utility>
+
 namespace {
 const QString kStopExportManager = QStringLiteral("stopExportManager");
+// The server's answer to a seek where it has no recording.
+constexpr int kNoRecordingThere = -8;
 } // namespace
 
 KLExportMediaManager::KLExportMediaManager(std::shared_ptr<KLNVRServer> server, std::uint64_t channel,
@@ -26,6 +31,7 @@ KLExportMediaManager::KLExportMediaManager(std::shared_ptr<KLNVRServer> server, 
     mPlaybackSessionControlManager->setWindow_delegate(this);
     mPlaybackSessionControlManager->setDelegate(this);
     mPlaybackSessionControlManager->setIsForExport(true);
+    mPlaybackSessionControlManager->setHandsOverDecodedFrames(true);
     mExportMediaWriter->setDelegate(this);
     m_stopObserver = KLNotificationCenter::defaultCenter().addObserver(this, kStopExportManager,
                                                                        [this] { recvNotification(); });
@@ -67,6 +73,7 @@ void KLExportMediaManager::startExportMedia()
 void KLExportMediaManager::stopExportMedia()
 {
     m_ended = true;
+    m_finishing = true;
     mPlaybackSessionControlManager->stopAndClose();
     mExportMediaWriter->stopWriter();
 }
@@ -103,15 +110,17 @@ std::int64_t KLExportMediaManager::calProgressBarValue(const QString &timeStamp)
 void KLExportMediaManager::finishExport()
 {
     m_ended = true;
+    m_finishing = true;
     if (!b_isClosed && b_isStarted)
         mPlaybackSessionControlManager->stopAndClose();
     mExportMediaWriter->stopWriter();
-    // A movie that could not be completed is no finished export.
-    if (!b_isFirstFrame && mExportMediaWriter->status() != KLExportMediaWriter::Status::Completed) {
-        m_fileDiscarded = true;
-        sendReport(ExportReportCode::SessionError);
+}
+
+void KLExportMediaManager::tellFinished()
+{
+    if (m_toldFinished)
         return;
-    }
+    m_toldFinished = true;
     if (delegate)
         delegate->notifyExportMediaFinished(*this);
 }
@@ -152,12 +161,11 @@ void KLExportMediaManager::playbackSessionDidEncounterError(KLPlaybackSessionCon
 
 void KLExportMediaManager::playbackSessionStopAndClose()
 {
+    // The end is told by the writer once the file is in place.
     b_isStarted = false;
-    if (!m_fileDiscarded && delegate)
-        delegate->notifyExportMediaFinished(*this);
 }
 
-void KLExportMediaManager::decodedFrameImage(const QImage &picture, const ImageInfo &info)
+void KLExportMediaManager::decodedVideoFrame(const DecodedVideoFrame &picture, const ImageInfo &info)
 {
     if (m_ended)
         return;
@@ -167,6 +175,7 @@ void KLExportMediaManager::decodedFrameImage(const QImage &picture, const ImageI
     }
     if (!b_isStarted)
         return;
+    m_lastPictureTime = info.llTime;
     const std::int64_t progress = calProgressBarValue(info.timeStamp);
     if (progress > progressStatus) {
         KLLog(QStringLiteral("Progress  >>  %1 %").arg(progress));
@@ -198,14 +207,59 @@ void KLExportMediaManager::requestConnectStatusChanged(StreamConnectStatus statu
 
 void KLExportMediaManager::playbackStreamDidEnd(KLPlaybackStreamEnd end)
 {
-    if (m_ended)
+    if (m_ended || m_askingForTheRest)
         return;
-    if (end == KLPlaybackStreamEnd::Finished) {
+    if (end == KLPlaybackStreamEnd::Finished)
+        checkTheRangeWasPlayedOut();
+    else
+        failExport();
+}
+
+void KLExportMediaManager::failExport()
+{
+    sendReport(ExportReportCode::SessionError);
+    abandonExport();
+}
+
+void KLExportMediaManager::checkTheRangeWasPlayedOut()
+{
+    const std::int64_t end = endTime.toMSecsSinceEpoch();
+    if (m_lastPictureTime > 0 && m_lastPictureTime + 1000 >= end) {
         finishExport();
         return;
     }
-    sendReport(ExportReportCode::SessionError);
-    abandonExport();
+    // Seek times are whole seconds: the first one not played yet.
+    const QDateTime rest = m_lastPictureTime > 0
+        ? QDateTime::fromMSecsSinceEpoch((m_lastPictureTime / 1000 + 1) * 1000)
+        : startTime;
+    KLLog(QStringLiteral("[KLExportMediaManager] the reply ended %1 s before the range's end: asking the server")
+              .arg((end - rest.toMSecsSinceEpoch()) / 1000));
+    if (!mPlaybackSessionControlManager->isPlaying()) {
+        failExport();
+        return;
+    }
+    m_askingForTheRest = true;
+    mPlaybackSessionControlManager->setPlaybackPositionWithTimeStamp(
+        KLNVRDateExtensions::playbackControlTimeString(rest.toLocalTime()));
+}
+
+void KLExportMediaManager::playbackSessionDidSetPlaybackPosition(KLPlaybackSessionControlManager &)
+{
+    if (!std::exchange(m_askingForTheRest, false) || m_ended)
+        return;
+    // The server had more of the range to send than the reply brought.
+    KLLog(QStringLiteral("[KLExportMediaManager] the reply was cut short"));
+    failExport();
+}
+
+void KLExportMediaManager::playbackSessionPlaybackPositionSetDidFail(KLPlaybackSessionControlManager &, int code)
+{
+    if (!std::exchange(m_askingForTheRest, false) || m_ended)
+        return;
+    if (code == kNoRecordingThere)
+        finishExport();
+    else
+        failExport();
 }
 
 void KLExportMediaManager::notifySetupWriterSuccess()
@@ -229,6 +283,15 @@ void KLExportMediaManager::notifyWriterStartWriting()
 void KLExportMediaManager::notifyExportMediaStop()
 {
     KLLog(QStringLiteral("[KLExportMediaManager]  notifyExportMediaStop"));
+    if (!std::exchange(m_finishing, false) || m_fileDiscarded)
+        return;
+    // A movie that could not be completed is no finished export.
+    if (!b_isFirstFrame && mExportMediaWriter->status() != KLExportMediaWriter::Status::Completed) {
+        m_fileDiscarded = true;
+        sendReport(ExportReportCode::SessionError);
+        return;
+    }
+    tellFinished();
 }
 
 void KLExportMediaManager::notifyExportMediaFinished()

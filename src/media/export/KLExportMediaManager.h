@@ -26,8 +26,21 @@ class KLPlaybackSessionControlManager;
 // the end of the range; a stream that breaks off or a failed session command
 // ends the export with report 4 and leaves the file that was there before.
 // A range without recordings ends with notifyExportMediaFinished and no file.
+//
+// When the server ends the reply, the export is complete only if nothing of
+// the range is missing, as far as the protocol can tell:
+// - a reply that ends in the middle of a frame was cut off;
+// - pictures that reach the range's last second leave nothing out;
+// - otherwise the session is asked for a "seek" to the second after the last
+//   picture (to the range's start when there was none): the server refuses
+//   it with -8 (no recording there or later in the range) when the
+//   recordings end early, and the export is complete; a seek it makes means
+//   the reply left pictures out; any other answer cannot tell. An export that
+//   is not complete ends with report 4 like any broken stream.
 // The notification "stopExportManager" stops the export and keeps what has
-// been written. Main thread only; one manager per export.
+// been written. notifyExportMediaFinished comes once, when the file is in
+// place. Main thread only (the writer encodes on a thread of its own); one
+// manager per export.
 class KLExportMediaManager : private KLPlaybackSessionControlManagerDelegate,
                              private KLPlaybackStreamManagerDelegate,
                              private KLExportMediaWriterDelegate {
@@ -59,9 +72,16 @@ public:
 
 private:
     void recvNotification();
+    // Closes the session and has the writer finish the file; the end is told
+    // once the writer is done (notifyExportMediaStop).
     void finishExport();
+    void tellFinished();
     // Ends the export without a file: the session is closed, the movie discarded.
     void abandonExport();
+    // The reply ended between two frames: finishes the export when nothing
+    // of the range is missing, else asks the session (see the class comment).
+    void checkTheRangeWasPlayedOut();
+    void failExport();
     void sendReport(ExportReportCode code);
 
     // Session events.
@@ -74,16 +94,16 @@ private:
     void playbackSessionDidEncounterError(KLPlaybackSessionControlManager &manager, int code) override;
     void playbackSessionPlayNextFileDidFail(KLPlaybackSessionControlManager &) override {}
     void playbackSessionPlayPreviousFileDidFail(KLPlaybackSessionControlManager &) override {}
-    void playbackSessionDidSetPlaybackPosition(KLPlaybackSessionControlManager &) override {}
-    void playbackSessionPlaybackPositionSetDidFail(KLPlaybackSessionControlManager &, int) override {}
+    void playbackSessionDidSetPlaybackPosition(KLPlaybackSessionControlManager &) override;
+    void playbackSessionPlaybackPositionSetDidFail(KLPlaybackSessionControlManager &, int code) override;
     void playbackSessionDidRewind(KLPlaybackSessionControlManager &) override {}
     void playbackSessionDidFastForward(KLPlaybackSessionControlManager &) override {}
     void jumpToBeginTime() override {}
     void playbackSessionDidEncounterImageError(KLPlaybackSessionControlManager &) override {}
     void sessionDidStartPlayingFromPause(KLPlaybackSessionControlManager &) override {}
 
-    // Stream events.
-    void decodedFrameImage(const QImage &picture, const ImageInfo &info) override;
+    // Stream events. The session hands its pictures over as decoded.
+    void decodedVideoFrame(const DecodedVideoFrame &picture, const ImageInfo &info) override;
     void decodedFrameAudio(const QByteArray &audio, const AudioInfo &info) override;
     void requestConnectStatusChanged(StreamConnectStatus status) override;
     void playbackStreamDidEnd(KLPlaybackStreamEnd end) override;
@@ -113,6 +133,10 @@ private:
     // more is written and a failure is not reported as finished later.
     bool m_ended = false;
     bool m_fileDiscarded = false;
+    bool m_finishing = false; // the writer is finishing the file
+    bool m_toldFinished = false;
+    bool m_askingForTheRest = false; // the seek after the last picture is on its way
+    std::int64_t m_lastPictureTime = 0; // "llTime" of the last picture, 0 before the first
     KLNotificationCenter::ObserverId m_stopObserver = 0;
     KLExportMediaManagerDelegate *delegate = nullptr;
 };

@@ -12,9 +12,8 @@ public:
     virtual ~KLExportMediaManagerDelegate() = default;
     // The session is open: the window calls startExportMedia().
     virtual void notifyReadyForExportMedia(KLExportMediaManager &manager) = 0;
-    // The export ended and its file is at the target; it may come twice (the
-    // end of the range, then the completion of the session's close). An export
-    // of a range without recordings ends here too, with no file written.
+    // The export ended and its file is at the target; once per export. An
+    // export of a range without recordings ends here too, with no file written.
     virtual void notifyExportMediaFinished(KLExportMediaManager &manager) = 0;
     // Part of the protocol; the manager does not send it.
     virtual void notifyExportMediaManagerClose(KLExportMediaManager &manager) = 0;

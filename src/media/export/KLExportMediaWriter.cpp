@@ -1,42 +1,24 @@
 #include "export/KLExportMediaWriter.h"
 
 #include "core/KLLog.h"
-#include "export/ExportAudioEncoder.h"
-#include "export/ExportVideoEncoder.h"
+#include "core/MainThread.h"
+#include "export/ExportMovieFile.h"
 #include "export/KLExportMediaWriterDelegate.h"
+#include "export/KLExportTimings.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QUrl>
 
-#include <cstdio>
+#include <chrono>
+#include <utility>
 
 extern "C" {
-#include <libavutil/error.h>
+#include <libavutil/frame.h>
 }
-
-using namespace wp::media::libav;
-
-namespace {
-
-QString errorText(int error)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(error, text, sizeof text);
-    return QString::fromUtf8(text);
-}
-
-// An even size of at least 2: H.264 in 4:2:0 cannot carry odd ones.
-int evenSide(std::uint32_t side)
-{
-    return side < 2 ? 0 : int(side & ~1u);
-}
-
-} // namespace
 
 KLExportMediaWriter::KLExportMediaWriter(const QString &path)
     : outputPath(QFileInfo(path).absoluteFilePath())
+    , m_extraEncodeTime(wp::KLExportTimings::current().extraEncodeTimePerPicture)
 {
     KLLog(QUrl::fromLocalFile(outputPath).toString());
 }
@@ -45,302 +27,210 @@ KLExportMediaWriter::~KLExportMediaWriter()
 {
     // The owner is going away too: finish without telling it.
     m_delegate = nullptr;
-    if (m_isRecording)
-        stopRecording();
-    else
-        discardFile();
+    if (m_started && !m_ended) {
+        m_ended = true;
+        queue(Finish{});
+    }
+    if (m_worker.joinable())
+        m_worker.join();
 }
 
 void KLExportMediaWriter::notify(void (KLExportMediaWriterDelegate::*handler)())
 {
-    if (m_delegate)
-        (m_delegate->*handler)();
+    wp::MainThread::post([alive = std::weak_ptr<const int>(m_alive), this, handler] {
+        if (alive.lock() && m_delegate)
+            (m_delegate->*handler)();
+    });
 }
 
-void KLExportMediaWriter::logError(int error)
+void KLExportMediaWriter::queue(Job job)
 {
-    KLLog(QStringLiteral("Unresolved error %1,%2.").arg(error).arg(errorText(error)));
-}
-
-bool KLExportMediaWriter::createTemporaryFile()
-{
-    const QFileInfo target(outputPath);
-    QTemporaryFile file(target.absolutePath() + QStringLiteral("/.") + target.fileName()
-                        + QStringLiteral(".XXXXXX.part"));
-    file.setAutoRemove(false);
-    if (!file.open())
-        return false;
-    m_temporaryPath = file.fileName();
-    // The finished movie gets the permissions of an ordinary new file.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                        | QFileDevice::ReadOther);
-    return true;
-}
-
-bool KLExportMediaWriter::setupWriter(const QImage &picture)
-{
-    if (isSetup)
-        return m_output != nullptr;
-    const int width = evenSide(imageInfo.dwWidth ? imageInfo.dwWidth : std::uint32_t(picture.width()));
-    const int height = evenSide(imageInfo.dwHeight ? imageInfo.dwHeight : std::uint32_t(picture.height()));
-    if (width == 0 || height == 0 || !createTemporaryFile())
-        return false;
-    // "file:" keeps a colon in the name from being read as a protocol.
-    const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(m_temporaryPath);
-    AVFormatContext *raw = nullptr;
-    if (avformat_alloc_output_context2(&raw, nullptr, "mp4", url.constData()) < 0 || !raw) {
-        discardFile();
-        return false;
+    const bool picture = std::holds_alternative<Picture>(job);
+    {
+        std::unique_lock lock(m_lock);
+        if (m_cancelled)
+            return;
+        if (picture) {
+            m_changed.wait(lock, [this] { return m_cancelled || m_queuedPictures < kMaxQueuedPictures; });
+            if (m_cancelled)
+                return;
+            ++m_queuedPictures;
+        }
+        m_jobs.push_back(std::move(job));
+        if (!m_worker.joinable())
+            m_worker = std::thread(&KLExportMediaWriter::runWorker, this);
     }
-    m_output.reset(raw);
-    const bool globalHeader = m_output->oformat->flags & AVFMT_GLOBALHEADER;
-    m_video = ExportVideoEncoder::open(width, height, globalHeader);
-    m_audio = ExportAudioEncoder::open(globalHeader);
-    m_videoStream = m_video ? avformat_new_stream(m_output.get(), nullptr) : nullptr;
-    if (!m_video || !m_audio || !m_videoStream
-        || avcodec_parameters_from_context(m_videoStream->codecpar, m_video->context()) < 0
-        || avio_open(&m_output->pb, url.constData(), AVIO_FLAG_WRITE) < 0) {
-        discardFile();
-        return false;
-    }
-    m_videoStream->time_base = m_video->context()->time_base;
-    notify(&KLExportMediaWriterDelegate::notifySetupWriterSuccess);
-    return true;
-}
-
-void KLExportMediaWriter::startRecording()
-{
-    m_isRecording = true;
-    m_status = Status::Writing;
-    notify(&KLExportMediaWriterDelegate::notifyWriterStartWriting);
-}
-
-std::int64_t KLExportMediaWriter::getTimeStamp(const ImageInfo &info)
-{
-    // The muxer takes rising times only: a repeated or earlier frame time
-    // (a server crossing a recording boundary) goes just after the last one.
-    std::int64_t time = info.llTime - startTime;
-    if (time <= m_lastVideoTime)
-        time = m_lastVideoTime + 1;
-    m_lastVideoTime = time;
-    return time;
+    m_changed.notify_all();
 }
 
 void KLExportMediaWriter::appendVideoFrame(const QImage &picture, const ImageInfo &info)
 {
-    if (!isSetup) {
+    if (m_ended)
+        return;
+    if (!m_started) {
         imageInfo = info;
-        m_frameCount = 0;
-        startTime = info.llTime;
-        const bool ready = setupWriter(picture);
-        isSetup = true;
-        if (!ready) {
-            notify(&KLExportMediaWriterDelegate::notifySetupWriterFail);
-            return;
-        }
-        startRecording();
+        m_started = true;
     }
-    if (!m_isRecording)
+    queue(Picture{picture, info});
+}
+
+void KLExportMediaWriter::appendVideoFrame(const DecodedVideoFrame &picture, const ImageInfo &info)
+{
+    if (m_ended)
         return;
-    if (picture.isNull()) {
-        KLLog(QStringLiteral("[KLExportMediaWriter] PixelBuffer is NULL"));
-        return;
+    if (!m_started) {
+        imageInfo = info;
+        m_started = true;
     }
-    if (!m_video->encode(picture, getTimeStamp(info), [this](AVPacket *p) { return takeVideoPacket(p); })) {
-        KLLog(QStringLiteral("Unresolved error %1,%2.").arg(QStringLiteral("video"), QStringLiteral("encoding failed")));
-        return;
-    }
-    ++m_frameCount;
-    notify(&KLExportMediaWriterDelegate::notifyWriteOneFrameSucces);
+    queue(Picture{picture, info});
 }
 
 void KLExportMediaWriter::appendAudioFrame(const QByteArray &pcm, const AudioInfo &info)
 {
-    if (!isSetup || !m_isRecording)
-        return;
-    if (!m_headerWritten && !m_audioSeen) {
-        m_audioSeen = true;
-        writeHeader();
-    }
-    // Audio that shows up after the movie was laid out as video only.
-    if (!m_audioStream)
-        return;
-    if (info.wBitPerSample != 16 || info.wChannel == 0 || info.dwSampleRate == 0) {
-        KLLog(QStringLiteral("[KLExportMediaWriter] CMAudioFormatDescriptionCreate Error"));
-        KLLog(QStringLiteral("[KLExportMediaWriter] AudioBuffer is NULL"));
-        return;
-    }
-    const auto sink = [this](AVPacket *p) { return takeAudioPacket(p); };
-    bool appended = true;
-    if (info.llTime) {
-        const std::int64_t due = (*info.llTime - startTime) * ExportAudioEncoder::kSampleRate / 1000;
-        if (due - m_audio->position() > kMaxAudioGapSamples)
-            appended = m_audio->padTo(due, sink);
-    }
-    const QByteArray bytes = info.size > 0 && info.size < pcm.size() ? pcm.left(info.size) : pcm;
-    if (!appended || !m_audio->append(bytes, int(info.dwSampleRate), int(info.wChannel), sink)) {
-        KLLog(QStringLiteral("appendAudioFrame ERROR"));
-        KLLog(QStringLiteral("Unresolved error %1,%2.").arg(QStringLiteral("audio"), QStringLiteral("encoding failed")));
-    }
-}
-
-bool KLExportMediaWriter::writeHeader()
-{
-    if (m_headerWritten)
-        return true;
-    if (m_audioSeen) {
-        m_audioStream = avformat_new_stream(m_output.get(), nullptr);
-        if (!m_audioStream || avcodec_parameters_from_context(m_audioStream->codecpar, m_audio->context()) < 0) {
-            m_failed = true;
-            return false;
-        }
-        m_audioStream->time_base = m_audio->context()->time_base;
-    }
-    const int result = avformat_write_header(m_output.get(), nullptr);
-    if (result < 0) {
-        logError(result);
-        m_failed = true;
-        return false;
-    }
-    m_headerWritten = true;
-    bool written = true;
-    while (!m_pendingVideo.empty()) {
-        PacketPtr packet = std::move(m_pendingVideo.front());
-        m_pendingVideo.pop_front();
-        written = writePacket(packet.get(), m_videoStream, m_video->context()->time_base) && written;
-    }
-    return written;
-}
-
-bool KLExportMediaWriter::takeVideoPacket(AVPacket *packet)
-{
-    PacketPtr copy(av_packet_clone(packet));
-    if (!copy) {
-        m_failed = true;
-        return false;
-    }
-    if (m_heldVideo) {
-        m_lastVideoDuration = copy->pts - m_heldVideo->pts;
-        m_heldVideo->duration = m_lastVideoDuration;
-        if (!writeVideoPacket(std::move(m_heldVideo)))
-            return false;
-    }
-    m_heldVideo = std::move(copy);
-    return true;
-}
-
-bool KLExportMediaWriter::writeVideoPacket(PacketPtr packet)
-{
-    if (m_headerWritten)
-        return writePacket(packet.get(), m_videoStream, m_video->context()->time_base);
-    m_pendingVideo.push_back(std::move(packet));
-    if (!m_audioSeen && m_pendingVideo.back()->pts - m_pendingVideo.front()->pts >= kAudioWaitMilliseconds)
-        return writeHeader();
-    return true;
-}
-
-bool KLExportMediaWriter::takeAudioPacket(AVPacket *packet)
-{
-    if (!m_audioStream)
-        return true;
-    return writePacket(packet, m_audioStream, m_audio->context()->time_base);
-}
-
-bool KLExportMediaWriter::writePacket(AVPacket *packet, AVStream *stream, AVRational timeBase)
-{
-    if (m_failed)
-        return false;
-    av_packet_rescale_ts(packet, timeBase, stream->time_base);
-    packet->stream_index = stream->index;
-    const int result = av_interleaved_write_frame(m_output.get(), packet);
-    if (result < 0) {
-        logError(result);
-        m_failed = true;
-        return false;
-    }
-    return true;
-}
-
-bool KLExportMediaWriter::finishFile()
-{
-    const auto videoSink = [this](AVPacket *p) { return takeVideoPacket(p); };
-    bool finished = m_video->flush(videoSink);
-    if (m_audioStream)
-        finished = m_audio->flush([this](AVPacket *p) { return takeAudioPacket(p); }) && finished;
-    if (m_heldVideo) {
-        m_heldVideo->duration = m_lastVideoDuration > 0 ? m_lastVideoDuration : kSinglePictureMilliseconds;
-        finished = writeVideoPacket(std::move(m_heldVideo)) && finished;
-    }
-    finished = writeHeader() && finished;
-    if (!finished || m_failed)
-        return false;
-    int result = av_write_trailer(m_output.get());
-    if (result >= 0)
-        result = avio_closep(&m_output->pb);
-    if (result < 0) {
-        logError(result);
-        return false;
-    }
-    m_output.reset();
-    if (std::rename(QFile::encodeName(m_temporaryPath).constData(), QFile::encodeName(outputPath).constData()) != 0)
-        return false;
-    m_temporaryPath.clear();
-    return true;
-}
-
-void KLExportMediaWriter::discardFile()
-{
-    m_pendingVideo.clear();
-    m_heldVideo.reset();
-    m_output.reset();
-    m_videoStream = nullptr;
-    m_audioStream = nullptr;
-    m_video.reset();
-    m_audio.reset();
-    if (!m_temporaryPath.isEmpty()) {
-        QFile::remove(m_temporaryPath);
-        m_temporaryPath.clear();
-    }
-}
-
-void KLExportMediaWriter::stopRecording()
-{
-    if (m_status == Status::Completed)
-        return;
-    m_isRecording = false;
-    if (!m_output) {
-        KLLog(QStringLiteral("finishWriting returned NO, Status:%1").arg(long(m_status)));
-    } else if (finishFile()) {
-        m_status = Status::Completed;
-        discardFile();
-    } else {
-        m_status = Status::Failed;
-        KLLog(QStringLiteral("finishWriting returned NO, Status:%1").arg(long(m_status)));
-        KLLog(QStringLiteral("finishWriting error %1.").arg(QStringLiteral("the movie could not be completed")));
-        discardFile();
-    }
-    notify(&KLExportMediaWriterDelegate::notifyExportMediaStop);
-}
-
-void KLExportMediaWriter::cancelRecording()
-{
-    if (m_status == Status::Completed)
-        return;
-    m_isRecording = false;
-    if (!m_output)
-        return;
-    discardFile();
-    m_status = Status::Cancelled;
+    // Sound before the first picture is not part of the movie.
+    if (m_started && !m_ended)
+        queue(Sound{pcm, info});
 }
 
 void KLExportMediaWriter::stopWriter()
 {
-    stopRecording();
+    if (!m_ended) {
+        m_ended = true;
+        queue(Finish{});
+    }
     KLLog(QStringLiteral("Writer stop"));
 }
 
 void KLExportMediaWriter::cancelWriter()
 {
-    cancelRecording();
+    std::deque<Job> dropped;
+    {
+        std::lock_guard lock(m_lock);
+        Status status = m_status.load();
+        // A movie already at the target stays there.
+        if (status != Status::Completed && status != Status::Failed) {
+            m_cancelled = true;
+            m_status.store(Status::Cancelled);
+            dropped.swap(m_jobs);
+            m_queuedPictures = 0;
+        }
+    }
+    m_changed.notify_all();
+    m_ended = true;
     KLLog(QStringLiteral("Writer Cancel"));
+}
+
+void KLExportMediaWriter::runWorker()
+{
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(m_lock);
+            m_changed.wait(lock, [this] { return m_cancelled || !m_jobs.empty(); });
+            if (m_cancelled)
+                break;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            if (std::holds_alternative<Picture>(job))
+                --m_queuedPictures;
+        }
+        m_changed.notify_all();
+        if (!handle(job))
+            return;
+    }
+    if (m_movie)
+        m_movie->discard();
+}
+
+bool KLExportMediaWriter::setupWriter(const Picture &picture)
+{
+    const auto *decoded = std::get_if<DecodedVideoFrame>(&picture.pixels);
+    const auto *image = std::get_if<QImage>(&picture.pixels);
+    const std::uint32_t width = imageInfo.dwWidth ? imageInfo.dwWidth
+        : decoded                                 ? std::uint32_t(decoded->width())
+                                                  : std::uint32_t(image->width());
+    const std::uint32_t height = imageInfo.dwHeight ? imageInfo.dwHeight
+        : decoded                                   ? std::uint32_t(decoded->height())
+                                                    : std::uint32_t(image->height());
+    m_movie = std::make_unique<ExportMovieFile>(outputPath);
+    return m_movie->open(width, height, picture.info.llTime);
+}
+
+bool KLExportMediaWriter::handle(Job &job)
+{
+    if (auto *picture = std::get_if<Picture>(&job)) {
+        if (!isSetup) {
+            isSetup = true;
+            m_setupFailed = !setupWriter(*picture);
+            if (m_setupFailed) {
+                notify(&KLExportMediaWriterDelegate::notifySetupWriterFail);
+                return true;
+            }
+            m_status.store(Status::Writing);
+            notify(&KLExportMediaWriterDelegate::notifySetupWriterSuccess);
+            notify(&KLExportMediaWriterDelegate::notifyWriterStartWriting);
+        }
+        if (m_setupFailed)
+            return true;
+        if (m_extraEncodeTime > 0)
+            std::this_thread::sleep_for(std::chrono::duration<double>(m_extraEncodeTime));
+        bool encoded = false;
+        if (const auto *decoded = std::get_if<DecodedVideoFrame>(&picture->pixels)) {
+            if (decoded->isNull())
+                KLLog(QStringLiteral("[KLExportMediaWriter] PixelBuffer is NULL"));
+            else
+                encoded = m_movie->appendPicture(*decoded->frame(), picture->info.llTime);
+        } else {
+            const QImage &image = std::get<QImage>(picture->pixels);
+            if (image.isNull())
+                KLLog(QStringLiteral("[KLExportMediaWriter] PixelBuffer is NULL"));
+            else
+                encoded = m_movie->appendPicture(image, picture->info.llTime);
+        }
+        // Let go of the picture at once: its producer learns it is done with.
+        picture->pixels = QImage();
+        if (encoded) {
+            ++m_frameCount;
+            notify(&KLExportMediaWriterDelegate::notifyWriteOneFrameSucces);
+        }
+        return true;
+    }
+    if (auto *sound = std::get_if<Sound>(&job)) {
+        if (m_movie && m_movie->isOpen())
+            m_movie->appendAudio(sound->pcm, sound->info);
+        return true;
+    }
+    finish();
+    return false;
+}
+
+void KLExportMediaWriter::finish()
+{
+    if (!m_movie || !m_movie->isOpen()) {
+        KLLog(QStringLiteral("finishWriting returned NO, Status:%1").arg(long(m_status.load())));
+        notify(&KLExportMediaWriterDelegate::notifyExportMediaStop);
+        return;
+    }
+    const bool completed = m_movie->complete();
+    bool cancelled = false;
+    bool placed = false;
+    {
+        // The rename and a cancel exclude each other: a cancelled export never
+        // replaces the target, and a placed movie is not cancelled afterwards.
+        std::lock_guard lock(m_lock);
+        cancelled = m_cancelled;
+        if (!cancelled) {
+            placed = completed && m_movie->replaceTarget();
+            m_status.store(placed ? Status::Completed : Status::Failed);
+        }
+    }
+    if (!placed)
+        m_movie->discard();
+    if (cancelled)
+        return;
+    if (!placed) {
+        KLLog(QStringLiteral("finishWriting returned NO, Status:%1").arg(long(Status::Failed)));
+        KLLog(QStringLiteral("finishWriting error %1.").arg(QStringLiteral("the movie could not be completed")));
+    }
+    notify(&KLExportMediaWriterDelegate::notifyExportMediaStop);
 }

@@ -1,35 +1,52 @@
 #pragma once
 
 #include "decoder/AudioInfo.h"
+#include "decoder/DecodedVideoFrame.h"
 #include "decoder/ImageInfo.h"
-#include "export/LibavHandles.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <variant>
 
-class ExportAudioEncoder;
-class ExportVideoEncoder;
+class ExportMovieFile;
 class KLExportMediaWriterDelegate;
 
 // Writes the pictures and 16-bit PCM audio of one export into an MPEG-4 file:
 // H.264 at the first picture's size, AAC at 44,100 Hz stereo. It sets itself
 // up at the first picture and times pictures by their "llTime" from there.
 //
+// Encoding and writing run on a worker thread of the writer's own, fed
+// through a queue: the calls only hand frames over, in order, and none is
+// dropped for being late. While kMaxQueuedPictures pictures wait, a further
+// picture holds its caller back until the worker has taken one (the export's
+// stream never gets that far: it keeps fewer pictures in flight).
+//
 // The movie is written to a temporary file beside the target and renamed over
 // it only once complete, so the file already at the target survives a
-// cancelled or failed export. The writer never drops a frame for being busy:
-// each call encodes before it returns. One thread feeds and finishes it.
+// cancelled or failed export.
+//
+// Threads: every call on the main thread; the delegate is told on the main
+// thread too, after the worker's part is done (so stopWriter() returns at
+// once and notifyExportMediaStop follows when the file is complete).
 class KLExportMediaWriter {
 public:
     // The states of the file, as numbers in the log lines.
     enum class Status : long { Unknown = 0, Writing = 1, Completed = 2, Failed = 3, Cancelled = 4 };
+    static constexpr std::size_t kMaxQueuedPictures = 32;
 
     explicit KLExportMediaWriter(const QString &path);
+    // Completes a movie still being written (waiting for the worker) without
+    // telling the delegate.
     ~KLExportMediaWriter();
     KLExportMediaWriter(const KLExportMediaWriter &) = delete;
     KLExportMediaWriter &operator=(const KLExportMediaWriter &) = delete;
@@ -38,66 +55,67 @@ public:
     void setImageInfo(const ImageInfo &info) { imageInfo = info; }
 
     void appendVideoFrame(const QImage &picture, const ImageInfo &info);
+    // A decoded 4:2:0 picture of the movie's size is encoded without a
+    // conversion. The worker lets go of it once it is encoded.
+    void appendVideoFrame(const DecodedVideoFrame &picture, const ImageInfo &info);
     void appendAudioFrame(const QByteArray &pcm, const AudioInfo &info);
-    // Finishes the file with what has been written and puts it at the target.
+    // Finishes the file with what has been handed over and puts it at the
+    // target; notifyExportMediaStop follows. Once only.
     void stopWriter();
-    // Discards the file; the target keeps what it held before.
+    // Drops what still waits and discards the file; the target keeps what it
+    // held before. Nothing is told.
     void cancelWriter();
 
-    Status status() const { return m_status; }
-    std::int32_t frameCount() const { return m_frameCount; }
-    bool isRecording() const { return m_isRecording; }
+    Status status() const { return m_status.load(); }
+    // Pictures encoded so far.
+    std::int32_t frameCount() const { return m_frameCount.load(); }
+    // Pictures have been handed over and the file is neither stopped nor cancelled.
+    bool isRecording() const { return m_started && !m_ended; }
 
 private:
-    // Audio waits this long (in picture time) to show up before the movie is
-    // laid out as video only; the encoded pictures wait in memory meanwhile.
-    static constexpr std::int64_t kAudioWaitMilliseconds = 3000;
+    struct Picture {
+        std::variant<QImage, DecodedVideoFrame> pixels;
+        ImageInfo info;
+    };
+    struct Sound {
+        QByteArray pcm;
+        AudioInfo info;
+    };
+    struct Finish {};
+    using Job = std::variant<Picture, Sound, Finish>;
 
-    // Audio more than this far behind its frame time is caught up with silence.
-    static constexpr std::int64_t kMaxAudioGapSamples = 4410;
-    // The duration of the last picture when no other picture tells it.
-    static constexpr std::int64_t kSinglePictureMilliseconds = 40;
-
-    bool setupWriter(const QImage &picture);
-    bool createTemporaryFile();
-    void startRecording();
-    void stopRecording();
-    void cancelRecording();
-    std::int64_t getTimeStamp(const ImageInfo &info);
-    bool finishFile();
-    void discardFile();
-
-    bool writeHeader();
-    bool takeVideoPacket(AVPacket *packet);
-    bool writeVideoPacket(wp::media::libav::PacketPtr packet);
-    bool takeAudioPacket(AVPacket *packet);
-    bool writePacket(AVPacket *packet, AVStream *stream, AVRational timeBase);
-    void logError(int error);
+    void queue(Job job);
+    void runWorker();
+    // False once the worker is to end.
+    bool handle(Job &job);
+    bool setupWriter(const Picture &picture);
+    void finish();
     void notify(void (KLExportMediaWriterDelegate::*handler)());
 
     const QString outputPath;
-    QString m_temporaryPath;
+    const double m_extraEncodeTime;
+
+    // Main thread.
     KLExportMediaWriterDelegate *m_delegate = nullptr;
-
     ImageInfo imageInfo;
-    std::int64_t startTime = 0;
-    std::int64_t m_lastVideoTime = -1;
-    std::int32_t m_frameCount = 0;
-    bool isSetup = false;
-    bool m_isRecording = false;
-    bool m_failed = false;
-    Status m_status = Status::Unknown;
+    bool m_started = false; // a picture was handed over
+    bool m_ended = false;   // stopped or cancelled
 
-    wp::media::libav::OutputContextPtr m_output;
-    std::unique_ptr<ExportVideoEncoder> m_video;
-    std::unique_ptr<ExportAudioEncoder> m_audio;
-    AVStream *m_videoStream = nullptr;
-    AVStream *m_audioStream = nullptr;
-    bool m_headerWritten = false;
-    bool m_audioSeen = false;
-    // Encoded pictures kept back until the header is out, and the newest one,
-    // kept back until the next tells its duration.
-    std::deque<wp::media::libav::PacketPtr> m_pendingVideo;
-    wp::media::libav::PacketPtr m_heldVideo;
-    std::int64_t m_lastVideoDuration = 0;
+    // Between the main thread and the worker.
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<Job> m_jobs;
+    std::size_t m_queuedPictures = 0;
+    bool m_cancelled = false;
+    std::atomic<Status> m_status{Status::Unknown};
+    std::atomic<std::int32_t> m_frameCount{0};
+    std::thread m_worker;
+
+    // Worker.
+    std::unique_ptr<ExportMovieFile> m_movie;
+    bool isSetup = false;
+    bool m_setupFailed = false;
+
+    // Gone with the writer: notifications still on their way do nothing.
+    const std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);
 };

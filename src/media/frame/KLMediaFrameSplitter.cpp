@@ -8,8 +8,10 @@
 using wp::media::kVideoFrameHeaderSize;
 
 namespace {
-// A status is a short number; a longer second line is cut, which leaves its
-// value unchanged and keeps a server that never ends the line from growing it.
+// A status is a short number; a longer second line is cut, which keeps a
+// server that never ends the line from growing it. What is kept leaves out
+// the blanks before the number and its leading zeros, so the cut never
+// changes the value.
 constexpr qsizetype kMaxStatusLine = 32;
 } // namespace
 
@@ -45,11 +47,10 @@ std::size_t KLMediaFrameSplitter::readTextHeader(const char *data, std::size_t s
     std::size_t pos = 0;
     while (pos < size && m_headerLineCount < 2) {
         const char c = data[pos++];
-        if (c == '\n') {
+        if (c == '\n')
             ++m_headerLineCount;
-        } else if (m_headerLineCount == 1 && m_statusLine.size() < kMaxStatusLine) {
-            m_statusLine.append(c);
-        }
+        else if (m_headerLineCount == 1)
+            keepStatusCharacter(c);
     }
     if (m_headerLineCount == 2) {
         m_headerStatus = KLReplyText::integerValue(QString::fromLatin1(m_statusLine));
@@ -64,6 +65,19 @@ void KLMediaFrameSplitter::deliver(const char *frame, std::size_t size, const Vi
     if (header.isAudio() && !isAudioEnabled())
         return;
     m_onFrame(frame, size);
+}
+
+void KLMediaFrameSplitter::keepStatusCharacter(char c)
+{
+    if (m_statusLine.isEmpty() && QChar::fromLatin1(c).isSpace())
+        return;
+    const bool hasSign = !m_statusLine.isEmpty() && (m_statusLine[0] == '-' || m_statusLine[0] == '+');
+    if (c >= '0' && c <= '9' && m_statusLine.size() == (hasSign ? 2 : 1) && m_statusLine.back() == '0') {
+        m_statusLine.back() = c;
+        return;
+    }
+    if (m_statusLine.size() < kMaxStatusLine)
+        m_statusLine.append(c);
 }
 
 KLMediaFrameSplitter::FeedResult KLMediaFrameSplitter::feed(const char *data, std::size_t size)

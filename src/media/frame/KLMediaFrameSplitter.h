@@ -59,6 +59,9 @@ public:
     void setAudioEnabled(bool enabled) { m_audioEnabled.store(enabled, std::memory_order_relaxed); }
     bool isAudioEnabled() const { return m_audioEnabled.load(std::memory_order_relaxed); }
     bool isBroken() const { return m_broken; }
+    // A frame (or its header) has begun and is not complete: a body that
+    // ends now has cut it off.
+    bool holdsPartialFrame() const { return !m_pending.isEmpty(); }
     // The status read from the text header; 0 until its second line is complete.
     std::int64_t headerStatus() const { return m_headerStatus; }
 
@@ -66,6 +69,7 @@ private:
     void deliver(const char *frame, std::size_t size, const VideoFrameHeader &header);
     // Consumes header bytes from data; returns how many.
     std::size_t readTextHeader(const char *data, std::size_t size);
+    void keepStatusCharacter(char c);
 
     FrameHandler m_onFrame;
     std::uint64_t m_maxFrameTotal;
@@ -79,6 +83,6 @@ private:
     // Text header policy: on while m_onHeaderStatus is set.
     HeaderStatusHandler m_onHeaderStatus;
     int m_headerLineCount = 0;      // line ends seen, 0 to 2
-    QByteArray m_statusLine;        // the second line, cut at kMaxStatusLine bytes
+    QByteArray m_statusLine;        // what the second line's value depends on, cut at kMaxStatusLine bytes
     std::int64_t m_headerStatus = 0;
 };

@@ -307,7 +307,7 @@ void KLPlaybackRequestOperation::startOnMainThread()
     request->setFailedHandler([weak](wp::HttpRequest &r) {
         const wp::HttpFailure failure = r.failure();
         if (const auto self = weak.lock())
-            self->fail(KLError{KLHttpRequestErrorDomain, int(failure.kind), failure.message});
+            self->fail(httpError(failure));
     });
     {
         std::lock_guard guard(mLock);

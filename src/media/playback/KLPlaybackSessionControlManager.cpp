@@ -13,6 +13,7 @@
 #include "records/KLNVRChannel.h"
 #include "records/KLNVRServer.h"
 #include "stream/KLGetPlaybackStreamRequest.h"
+#include "stream/NewestPictureHandOver.h"
 #include "util/KLNVRDateExtensions.h"
 
 #include <QTimeZone>
@@ -41,20 +42,51 @@ std::unique_ptr<wp::OperationQueue> newCommandQueue()
 // Carries one stream request's results, from whatever thread reports them,
 // to the manager on the main thread. Queued work runs only while this link
 // (and so the stream it belongs to) still exists.
+//
+// How pictures travel depends on who takes them: a screen gets only the
+// newest picture not yet delivered; thumbnails get every picture; an export
+// gets every picture and frame, with the decoding thread held back while
+// kMaxFramesInFlight of them wait (a decoded picture until its consumer has
+// let go of its last copy, that is until the writer has encoded it), so a
+// slow consumer pauses the stream instead of piling up decoded pictures.
 class KLPlaybackSessionControlManager::StreamLink : public KLGetPlaybackStreamRequestDelegate,
                                                     public std::enable_shared_from_this<StreamLink> {
 public:
-    // An export's link holds the decoding thread back while kMaxFramesInFlight
-    // pictures and audio frames wait for the main thread, so a slow consumer
-    // pauses the stream instead of piling up decoded pictures.
+    enum class Pictures { Newest, Every, EveryBounded };
     static constexpr int kMaxFramesInFlight = 16;
 
-    StreamLink(KLPlaybackSessionControlManager &manager, bool bounded) : m_manager(manager), m_bounded(bounded) {}
+    StreamLink(KLPlaybackSessionControlManager &manager, Pictures pictures)
+        : m_manager(manager)
+        , m_pictures(pictures)
+        , m_newest(manager.m_droppedPictures)
+    {
+    }
 
     void decodedFrameImage(const QImage &picture, const ImageInfo &info) override
     {
+        if (m_pictures == Pictures::Newest) {
+            if (m_newest.offer(picture, info))
+                queue([](KLPlaybackSessionControlManager &manager, StreamLink &link) {
+                    QImage newest;
+                    ImageInfo newestInfo;
+                    if (link.m_newest.take(newest, newestInfo))
+                        manager.streamPicture(newest, newestInfo);
+                });
+            return;
+        }
         waitForRoom();
         queueFrame([picture, info](KLPlaybackSessionControlManager &manager) { manager.streamPicture(picture, info); });
+    }
+
+    void decodedVideoFrame(const DecodedVideoFrame &picture, const ImageInfo &info) override
+    {
+        waitForRoom();
+        // In an export the picture waits until the writer has encoded it and
+        // let go of its last copy, not only until the main thread passed it on.
+        const DecodedVideoFrame handed = bounded() ? picture.withLease(leaseFrame()) : picture;
+        queue([handed, info](KLPlaybackSessionControlManager &manager, StreamLink &) {
+            manager.streamDecodedFrame(handed, info);
+        });
     }
 
     void decodedFrameAudio(const QByteArray &audio, const AudioInfo &info) override
@@ -76,31 +108,29 @@ public:
     {
         if (status == StreamConnectStatus::Stopped || status == StreamConnectStatus::Connecting)
             setReleased(status == StreamConnectStatus::Stopped);
-        queue([status](KLPlaybackSessionControlManager &manager) { manager.streamStatus(status); });
+        queue([status](KLPlaybackSessionControlManager &manager, StreamLink &) { manager.streamStatus(status); });
     }
 
     void playbackStreamDidEnd(KLPlaybackStreamEnd end) override
     {
-        queue([end](KLPlaybackSessionControlManager &manager) { manager.streamEnded(end); });
+        queue([end](KLPlaybackSessionControlManager &manager, StreamLink &) { manager.streamEnded(end); });
     }
 
 private:
+    bool bounded() const { return m_pictures == Pictures::EveryBounded; }
+
     template <typename Work>
     void queue(Work work)
     {
         wp::MainThread::post([link = weak_from_this(), work = std::move(work)] {
             if (const auto self = link.lock())
-                work(self->m_manager);
+                work(self->m_manager, *self);
         });
     }
 
     template <typename Work>
     void queueFrame(Work work)
     {
-        if (!m_bounded) {
-            queue(std::move(work));
-            return;
-        }
         wp::MainThread::post([link = weak_from_this(), work = std::move(work)] {
             if (const auto self = link.lock()) {
                 work(self->m_manager);
@@ -111,7 +141,7 @@ private:
 
     void waitForRoom()
     {
-        if (!m_bounded)
+        if (!bounded())
             return;
         std::unique_lock lock(m_gateLock);
         m_gateChanged.wait(lock, [this] { return m_released || m_framesInFlight < kMaxFramesInFlight; });
@@ -120,7 +150,7 @@ private:
 
     void setReleased(bool released)
     {
-        if (!m_bounded)
+        if (!bounded())
             return;
         {
             std::lock_guard lock(m_gateLock);
@@ -129,8 +159,18 @@ private:
         m_gateChanged.notify_all();
     }
 
+    std::shared_ptr<const void> leaseFrame()
+    {
+        return std::shared_ptr<const void>(nullptr, [link = weak_from_this()](const void *) {
+            if (const auto self = link.lock())
+                self->frameDone();
+        });
+    }
+
     void frameDone()
     {
+        if (!bounded())
+            return;
         {
             std::lock_guard lock(m_gateLock);
             --m_framesInFlight;
@@ -139,7 +179,8 @@ private:
     }
 
     KLPlaybackSessionControlManager &m_manager;
-    const bool m_bounded;
+    const Pictures m_pictures;
+    NewestPictureHandOver m_newest;
     std::mutex m_gateLock;
     std::condition_variable m_gateChanged;
     int m_framesInFlight = 0;
@@ -348,10 +389,9 @@ void KLPlaybackSessionControlManager::setPlaybackSpeedFromPause(quint64 speed)
     if (sessionID.isEmpty() || streamRequest)
         return;
     stopKeepLiveTimer();
-    // What still waits is dropped with the old queue, so the new speed is
-    // the only command in flight.
+    // What still waits is dropped, so the new speed is the only command in
+    // flight. The queue itself stays: owners may hold on to it.
     requestQueue->cancelAllOperations();
-    requestQueue = newCommandQueue();
     playbackSpeed = speed;
     queueSessionCommand(KLNVRPlaybackSetSpeedCommand, QString::number(speed),
                         &KLPlaybackSessionControlManager::sharedActionOnCompleteHandler,
@@ -607,13 +647,24 @@ void KLPlaybackSessionControlManager::startStream()
     // A second play completion (two plays queued while stopped) replaces the
     // first stream rather than leaving it running without an owner.
     dropStream();
-    m_link = std::make_shared<StreamLink>(*this, isForExport_);
+    m_link = std::make_shared<StreamLink>(*this, isForExport_     ? StreamLink::Pictures::EveryBounded
+                                                 : isForSnapshot_ ? StreamLink::Pictures::Every
+                                                                  : StreamLink::Pictures::Newest);
     streamRequest = std::make_unique<KLGetPlaybackStreamRequest>(m_server, sessionID);
     streamRequest->setDelegate(m_link.get());
     streamRequest->setIsForExport(isForExport_);
     streamRequest->setIsForSnapshot(isForSnapshot_);
+    streamRequest->setHandsOverDecodedFrames(m_handsOverDecoded);
+    streamRequest->setOutputSize(m_outputSize);
     m_streamErrors = 0;
     streamRequest->start();
+}
+
+void KLPlaybackSessionControlManager::setOutputSize(const QSize &size)
+{
+    m_outputSize = size;
+    if (streamRequest)
+        streamRequest->setOutputSize(size);
 }
 
 void KLPlaybackSessionControlManager::dropStream()
@@ -634,13 +685,25 @@ void KLPlaybackSessionControlManager::dropStream()
     });
 }
 
-void KLPlaybackSessionControlManager::streamPicture(const QImage &picture, const ImageInfo &info)
+void KLPlaybackSessionControlManager::pictureArrived(const ImageInfo &info)
 {
     m_streamErrors = 0;
     if (b_firstImage)
         setEstimatedTime(info.timeStamp);
+}
+
+void KLPlaybackSessionControlManager::streamPicture(const QImage &picture, const ImageInfo &info)
+{
+    pictureArrived(info);
     if (delegate_)
         delegate_->decodedFrameImage(picture, info);
+}
+
+void KLPlaybackSessionControlManager::streamDecodedFrame(const DecodedVideoFrame &picture, const ImageInfo &info)
+{
+    pictureArrived(info);
+    if (delegate_)
+        delegate_->decodedVideoFrame(picture, info);
 }
 
 void KLPlaybackSessionControlManager::streamStatus(StreamConnectStatus status)

@@ -4,8 +4,11 @@
 #include "stream/StreamConnectStatus.h"
 
 #include <QDateTime>
+#include <QSize>
 #include <QString>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 class KLGetPlaybackStreamRequest;
@@ -16,6 +19,7 @@ class KLPlaybackRequestOperation;
 class KLPlaybackSessionControlManagerDelegate;
 class KLPlaybackStreamManagerDelegate;
 class QImage;
+class DecodedVideoFrame;
 class QTimer;
 struct ImageInfo;
 enum class KLPlaybackStreamEnd;
@@ -34,7 +38,8 @@ class OperationQueue;
 //
 // Threads: every call, every state change and every report to either
 // delegate happens on the main thread; results of the stream's network and
-// decoding threads come over through wp::MainThread. Nothing reaches a
+// decoding threads come over through wp::MainThread (for a screen only the
+// newest picture not yet delivered waits there). Nothing reaches a
 // delegate after the manager is gone, and commands still queued then are
 // never sent. Destruction does not close the session on the server: call
 // close() or stopAndClose() first.
@@ -63,6 +68,14 @@ public:
     void setIsForSnapshot(bool forSnapshot) { isForSnapshot_ = forSnapshot; }
     bool isForExport() const { return isForExport_; }
     bool isForSnapshot() const { return isForSnapshot_; }
+    // Pictures go to the delegate's decodedVideoFrame as the codec made them
+    // instead of as RGB32 pictures: an export encodes them again and needs
+    // no conversion. Handed to every stream started afterwards.
+    void setHandsOverDecodedFrames(bool decoded) { m_handsOverDecoded = decoded; }
+    // The size the window wants its pictures in, scaled and converted on the
+    // decoding thread; the next pictures have it. An empty size (the
+    // default) gives each picture its own size. Any time, playing or not.
+    void setOutputSize(const QSize &size);
 
     void openSession();
     void play();
@@ -102,12 +115,15 @@ public:
     QDateTime getCurrentPlaybackTime() const { return currentPlaybackTime; }
     QString serverIP() const;
     qint64 serverPort() const;
-    // The serial command queue; replaced by setPlaybackSpeedFromPause().
+    // The serial command queue, the same for the manager's whole life.
     wp::OperationQueue &getRequestQueue() const { return *requestQueue; }
     // Whether a stream runs (the session plays).
     bool isPlaying() const { return bool(streamRequest); }
     // Whether the keep-alive timer of a pause runs.
     bool isKeepingAlive() const;
+    // Pictures replaced by a newer one before the main thread could deliver
+    // them, since creation. An export or thumbnail session takes every picture.
+    std::uint64_t droppedPictureCount() const { return m_droppedPictures.load(); }
 
 private:
     class StreamLink;
@@ -137,6 +153,9 @@ private:
 
     void setEstimatedTime(const QString &timeStamp);
     void streamPicture(const QImage &picture, const ImageInfo &info);
+    void streamDecodedFrame(const DecodedVideoFrame &picture, const ImageInfo &info);
+    // What every picture does to the session, whatever form it comes in.
+    void pictureArrived(const ImageInfo &info);
     void streamStatus(StreamConnectStatus status);
     void streamEnded(KLPlaybackStreamEnd end);
     void deliverStatus(StreamConnectStatus status);
@@ -165,6 +184,9 @@ private:
     bool reOpen = false;
     bool isForExport_ = false;
     bool isForSnapshot_ = false;
+    bool m_handsOverDecoded = false;
+    QSize m_outputSize;
+    std::atomic<std::uint64_t> m_droppedPictures{0};
     // Stream errors since the last picture; spaces the restarts out.
     int m_streamErrors = 0;
     wp::DelayedCalls m_restarts;

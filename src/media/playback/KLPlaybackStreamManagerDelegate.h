@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decoder/AudioInfo.h"
+#include "decoder/DecodedVideoFrame.h"
 #include "decoder/ImageInfo.h"
 #include "stream/KLGetPlaybackStreamRequestDelegate.h"
 #include "stream/StreamConnectStatus.h"
@@ -13,6 +14,9 @@
 class KLPlaybackStreamManagerDelegate {
 public:
     virtual ~KLPlaybackStreamManagerDelegate() = default;
+    // A QImage::Format_RGB32 picture at the size asked for with
+    // KLPlaybackSessionControlManager::setOutputSize (else its own); its
+    // ImageInfo keeps the frame's own size.
     virtual void decodedFrameImage(const QImage &, const ImageInfo &) {}
     virtual void decodedFrameAudio(const QByteArray &, const AudioInfo &) {}
     virtual void requestConnectStatusChanged(StreamConnectStatus) {}
@@ -20,4 +24,9 @@ public:
     // right before the status 0 of that stop. Not called for a stop the
     // session asked for (pause, close).
     virtual void playbackStreamDidEnd(KLPlaybackStreamEnd) {}
+    // Instead of decodedFrameImage once the session hands over decoded frames
+    // (setHandsOverDecodedFrames): the codec's own picture, unconverted. In
+    // an export session the stream counts it as waiting until the last copy
+    // is let go, so a consumer that keeps copies holds the stream back.
+    virtual void decodedVideoFrame(const DecodedVideoFrame &, const ImageInfo &) {}
 };

@@ -12,6 +12,10 @@ struct KLPlaybackTimings {
     // waits this long, doubled at every further failure up to the maximum.
     double streamRestartDelayFirst = 1.0;
     double streamRestartDelayMax = 30.0;
+    // After an acknowledged seek, the thumbnail grabber waits this long for a
+    // picture of the seek time or later; pictures still on their way from
+    // before the seek do not count. None: that time gets no thumbnail.
+    double thumbnailPictureWait = 5.0;
 
     // A copy of the values in force.
     static KLPlaybackTimings current();

@@ -2,10 +2,10 @@
 
 #include "core/KLLog.h"
 #include "playback/KLPlaybackSessionControlManager.h"
+#include "playback/KLPlaybackTimings.h"
 #include "records/KLNVRServer.h"
 #include "snapshot/KLPlaybackSnapshotManagerDelegate.h"
 #include "snapshot/KLSnapshotCommandGenerator.h"
-#include "snapshot/PlaybackThumbnailFile.h"
 #include "stream/KLGetPlaybackStreamRequestDelegate.h"
 
 namespace {
@@ -32,6 +32,7 @@ KLPlaybackSnapshotManager::~KLPlaybackSnapshotManager()
 {
     delegate = nullptr;
     m_delayedSaves.cancelAll(this);
+    m_pictureWait.cancelAll(this);
     mPlaybackSessionControlManager->setWindow_delegate(nullptr);
     mPlaybackSessionControlManager->setDelegate(nullptr);
 }
@@ -58,11 +59,23 @@ void KLPlaybackSnapshotManager::seek()
         return;
     }
     KLLog(QStringLiteral("[KLPlaybackSnapshotManager] seekTimeStamp: %1").arg(*time));
+    // The times are local wall-clock texts, as the server reads them.
+    m_seekTime = QDateTime::fromString(*time, QStringLiteral("yyyyMMddHHmmss")).toMSecsSinceEpoch();
     mPlaybackSessionControlManager->setPlaybackPositionWithTimeStamp(*time);
+}
+
+void KLPlaybackSnapshotManager::seekPictureMissed()
+{
+    if (!b_seekSuccess || b_isClosed)
+        return;
+    KLLog(QStringLiteral("[KLPlaybackSnapshotManager] no picture of the seek time"));
+    b_seekSuccess = false;
+    seek();
 }
 
 void KLPlaybackSnapshotManager::closeSession()
 {
+    m_pictureWait.cancelAll(this);
     b_isClosed = true;
     m_closing = true;
     mPlaybackSessionControlManager->stopAndClose();
@@ -74,7 +87,11 @@ void KLPlaybackSnapshotManager::saveImage(const QImage &picture)
     if (name.isEmpty())
         return;
     // A file that cannot be written costs its thumbnail, not the pass.
-    PlaybackThumbnailFile::write(picture, name);
+    m_thumbnailWriter.write(picture, name, [this](bool) { imageSaved(); });
+}
+
+void KLPlaybackSnapshotManager::imageSaved()
+{
     KLLog(QStringLiteral("[KLPlaybackSnapshotManager] saveImage"));
     b_GetSnapshot = false;
     if (delegate)
@@ -128,6 +145,9 @@ void KLPlaybackSnapshotManager::playbackSessionDidSetPlaybackPosition(KLPlayback
 {
     KLLog(QStringLiteral("[KLPlaybackSnapshotManager] SEEK Success:"));
     b_seekSuccess = true;
+    m_pictureWait.cancelAll(this);
+    m_pictureWait.schedule(this, wp::KLPlaybackTimings::current().thumbnailPictureWait,
+                           [this] { seekPictureMissed(); });
 }
 
 void KLPlaybackSnapshotManager::playbackSessionPlaybackPositionSetDidFail(KLPlaybackSessionControlManager &, int code)
@@ -135,6 +155,7 @@ void KLPlaybackSnapshotManager::playbackSessionPlaybackPositionSetDidFail(KLPlay
     KLLog(QStringLiteral("[KLPlaybackSnapshotManager] playbackSessionPlaybackPositionSetDidFail:"));
     KLLog(QStringLiteral("[KLPlaybackSnapshotManager] errorCode: %1").arg(code));
     b_seekSuccess = false;
+    m_pictureWait.cancelAll(this);
     if (!b_isClosed)
         seek();
 }
@@ -148,7 +169,7 @@ void KLPlaybackSnapshotManager::playbackSessionStopAndClose()
         delegate->notifyGettingSnapshotFinished();
 }
 
-void KLPlaybackSnapshotManager::decodedFrameImage(const QImage &picture, const ImageInfo &)
+void KLPlaybackSnapshotManager::decodedFrameImage(const QImage &picture, const ImageInfo &info)
 {
     if (b_isClosed)
         return;
@@ -157,8 +178,11 @@ void KLPlaybackSnapshotManager::decodedFrameImage(const QImage &picture, const I
         seek();
         return;
     }
-    if (b_GetSnapshot || !b_seekSuccess)
+    // A picture from before the seek may still arrive after its
+    // acknowledgement: the thumbnail would show an earlier time than its name.
+    if (b_GetSnapshot || !b_seekSuccess || info.llTime < m_seekTime)
         return;
+    m_pictureWait.cancelAll(this);
     b_seekSuccess = false;
     b_GetSnapshot = true;
     m_delayedSaves.schedule(this, kSaveDelay, [this, picture] { saveImage(picture); });

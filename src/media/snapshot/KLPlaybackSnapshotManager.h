@@ -3,6 +3,7 @@
 #include "operation/DelayedCalls.h"
 #include "playback/KLPlaybackSessionControlManagerDelegate.h"
 #include "playback/KLPlaybackStreamManagerDelegate.h"
+#include "snapshot/PlaybackThumbnailWriter.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -16,11 +17,15 @@ class KLSnapshotCommandGenerator;
 
 // Makes the timeline thumbnails of one channel's time range: runs a playback
 // session of its own in thumbnail mode, seeks it to the generator's times one
-// after another and saves the first picture that follows each acknowledged
-// seek, 1.0 s after it arrived, as a PlaybackThumbnailFile. A refused seek
-// skips its time. After the last time the session is closed.
+// after another and saves, 1.0 s after it arrived, the first picture whose
+// time is at or after the acknowledged seek's as a PlaybackThumbnailFile.
+// Pictures still on their way from before the seek are passed over; when no
+// picture of the seek time comes within a bounded wait, that time gets no
+// thumbnail rather than a wrong one. A refused seek skips its time. After
+// the last time the session is closed.
 //
-// Main thread only. Nothing reaches the delegate after the grabber is gone;
+// Main thread only; the files are encoded and written on a thread of their
+// own. Nothing reaches the delegate after the grabber is gone;
 // destroying it does not close the session on the server, so an owner lets go
 // of it after notifyGettingSnapshotFinished (or once isClosing() is false
 // after notifyManagerClose).
@@ -45,7 +50,10 @@ public:
 private:
     void seek();
     void saveImage(const QImage &picture);
+    void imageSaved();
     void closeSession();
+    // No picture of the seek time came: the next time, without a thumbnail.
+    void seekPictureMissed();
 
     // Session events.
     void playbackSessionDidOpen(KLPlaybackSessionControlManager &manager) override;
@@ -81,6 +89,10 @@ private:
     bool b_isClosed = true;
     bool m_closing = false;
     bool m_closeReported = false;
-    // Withdrawn with the grabber, so a pending save never outlives it.
+    // The time of the last seek sent, in milliseconds since 1970.
+    qint64 m_seekTime = 0;
+    // Withdrawn with the grabber, so a pending save or wait never outlives it.
     wp::DelayedCalls m_delayedSaves;
+    wp::DelayedCalls m_pictureWait;
+    PlaybackThumbnailWriter m_thumbnailWriter;
 };

@@ -13,8 +13,9 @@
 // network thread touches the splitter; the main thread takes the whole
 // connection back after cancel().
 struct KLGetPlaybackStreamRequest::Connection {
-    Connection(KLGetPlaybackStreamRequest &owner, bool forExport, bool forSnapshot)
+    Connection(KLGetPlaybackStreamRequest &owner, bool forExport, bool forSnapshot, bool decoded)
         : isForExport(forExport)
+        , handsOverDecoded(decoded)
         , splitter([this](const char *frame, std::size_t size) {
             if (pIPPDecoder)
                 pIPPDecoder->PushFrame(frame, size);
@@ -25,6 +26,7 @@ struct KLGetPlaybackStreamRequest::Connection {
     }
 
     const bool isForExport;
+    const bool handsOverDecoded;
     bool sawStreamError = false; // network thread
     KLMediaFrameSplitter splitter;
     std::unique_ptr<DecoderWrapper> pIPPDecoder; // made with the first chunk
@@ -61,7 +63,7 @@ void KLGetPlaybackStreamRequest::start()
     m_isStarted = true;
     report(StreamConnectStatus::Connecting);
     m_connStatus.store(0);
-    m_connection = std::make_shared<Connection>(*this, isForExport, isForSnapshot);
+    m_connection = std::make_shared<Connection>(*this, isForExport, isForSnapshot, m_handsOverDecoded);
     ++m_generation;
 
     auto request = wp::HttpRequest::create(streamUrl());
@@ -79,8 +81,9 @@ void KLGetPlaybackStreamRequest::start()
     // The frames already queued are decoded and reported first: the end of a
     // range is its last picture, not the last bytes read.
     request->setFinishedHandler([this, connection, ended](wp::HttpRequest &) {
-        const KLPlaybackStreamEnd end =
-            connection->sawStreamError ? KLPlaybackStreamEnd::StreamError : KLPlaybackStreamEnd::Finished;
+        const KLPlaybackStreamEnd end = connection->sawStreamError ? KLPlaybackStreamEnd::StreamError
+            : connection->splitter.holdsPartialFrame()             ? KLPlaybackStreamEnd::CutOff
+                                                                   : KLPlaybackStreamEnd::Finished;
         auto endOnMainThread = [this, ended, end, alive = std::weak_ptr(m_self)] {
             wp::MainThread::post([this, ended, end, alive] {
                 if (alive.lock())
@@ -104,7 +107,8 @@ void KLGetPlaybackStreamRequest::endReply(const std::shared_ptr<Connection> &con
 {
     if (!connection || connection != m_connection)
         return;
-    const bool replyEnded = end == KLPlaybackStreamEnd::Finished || end == KLPlaybackStreamEnd::StreamError;
+    const bool replyEnded = end == KLPlaybackStreamEnd::Finished || end == KLPlaybackStreamEnd::StreamError
+        || end == KLPlaybackStreamEnd::CutOff;
     KLLog(replyEnded ? QStringLiteral("[KLGetPlaybackStreamRequest] requestFinished")
                      : QStringLiteral("[KLGetPlaybackStreamRequest] requestFailed"));
     if (auto *delegate = m_delegate.load())
@@ -155,6 +159,8 @@ bool KLGetPlaybackStreamRequest::didReceiveData(wp::HttpRequest &http, Connectio
         report(StreamConnectStatus::FirstDataReceived);
         DecoderWrapperDelegate *grapper = this;
         connection.pIPPDecoder = std::make_unique<DecoderWrapper>(grapper);
+        connection.pIPPDecoder->setRequestedSize(m_outputSize);
+        connection.pIPPDecoder->handOverDecodedFrames(connection.handsOverDecoded);
         if (connection.isForExport) {
             connection.pIPPDecoder->useNativeDecoder(false);
             // The decoder's stopThread() comes before the request is let go,
@@ -208,4 +214,10 @@ void KLGetPlaybackStreamRequest::decodedFrameAudio(const QByteArray &audio, cons
 {
     if (auto *delegate = m_delegate.load())
         delegate->decodedFrameAudio(audio, info);
+}
+
+void KLGetPlaybackStreamRequest::decodedVideoFrame(const DecodedVideoFrame &picture, const ImageInfo &info)
+{
+    if (auto *delegate = m_delegate.load())
+        delegate->decodedVideoFrame(picture, info);
 }

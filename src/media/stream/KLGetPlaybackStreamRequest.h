@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decoder/DecoderWrapperDelegate.h"
+#include "decoder/RequestedPictureSize.h"
 #include "stream/KLGetPlaybackStreamRequestDelegate.h"
 #include "stream/StreamConnectStatus.h"
 
@@ -45,6 +46,9 @@ public:
     void setDelegate(KLGetPlaybackStreamRequestDelegate *delegate) { m_delegate.store(delegate); }
     void setIsForExport(bool forExport) { isForExport = forExport; }
     void setIsForSnapshot(bool forSnapshot) { isForSnapshot = forSnapshot; }
+    // Pictures go to decodedVideoFrame as the codec made them, unconverted,
+    // instead of to decodedFrameImage (for an export, which encodes them again).
+    void setHandsOverDecodedFrames(bool decoded) { m_handsOverDecoded = decoded; }
 
     // Does nothing while the reply of the last start still runs; otherwise
     // stops (reporting 0 when started), reports 1 and asks for the stream.
@@ -61,6 +65,10 @@ public:
     // The status on the second line of the current reply's header; 0 until read.
     std::int64_t connStatus() const { return m_connStatus.load(); }
 
+    // The size of the pictures from the next one on; empty: their own size.
+    // Main thread; also while the stream runs.
+    void setOutputSize(const QSize &size) { m_outputSize->set(size); }
+
     // The URL the next start asks for.
     QUrl streamUrl() const;
 
@@ -74,8 +82,10 @@ private:
     void endReply(const std::shared_ptr<Connection> &connection, KLPlaybackStreamEnd end);
     void decodedFrameImage(const QImage &picture, const ImageInfo &info) override;
     void decodedFrameAudio(const QByteArray &audio, const AudioInfo &info) override;
+    void decodedVideoFrame(const DecodedVideoFrame &picture, const ImageInfo &info) override;
 
     const std::shared_ptr<KLNVRServer> mServer;
+    const std::shared_ptr<RequestedPictureSize> m_outputSize = std::make_shared<RequestedPictureSize>();
     const QString m_sessionID;
     std::atomic<KLGetPlaybackStreamRequestDelegate *> m_delegate{nullptr};
     std::atomic<std::uint64_t> m_reconnectTimes{0};
@@ -89,6 +99,7 @@ private:
     // network thread's while the HTTP request runs.
     bool isForExport = false;
     bool isForSnapshot = false;
+    bool m_handsOverDecoded = false;
     bool m_isStarted = false;
     std::shared_ptr<wp::HttpRequest> HTTPRequest;
     std::shared_ptr<Connection> m_connection;

@@ -4,23 +4,31 @@
 #include "stream/KLLiveStreamManagerDelegate.h"
 #include "stream/KLMediaTimings.h"
 #include "stream/KLNVRGetStreamRequest.h"
+#include "stream/NewestPictureHandOver.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 // Carries one request's results, from whatever thread reports them, to the
 // manager on the main thread. Queued work runs only while this link (and so
-// the request it belongs to) still exists.
+// the request it belongs to) still exists. Of the pictures only the newest
+// waits for the main thread; every audio frame and status is delivered.
 class KLLiveStreamManager::RequestLink : public KLNVRGetStreamRequestDelegate,
                                          public std::enable_shared_from_this<RequestLink> {
 public:
-    explicit RequestLink(KLLiveStreamManager &manager) : m_manager(manager) {}
+    explicit RequestLink(KLLiveStreamManager &manager) : m_manager(manager), m_pictures(manager.m_droppedPictures) {}
 
     void decodedFrameImage(const QImage &picture, const ImageInfo &info) override
     {
-        queue([picture, info](KLLiveStreamManager &manager) {
-            if (manager.delegate_)
-                manager.delegate_->decodedFrameImage(picture, info);
+        if (!m_pictures.offer(picture, info))
+            return;
+        wp::MainThread::post([link = weak_from_this()] {
+            const auto self = link.lock();
+            QImage newest;
+            ImageInfo newestInfo;
+            if (self && self->m_pictures.take(newest, newestInfo))
+                self->m_manager.handlePicture(newest, newestInfo);
         });
     }
 
@@ -48,6 +56,7 @@ private:
     }
 
     KLLiveStreamManager &m_manager;
+    NewestPictureHandOver m_pictures;
 };
 
 KLLiveStreamManager::KLLiveStreamManager(std::shared_ptr<KLNVRServer> server, std::shared_ptr<KLNVRChannel> channel,
@@ -75,6 +84,7 @@ void KLLiveStreamManager::start()
     m_liveStreamRequest = std::make_unique<KLNVRGetStreamRequest>(m_server, m_channelID, m_streamID);
     m_liveStreamRequest->setDelegate(m_link.get());
     m_liveStreamRequest->EnableAudio(b_audioAvailable);
+    m_liveStreamRequest->setOutputSize(m_outputSize);
     m_liveStreamRequest->start();
     b_isStarted = true;
 }
@@ -105,6 +115,20 @@ void KLLiveStreamManager::EnableAudio(bool enable)
     m_liveStreamRequest->EnableAudio(enable);
 }
 
+void KLLiveStreamManager::setOutputSize(const QSize &size)
+{
+    m_outputSize = size;
+    if (m_liveStreamRequest)
+        m_liveStreamRequest->setOutputSize(size);
+}
+
+void KLLiveStreamManager::handlePicture(const QImage &picture, const ImageInfo &info)
+{
+    m_streamErrors = 0;
+    if (delegate_)
+        delegate_->decodedFrameImage(picture, info);
+}
+
 void KLLiveStreamManager::handleStatus(StreamConnectStatus status)
 {
     const auto timings = wp::KLMediaTimings::current();
@@ -113,12 +137,7 @@ void KLLiveStreamManager::handleStatus(StreamConnectStatus status)
         delayTimeInterval_ = timings.liveReconnectDelayFirst;
         break;
     case StreamConnectStatus::StreamError:
-        // The restart's own 0, 0 and 1 are queued by it; the 4 follows them.
-        m_liveStreamRequest->restart();
-        wp::MainThread::post([link = std::weak_ptr<RequestLink>(m_link), this] {
-            if (link.lock())
-                deliverStatus(StreamConnectStatus::StreamError);
-        });
+        restartAfterStreamError();
         return;
     case StreamConnectStatus::RequestEnded:
         m_reconnection.schedule(this, delayTimeInterval_, [this] {
@@ -134,6 +153,33 @@ void KLLiveStreamManager::handleStatus(StreamConnectStatus status)
         break;
     }
     deliverStatus(status);
+}
+
+void KLLiveStreamManager::restartAfterStreamError()
+{
+    // A stream that keeps failing before its first picture (a server sending
+    // garbage) would otherwise be reopened thousands of times a minute.
+    const auto timings = wp::KLMediaTimings::current();
+    const int failures = m_streamErrors++;
+    if (failures == 0) {
+        // The restart's own 0, 0 and 1 are queued by it; the 4 follows them.
+        m_liveStreamRequest->restart();
+    } else {
+        const double delay = std::min(timings.liveErrorRestartDelayFirst * std::pow(2.0, std::min(failures - 1, 20)),
+                                      timings.liveErrorRestartDelayMax);
+        // Nothing more is read from a stream that cannot be read until the
+        // restart; dropping it says nothing to the tile, the 4 says it all.
+        m_liveStreamRequest->stopByType(2);
+        m_reconnection.cancelAll(this);
+        m_reconnection.schedule(this, delay, [this] {
+            if (m_liveStreamRequest)
+                m_liveStreamRequest->restart();
+        });
+    }
+    wp::MainThread::post([link = std::weak_ptr<RequestLink>(m_link), this] {
+        if (link.lock())
+            deliverStatus(StreamConnectStatus::StreamError);
+    });
 }
 
 void KLLiveStreamManager::deliverStatus(StreamConnectStatus status)

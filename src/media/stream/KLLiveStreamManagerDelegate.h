@@ -12,6 +12,9 @@
 class KLLiveStreamManagerDelegate {
 public:
     virtual ~KLLiveStreamManagerDelegate() = default;
+    // A QImage::Format_RGB32 picture at the size asked for with
+    // KLLiveStreamManager::setOutputSize (else its own); its ImageInfo keeps
+    // the frame's own size.
     virtual void decodedFrameImage(const QImage &, const ImageInfo &) {}
     virtual void decodedFrameAudio(const QByteArray &, const AudioInfo &) {}
     virtual void requestConnectStatusChanged(StreamConnectStatus) {}

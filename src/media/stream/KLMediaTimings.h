@@ -11,6 +11,12 @@ struct KLMediaTimings {
     double liveReconnectDelayFirst = 5.0;
     double liveReconnectDelayStep = 5.0;
     double liveReconnectDelayMax = 60.0;
+    // After a stream error a live stream restarts at once; when the restarted
+    // stream fails again before a picture was decoded, the next restart
+    // waits the first value, doubled at every further failure up to the
+    // maximum, so that a server sending garbage is not reconnected in a storm.
+    double liveErrorRestartDelayFirst = 1.0;
+    double liveErrorRestartDelayMax = 30.0;
 
     // A copy of the values in force.
     static KLMediaTimings current();

@@ -118,6 +118,7 @@ bool KLNVRGetStreamRequest::didReceiveData(Connection &connection, const char *d
         report(StreamConnectStatus::FirstDataReceived);
         DecoderWrapperDelegate *grapper = this;
         connection.pIPPDecoder = std::make_unique<DecoderWrapper>(grapper);
+        connection.pIPPDecoder->setRequestedSize(m_outputSize);
     }
     if (size > 0 && connection.splitter.feed(data, size) == KLMediaFrameSplitter::FeedResult::BadTotal)
         report(StreamConnectStatus::StreamError);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decoder/DecoderWrapperDelegate.h"
+#include "decoder/RequestedPictureSize.h"
 #include "stream/KLNVRGetStreamRequestDelegate.h"
 #include "stream/StreamConnectStatus.h"
 
@@ -44,6 +45,10 @@ public:
     // 0: reports 0, 1: reports 5, anything else: reports nothing; then tears down.
     void stopByType(int type);
 
+    // The size of the pictures from the next one on; empty: their own size.
+    // Main thread; also while the stream runs.
+    void setOutputSize(const QSize &size) { m_outputSize->set(size); }
+
     // The URL the next start asks for.
     QUrl streamUrl() const;
 
@@ -56,6 +61,7 @@ private:
     void decodedFrameAudio(const QByteArray &audio, const AudioInfo &info) override;
 
     const std::shared_ptr<KLNVRServer> mServer;
+    const std::shared_ptr<RequestedPictureSize> m_outputSize = std::make_shared<RequestedPictureSize>();
     const qint64 mChannelId;
     const qint64 mStreamId;
     std::atomic<bool> m_isAudioAvailable{false};

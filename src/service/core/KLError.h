@@ -8,6 +8,9 @@ struct KLError {
     QString domain;
     int code = 0;
     QString description;
+    // The SHA-256 fingerprint ("AB:CD:...") of the certificate a server showed,
+    // when the error is about that certificate; the user may choose to pin it.
+    QString certificateFingerprint = {};
 
     bool isNull() const { return domain.isEmpty() && code == 0; }
     bool operator==(const KLError &o) const { return domain == o.domain && code == o.code; }
@@ -15,3 +18,10 @@ struct KLError {
 
 // Domain of the queued server operations.
 inline const QString NSOperationRequestErrorDomain = QStringLiteral("KLOperationErrorDomain");
+
+// Codes of that domain for a login refused over the server's certificate;
+// both errors carry its fingerprint. 8: the certificate does not verify and
+// none is pinned for the address (pinning it lets the login through); 9: the
+// certificate is not the one pinned for the address.
+inline constexpr int KLOperationErrorUntrustedCertificate = 8;
+inline constexpr int KLOperationErrorCertificateMismatch = 9;

@@ -3,11 +3,16 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <chrono>
 #include <deque>
 #include <mutex>
 
 namespace wp {
 namespace {
+
+// Long enough to run a burst of cheap hand-overs in one turn, short enough
+// that a 60 Hz repaint still finds its turn.
+constexpr auto kSlice = std::chrono::milliseconds(4);
 
 struct Queue {
     std::mutex lock;
@@ -21,13 +26,41 @@ Queue &queue()
     return q;
 }
 
-bool scheduleDrain()
+void runSlice();
+
+bool scheduleSlice()
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
         return false;
-    QMetaObject::invokeMethod(app, [] { MainThread::drain(); }, Qt::QueuedConnection);
+    // Qt sends events posted while it sends posted events only on its next
+    // turn, after timers and window-system events: what a slice leaves waits
+    // behind those.
+    QMetaObject::invokeMethod(app, [] { runSlice(); }, Qt::QueuedConnection);
     return true;
+}
+
+void runSlice()
+{
+    Queue &q = queue();
+    const auto deadline = std::chrono::steady_clock::now() + kSlice;
+    for (;;) {
+        std::function<void()> next;
+        {
+            std::lock_guard g(q.lock);
+            if (q.work.empty()) {
+                q.drainPosted = false;
+                return;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                q.drainPosted = scheduleSlice();
+                return;
+            }
+            next = std::move(q.work.front());
+            q.work.pop_front();
+        }
+        next();
+    }
 }
 
 } // namespace
@@ -40,11 +73,11 @@ void MainThread::post(std::function<void()> work)
     if (q.drainPosted)
         return;
     // Posted under our lock: Qt allocates the event here and frees it on the
-    // main thread after drain() has taken this lock, which orders the two for
+    // main thread after a slice has taken this lock, which orders the two for
     // ThreadSanitizer (Qt's own queue synchronises with futexes it cannot see).
     // Without an event loop yet, the next post after the application exists
     // schedules the drain.
-    q.drainPosted = scheduleDrain();
+    q.drainPosted = scheduleSlice();
 }
 
 bool MainThread::isCurrent()

@@ -22,7 +22,9 @@ class KLDataServiceDelegate {
 public:
     virtual ~KLDataServiceDelegate() = default;
 
-    // Login results and the end of a channel-connection pass that changed a channel.
+    // Login results and the end of a channel-connection pass that changed a
+    // channel. A login refused over the server's certificate has one of the
+    // certificate codes of KLError.h and carries the certificate's fingerprint.
     virtual void notifyLoginSuccess(const std::shared_ptr<KLNVRServer> &server) { (void)server; }
     virtual void notifyLoginFail(const KLError &error) { (void)error; }
     virtual void notifyIsSettingAbleChanged(const std::shared_ptr<KLNVRServer> &server) { (void)server; }

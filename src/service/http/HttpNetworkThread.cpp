@@ -8,14 +8,17 @@
 #include "http/HttpTransfer.h"
 #include "http/TlsTrustStore.h"
 
+#include <algorithm>
+#include <chrono>
 #include <new>
 
 namespace wp {
 namespace {
 
 // Long enough to cost nothing while idle; every hand-over and cancel wakes
-// the loop at once, and curl shortens the wait for its own timers.
-constexpr int kPollMilliseconds = 1000;
+// the loop at once, and curl shortens the wait for its own timers, the
+// transfers for their time-outs.
+constexpr std::chrono::milliseconds kLongestPoll{1000};
 
 } // namespace
 
@@ -85,8 +88,16 @@ void HttpNetworkThread::run()
         finishDone();
         // Cancels raised by callbacks during perform.
         dropCancelled();
-        curl_multi_poll(multi_.get(), nullptr, 0, kPollMilliseconds, nullptr);
+        curl_multi_poll(multi_.get(), nullptr, 0, pollMilliseconds(), nullptr);
     }
+}
+
+int HttpNetworkThread::pollMilliseconds() const
+{
+    std::chrono::milliseconds wait = kLongestPoll;
+    for (const auto &[easy, transfer] : running_)
+        wait = std::min(wait, transfer->untilTimeOut());
+    return int(wait.count());
 }
 
 void HttpNetworkThread::startWaiting()

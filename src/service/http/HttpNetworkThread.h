@@ -35,6 +35,8 @@ private:
     void startWaiting();
     void dropCancelled();
     void finishDone();
+    // Until the next time-out of a running transfer, at most a second.
+    int pollMilliseconds() const;
 
     struct MultiDeleter {
         void operator()(CURLM *multi) const { curl_multi_cleanup(multi); }

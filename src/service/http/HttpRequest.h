@@ -12,20 +12,24 @@
 
 namespace wp {
 
-// Why a request failed. Callers branch on the kind, never on the text.
+// Why a request failed. Callers branch on the kind, never on the text. The
+// numbers are fixed: operations report them as error codes.
 enum class HttpFailureKind {
-    None,
-    RefusedCredentials,   // the server still answered 401/407 after our credentials
-    TimedOut,             // no network activity for the request's time-out
-    UntrustedCertificate, // TLS peer failed verification and is not pinned (see certificateFingerprint)
-    ConnectionFailed,     // refused, unreachable, reset, name not resolved
-    Other,
+    None = 0,
+    RefusedCredentials = 1,   // the server still answered 401/407 after our credentials
+    TimedOut = 2,             // nothing received for the request's time-out
+    UntrustedCertificate = 3, // the TLS peer failed verification and nothing is pinned for its address
+    ConnectionFailed = 4,     // refused, unreachable, reset, name not resolved
+    Other = 5,
+    CertificateMismatch = 6,  // a certificate is pinned for the address and the peer showed another
 };
 
 struct HttpFailure {
     HttpFailureKind kind = HttpFailureKind::None;
     QString message;                 // never contains the URL or credentials
-    QString certificateFingerprint;  // SHA-256 of the peer's leaf certificate (DER), "AB:CD:..." upper case
+    // SHA-256 of the peer's leaf certificate (DER), "AB:CD:..." upper case;
+    // set whenever the peer showed one, so always with the two certificate kinds.
+    QString certificateFingerprint;
 };
 
 enum class HttpVersion { Http10, ClientDefault };
@@ -47,8 +51,9 @@ enum class HttpVersion { Http10, ClientDefault };
 //
 // TLS: peers are verified against the system store; a certificate whose
 // SHA-256 fingerprint is pinned for the request's address:port (TlsTrustStore)
-// is accepted instead, and any other unverifiable certificate fails with
-// UntrustedCertificate carrying its fingerprint.
+// is accepted instead. An unverifiable certificate where nothing is pinned
+// fails with UntrustedCertificate, any certificate but the pinned one with
+// CertificateMismatch; both carry the peer's fingerprint.
 class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
 public:
     using FinishedHandler = std::function<void(HttpRequest &)>;
@@ -65,7 +70,7 @@ public:
     void setCredentials(const QString &user, const QString &password);
     void setBasicAuthUpFront(bool upFront);
     void setHttpVersion(HttpVersion version);            // default Http10
-    void setTimeoutSeconds(double seconds);              // inactivity time-out; default 10
+    void setTimeoutSeconds(double seconds);              // fails once nothing arrived for this long; default 10
     void setAllowCompressedResponse(bool allow);         // default true (gzip inflated)
     void setUseCookies(bool use);                        // default false
     void setKeepConnection(bool keep);                   // default false

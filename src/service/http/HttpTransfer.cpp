@@ -13,6 +13,10 @@
 namespace wp {
 namespace {
 
+// The longest a synchronous transfer waits for the network before curl gets
+// a turn: a cancel from another thread is noticed within it.
+constexpr std::chrono::milliseconds kLongestWait{1000};
+
 int transferIndex()
 {
     static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
@@ -93,13 +97,13 @@ void HttpTransfer::configure()
                                                                 : long(CURL_HTTP_VERSION_NONE));
     curl_easy_setopt(easy, CURLOPT_USERAGENT, config_.userAgent.toUtf8().constData());
 
-    // The time-out counts time without network activity, not the length of
-    // the transfer: endless media streams run for hours.
+    // The time-out counts time since the last byte received, not the length
+    // of the transfer: endless media streams run for hours.
     // A time-out that is not positive would end every transfer at once; it means the shortest, 1 s.
     const double seconds = config_.timeoutSeconds > 0 ? std::min(config_.timeoutSeconds, 1e6) : 1.0;
+    inactivityLimit_ = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    lastReceived_ = Clock::now();
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, long(std::ceil(seconds * 1000))));
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, long(std::ceil(seconds))));
 
     if (config_.allowCompressedResponse)
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip");
@@ -117,8 +121,8 @@ void HttpTransfer::configure()
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-    // The progress callback lets a synchronous transfer notice a cancel while
-    // the server is silent.
+    // The progress callback runs at every turn curl gets, silent or not: it
+    // notices a cancel and measures the silence.
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &HttpTransfer::onProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
@@ -158,7 +162,33 @@ void HttpTransfer::configureAuthentication()
 
 CURLcode HttpTransfer::perform()
 {
-    return curl_easy_perform(easy_.get());
+    // A multi handle of our own rather than curl_easy_perform, whose waits of
+    // up to a second would let the time-out fire that much late.
+    struct MultiDeleter {
+        void operator()(CURLM *multi) const { curl_multi_cleanup(multi); }
+    };
+    const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), easy_.get()) != CURLM_OK)
+        return CURLE_OUT_OF_MEMORY;
+    CURLcode result = CURLE_OK;
+    for (bool done = false; !done;) {
+        int running = 0;
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            result = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+        int left = 0;
+        while (CURLMsg *message = curl_multi_info_read(multi.get(), &left)) {
+            if (message->msg == CURLMSG_DONE) {
+                result = message->data.result;
+                done = true;
+            }
+        }
+        if (!done)
+            curl_multi_poll(multi.get(), nullptr, 0, int(std::min(untilTimeOut(), kLongestWait).count()), nullptr);
+    }
+    curl_multi_remove_handle(multi.get(), easy_.get());
+    return result;
 }
 
 bool HttpTransfer::complete(CURLcode result)
@@ -195,8 +225,17 @@ HttpFailure HttpTransfer::failureFor(CURLcode result) const
         return failure;
     }
 
+    if (timedOut_) {
+        failure.kind = HttpFailureKind::TimedOut;
+        failure.message = QStringLiteral("Nothing received for %1 s").arg(config_.timeoutSeconds);
+        return failure;
+    }
     const char *detail = errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(result);
     failure.message = withoutSecrets(QString::fromUtf8(detail));
+    if (certificateMismatch_) {
+        failure.kind = HttpFailureKind::CertificateMismatch;
+        return failure;
+    }
     if (certificateRejected_ || result == CURLE_PEER_FAILED_VERIFICATION) {
         failure.kind = HttpFailureKind::UntrustedCertificate;
         return failure;
@@ -252,6 +291,7 @@ QString HttpTransfer::withoutSecrets(QString message) const
 
 std::size_t HttpTransfer::takeBody(const char *data, std::size_t size)
 {
+    noteReceived();
     if (request_->isCancelled())
         return CURL_WRITEFUNC_ERROR;
     // The body of a refusal is the server's error page, not the content asked for.
@@ -278,12 +318,43 @@ void HttpTransfer::resumeIfRequested()
     if (!request_->d->resumeRequested.exchange(false) || !receivePaused_)
         return;
     receivePaused_ = false;
+    // The silence of the pause was ours, not the server's.
+    noteReceived();
     // May deliver held body data at once, and the handler may pause again.
     curl_easy_pause(easy_.get(), CURLPAUSE_CONT);
 }
 
+std::chrono::milliseconds HttpTransfer::untilTimeOut() const
+{
+    if (receivePaused_)
+        return std::chrono::milliseconds::max();
+    const auto left = lastReceived_ + inactivityLimit_ - Clock::now();
+    return std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(left));
+}
+
+void HttpTransfer::noteReceived()
+{
+    lastReceived_ = Clock::now();
+}
+
+int HttpTransfer::checkProgress(curl_off_t downloaded)
+{
+    if (request_->isCancelled())
+        return 1;
+    // Counts received body bytes before inflating, which the body callback may not see yet.
+    if (downloaded != downloaded_) {
+        downloaded_ = downloaded;
+        noteReceived();
+    }
+    if (receivePaused_ || Clock::now() - lastReceived_ < inactivityLimit_)
+        return 0;
+    timedOut_ = true;
+    return 1;
+}
+
 void HttpTransfer::takeHeaderLine(QByteArray line)
 {
+    noteReceived();
     line = line.trimmed();
     if (line.startsWith("HTTP/")) {
         // A new response (after a challenge or an interim reply) replaces the last one's headers.
@@ -326,7 +397,7 @@ int HttpTransfer::checkCertificate(int preverified, X509_STORE_CTX *store)
         X509_STORE_CTX_set_error(store, X509_V_OK);
         return 1;
     }
-    certificateRejected_ = true;
+    certificateMismatch_ = true;
     X509_STORE_CTX_set_error(store, X509_V_ERR_CERT_REJECTED);
     return 0;
 }
@@ -342,9 +413,9 @@ std::size_t HttpTransfer::onHeader(char *data, std::size_t size, std::size_t cou
     return size * count;
 }
 
-int HttpTransfer::onProgress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+int HttpTransfer::onProgress(void *self, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t)
 {
-    return static_cast<HttpTransfer *>(self)->request_->isCancelled() ? 1 : 0;
+    return static_cast<HttpTransfer *>(self)->checkProgress(downloaded);
 }
 
 CURLcode HttpTransfer::onSslContext(CURL *, void *sslContext, void *self)

@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 #include <openssl/x509.h>
 
+#include <chrono>
 #include <memory>
 
 namespace wp {
@@ -39,6 +40,9 @@ public:
 
     // Network thread: lets a paused body carry on when its request asked.
     void resumeIfRequested();
+    // How long the transfer may still stay silent before it times out;
+    // whoever drives it must give curl a turn by then.
+    std::chrono::milliseconds untilTimeOut() const;
 
 private:
     struct EasyDeleter {
@@ -55,7 +59,12 @@ private:
 
     static std::size_t onBody(char *data, std::size_t size, std::size_t count, void *self);
     static std::size_t onHeader(char *data, std::size_t size, std::size_t count, void *self);
-    static int onProgress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+    // The inactivity time-out is ours rather than curl's low-speed limit,
+    // which averages over a window and notices a stall seconds late.
+    void noteReceived();
+    int checkProgress(curl_off_t downloaded);
+
+    static int onProgress(void *self, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t);
     static CURLcode onSslContext(CURL *easy, void *sslContext, void *self);
 
     const std::shared_ptr<HttpRequest> request_;
@@ -67,6 +76,12 @@ private:
     bool asynchronous_ = false;
     bool receivePaused_ = false;
 
+    using Clock = std::chrono::steady_clock;
+    Clock::duration inactivityLimit_{};
+    Clock::time_point lastReceived_;
+    curl_off_t downloaded_ = 0;
+    bool timedOut_ = false;
+
     std::unique_ptr<CURL, EasyDeleter> easy_;
     char errorBuffer_[CURL_ERROR_SIZE] = {};
 
@@ -77,6 +92,7 @@ private:
     QByteArray body_;
     QString certificateFingerprint_;
     bool certificateRejected_ = false;
+    bool certificateMismatch_ = false;
 };
 
 } // namespace wp

@@ -9,6 +9,9 @@
 #include "util/KLXmlElementReader.h"
 
 #include <QUrl>
+#include <QtNumeric>
+
+#include <limits>
 
 void KLEdgeRecordingOperation::start()
 {
@@ -60,7 +63,12 @@ QList<std::shared_ptr<KLEdgeRecordingTimeData>> KLEdgeRecordingOperation::spansF
             }
         } else if (element.name == QLatin1String("end")) {
             if (edgedataFinished) {
-                const qint64 duration = KLReplyText::integerValue(element.text) - starttime;
+                const qint64 end = KLReplyText::integerValue(element.text);
+                qint64 duration = 0;
+                // The reply's numbers may lie anywhere in their type; their difference may not fit it.
+                if (qSubOverflow(end, starttime, &duration))
+                    duration = end > starttime ? std::numeric_limits<qint64>::max()
+                                               : std::numeric_limits<qint64>::min();
                 KLLog(QStringLiteral("end time:%1").arg(element.text));
                 KLLog(QStringLiteral("dur:%1").arg(duration));
                 spans.append(std::make_shared<KLEdgeRecordingTimeData>(starttime, duration));

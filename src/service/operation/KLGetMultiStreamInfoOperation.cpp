@@ -80,7 +80,7 @@ KLGetMultiStreamInfoOperation::StreamList KLGetMultiStreamInfoOperation::streams
         else if (element.name == QLatin1String("fcc") && current)
             current->setFCC(element.text);
         else if (element.name == QLatin1String("resolution") && current)
-            current->setMResolution(int(KLReplyText::integerValue(element.text)));
+            current->setMResolution(KLReplyText::intValue(element.text));
     });
     return streams;
 }

@@ -42,7 +42,23 @@ void KLGetParamOperation::requestFinished(wp::HttpRequest &request)
 
 void KLGetParamOperation::requestFailed(wp::HttpRequest &request)
 {
-    reportFailure(request.failure().kind == wp::HttpFailureKind::RefusedCredentials ? 3 : 6);
+    // A certificate refusal is not a server that is down: the user may trust
+    // the certificate, so the error says which one it was.
+    const wp::HttpFailure failure = request.failure();
+    switch (failure.kind) {
+    case wp::HttpFailureKind::RefusedCredentials:
+        reportFailure(3);
+        break;
+    case wp::HttpFailureKind::UntrustedCertificate:
+        reportFailure(KLOperationErrorUntrustedCertificate, failure.certificateFingerprint);
+        break;
+    case wp::HttpFailureKind::CertificateMismatch:
+        reportFailure(KLOperationErrorCertificateMismatch, failure.certificateFingerprint);
+        break;
+    default:
+        reportFailure(6);
+        break;
+    }
     cancel();
 }
 
@@ -145,9 +161,10 @@ bool KLGetParamOperation::readLines(const QStringList &lines)
     return changed;
 }
 
-void KLGetParamOperation::reportFailure(int code)
+void KLGetParamOperation::reportFailure(int code, const QString &certificateFingerprint)
 {
-    const KLError error = operationError(code);
+    KLError error = operationError(code);
+    error.certificateFingerprint = certificateFingerprint;
     setMError(error);
     if (KLOperationDelegate *target = delegate())
         target->NVRInformationChanged(kClassName, mServer(), QStringLiteral("notifyLoginFail"), error);

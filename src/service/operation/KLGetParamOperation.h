@@ -8,6 +8,8 @@
 // The query that decides a login ("getparam.cgi"): it fills the server's name,
 // model, version and build, creates or renames the channels and reports
 // "notifyLoginSuccess" or "notifyLoginFail" (with the error) to its delegate.
+// Transport failures give code 3 (refused credentials), 8 or 9 (the server's
+// certificate, with its fingerprint) or 6 (anything else).
 class KLGetParamOperation : public KLWatchpostBaseOperation {
 public:
     using KLWatchpostBaseOperation::KLWatchpostBaseOperation;
@@ -22,5 +24,5 @@ public:
 private:
     // Reads the lines into the records; true when any field changed.
     bool readLines(const QStringList &lines);
-    void reportFailure(int code);
+    void reportFailure(int code, const QString &certificateFingerprint = QString());
 };

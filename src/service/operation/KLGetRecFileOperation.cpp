@@ -77,7 +77,9 @@ QStringList KLGetRecFileOperation::namesFromListing(const QString &reply, int st
             }
             continue;
         }
-        if (line.size() > kNameColumn && line.startsWith(kind))
+        // A name with a slash is no entry of this directory: it would reach
+        // into another one in the next query and in the recording index.
+        if (line.size() > kNameColumn && line.startsWith(kind) && line.indexOf(QLatin1Char('/'), kNameColumn) < 0)
             names.append(line.mid(kNameColumn));
     }
     return names;

@@ -37,8 +37,9 @@ public:
     KLReplyOutcome handleReply(const QByteArray &body);
 
     // The names of a listing: the text from column 37 of the lines that start
-    // with "D" (step 0) or "F" (step 1). Line 1 is the status: when it is not
-    // 0 the listing failed (`failed` is set) and only what line 0 gave counts.
+    // with "D" (step 0) or "F" (step 1), unless it holds a slash. Line 1 is
+    // the status: when it is not 0 the listing failed (`failed` is set) and
+    // only what line 0 gave counts.
     static QStringList namesFromListing(const QString &reply, int step, bool &failed);
 
 private:

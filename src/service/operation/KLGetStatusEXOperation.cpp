@@ -29,8 +29,9 @@ void applyElement(KLNVRChannel &channel, const KLXmlElementReader::Element &elem
             KLGetStatusOperation::postFloatingBtnNotification(channel.mSortOrder());
         }
     } else if (element.name == QLatin1String("connection_status")) {
-        if (value != channel.mConnectionStatus())
-            channel.setMConnectionStatus(int(value));
+        const int status = KLReplyText::intValue(element.text);
+        if (status != channel.mConnectionStatus())
+            channel.setMConnectionStatus(status);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "operation/KLReplyText.h"
 
+#include <algorithm>
 #include <limits>
 
 qint64 KLReplyText::integerValue(const QString &text)
@@ -15,13 +16,18 @@ qint64 KLReplyText::integerValue(const QString &text)
     constexpr quint64 limit = quint64(std::numeric_limits<qint64>::max()) + 1;
     quint64 value = 0;
     for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
-        value = value * 10 + quint64(text[i].unicode() - u'0');
-        if (value > limit)
-            value = limit;
+        // Tested before the step: twenty digits and more would wrap around.
+        const quint64 digit = quint64(text[i].unicode() - u'0');
+        value = value > (limit - digit) / 10 ? limit : value * 10 + digit;
     }
     if (negative)
         return value == limit ? std::numeric_limits<qint64>::min() : -qint64(value);
     return value >= limit ? std::numeric_limits<qint64>::max() : qint64(value);
+}
+
+int KLReplyText::intValue(const QString &text)
+{
+    return int(std::clamp<qint64>(integerValue(text), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 bool KLReplyText::boolValue(const QString &text)

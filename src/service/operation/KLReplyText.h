@@ -10,6 +10,8 @@ public:
     // Leading white space, an optional sign and the digits after it; 0 without
     // digits; clamped to the 64-bit range.
     static qint64 integerValue(const QString &text);
+    // The same, clamped to a 32-bit field.
+    static int intValue(const QString &text);
     // Leading white space, an optional sign and zeros skipped, true when the
     // next character is 1-9, Y or T (either case).
     static bool boolValue(const QString &text);

@@ -115,7 +115,7 @@ void KLWatchpostBaseOperation::requestFailed(wp::HttpRequest &request)
     {
         std::lock_guard guard(mLock);
         if (mState == State::Executing)
-            mError_ = KLError{KLHttpRequestErrorDomain, int(failure.kind), failure.message};
+            mError_ = httpError(failure);
     }
     cancel();
 }
@@ -231,6 +231,11 @@ int KLWatchpostBaseOperation::extractReturnCodeFromContent(const QString &conten
     return value > INT_MAX ? INT_MAX : int(value);
 }
 
+KLError KLWatchpostBaseOperation::httpError(const wp::HttpFailure &failure)
+{
+    return KLError{KLHttpRequestErrorDomain, int(failure.kind), failure.message, failure.certificateFingerprint};
+}
+
 KLError KLWatchpostBaseOperation::operationError(int code)
 {
     KLError error{NSOperationRequestErrorDomain, code, QString()};
@@ -246,6 +251,12 @@ KLError KLWatchpostBaseOperation::operationError(int code)
         break;
     case 7:
         error.description = KLLocalized("Server error. Please try again.");
+        break;
+    case KLOperationErrorUntrustedCertificate:
+        error.description = KLLocalized("The server's certificate is not trusted.");
+        break;
+    case KLOperationErrorCertificateMismatch:
+        error.description = KLLocalized("The server's certificate is not the one trusted for this address.");
         break;
     default:
         break;

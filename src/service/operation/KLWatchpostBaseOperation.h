@@ -15,6 +15,7 @@ class KLOperationDelegate;
 
 namespace wp {
 class HttpRequest;
+struct HttpFailure;
 }
 
 // Domain of the errors copied from a failed HTTP request; the code is the
@@ -58,8 +59,11 @@ public:
     // The number in "<return>...</return>": an optional minus sign and the
     // digits after leading spaces, 0 without digits; -1 without the element.
     static int extractReturnCodeFromContent(const QString &content);
-    // The error of the operation domain with the code's description (3, 4, 6, 7).
+    // The error of the operation domain with the code's description (3, 4,
+    // 6, 7, and the certificate codes 8 and 9 of KLError.h).
     static KLError operationError(int code);
+    // A request's failure as an error of KLHttpRequestErrorDomain.
+    static KLError httpError(const wp::HttpFailure &failure);
 
     // The server's session id, logging in first on servers of the newer
     // family; null when there is none.

@@ -32,6 +32,10 @@ bool KLXmlElementReader::read(const QString &fragment, const Handler &onElementE
             onElementEnd(element);
             break;
         }
+        case QXmlStreamReader::DTD:
+            // Replies never declare a document type; one that does may
+            // declare entities that blow a small reply up a thousandfold.
+            return false;
         default:
             break;
         }

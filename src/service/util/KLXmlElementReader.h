@@ -9,7 +9,8 @@
 // block): the handler sees each element when it closes, with its whole text
 // content however the parser delivered it in pieces, and the path of open
 // elements above it. Reading stops at the first malformed spot; what was read
-// before it has had its effect.
+// before it has had its effect. A document type declaration counts as
+// malformed, so no entity a server declares is ever expanded.
 class KLXmlElementReader {
 public:
     struct Element {

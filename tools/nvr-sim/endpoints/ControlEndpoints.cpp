@@ -80,6 +80,26 @@ Reply addEvent(const RequestContext &context)
     return json(200, {{"ok", true}, {"seq_num", seqNum}});
 }
 
+// Body: {"user": name, "monitor", "playback", "ptz", "audio"}, the kinds
+// optional, each "all" or a list of channels; announced as "1" (a status
+// change, which the permissions are read with).
+Reply changeRights(const RequestContext &context)
+{
+    try {
+        auto changes = nlohmann::json::parse(context.request.body);
+        if (!changes.is_object() || !changes.contains("user"))
+            return json(400, {{"error", "the body must be an object with \"user\""}});
+        const std::string user = changes.at("user").get<std::string>();
+        changes.erase("user");
+        if (!context.state.rights.change(user, changes))
+            return json(404, {{"error", "no such user"}});
+    } catch (const std::exception &e) {
+        return json(400, {{"error", e.what()}});
+    }
+    context.state.notify.post({"1"});
+    return done();
+}
+
 // Body: {"lines": ["1", "1", ...]}, written to every open long poll as one chunk.
 Reply pushNotify(const RequestContext &context)
 {
@@ -106,6 +126,8 @@ void registerControlEndpoints(Router &router, std::size_t channelCount)
         context.state.log.clear();
         return done();
     });
+    router.add("GET", "/sim/camera-pages/log", Access::Control,
+               [](const RequestContext &context) { return json(200, context.state.cameraPageLog.toJson()); });
     router.add("POST", "/sim/faults", Access::Control, addFault);
     router.add("DELETE", "/sim/faults", Access::Control, [](const RequestContext &context) {
         context.state.faults.clear();
@@ -116,6 +138,7 @@ void registerControlEndpoints(Router &router, std::size_t channelCount)
                    [i](const RequestContext &context) { return changeChannel(context, i); });
     }
     router.add("POST", "/sim/events", Access::Control, addEvent);
+    router.add("POST", "/sim/rights", Access::Control, changeRights);
     router.add("POST", "/sim/notify", Access::Control, pushNotify);
     router.add("POST", "/sim/notify/close", Access::Control, [](const RequestContext &context) {
         context.state.notify.closeAll();

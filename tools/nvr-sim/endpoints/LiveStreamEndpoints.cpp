@@ -8,7 +8,9 @@
 #include "media/MediaClipCache.h"
 
 #include <charconv>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 
@@ -42,6 +44,59 @@ std::optional<StreamInfo> findStream(const Camera &camera, long long id)
     return std::nullopt;
 }
 
+// Per channel: the stream replies being written now, and how many began
+// since the start (or the last clear).
+class LiveConnections {
+public:
+    // Counts one reply for as long as it lives.
+    class Open {
+    public:
+        Open(LiveConnections &connections, long long channel) : mConnections(connections), mChannel(channel)
+        {
+            std::lock_guard guard(mConnections.mLock);
+            ++mConnections.mCounts[mChannel].open;
+            ++mConnections.mCounts[mChannel].opened;
+        }
+        ~Open()
+        {
+            std::lock_guard guard(mConnections.mLock);
+            --mConnections.mCounts[mChannel].open;
+        }
+        Open(const Open &) = delete;
+        Open &operator=(const Open &) = delete;
+
+    private:
+        LiveConnections &mConnections;
+        const long long mChannel;
+    };
+
+    nlohmann::json toJson() const
+    {
+        std::lock_guard guard(mLock);
+        nlohmann::json open = nlohmann::json::object(), opened = nlohmann::json::object();
+        for (const auto &[channel, counts] : mCounts) {
+            open[std::to_string(channel)] = counts.open;
+            opened[std::to_string(channel)] = counts.opened;
+        }
+        return {{"open", open}, {"opened", opened}};
+    }
+
+    void clearOpened()
+    {
+        std::lock_guard guard(mLock);
+        for (auto &entry : mCounts)
+            entry.second.opened = 0;
+    }
+
+private:
+    struct Counts {
+        int open = 0;
+        int opened = 0;
+    };
+    mutable std::mutex mLock;
+    std::map<long long, Counts> mCounts;
+};
+
 class LiveStreams {
 public:
     Reply getStream(const RequestContext &context)
@@ -54,7 +109,7 @@ public:
         const std::optional<Channel> slot = context.state.channels.at(static_cast<std::size_t>(*channel));
         if (!slot || !slot->camera)
             return Reply::text(404, "no camera on this channel\n");
-        if (!context.user || !context.user->rights.monitor.allows(static_cast<int>(*channel)))
+        if (!context.user || !context.state.rights.of(*context.user).monitor.allows(static_cast<int>(*channel)))
             return Reply::text(403, "no live view right for this channel\n");
         const std::optional<StreamInfo> stream = findStream(*slot->camera, *streamId);
         if (!stream)
@@ -82,7 +137,10 @@ public:
         }
         Reply reply;
         reply.contentType = "application/octet-stream";
-        reply.stream = [writer](const Reply::Writer &write) { writer->run(write); };
+        reply.stream = [writer, connections = mConnections, channel = *channel](const Reply::Writer &write) {
+            const LiveConnections::Open open(*connections, channel);
+            writer->run(write);
+        };
         return reply;
     }
 
@@ -102,7 +160,17 @@ public:
         return Reply::text(200, R"({"ok":true})", "application/json");
     }
 
+    Reply connections() const { return Reply::text(200, mConnections->toJson().dump(), "application/json"); }
+
+    Reply clearConnections()
+    {
+        mConnections->clearOpened();
+        return Reply::text(200, R"({"ok":true})", "application/json");
+    }
+
 private:
+    // Shared with the replies, which may outlive a request's handler.
+    const std::shared_ptr<LiveConnections> mConnections = std::make_shared<LiveConnections>();
     MediaClipCache mClips;
     LiveStreamFaultBoard mFaults;
 };
@@ -120,4 +188,8 @@ void registerLiveStreamEndpoints(Router &router)
                [streams](const RequestContext &context) { return streams->addFault(context); });
     router.add("DELETE", "/sim/live-faults", Access::Control,
                [streams](const RequestContext &) { return streams->clearFaults(); });
+    router.add("GET", "/sim/live/connections", Access::Control,
+               [streams](const RequestContext &) { return streams->connections(); });
+    router.add("POST", "/sim/live/connections/clear", Access::Control,
+               [streams](const RequestContext &) { return streams->clearConnections(); });
 }

@@ -105,7 +105,7 @@ Reply userAuthentication(const RequestContext &context)
     if (!user)
         return paramReply(paramBadRequest);
     const std::size_t count = context.state.channels.size();
-    const UserRights &rights = user->rights;
+    const UserRights rights = context.state.rights.of(*user);
     return paramReply(paramOk, wire::element("monitor_auth", wire::rightsDigits(&rights.monitor, count))
                                    + wire::element("playback_auth", wire::rightsDigits(&rights.playback, count))
                                    + wire::element("ptz_auth", wire::rightsDigits(&rights.ptz, count))

@@ -263,7 +263,7 @@ private:
         const OpenRequest &asked = std::get<OpenRequest>(read);
         const std::optional<Channel> slot = context.state.channels.at(static_cast<std::size_t>(asked.channel));
         if (!slot || !slot->camera || !context.user
-            || !context.user->rights.playback.allows(static_cast<int>(asked.channel)))
+            || !context.state.rights.of(*context.user).playback.allows(static_cast<int>(asked.channel)))
             return answerUnmatched(std::move(entry), "open", openFailed);
 
         const int channelNumber = static_cast<int>(asked.channel) + 1;

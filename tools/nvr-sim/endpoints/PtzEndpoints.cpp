@@ -64,7 +64,7 @@ Reply answer(const RequestContext &context)
         return Reply::text(200, presetList(camera.presets));
     if (*command == readCapabilities)
         return Reply::text(200, std::to_string(camera.ptzCapabilities) + "\n");
-    if (!camera.ptz || !context.user || !context.user->rights.ptz.allows(static_cast<int>(*channel)))
+    if (!camera.ptz || !context.user || !context.state.rights.of(*context.user).ptz.allows(static_cast<int>(*channel)))
         return Reply::text(200, "ERROR\n");
     return Reply::text(200, "OK\n");
 }

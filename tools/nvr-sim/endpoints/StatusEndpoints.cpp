@@ -9,9 +9,6 @@
 
 namespace {
 
-// k_status.cgi writes 2 in a channel's manual-recording digit while it records by hand.
-constexpr int manualRecordingDigit = 2;
-
 char hexDigit(int value)
 {
     return "0123456789abcdef"[value & 0xf];
@@ -25,14 +22,15 @@ Reply status(const RequestContext &context)
 
     char count[8];
     std::snprintf(count, sizeof count, "%03zu", channels.size());
+    const UserRights rights = user ? context.state.rights.of(*user) : UserRights();
     std::string recording, manual, trigger, unused, monitor;
     for (std::size_t i = 0; i < channels.size(); ++i) {
         const ChannelStatus &state = channels[i].status;
         recording += hexDigit(state.recording);
-        manual += hexDigit(state.manualRecording ? manualRecordingDigit : 0);
+        manual += hexDigit(state.manualRecordingDigit());
         trigger += hexDigit(state.eventTrigger);
         unused += '0';
-        monitor += user && user->rights.monitor.allows(static_cast<int>(i)) ? '1' : '0';
+        monitor += user && rights.monitor.allows(static_cast<int>(i)) ? '1' : '0';
     }
     return Reply::text(200, std::to_string(disk.status) + "-" + std::to_string(disk.usage) + "-"
                                 + disk.size + "\n" + count + recording + manual + trigger + unused
@@ -50,7 +48,7 @@ Reply statusEx(const RequestContext &context)
         for (std::size_t i = 0; i < channels.size(); ++i) {
             const std::string tag = "ch" + std::to_string(i);
             body += "<" + tag + ">" + wire::element("umsid_undefined", channels[i].camera ? 0 : 1)
-                    + wire::element("manual_rec_enabled", channels[i].status.manualRecording ? 1 : 0)
+                    + wire::element("manual_rec_enabled", channels[i].status.manualRecordingOn() ? 1 : 0)
                     + wire::element("connection_status", channels[i].status.connectionStatus)
                     + "</" + tag + ">";
         }
@@ -61,7 +59,8 @@ Reply statusEx(const RequestContext &context)
 Reply playbackAuthorization(const RequestContext &context)
 {
     const User *user = wire::namedUser(context.request, context.state.scenario, context.user);
-    return Reply::text(200, wire::rightsDigits(user ? &user->rights.playback : nullptr,
+    const UserRights rights = user ? context.state.rights.of(*user) : UserRights();
+    return Reply::text(200, wire::rightsDigits(user ? &rights.playback : nullptr,
                                                context.state.channels.size())
                                 + "\n");
 }

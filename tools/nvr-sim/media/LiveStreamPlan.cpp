@@ -61,6 +61,7 @@ void LiveStreamPlan::apply(const nlohmann::json &fault)
         badLengthAfterFrames = fault.value("bad_length_after", badLengthAfterFrames);
         zeroSizeAfterFrames = fault.value("zero_size_after", zeroSizeAfterFrames);
         resizeAfterFrames = fault.value("resize_after", resizeAfterFrames);
+        garbage = fault.value("garbage", garbage);
         if (fault.contains("resize_to")) {
             resizeWidth = fault.at("resize_to").at(0).get<int>();
             resizeHeight = fault.at("resize_to").at(1).get<int>();

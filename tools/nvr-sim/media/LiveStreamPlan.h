@@ -15,6 +15,7 @@ struct LiveStreamPlan {
     long long resizeAfterFrames = -1;   // then the picture size changes, from a key frame
     int resizeWidth = 0;
     int resizeHeight = 0;
+    bool garbage = false;               // endless bytes that are no media frames, from the start
 
     // The query's "sim_unpaced=1", "sim_chunk", "sim_end_after",
     // "sim_bad_length_after", "sim_zero_size_after", "sim_resize_after" and
@@ -22,6 +23,6 @@ struct LiveStreamPlan {
     static LiveStreamPlan fromQuery(const httplib::Request &request);
     // Overrides with the same settings from a control fault: "unpaced",
     // "chunk", "end_after", "bad_length_after", "zero_size_after",
-    // "resize_after", "resize_to": [w, h]. Throws std::invalid_argument.
+    // "resize_after", "resize_to": [w, h], "garbage". Throws std::invalid_argument.
     void apply(const nlohmann::json &fault);
 };

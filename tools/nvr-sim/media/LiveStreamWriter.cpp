@@ -59,8 +59,32 @@ void LiveStreamWriter::appendVideoHeaderOnly(std::string &out, const VideoClip &
     MediaFrameWriter::appendHeader(out, fields, false);
 }
 
+// The same bytes on every connection, so that a client's reading of them
+// (a first frame header with an impossible length) is repeatable.
+void LiveStreamWriter::runGarbage(const Reply::Writer &write) const
+{
+    constexpr std::size_t blockSize = 4096;
+    std::string block(blockSize, '\0');
+    std::uint32_t state = 0x2545F491u;
+    const auto interval = std::chrono::milliseconds(1000 / std::max(1, mVideo->fps));
+    for (;;) {
+        for (char &byte : block) {
+            state = state * 1664525u + 1013904223u;
+            byte = static_cast<char>(state >> 24);
+        }
+        if (mStop.raised() || !send(write, block))
+            return;
+        if (mPlan.paced && mStop.waitFor(interval))
+            return;
+    }
+}
+
 void LiveStreamWriter::run(const Reply::Writer &write)
 {
+    if (mPlan.garbage) {
+        runGarbage(write);
+        return;
+    }
     using Clock = std::chrono::steady_clock;
     const auto started = Clock::now();
     const std::int64_t firstTimeMs = wallClockMs();

@@ -33,6 +33,7 @@ public:
 
 private:
     bool send(const Reply::Writer &write, const std::string &bytes) const;
+    void runGarbage(const Reply::Writer &write) const;
     void appendVideoHeaderOnly(std::string &out, const VideoClip &clip, std::uint32_t frameSize,
                                std::int64_t timeMs) const;
 

@@ -78,7 +78,8 @@ bool PlaybackStreamWriter::sendHeader(const Reply::Writer &write, const std::str
 bool PlaybackStreamWriter::sendFrame(const Reply::Writer &write, const VideoClip &clip, std::size_t index,
                                      long long timeMs, AudioCursor *audio)
 {
-    if (mStop.raised() || mFramesSent == mFault.endAfterFrames)
+    const bool ending = mFramesSent == mFault.endAfterFrames;
+    if (mStop.raised() || (ending && !mFault.cutFrame))
         return false;
     MediaFrameFields fields;
     fields.setTag(clip.tag);
@@ -116,6 +117,12 @@ bool PlaybackStreamWriter::sendFrame(const Reply::Writer &write, const VideoClip
     const EncodedVideoFrame &frame = clip.frames[index];
     fields.flags = frame.key ? 1u : 0u;
     MediaFrameWriter::appendVideo(out, fields, frame.data);
+    if (ending) {
+        // The reply ends cleanly with this frame half sent.
+        out.resize(out.size() - frame.data.size() / 2 - 1);
+        sendBytes(write, out, mFault.chunk);
+        return false;
+    }
     ++mFramesSent;
     return sendBytes(write, out, mFault.chunk);
 }

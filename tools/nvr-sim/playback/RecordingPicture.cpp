@@ -35,4 +35,14 @@ void RecordingPicture::paint(const PlanarPicture &picture, long long epochSecond
     const int left = (width - block) * frameIndex / std::max(1, fps);
     for (int y = height - 2 * block; y < height - block && y >= 0; ++y)
         std::fill_n(luma + y * picture.strides[0] + left, std::min(block, width - left), std::uint8_t(200));
+
+    constexpr int codeBits = 17;   // 86,399 fits
+    const long long secondOfDay = ((epochSecond % 86400) + 86400) % 86400;
+    for (int bit = 0; bit < codeBits; ++bit) {
+        const bool set = (secondOfDay >> (codeBits - 1 - bit)) & 1;
+        const int from = width * bit / codeBits;
+        const int to = width * (bit + 1) / codeBits;
+        for (int y = std::max(0, height - block); y < height; ++y)
+            std::fill_n(luma + y * picture.strides[0] + from, to - from, std::uint8_t(set ? 235 : 16));
+    }
 }

@@ -1,0 +1,25 @@
+#include "login/DesktopLoginKeyring.h"
+#include "login/KLLoginWindowController.h"
+#include "mainwindow/KLMainWindowController.h"
+#include "startup/Watchpost_V2AppDelegate.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    Watchpost_V2AppDelegate::installProductServices();
+    // One keyring for every login window of the process, so that a missing
+    // keyring is told once.
+    const auto keyring = std::make_shared<wp::ui::DesktopLoginKeyring>(QCoreApplication::applicationName());
+    Watchpost_V2AppDelegate delegate([keyring](QWidget *parentWindow) {
+        return new KLLoginWindowController(
+            parentWindow,
+            [](const std::shared_ptr<KLNVRServer> &server, QWidget *parent) {
+                return KLMainWindowController::makeWindow(server, parent);
+            },
+            keyring);
+    });
+    delegate.applicationDidFinishLaunching();
+    return app.exec();
+}

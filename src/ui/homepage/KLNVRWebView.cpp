@@ -1,0 +1,58 @@
+#include "homepage/KLNVRWebView.h"
+
+#include "core/KLLog.h"
+#include "homepage/CameraHomePageAddress.h"
+
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+
+namespace {
+
+bool isWebScheme(const QString &scheme)
+{
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+// A camera's page may link anywhere on the web, but never to local files or
+// other schemes the engine would hand to the desktop.
+class CameraHomePage final : public QWebEnginePage {
+public:
+    CameraHomePage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override { return isWebScheme(url.scheme()); }
+};
+
+} // namespace
+
+KLNVRWebView::KLNVRWebView(QWidget *parent)
+    : QWebEngineView(parent)
+    , profile_(new QWebEngineProfile(this)) // no storage name: off the record
+    , page_(new CameraHomePage(profile_, this))
+{
+    QWebEngineSettings *settings = page_->settings();
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    setPage(page_);
+}
+
+// The engine wants a profile's pages gone before the profile.
+KLNVRWebView::~KLNVRWebView()
+{
+    delete page_;
+}
+
+void KLNVRWebView::connectHomePage()
+{
+    if (targetURL_.isEmpty()) {
+        KLLog(QStringLiteral("url is Nil"));
+        return;
+    }
+    const QUrl url = wp::ui::cameraHomePageURL(targetURL_);
+    if (!url.isValid()) {
+        KLLog(QStringLiteral("[Home page] not a camera address, nothing loaded"));
+        return;
+    }
+    load(url);
+}

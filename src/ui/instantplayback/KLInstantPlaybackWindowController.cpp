@@ -1,0 +1,342 @@
+#include "instantplayback/KLInstantPlaybackWindowController.h"
+
+#include "codec/CodecID.h"
+#include "common/ChildWindowStyle.h"
+#include "common/QtCoordinates.h"
+#include "common/UiFonts.h"
+#include "common/UiImageLibrary.h"
+#include "common/WindowMouseNotifications.h"
+#include "core/KLLog.h"
+#include "dataservice/KLNotificationCenter.h"
+#include "instantplayback/KLInstantPlaybackWindowLayout.h"
+#include "instantplayback/KLShuttleLayer.h"
+#include "playback/KLPlaybackSessionControlManager.h"
+#include "records/KLNVRChannel.h"
+#include "scene/NodeSceneView.h"
+#include "scene/UiSceneMetrics.h"
+#include "widgets/SeekSlider.h"
+#include "widgets/StretchedImageView.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QTimeZone>
+#include <QWidget>
+
+#include <cmath>
+
+using namespace wp::ui;
+
+namespace {
+
+const QString kDateTimePattern = QStringLiteral("yyyy-MM-dd \n HH:mm:ss");
+const QString kRangePattern = QStringLiteral("HH:mm:ss");
+// The slider's 0…1 covers the relative positions 85200…86400, the last 20 minutes.
+constexpr qint64 kLastPosition = 86400;
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QColor &color, double pixels, Qt::Alignment alignment)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    QFont font = systemFont(0);
+    font.setPixelSize(int(pixels));
+    label->setFont(font);
+    label->setAlignment(alignment);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
+    return label;
+}
+
+// The picture times are written in UTC, as the session reads them.
+QDateTime pictureTime(const QString &timeStamp)
+{
+    QDateTime time = QDateTime::fromString(timeStamp, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    time.setTimeZone(QTimeZone::utc());
+    return time;
+}
+
+} // namespace
+
+KLInstantPlaybackWindowController::KLInstantPlaybackWindowController(std::shared_ptr<KLNVRServer> server,
+                                                                     std::shared_ptr<KLNVRChannel> channel,
+                                                                     const QDateTime &currentTime,
+                                                                     bool alarmVideoOnly, QWidget *parentWindow)
+    : mainServer(std::move(server))
+    , mainChannel(std::move(channel))
+    , currentPlaybackTime(currentTime)
+    , m_pbManager(std::make_unique<KLPlaybackSessionControlManager>(mainServer, mainChannel, QDateTime(),
+                                                                    currentPlaybackTime, alarmVideoOnly))
+    , parentWindow_(parentWindow)
+{
+    m_pbManager->setWindow_delegate(this);
+    m_pbManager->setDelegate(this);
+}
+
+KLInstantPlaybackWindowController::~KLInstantPlaybackWindowController()
+{
+    delegate_ = nullptr;
+    m_pbManager->setWindow_delegate(nullptr);
+    m_pbManager->setDelegate(nullptr);
+    delete window_;
+}
+
+QWidget *KLInstantPlaybackWindowController::window()
+{
+    if (!window_) {
+        window_ = new QWidget(parentWindow_);
+        windowDidLoad();
+    }
+    return window_;
+}
+
+void KLInstantPlaybackWindowController::windowDidLoad()
+{
+    KLNotificationCenter::defaultCenter().postNotificationName(kSetWindowIgnoresMouseEventsTrue);
+    applyChildWindowStyle(window_);
+    const QString name = mainChannel ? mainChannel->mChannelName() : QString();
+    window_->setWindowTitle(!name.isEmpty() || !mainChannel ? name
+                                                             : tr("Camera %1").arg(mainChannel->mSortOrder() + 1));
+    window_->setFixedSize(kWindowWidth, kWindowHeight);
+    window_->installEventFilter(this);
+    layoutControls();
+    redrawShuttle();
+    m_pbManager->setOutputSize(video_view->size() * window_->devicePixelRatioF());
+    openPending_ = true;
+    m_pbManager->openSession();
+}
+
+void KLInstantPlaybackWindowController::layoutControls()
+{
+    mainView = new QWidget(window_);
+    mainView->setGeometry(0, 0, kWindowWidth, kWindowHeight);
+    const auto layout = KLInstantPlaybackWindowLayout::forSize({double(kWindowWidth), double(kWindowHeight)});
+
+    video_view = new StretchedImageView(mainView);
+    video_view->setObjectName(QStringLiteral("video_view"));
+    setFrame(video_view, layout.video_view);
+    video_view->setImage(UiImageLibrary::image(QStringLiteral("video.png"), window_->devicePixelRatioF()));
+
+    timeSeekBar = new SeekSlider(mainView);
+    timeSeekBar->setObjectName(QStringLiteral("timeSeekBar"));
+    setFrame(timeSeekBar, layout.timeSeekBar);
+    timeSeekBar->setRange(0, kSliderSteps);
+    timeSeekBar->setEnabled(false);
+    connect(timeSeekBar, &SeekSlider::sliderPressed, this, [this] { timeSliderChange(SliderEvent::Press); });
+    connect(timeSeekBar, &SeekSlider::sliderMoved, this, [this] { timeSliderChange(SliderEvent::Drag); });
+    connect(timeSeekBar, &SeekSlider::sliderReleased, this, [this] { timeSliderChange(SliderEvent::Release); });
+
+    const QColor white(255, 255, 255, int(0.9 * 255));
+    // Our window is dark: the range ends are drawn in the glyph colour instead of black.
+    const QColor glyph(0xe6, 0xe9, 0xed, int(0.9 * 255));
+    currDateTime = makeLabel(mainView, "currDateTime", white, 18, Qt::AlignCenter);
+    setFrame(currDateTime, layout.currDateTime);
+    startTimeText = makeLabel(mainView, "startTimeText", glyph, 13, Qt::AlignCenter);
+    setFrame(startTimeText, layout.startTimeText);
+    endTimeText = makeLabel(mainView, "endTimeText", glyph, 13, Qt::AlignCenter);
+    setFrame(endTimeText, layout.endTimeText);
+    notSupportWarming = makeLabel(mainView, "notSupportWarming", white, 16, Qt::AlignLeft | Qt::AlignVCenter);
+    setFrame(notSupportWarming, layout.notSupportWarming);
+    notSupportWarming->setText(tr("Format is not support"));
+    notSupportWarming->hide();
+}
+
+void KLInstantPlaybackWindowController::redrawShuttle()
+{
+    skShuttleView_ = new NodeSceneView(window_);
+    setFrame(skShuttleView_, {0, 0, double(kWindowWidth), double(kShuttleHeight)});
+    shuttle_ = std::make_unique<KLShuttleLayer>(Size{double(kWindowWidth), double(kShuttleHeight)},
+                                                UiSceneMetrics::shared());
+    shuttle_->setDelegate(this);
+    skShuttleView_->presentScene(*shuttle_);
+}
+
+// --- the session ------------------------------------------------------------
+
+void KLInstantPlaybackWindowController::playbackSessionDidOpen(KLPlaybackSessionControlManager &)
+{
+    KLLog(QStringLiteral("[Window Controller] -- Session open"));
+    openPending_ = false;
+    if (closing_) {
+        if (!m_pbManager->getSessionID().isEmpty())
+            m_pbManager->stopAndClose();
+        else
+            finishClosing();
+        return;
+    }
+    m_pbManager->setPlaybackSpeedWhenOpen();
+    m_pbManager->rewindWhenOpen();
+    m_pbManager->relativeSeekWhenOpen();
+    currentDir_ = -1;
+    currentSpeed_ = 1;
+    m_pbManager->play();
+}
+
+void KLInstantPlaybackWindowController::playbackSessionDidStartPlaying(KLPlaybackSessionControlManager &)
+{
+    KLLog(QStringLiteral("[Window Controller] -- Session did start playing"));
+    allowShuttleInput();
+}
+
+void KLInstantPlaybackWindowController::playbackSessionDidPausePlaying(KLPlaybackSessionControlManager &)
+{
+    KLLog(QStringLiteral("[Window Controller] -- Session did pause playing"));
+    allowShuttleInput();
+}
+
+void KLInstantPlaybackWindowController::sessionDidStartPlayingFromPause(KLPlaybackSessionControlManager &)
+{
+    KLLog(QStringLiteral("[Window Controller] -- Session did start playing From Pause"));
+    allowShuttleInput();
+}
+
+void KLInstantPlaybackWindowController::allowShuttleInput()
+{
+    if (shuttle_)
+        shuttle_->setMUserControlPemission(true);
+}
+
+void KLInstantPlaybackWindowController::playbackSessionDidEncounterError(KLPlaybackSessionControlManager &, int code)
+{
+    KLLog(QStringLiteral("[Window Controller] playbackSessionDidEncounterError:"));
+    KLLog(QStringLiteral("[Window Controller] errorCode: %1").arg(code));
+    // Commands wait behind the open, so an error while it is pending is its own.
+    if (openPending_ && m_pbManager->getSessionID().isEmpty()) {
+        openPending_ = false;
+        if (closing_)
+            finishClosing();
+    }
+}
+
+void KLInstantPlaybackWindowController::playbackSessionPlaybackPositionSetDidFail(KLPlaybackSessionControlManager &,
+                                                                                  int code)
+{
+    KLLog(QStringLiteral("[Window Controller] playbackSessionPlaybackPositionSetDidFail:"));
+    KLLog(QStringLiteral("[Window Controller] errorCode: %1").arg(code));
+}
+
+void KLInstantPlaybackWindowController::playbackSessionStopAndClose()
+{
+    KLLog(QStringLiteral("[Window Controller] -- Playback Stop And Close"));
+    finishClosing();
+}
+
+// --- pictures -----------------------------------------------------------------
+
+void KLInstantPlaybackWindowController::decodedFrameImage(const QImage &picture, const ImageInfo &info)
+{
+    if (closing_ || !window_)
+        return;
+    if (b_firstFrame) {
+        b_firstFrame = false;
+        estimatedStartTime_ = m_pbManager->getEstimatedStartTime();
+        estimatedEndTime_ = m_pbManager->getEstimatedEndTime();
+        startTimeText->setText(estimatedStartTime_.toLocalTime().toString(kRangePattern));
+        endTimeText->setText(estimatedEndTime_.toLocalTime().toString(kRangePattern));
+        timeSeekBar->setEnabled(true);
+    }
+    const QDateTime time = pictureTime(info.timeStamp);
+    currDateTime->setText(time.toLocalTime().toString(kDateTimePattern));
+
+    float fraction = 0;
+    if (time.isValid() && estimatedStartTime_.isValid() && estimatedStartTime_ < estimatedEndTime_)
+        fraction = float(double(estimatedStartTime_.secsTo(time)) / double(estimatedStartTime_.secsTo(estimatedEndTime_)));
+
+    video_view->setImage(picture);
+    if (!isDuringDrag && fraction <= 1)
+        timeSeekBar->setValue(int(std::lround(double(fraction) * kSliderSteps)));
+
+    if (info.codec == wp::media::kCodecMxPEG)
+        notSupportWarming->setVisible(currentDir_ == -1 || currentSpeed_ >= 2);
+}
+
+// --- the slider -----------------------------------------------------------------
+
+void KLInstantPlaybackWindowController::timeSliderChange(SliderEvent event)
+{
+    switch (event) {
+    case SliderEvent::Press:
+    case SliderEvent::Drag:
+        isDuringDrag = true;
+        return;
+    case SliderEvent::Release:
+        break;
+    }
+    const int steps = timeSeekBar->sliderPosition();
+    // Whole steps, so each position is an exact second: 0 gives 85200, 1200 gives 86400.
+    const qint64 seek = kLastPosition - (kSliderSteps - steps);
+    KLLog(QStringLiteral("endDrag"));
+    KLLog(QStringLiteral("=== Time slider value: %1 ===").arg(double(steps) / kSliderSteps, 0, 'f', 6));
+    KLLog(QStringLiteral("=== seek value: %1 ===").arg(seek));
+    m_pbManager->relativeSeek(seek);
+    isDuringDrag = false;
+}
+
+// --- the shuttle ------------------------------------------------------------------
+
+void KLInstantPlaybackWindowController::startPlayback(float speed, int direction)
+{
+    startPlaybackSessionFromPauseWithSpeed(qint64(speed), direction);
+}
+
+void KLInstantPlaybackWindowController::startPlaybackSessionFromPauseWithSpeed(qint64 speed, int direction)
+{
+    m_pbManager->setPlaybackSpeedFromPause(quint64(std::max<qint64>(speed, 0)));
+    if (direction == 1)
+        m_pbManager->fastForwardFromPause();
+    else
+        m_pbManager->rewindFromPause();
+    m_pbManager->playFromPause();
+    pauseSpeed = speed;
+    pauseDir = direction;
+    currentSpeed_ = speed;
+    currentDir_ = direction;
+}
+
+void KLInstantPlaybackWindowController::pausePlayback()
+{
+    m_pbManager->pause();
+}
+
+void KLInstantPlaybackWindowController::speedChanged(qint64 speed)
+{
+    // The session ignores speeds above 4; the warning rule still sees the request.
+    m_pbManager->setPlaybackSpeed(quint64(std::max<qint64>(speed, 0)));
+    currentSpeed_ = speed;
+}
+
+void KLInstantPlaybackWindowController::playDirectionChaged(int direction)
+{
+    if (direction == 1)
+        m_pbManager->fastForward();
+    else
+        m_pbManager->rewind();
+    currentDir_ = direction;
+}
+
+// --- closing ----------------------------------------------------------------------
+
+bool KLInstantPlaybackWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    // Qt sends a close to a window that is already closed, too; it ends once.
+    if (watched == window_ && event->type() == QEvent::Close && event->isAccepted() && !closing_)
+        windowWillClose();
+    return QObject::eventFilter(watched, event);
+}
+
+void KLInstantPlaybackWindowController::windowWillClose()
+{
+    closing_ = true;
+    KLNotificationCenter::defaultCenter().postNotificationName(kSetWindowIgnoresMouseEventsFalse);
+    if (!m_pbManager->getSessionID().isEmpty())
+        m_pbManager->stopAndClose();
+    else if (!openPending_)
+        finishClosing();
+    // Otherwise the open's outcome finishes the close.
+}
+
+void KLInstantPlaybackWindowController::finishClosing()
+{
+    if (closeReported_)
+        return;
+    closeReported_ = true;
+    postCloseAndRelease(*this, InstantWindowCloseDelegate::kInstantPlaybackWindow);
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "instantplayback/InstantWindowCloseDelegate.h"
+#include "playback/KLPlaybackSessionControlManagerDelegate.h"
+#include "playback/KLPlaybackStreamManagerDelegate.h"
+#include "timeline/KLTimeSliderShuttleDelegate.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class KLNVRChannel;
+class KLNVRServer;
+class KLPlaybackSessionControlManager;
+class KLShuttleLayer;
+class QLabel;
+class QWidget;
+class SeekSlider;
+class StretchedImageView;
+namespace wp::ui {
+class NodeSceneView;
+}
+
+// The instant-playback window: plays a channel's last minutes through one
+// playback session over the interval before the time it was opened, starting
+// ten minutes back and running backwards at normal speed, with the picture's
+// time, a slider over the estimated range and the shuttle.
+//
+// Closing the window stops and closes the session; closeAndRelease 0 follows
+// once nothing is left open on the server. A close while the session is still
+// opening is remembered: an open that then succeeds is closed at once.
+//
+// Threads: main thread only; the session reports there. The controller owns
+// its window and its session; it shares the server and channel records; the
+// close delegate is not owned; the shuttle scene, also owned, does not own
+// the controller it reports to. The window is made, and the session opened,
+// the first time window() is asked for.
+class KLInstantPlaybackWindowController : public QObject,
+                                          public KLPlaybackSessionControlManagerDelegate,
+                                          public KLPlaybackStreamManagerDelegate,
+                                          public KLTimeSliderShuttleDelegate {
+    Q_OBJECT
+public:
+    static constexpr int kWindowWidth = 640;
+    static constexpr int kWindowHeight = 675;
+    // The shuttle along the window's bottom edge.
+    static constexpr int kShuttleHeight = 180;
+    // The slider's steps: one second each over the last 20 minutes.
+    static constexpr int kSliderSteps = 1200;
+
+    // `currentTime`: the session's end time; `parentWindow`: the program's
+    // invisible parent window.
+    KLInstantPlaybackWindowController(std::shared_ptr<KLNVRServer> server, std::shared_ptr<KLNVRChannel> channel,
+                                      const QDateTime &currentTime, bool alarmVideoOnly,
+                                      QWidget *parentWindow = nullptr);
+    ~KLInstantPlaybackWindowController() override;
+
+    QWidget *window();
+    InstantWindowCloseDelegate *delegate() const { return delegate_; }
+    void setDelegate(InstantWindowCloseDelegate *delegate) { delegate_ = delegate; }
+
+    qint64 currentSpeed() const { return currentSpeed_; }
+    int currentDir() const { return currentDir_; }
+    QDateTime estimatedStartTime() const { return estimatedStartTime_; }
+    QDateTime estimatedEndTime() const { return estimatedEndTime_; }
+    KLPlaybackSessionControlManager &session() const { return *m_pbManager; }
+    wp::ui::NodeSceneView *skShuttleView() const { return skShuttleView_; }
+    // Null until the window is made.
+    KLShuttleLayer *shuttle() const { return shuttle_.get(); }
+
+    // The slider's pointer events.
+    enum class SliderEvent { Press, Drag, Release };
+    void timeSliderChange(SliderEvent event);
+
+    // KLTimeSliderShuttleDelegate
+    void startPlayback(float speed, int direction) override;
+    void pausePlayback() override;
+    void speedChanged(qint64 speed) override;
+    void playDirectionChaged(int direction) override;
+    void startPlaybackSessionFromPauseWithSpeed(qint64 speed, int direction);
+
+    // KLPlaybackSessionControlManagerDelegate
+    void playbackSessionDidOpen(KLPlaybackSessionControlManager &manager) override;
+    void playbackSessionDidClose(KLPlaybackSessionControlManager &) override {}
+    void playbackSessionCloseSessionDidFail(KLPlaybackSessionControlManager &) override {}
+    void playbackSessionStopAndClose() override;
+    void playbackSessionDidStartPlaying(KLPlaybackSessionControlManager &manager) override;
+    void playbackSessionDidPausePlaying(KLPlaybackSessionControlManager &manager) override;
+    void playbackSessionDidEncounterError(KLPlaybackSessionControlManager &manager, int code) override;
+    void playbackSessionPlayNextFileDidFail(KLPlaybackSessionControlManager &) override {}
+    void playbackSessionPlayPreviousFileDidFail(KLPlaybackSessionControlManager &) override {}
+    void playbackSessionDidSetPlaybackPosition(KLPlaybackSessionControlManager &) override {}
+    void playbackSessionPlaybackPositionSetDidFail(KLPlaybackSessionControlManager &manager, int code) override;
+    void playbackSessionDidRewind(KLPlaybackSessionControlManager &) override {}
+    void playbackSessionDidFastForward(KLPlaybackSessionControlManager &) override {}
+    void jumpToBeginTime() override {}
+    void playbackSessionDidEncounterImageError(KLPlaybackSessionControlManager &) override {}
+    void sessionDidStartPlayingFromPause(KLPlaybackSessionControlManager &manager) override;
+
+    // KLPlaybackStreamManagerDelegate (the window plays no sound)
+    void decodedFrameImage(const QImage &picture, const ImageInfo &info) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void windowDidLoad();
+    void windowWillClose();
+    void layoutControls();
+    void redrawShuttle();
+    void allowShuttleInput();
+    // Reports the close once nothing is left open on the server.
+    void finishClosing();
+
+    const std::shared_ptr<KLNVRServer> mainServer;
+    const std::shared_ptr<KLNVRChannel> mainChannel;
+    const QDateTime currentPlaybackTime;
+    const std::unique_ptr<KLPlaybackSessionControlManager> m_pbManager;
+    InstantWindowCloseDelegate *delegate_ = nullptr;
+    bool b_firstFrame = true;
+    QDateTime estimatedStartTime_;
+    QDateTime estimatedEndTime_;
+    qint64 currentSpeed_ = 1;
+    int currentDir_ = -1;
+    qint64 pauseSpeed = 0;
+    int pauseDir = 0;
+    bool isDuringDrag = false;
+
+    // The open was sent and has not answered yet.
+    bool openPending_ = false;
+    bool closing_ = false;
+    bool closeReported_ = false;
+
+    QPointer<QWidget> parentWindow_;
+    QPointer<QWidget> window_;
+    QWidget *mainView = nullptr;
+    StretchedImageView *video_view = nullptr;
+    SeekSlider *timeSeekBar = nullptr;
+    QLabel *currDateTime = nullptr;
+    QLabel *startTimeText = nullptr;
+    QLabel *endTimeText = nullptr;
+    QLabel *notSupportWarming = nullptr;
+    wp::ui::NodeSceneView *skShuttleView_ = nullptr;
+    std::unique_ptr<KLShuttleLayer> shuttle_;
+};

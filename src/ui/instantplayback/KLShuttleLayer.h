@@ -1,0 +1,68 @@
+#pragma once
+
+#include "scene/SceneModel.h"
+
+#include <QLatin1String>
+
+class KLTimeSliderShuttleDelegate;
+
+// The instant-playback window's shuttle: a speed bar whose pointer is dragged
+// to choose speed and direction, a play/pause button riding on the pointer,
+// and two arrows that step the speed by 0.1. Pointer actions become requests
+// to the delegate. A Qt-free scene model; a NodeSceneView shows it.
+//
+// Threads: main thread only. The delegate (the window controller, which owns
+// the scene) is not owned and must outlive its use here.
+class KLShuttleLayer : public wp::ui::SceneModel {
+public:
+    static constexpr QLatin1String kShuttleBar{"SHUTTLEBAR"};
+    static constexpr QLatin1String kShuttle{"PLAYBACK_SHUTTLE"};
+    static constexpr QLatin1String kPlayButton{"PLAYBACK_SHUTTLEBTN"};
+    static constexpr QLatin1String kSpeedLabel{"SHUTTLE_SPEED_LABEL"};
+    static constexpr QLatin1String kSpeedMinus{"SHUTTLE_SPEED_MINUS"};
+    static constexpr QLatin1String kSpeedAdd{"SHUTTLE_SPEED_ADD"};
+
+    // Builds the whole scene: playing backwards at speed 1.0, pointer input allowed.
+    KLShuttleLayer(wp::ui::Size size, const wp::ui::SceneMetrics &metrics);
+    ~KLShuttleLayer() override;
+
+    void setDelegate(KLTimeSliderShuttleDelegate *delegate) { delegate_ = delegate; }
+    KLTimeSliderShuttleDelegate *delegate() const { return delegate_; }
+    bool isPlaying() const { return isPlaying_; }
+    void setIsPlaying(bool playing) { isPlaying_ = playing; }
+    float pbSpeed() const { return pbSpeed_; }
+    void setPbSpeed(float speed) { pbSpeed_ = speed; }
+    int pbDir() const { return pbDir_; }
+    void setPbDir(int direction) { pbDir_ = direction; }
+    bool mUserControlPemission() const { return mUserControlPemission_; }
+    void setMUserControlPemission(bool permitted) { mUserControlPemission_ = permitted; }
+    int centralPoint() const { return centralPoint_; }
+
+    void mouseDown(wp::ui::Point point) override;
+    void mouseMoved(wp::ui::Point point) override;
+    void mouseDragged(wp::ui::Point point) override;
+    void mouseUp(wp::ui::Point point) override;
+
+private:
+    wp::ui::SpriteNode *sprite(QLatin1String name) const;
+    wp::ui::SpriteNode *playButton() const;
+    void setSpriteImage(QLatin1String name, const QString &imageName) const;
+    void setPlayButtonImage(const char *imageName) const;
+    void setSpeedLabel(float speed) const;
+    QString nameOfNodeAt(wp::ui::Point point);
+    void dragShuttle(double x);
+    void releasePlayButton();
+    void releaseSpeedArrow(bool faster);
+
+    KLTimeSliderShuttleDelegate *delegate_ = nullptr;
+    float pbSpeed_ = -1.0f;
+    int pbDir_ = -1;
+    int centralPoint_ = 0;
+    bool isPlaying_ = true;
+    bool mUserControlPemission_ = true;
+    bool isShuttleHold = false;
+    bool isPlayBtnHold = false;
+    bool isSpeedMinus = false;
+    bool isSpeedAdd = false;
+    bool isShuttleMoved = false;
+};

@@ -1,0 +1,507 @@
+#include "mainwindow/KLMainWindowController.h"
+
+#include "audio/KLAudioQueuePlayer.h"
+#include "common/QtCoordinates.h"
+#include "common/ServiceBridge.h"
+#include "core/KLLog.h"
+#include "dataservice/KLDataService.h"
+#include "dataservice/KLNotificationCenter.h"
+#include "eventlog/AlertSound.h"
+#include "eventlog/EventLogWindow.h"
+#include "homepage/KLNVRIPCAMHomePageWindowController.h"
+#include "homepage/KLNVRWebView.h"
+#include "instantplayback/KLInstantPlaybackWindowController.h"
+#include "mainwindow/KLWatchpostMainWindow.h"
+#include "mainwindow/ToolbarButtons.h"
+#include "records/KLNVRChannel.h"
+#include "records/KLNVRServer.h"
+#include "snapshot/KLSnaphotWindowController.h"
+#include "snapshot/KLSnaphotWindowManager.h"
+#include "tile/KLVideoViewController.h"
+#include "widgets/KLCustomizedButton.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QEvent>
+#include <QSettings>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTreeView>
+
+#include <cstdlib>
+
+using namespace wp::ui;
+
+namespace {
+
+const QColor kSelectedBorder = QColor::fromRgbF(1.0f, 0.5f, 0.11f, 0.9f);
+const QColor kOtherBorder = QColor::fromRgbF(0.4f, 0.45f, 0.5f, 0.8f);
+
+// The settings' keys and their defaults.
+struct BoolSetting {
+    const char *key;
+    bool defaultValue;
+};
+constexpr BoolSetting kNotifyHardDiskEvent{"notify_hard_disk_event", true};
+constexpr BoolSetting kNotifyMonitorEvent{"notify_monitor_event", true};
+constexpr BoolSetting kEnableRedAlarmFrame{"enable_red_alarm_frame", false};
+constexpr BoolSetting kShowChannelWithoutPermission{"show_channel_without_permission", true};
+constexpr BoolSetting kShowChannelNotSet{"show_channel_not_set", true};
+constexpr BoolSetting kOneChannelDigitalZoom{"one_channel_digital_zoom", false};
+
+bool readOrWriteDefault(QSettings &settings, const BoolSetting &setting)
+{
+    const QString key = QString::fromLatin1(setting.key);
+    if (settings.contains(key))
+        return settings.value(key).toBool();
+    settings.setValue(key, setting.defaultValue);
+    return setting.defaultValue;
+}
+
+// The text's leading number as a 32-bit float; 0 when there is none.
+float leadingFloat(const QString &text)
+{
+    const QByteArray bytes = text.toLatin1();
+    return std::strtof(bytes.constData(), nullptr);
+}
+
+} // namespace
+
+KLMainWindowController::KLMainWindowController(std::shared_ptr<KLNVRServer> server, QWidget *parentWindow,
+                                               Environment environment)
+    : mainServer_(std::move(server)), settings_(environment.settings),
+      service_(environment.service ? *environment.service : KLDataService::sharedInstance()),
+      alertSound_(environment.alertSound ? environment.alertSound : AlertSound::makeDefault()),
+      audioQueuePlayer_(std::make_unique<KLAudioQueuePlayer>(
+          environment.audioDevice ? environment.audioDevice : KLAudioQueuePlayer::defaultDevice())),
+      model_(*this)
+{
+    if (!settings_) {
+        ownSettings_ = std::make_unique<QSettings>();
+        settings_ = ownSettings_.get();
+    }
+    // Child windows that block the main window announce their load and close.
+    auto &center = KLNotificationCenter::defaultCenter();
+    center.addObserver(this, QStringLiteral("setWindowIgnoresMouseEventsTrue"),
+                       [this] { setWindowIgnoresMouseEvents(true); });
+    center.addObserver(this, QStringLiteral("setWindowIgnoresMouseEventsFalse"),
+                       [this] { setWindowIgnoresMouseEvents(false); });
+
+    window_ = new KLWatchpostMainWindow(parentWindow, Qt::Window);
+    window_->setObjectName(QStringLiteral("KLMainWindowController"));
+    window_->setWindowTitle(QStringLiteral("Watchpost"));
+    window_->setAttribute(Qt::WA_DeleteOnClose);
+    // Closing the window releases the controller; the window may also go
+    // with its parent at the end of the program.
+    connect(window_, &QObject::destroyed, this, [this] {
+        // Going already: it must not be deleted again.
+        window_ = nullptr;
+        delete this;
+    });
+
+    awakeFromNib();
+    windowDidLoad();
+}
+
+KLMainWindowController::~KLMainWindowController()
+{
+    KLNotificationCenter::defaultCenter().removeObserver(this);
+    if (bridge_)
+        bridge_->stopListening(service_);
+    // Child windows go first: they may still report to this window.
+    for (auto &child : instantPBwinController_)
+        child->setDelegate(nullptr);
+    instantPBwinController_.clear();
+    for (auto &child : snapshotwinController_)
+        child->setDelegate(nullptr);
+    snapshotwinController_.clear();
+    for (auto &child : ipcamHomePageView_)
+        child->setDelegate(nullptr);
+    ipcamHomePageView_.clear();
+    // Tiles stop their streams and take their views with them.
+    monitorTiles_.clear();
+    currentPlaybackView_.reset();
+    if (window_) {
+        disconnect(window_, nullptr, this, nullptr);
+        window_->setFullscreenCallback(nullptr);
+        delete window_;
+    }
+}
+
+QWidget *KLMainWindowController::makeWindow(const std::shared_ptr<KLNVRServer> &server, QWidget *parentWindow)
+{
+    return (new KLMainWindowController(server, parentWindow))->window();
+}
+
+void KLMainWindowController::awakeFromNib()
+{
+    auto *mainView = new QWidget;
+    window_->setCentralWidget(mainView);
+    window_->setMinimumSize(1040, 600);
+    window_->resize(1280, 800);
+    // The content has its size before anything is placed in it.
+    mainView->setGeometry(window_->rect());
+    views_ = MainWindowViews::build(mainView);
+
+    bIsMonitoring_ = true;
+    initTopToolBarBtns();
+    layoutMainView();
+    fullScreen_.setInitialViewFrame(frameOf(views_.monitorView));
+    views_.monitorSpliter->setGeometry(views_.monitorView->rect());
+    views_.playbackSpliter->setGeometry(views_.playbackView->rect());
+    for (QSplitter *splitter : {views_.monitorSpliter, views_.playbackSpliter})
+        setDividerPosition(splitter, FullScreenState::kInitialDividerPosition);
+    views_.playbackContainer->setGeometry(views_.playbackPane->rect());
+    setFrame(views_.btnMonitorBackground,
+             {0, 0, double(views_.monitorContainer->width()), double(views_.monitorContainer->height())});
+
+    makeTiles();
+    initDefaultSettings();
+    model_.updateFilteredArray();
+    model_.showFirstPage();
+    reloadPageSelector();
+
+    currentPlaybackView_ = std::make_unique<KLVideoViewController>(model_.getRectForLayout(1, 0, false), 0,
+                                                                   mainServer_, false, views_.playbackContainer);
+    currentPlaybackView_->setViewControllerDelegate(this);
+    currentPlaybackView_->setCustomButtonDelegate(this);
+    currentPlaybackView_->changeBackgroundColor(kSelectedBorder);
+
+    views_.monitorView->show();
+    views_.playbackView->hide();
+    initEventLogWindow();
+}
+
+void KLMainWindowController::windowDidLoad()
+{
+    bridge_ = ServiceBridge::create();
+    connectBridge();
+    bridge_->startListening(service_);
+    window_->setFullscreenCallback(this);
+
+    for (QWidget *watched : {views_.mainView, views_.monitorView, views_.playbackView, views_.playbackPane,
+                             views_.monitorContainer, views_.playbackContainer})
+        watched->installEventFilter(this);
+    for (QSplitter *splitter : {views_.monitorSpliter, views_.playbackSpliter})
+        connect(splitter, &QSplitter::splitterMoved, this, [this] { splitViewDidResizeSubviews(); });
+    connect(views_.pageSelectCombo, &QComboBox::activated, this, &KLMainWindowController::comboBoxSelected);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), window_);
+    connect(escape, &QShortcut::activated, this, &KLMainWindowController::cancelOperation);
+}
+
+void KLMainWindowController::initTopToolBarBtns()
+{
+    const Size size{double(views_.mainView->width()), double(views_.mainView->height())};
+    for (const ToolbarButtonSpec &spec : toolbarButtons()) {
+        auto *button = new KLCustomizedButton(toolbarButtonFrame(spec, size), QString::fromLatin1(spec.image),
+                                              spec.statesCount, spec.reactToSelection, views_.mainView);
+        button->setObjectName(QString::fromLatin1(spec.name));
+        button->setDelegate(this);
+        button->setTag(spec.tag);
+        button->changeButtonStateTo(spec.initialState);
+        button->setHidden(spec.initiallyHidden);
+        toolbarButtons_.push_back(button);
+    }
+}
+
+void KLMainWindowController::makeTiles()
+{
+    const qint64 count = mainServer_ ? mainServer_->channelCount() : 0;
+    for (qint64 i = 0; i < count; ++i) {
+        auto tile = std::make_unique<KLVideoViewController>(model_.getRectForLayout(16, i % 16, true), i,
+                                                            mainServer_, true, views_.monitorContainer);
+        tile->setViewControllerDelegate(this);
+        tile->setCustomButtonDelegate(this);
+        tile->view()->hide();
+        monitorTiles_.push_back(std::move(tile));
+    }
+    model_.makeTiles(count);
+}
+
+KLVideoViewController *KLMainWindowController::tileOfChannel(qint64 channelIndex) const
+{
+    if (channelIndex < 0 || channelIndex >= qint64(monitorTiles_.size()))
+        return nullptr;
+    return monitorTiles_[std::size_t(channelIndex)].get();
+}
+
+KLCustomizedButton *KLMainWindowController::toolbarButton(qint64 tag) const
+{
+    for (KLCustomizedButton *button : toolbarButtons_)
+        if (button->tag() == tag)
+            return button;
+    return nullptr;
+}
+
+// --- Settings ---
+
+void KLMainWindowController::initDefaultSettings()
+{
+    bNotifyHardDiskEvent_ = readOrWriteDefault(*settings_, kNotifyHardDiskEvent);
+    bNotifyMonitorEvent_ = readOrWriteDefault(*settings_, kNotifyMonitorEvent);
+    bEnableRedAlarmFrame_ = readOrWriteDefault(*settings_, kEnableRedAlarmFrame);
+    const bool showUnPermitted = readOrWriteDefault(*settings_, kShowChannelWithoutPermission);
+    const bool showUnSet = readOrWriteDefault(*settings_, kShowChannelNotSet);
+    model_.setFilterSettings(showUnPermitted, showUnSet);
+    model_.setOneChannelDigitalZoom(readOrWriteDefault(*settings_, kOneChannelDigitalZoom));
+}
+
+void KLMainWindowController::updateDefaultSettings()
+{
+    settings_->setValue(QString::fromLatin1(kNotifyHardDiskEvent.key), bNotifyHardDiskEvent_);
+    settings_->setValue(QString::fromLatin1(kNotifyMonitorEvent.key), bNotifyMonitorEvent_);
+    settings_->setValue(QString::fromLatin1(kEnableRedAlarmFrame.key), bEnableRedAlarmFrame_);
+    settings_->setValue(QString::fromLatin1(kShowChannelWithoutPermission.key), model_.bShowUnPermittedChannels());
+    settings_->setValue(QString::fromLatin1(kShowChannelNotSet.key), model_.bShowUnSetChannels());
+    settings_->setValue(QString::fromLatin1(kOneChannelDigitalZoom.key), model_.bOneChannelDigitalZoom());
+}
+
+// --- Toolbar, layouts, pages ---
+
+void KLMainWindowController::customBtnClickedInside(KLCustomizedButton *sender)
+{
+    if (!sender)
+        return;
+    const qint64 tag = sender->tag();
+    if (tag == kFullScreenTag) {
+        switchToLayout(0);
+    } else if (isLayoutTag(tag)) {
+        model_.setOriginLayoutNumber(-1);
+        switchToLayout(tag);
+    } else if (tag == kNotifyTag) {
+        popupLogEventWindow();
+    }
+}
+
+void KLMainWindowController::switchToLayout(qint64 layout)
+{
+    if (!bIsMonitoring_) {
+        if (layout == 0) {
+            switchFullScreenState();
+            views_.playbackSourceList->setFocus();
+        }
+        return;
+    }
+    if (layout != 0) {
+        model_.switchLayout(layout);
+        updateLayoutBtnImages();
+        reloadPageSelector();
+        return;
+    }
+    switchFullScreenState();
+    views_.monitorSourceList->setFocus();
+    model_.showPageOfSelection();
+}
+
+void KLMainWindowController::updateLayoutBtnImages()
+{
+    for (KLCustomizedButton *button : toolbarButtons_)
+        if (isLayoutTag(button->tag()))
+            button->changeButtonStateTo(button->tag() == model_.currentLayoutNumber() ? 3 : 0);
+}
+
+void KLMainWindowController::reloadPageSelector()
+{
+    QComboBox *combo = views_.pageSelectCombo;
+    const QSignalBlocker quiet(combo);
+    combo->clear();
+    const qint64 pages = model_.numberOfPages();
+    for (qint64 i = 0; i < pages; ++i)
+        combo->addItem(QString::number(i + 1));
+    if (model_.currentSelectedPage() >= 0 && model_.currentSelectedPage() < pages)
+        combo->setCurrentIndex(int(model_.currentSelectedPage()));
+}
+
+void KLMainWindowController::comboBoxSelected(int index)
+{
+    if (index >= 0 && index != model_.currentSelectedPage())
+        changeMonitorViewContentToPage(index, 0);
+}
+
+void KLMainWindowController::changeMonitorViewContentToPage(qint64 page, qint64 position)
+{
+    model_.changeMonitorViewContentToPage(page, position);
+}
+
+// --- What the tiles report ---
+
+void KLMainWindowController::userChangedSelection(qint64 windowIndex, qint64 filteredIndex)
+{
+    model_.userChangedSelection(windowIndex, filteredIndex);
+}
+
+void KLMainWindowController::userDoubleClickOnPoint(Point point, qint64 windowNumber, qint64 filteredIndex)
+{
+    if (const auto layout = model_.doubleClickZoom(point, windowNumber, filteredIndex, gridPaneOrigin()))
+        switchToLayout(*layout);
+}
+
+Point KLMainWindowController::gridPaneOrigin() const
+{
+    const QWidget *pane = bIsMonitoring_ ? views_.monitorContainer : views_.playbackPane;
+    const QPoint topLeft = pane->mapTo(window_, QPoint(0, 0));
+    return {double(topLeft.x()), double(window_->height() - topLeft.y() - pane->height())};
+}
+
+void KLMainWindowController::cropModeEnabledNotify()
+{
+    model_.cropModeEnabledNotify();
+}
+
+void KLMainWindowController::didReceiveEncodedFrameAudio(const QByteArray &audio, const AudioInfo &audioInfo)
+{
+    if (model_.takeAudioReset())
+        audioQueuePlayer_->pushAudioFrame(audio, audioInfo, true);
+    else
+        audioQueuePlayer_->pushAudioFrame(audio, audioInfo);
+}
+
+// --- Layout of the view tree ---
+
+bool KLMainWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::Resize)
+        return QObject::eventFilter(watched, event);
+    if (watched == views_.mainView)
+        layoutMainView();
+    else if (watched == views_.monitorView)
+        views_.monitorSpliter->setGeometry(views_.monitorView->rect());
+    else if (watched == views_.playbackView)
+        views_.playbackSpliter->setGeometry(views_.playbackView->rect());
+    else if (watched == views_.playbackPane)
+        views_.playbackContainer->setGeometry(views_.playbackPane->rect());
+    else if (watched == views_.monitorContainer)
+        viewIsResizing();
+    else if (watched == views_.playbackContainer)
+        layoutPlaybackTile();
+    return QObject::eventFilter(watched, event);
+}
+
+void KLMainWindowController::layoutMainView()
+{
+    const double W = views_.mainView->width(), H = views_.mainView->height();
+    const Rect underToolbar{0, 0, W, H - MainWindowViews::kToolbarHeight}, whole{0, 0, W, H};
+    const bool fullScreen = fullScreen_.bIsFullScreen();
+    setFrame(views_.upToolBar, {0, H - MainWindowViews::kToolbarHeight, W, MainWindowViews::kToolbarHeight});
+    setFrame(views_.monitorView, fullScreen && bIsMonitoring_ ? whole : underToolbar);
+    setFrame(views_.playbackView, fullScreen && !bIsMonitoring_ ? whole : underToolbar);
+    views_.placeToolbarDecorations(W, H);
+    placeToolbarButtons();
+}
+
+void KLMainWindowController::placeToolbarButtons()
+{
+    const Size size{double(views_.mainView->width()), double(views_.mainView->height())};
+    const auto &specs = toolbarButtons();
+    for (std::size_t i = 0; i < specs.size() && i < toolbarButtons_.size(); ++i)
+        setFrame(toolbarButtons_[i], toolbarButtonFrame(specs[i], size));
+}
+
+void KLMainWindowController::layoutPlaybackTile()
+{
+    if (!currentPlaybackView_)
+        return;
+    setFrame(currentPlaybackView_->view(), model_.getRectForLayout(1, 0, false));
+    currentPlaybackView_->updateFontSize();
+}
+
+// --- MainWindowModelHost ---
+
+std::int64_t KLMainWindowController::channelCount() const
+{
+    return mainServer_ ? mainServer_->channelCount() : 0;
+}
+
+ChannelAccess KLMainWindowController::channelAccess(std::int64_t channelIndex) const
+{
+    const auto channel = mainServer_ ? mainServer_->channelAt(channelIndex) : nullptr;
+    if (!channel)
+        return {};
+    return {channel->isSettingAble(), channel->mMonitorPermission(), channel->mPlaybackAuthorization()};
+}
+
+Size KLMainWindowController::gridAreaSize(bool live) const
+{
+    const QWidget *area = live ? views_.monitorContainer : views_.playbackContainer;
+    return area ? Size{double(area->width()), double(area->height())} : Size{};
+}
+
+TileFractions KLMainWindowController::tileFractions(std::int64_t layout, std::int64_t position) const
+{
+    const QString window = QStringLiteral("layout%1/window%2/").arg(layout).arg(position);
+    const auto read = [&](const char *key) {
+        return leadingFloat(settings_->value(window + QLatin1String(key)).toString());
+    };
+    return {read("positionX"), read("positionY"), read("sizeW"), read("sizeH")};
+}
+
+void KLMainWindowController::tileIndicesChanged(const GridTile &tile)
+{
+    if (KLVideoViewController *t = tileOfChannel(tile.channelIndex)) {
+        t->setWindowIndex(tile.windowIndex);
+        t->setFilteredIndex(tile.filteredIndex);
+        t->setFilteredChannelIndex(tile.filteredChannelIndex);
+    }
+}
+
+void KLMainWindowController::showTile(std::int64_t channelIndex, const Rect &frame)
+{
+    if (KLVideoViewController *t = tileOfChannel(channelIndex)) {
+        setFrame(t->view(), frame);
+        t->view()->show();
+        t->updateFontSize();
+    }
+}
+
+void KLMainWindowController::hideTile(std::int64_t channelIndex)
+{
+    if (KLVideoViewController *t = tileOfChannel(channelIndex))
+        t->view()->hide();
+}
+
+bool KLMainWindowController::isTileShown(std::int64_t channelIndex) const
+{
+    const KLVideoViewController *t = tileOfChannel(channelIndex);
+    return t && !t->view()->isHidden();
+}
+
+void KLMainWindowController::startTile(std::int64_t channelIndex)
+{
+    if (KLVideoViewController *t = tileOfChannel(channelIndex))
+        t->startManager();
+}
+
+void KLMainWindowController::stopTile(std::int64_t channelIndex)
+{
+    if (KLVideoViewController *t = tileOfChannel(channelIndex))
+        t->stopManager();
+}
+
+void KLMainWindowController::colourTile(std::int64_t channelIndex, bool selected)
+{
+    if (KLVideoViewController *t = tileOfChannel(channelIndex))
+        t->changeBackgroundColor(selected ? kSelectedBorder : kOtherBorder);
+}
+
+void KLMainWindowController::setTileSelected(std::int64_t channelIndex, bool selected)
+{
+    if (KLVideoViewController *t = tileOfChannel(channelIndex))
+        t->setSelectedWindow(selected);
+}
+
+bool KLMainWindowController::isTileCropEnabled(std::int64_t channelIndex) const
+{
+    const KLVideoViewController *t = tileOfChannel(channelIndex);
+    return t && t->bIsCropEnable();
+}
+
+void KLMainWindowController::forceDisableCropMode(std::int64_t channelIndex)
+{
+    if (KLVideoViewController *t = tileOfChannel(channelIndex))
+        t->forceDisableCropMode();
+}
+
+void KLMainWindowController::log(const std::string &line)
+{
+    KLLog(QString::fromStdString(line));
+}

@@ -1,0 +1,246 @@
+#pragma once
+
+#include "eventlog/EventLogList.h"
+#include "eventlog/EventLogWindow.h"
+#include "instantplayback/InstantWindowCloseDelegate.h"
+#include "mainwindow/FullScreenState.h"
+#include "mainwindow/KLWatchpostMainWindow.h"
+#include "mainwindow/KLWatchpostMainWindowDelegate.h"
+#include "mainwindow/MainWindowModel.h"
+#include "mainwindow/MainWindowViews.h"
+#include "mainwindow/ToolbarButtons.h"
+#include "tile/KLViewControllerDelegate.h"
+#include "widgets/KLCustomButtonDelegate.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+class AudioOutputDevice;
+class KLAudioQueuePlayer;
+class KLCustomizedButton;
+class KLDataService;
+class KLInstantPlaybackWindowController;
+class KLLogEvent;
+class KLNVRIPCAMHomePageWindowController;
+class KLSnaphotWindowController;
+class KLNVRChannel;
+class KLNVRServer;
+class KLVideoViewController;
+class QSettings;
+class QTimer;
+
+namespace wp::ui {
+class AlertSound;
+class EventLogWindow;
+class ServiceBridge;
+} // namespace wp::ui
+
+// The window of one logged-in server: the toolbar, the live grid of one tile
+// per channel with its layouts, pages and selection, the playback tile, the
+// in-window full-screen state, the event list with its alert, and what the
+// window does with the service's channel changes. Paging, selection and
+// filter live in the Qt-free MainWindowModel; this class makes the widgets
+// and applies what the model decides.
+//
+// Threads: main thread only. The service's calls reach it on the main thread
+// through its ServiceBridge (the three that the service makes on other
+// threads included), and none reaches it once it is gone. The controller
+// owns its window, tiles, timers, audio output and the controllers of the
+// child windows it opened, and shares the server record; it is deleted with
+// its window (and deletes the window when it goes first).
+class KLMainWindowController : public QObject,
+                               public KLViewControllerDelegate,
+                               public KLCustomButtonDelegate,
+                               public KLWatchpostMainWindowDelegate,
+                               public InstantWindowCloseDelegate,
+                               private wp::ui::MainWindowModelHost {
+    Q_OBJECT
+public:
+    // What the window uses from outside; each has a default for the program.
+    struct Environment {
+        QSettings *settings = nullptr;                      // the application's own when null; not owned
+        KLDataService *service = nullptr;                   // the shared service when null
+        std::shared_ptr<wp::ui::AlertSound> alertSound;     // the program's alert when null
+        std::shared_ptr<AudioOutputDevice> audioDevice;     // the default output when null
+    };
+
+    KLMainWindowController(std::shared_ptr<KLNVRServer> server, QWidget *parentWindow, Environment environment);
+    KLMainWindowController(std::shared_ptr<KLNVRServer> server, QWidget *parentWindow)
+        : KLMainWindowController(std::move(server), parentWindow, Environment{})
+    {
+    }
+    ~KLMainWindowController() override;
+
+    // The window of the server just logged in to, as a child window of
+    // `parentWindow`, not shown yet; its controller goes with it.
+    static QWidget *makeWindow(const std::shared_ptr<KLNVRServer> &server, QWidget *parentWindow);
+
+    KLWatchpostMainWindow *window() const { return window_; }
+    const wp::ui::MainWindowViews &views() const { return views_; }
+    const wp::ui::MainWindowModel &model() const { return model_; }
+    std::shared_ptr<KLNVRServer> mainServer() const { return mainServer_; }
+    // The live tile of the channel, if it has one.
+    KLVideoViewController *tileOfChannel(qint64 channelIndex) const;
+    KLVideoViewController *currentPlaybackView() const { return currentPlaybackView_.get(); }
+    KLCustomizedButton *toolbarButton(qint64 tag) const;
+    KLCustomizedButton *notifyBtn() const { return toolbarButton(wp::ui::kNotifyTag); }
+    wp::ui::EventLogWindow *logEventWindow() const { return logEventWindow_; }
+    const wp::ui::EventLogList &eventList() const { return logEventArray_; }
+    const std::shared_ptr<wp::ui::ServiceBridge> &serviceBridge() const { return bridge_; }
+
+    bool bIsMonitoring() const { return bIsMonitoring_; }
+    bool bIsFullScreen() const { return fullScreen_.bIsFullScreen(); }
+    bool windowIgnoresMouseEvents() const;
+
+    // The six main-window settings.
+    bool bNotifyHardDiskEvent() const { return bNotifyHardDiskEvent_; }
+    bool bNotifyMonitorEvent() const { return bNotifyMonitorEvent_; }
+    bool bEnableRedAlarmFrame() const { return bEnableRedAlarmFrame_; }
+    bool bShowUnPermittedChannels() const { return model_.bShowUnPermittedChannels(); }
+    bool bShowUnSetChannels() const { return model_.bShowUnSetChannels(); }
+    bool bOneChannelDigitalZoom() const { return model_.bOneChannelDigitalZoom(); }
+    void initDefaultSettings();
+    void updateDefaultSettings();
+
+    // Toolbar, layouts and pages.
+    void switchToLayout(qint64 layout);
+    void updateLayoutBtnImages();
+    void comboBoxSelected(int index);
+    void changeMonitorViewContentToPage(qint64 page, qint64 position);
+
+    // Full screen, Escape and resizing.
+    void switchFullScreenState();
+    void cancelOperation();
+
+    // The event list and its window.
+    void popupLogEventWindow();
+    void btnClearAllEventClicked();
+    void btnCloseLogEventClicked();
+    // How long the notify button keeps its lit picture after an alert.
+    void setNotifyShowDuration(std::chrono::milliseconds duration) { notifyShowDuration_ = duration; }
+
+    // KLViewControllerDelegate
+    void userChangedSelection(qint64 windowIndex, qint64 filteredIndex) override;
+    void userDoubleClickOnPoint(wp::ui::Point point, qint64 windowNumber, qint64 filteredIndex) override;
+    void cropModeEnabledNotify() override;
+    void didReceiveEncodedFrameAudio(const QByteArray &audio, const AudioInfo &audioInfo) override;
+    void popupPlaybackWindow(const std::shared_ptr<KLNVRServer> &server,
+                             const std::shared_ptr<KLNVRChannel> &channel) override;
+    void popupSnapshotWindow(const QImage &picture) override;
+    void popupIPCAMHomePageWindow(const QString &url) override;
+
+    // InstantWindowCloseDelegate: the child window of `controller` is done.
+    void closeAndRelease() override;
+    void closeAndRelease(qint64 windowKind, QObject &controller) override;
+    // The child windows open now, by kind.
+    std::size_t openChildWindows(qint64 windowKind) const;
+
+    // KLCustomButtonDelegate
+    void customBtnClickedInside(KLCustomizedButton *sender) override;
+
+    // Listener handlers (the service's, through the bridge).
+    void notifyNVRInformationChanged(const std::shared_ptr<KLNVRServer> &server);
+    void notifyChannelInformationChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server);
+    void notifyChannelRemove(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server);
+    void notifyIsSettingAbleChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server);
+    void notifyIsSettingAbleChanged(const std::shared_ptr<KLNVRServer> &server);
+    void notifyChannelStatusChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server);
+    void notifyCapabilityAudioChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server);
+    void notifyCapabilityPTZChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server);
+    void notifyPTZCapbilitiesChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server);
+    void notifyMultiStreamInformationChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server);
+    void notifyPresetArrayChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server);
+    void notifyMonitorPermissionChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server);
+    void notifyPlaybackPermissionChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server);
+    void notifyChannelAuthenChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server);
+    void notifyLogEventUpdate(qint32 newEventCount, qint32 diskEventCount,
+                              const QList<std::shared_ptr<KLLogEvent>> &eventArray);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    enum class Trees { Monitor, Playback, Both };
+
+    void awakeFromNib();
+    void windowDidLoad();
+    void initTopToolBarBtns();
+    void initEventLogWindow();
+    void makeTiles();
+    void connectBridge();
+
+    // Layout of the view tree (Qt has no autoresizing).
+    void layoutMainView();
+    void placeToolbarButtons();
+    void viewIsResizing();
+    void layoutPlaybackTile();
+    wp::ui::Point gridPaneOrigin() const;
+    double treePaneWidth(const QSplitter *splitter) const;
+    void setDividerPosition(QSplitter *splitter, double position);
+    void splitViewDidResizeSubviews();
+    void hideForFullScreen(bool hidden);
+
+    void reloadPageSelector();
+    void postChannelNotification(const char *pattern, qint64 channelIdx);
+    // The trees have no rows yet; a reload redraws them.
+    void reloadTrees(Trees trees);
+    void setWindowIgnoresMouseEvents(bool ignore);
+    void notifyShowTimerFired();
+    // Gives a child window its delegate and shows it in front, above the main window.
+    template <class Controller>
+    void showChildWindow(Controller &controller);
+
+    // MainWindowModelHost
+    std::int64_t channelCount() const override;
+    wp::ui::ChannelAccess channelAccess(std::int64_t channelIndex) const override;
+    wp::ui::Size gridAreaSize(bool live) const override;
+    wp::ui::TileFractions tileFractions(std::int64_t layout, std::int64_t position) const override;
+    void tileIndicesChanged(const wp::ui::GridTile &tile) override;
+    void showTile(std::int64_t channelIndex, const wp::ui::Rect &frame) override;
+    void hideTile(std::int64_t channelIndex) override;
+    bool isTileShown(std::int64_t channelIndex) const override;
+    void startTile(std::int64_t channelIndex) override;
+    void stopTile(std::int64_t channelIndex) override;
+    void colourTile(std::int64_t channelIndex, bool selected) override;
+    void setTileSelected(std::int64_t channelIndex, bool selected) override;
+    bool isTileCropEnabled(std::int64_t channelIndex) const override;
+    void forceDisableCropMode(std::int64_t channelIndex) override;
+    void log(const std::string &line) override;
+
+    const std::shared_ptr<KLNVRServer> mainServer_;
+    QSettings *settings_;
+    std::unique_ptr<QSettings> ownSettings_;
+    KLDataService &service_;
+    std::shared_ptr<wp::ui::AlertSound> alertSound_;
+    std::unique_ptr<KLAudioQueuePlayer> audioQueuePlayer_;
+    std::shared_ptr<wp::ui::ServiceBridge> bridge_;
+
+    QPointer<KLWatchpostMainWindow> window_;
+    wp::ui::MainWindowViews views_;
+    std::vector<KLCustomizedButton *> toolbarButtons_;
+    std::vector<std::unique_ptr<KLVideoViewController>> monitorTiles_; // by channel index
+    std::unique_ptr<KLVideoViewController> currentPlaybackView_;
+    wp::ui::MainWindowModel model_;
+    wp::ui::FullScreenState fullScreen_;
+    bool bIsMonitoring_ = true;
+
+    bool bNotifyHardDiskEvent_ = true;
+    bool bNotifyMonitorEvent_ = true;
+    bool bEnableRedAlarmFrame_ = false;
+
+    wp::ui::EventLogList logEventArray_;
+    QPointer<wp::ui::EventLogWindow> logEventWindow_;
+    QPointer<QTimer> notifyShowTimer_;
+    std::chrono::milliseconds notifyShowDuration_{2000};
+    int mouseBlockers_ = 0;
+
+    // One controller per open window, kept until its window reports done.
+    std::vector<std::unique_ptr<KLInstantPlaybackWindowController>> instantPBwinController_;
+    std::vector<std::unique_ptr<KLSnaphotWindowController>> snapshotwinController_;
+    std::vector<std::unique_ptr<KLNVRIPCAMHomePageWindowController>> ipcamHomePageView_;
+};

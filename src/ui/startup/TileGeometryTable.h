@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+// Where the tiles of each grid layout lie, as fractions of the grid area
+// (origin bottom left) written as "%f" texts: the only description of the
+// layouts, rewritten into the user defaults at every start.
+namespace wp::ui {
+
+struct TileGeometry {
+    QString positionX;
+    QString positionY;
+    QString sizeW;
+    QString sizeH;
+};
+
+// Layout key ("layout1", "layout4", ... "layout16") with its tiles in
+// position order (window0, window1, ...), in the order they are stored.
+using TileGeometryTable = std::vector<std::pair<QString, std::vector<TileGeometry>>>;
+
+TileGeometryTable buildTileGeometryTable();
+
+} // namespace wp::ui

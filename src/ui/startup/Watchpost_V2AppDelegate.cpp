@@ -1,0 +1,99 @@
+#include "startup/Watchpost_V2AppDelegate.h"
+
+#include "common/UiFonts.h"
+#include "common/UiStrings.h"
+#include "dataservice/KLURLOpener.h"
+#include "login/TrustedCertificates.h"
+#include "playback/KLPlaybackThumbnailRequester.h"
+#include "snapshot/KLDataServiceThumbnails.h"
+#include "startup/LastWindowQuitRule.h"
+#include "startup/TileGeometryTable.h"
+
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+#include <QWidget>
+
+namespace {
+
+// Opens server pages in the user's browser or file client.
+class DesktopUrlOpener : public KLURLOpener {
+public:
+    void openURL(const QUrl &url) override { QDesktopServices::openUrl(url); }
+};
+
+} // namespace
+
+Watchpost_V2AppDelegate::Watchpost_V2AppDelegate(LoginWindowFactory loginWindowFactory, QSettings *settings)
+    : loginWindowFactory_(std::move(loginWindowFactory)), settings_(settings)
+{
+}
+
+Watchpost_V2AppDelegate::~Watchpost_V2AppDelegate()
+{
+    delete parentWindow_;
+}
+
+void Watchpost_V2AppDelegate::installProductServices()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Watchpost"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Watchpost"));
+    KLURLOpener::setShared(std::make_shared<DesktopUrlOpener>());
+    KLPlaybackThumbnailRequester::install(std::make_shared<KLDataServiceThumbnails>());
+    wp::ui::installTranslations();
+    wp::ui::installFontSubstitutions();
+}
+
+void Watchpost_V2AppDelegate::applicationDidFinishLaunching()
+{
+    // The certificates the user trusted before are pinned before any login.
+    if (settings_) {
+        initUserDefault(*settings_);
+        TrustedCertificates::load(*settings_);
+    } else {
+        QSettings settings;
+        initUserDefault(settings);
+        TrustedCertificates::load(settings);
+    }
+
+    if (!quitRule_)
+        quitRule_ = new LastWindowQuitRule({}, this);
+
+    // Never shown: it only anchors the window tree.
+    parentWindow_ = new QWidget(nullptr, Qt::FramelessWindowHint);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    parentWindow_->setGeometry(screen ? screen->geometry() : QRect());
+    parentWindow_->setMouseTracking(true);
+
+    QWidget *login = loginWindowFactory_ ? loginWindowFactory_(parentWindow_) : nullptr;
+    if (login) {
+        // A window of its own that belongs to the parent window.
+        if (login->parentWidget() != parentWindow_)
+            login->setParent(parentWindow_, login->windowFlags() | Qt::Window);
+        login->show();
+    }
+}
+
+void Watchpost_V2AppDelegate::initUserDefault(QSettings &settings)
+{
+    if (!settings.contains(QStringLiteral("remember_ip"))) {
+        settings.setValue(QStringLiteral("remember_ip"), true);
+        settings.setValue(QStringLiteral("server_ip"), QString());
+        settings.setValue(QStringLiteral("server_port"), QString());
+        settings.setValue(QStringLiteral("remember_login"), true);
+        settings.setValue(QStringLiteral("login_name"), QString());
+        settings.setValue(QStringLiteral("login_password"), QString());
+        settings.setValue(QStringLiteral("ssl_login"), false);
+    }
+    for (const auto &[layout, tiles] : wp::ui::buildTileGeometryTable()) {
+        settings.remove(layout);
+        for (std::size_t k = 0; k < tiles.size(); ++k) {
+            const QString window = layout + QStringLiteral("/window%1/").arg(k);
+            settings.setValue(window + QStringLiteral("positionX"), tiles[k].positionX);
+            settings.setValue(window + QStringLiteral("positionY"), tiles[k].positionY);
+            settings.setValue(window + QStringLiteral("sizeW"), tiles[k].sizeW);
+            settings.setValue(window + QStringLiteral("sizeH"), tiles[k].sizeH);
+        }
+    }
+}

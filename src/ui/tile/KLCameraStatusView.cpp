@@ -1,0 +1,87 @@
+#include "tile/KLCameraStatusView.h"
+
+#include "common/QtCoordinates.h"
+#include "common/UiImageLibrary.h"
+#include "dataservice/KLNotificationCenter.h"
+#include "records/KLNVRChannel.h"
+#include "records/KLNVRChannelCapability.h"
+#include "records/KLNVRServer.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+using namespace wp::ui;
+
+KLCameraStatusView::KLCameraStatusView(const Rect &frame, qint64 channelIndex, std::shared_ptr<KLNVRServer> server,
+                                       QWidget *parent)
+    : KLBackgroundView(frame, channelIndex, parent), mainServer_(std::move(server))
+{
+    // Only the tile's own background takes the tree's drags.
+    setAcceptDrops(false);
+    mainChannel_ = mainServer_ ? mainServer_->channelAt(channelIndex) : nullptr;
+    observeChannel();
+}
+
+KLCameraStatusView::~KLCameraStatusView()
+{
+    KLNotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void KLCameraStatusView::followChannel(qint64 channelIndex)
+{
+    setChannelIndex(channelIndex);
+    mainChannel_ = mainServer_ ? mainServer_->channelAt(channelIndex) : nullptr;
+    observeChannel();
+    update();
+}
+
+void KLCameraStatusView::observeChannel()
+{
+    auto &center = KLNotificationCenter::defaultCenter();
+    center.removeObserver(this);
+    center.addObserver(this, QStringLiteral("getChannelStatusNotification%1").arg(channelIndex()),
+                       [this] { updateChannelStatus(); });
+}
+
+void KLCameraStatusView::setBIsMonitorWindow(bool isMonitorWindow)
+{
+    bIsMonitorWindow_ = isMonitorWindow;
+    update();
+}
+
+void KLCameraStatusView::updateChannelStatus()
+{
+    update();
+}
+
+QStringList KLCameraStatusView::currentIconNames() const
+{
+    if (!mainChannel_)
+        return {};
+    ChannelStatusValues values;
+    values.isSettingAble = mainChannel_->isSettingAble();
+    values.eventTriggerStatus = mainChannel_->mEventTriggerStatus();
+    values.recordingStatus = mainChannel_->mRecordingStatus();
+    if (const auto capability = mainChannel_->mCapability()) {
+        values.audio = capability->audio();
+        values.ptz = capability->ptz();
+    }
+    values.continuousMove = mainChannel_->mPTZCapbility().continuousMove;
+    return statusIconNames(values, bIsMonitorWindow_, bDigitalZoom_ != 0);
+}
+
+void KLCameraStatusView::paintEvent(QPaintEvent *event)
+{
+    KLBackgroundView::paintEvent(event);
+    const QStringList names = currentIconNames();
+    if (names.isEmpty())
+        return;
+    std::vector<QSize> sizes;
+    sizes.reserve(std::size_t(names.size()));
+    for (const QString &name : names)
+        sizes.push_back(UiImageLibrary::size(name));
+    const std::vector<Rect> frames = layoutStatusIcons(sizes, width());
+    QPainter painter(this);
+    for (qsizetype i = 0; i < names.size(); ++i)
+        painter.drawImage(toTopLeft(frames[std::size_t(i)], height()), UiImageLibrary::image(names[i]));
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "tile/KLBackgroundView.h"
+#include "tile/KLCameraStatusIcons.h"
+
+#include <memory>
+
+class KLNVRChannel;
+class KLNVRServer;
+
+// The row of status icons at the top right of a monitor tile (events, audio,
+// PTZ, recording, digital zoom). It reads the channel's values when it draws
+// and redraws on the channel's "getChannelStatusNotification%ld".
+//
+// Threads: main thread only (the notification is delivered there). Shares
+// the server and channel records with its tile.
+class KLCameraStatusView : public KLBackgroundView {
+    Q_OBJECT
+public:
+    KLCameraStatusView(const wp::ui::Rect &frame, qint64 channelIndex, std::shared_ptr<KLNVRServer> server,
+                       QWidget *parent = nullptr);
+    ~KLCameraStatusView() override;
+
+    // Shows the server's channel at `channelIndex` from now on and hears its
+    // notifications instead of the old channel's.
+    void followChannel(qint64 channelIndex);
+
+    std::shared_ptr<KLNVRChannel> mainChannel() const { return mainChannel_; }
+    bool bIsMonitorWindow() const { return bIsMonitorWindow_; }
+    void setBIsMonitorWindow(bool isMonitorWindow);
+    quint8 bDigitalZoom() const { return bDigitalZoom_; }
+    void setBDigitalZoom(quint8 digitalZoom) { bDigitalZoom_ = digitalZoom; }
+
+    // The icons it would draw now, left to right.
+    QStringList currentIconNames() const;
+
+public slots:
+    void updateChannelStatus();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void observeChannel();
+
+    const std::shared_ptr<KLNVRServer> mainServer_;
+    std::shared_ptr<KLNVRChannel> mainChannel_;
+    bool bIsMonitorWindow_ = false;
+    quint8 bDigitalZoom_ = 0;
+};

@@ -1,0 +1,117 @@
+#include "timeline/KLPlaybackTimeDetailSettingPanel.h"
+
+#include "timeline/KLPlaybackTimeDetailSettingPanelDelegate.h"
+#include "util/KLNVRDateExtensions.h"
+
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimeEdit>
+
+namespace {
+
+// The longest range a playback session is opened over.
+constexpr qint64 kLongestRangeSeconds = 86400;
+
+QDateTime dateFrom(const QDateEdit &day, const QTimeEdit &time)
+{
+    const QDate d = day.date();
+    const QTime t = time.time();
+    return KLNVRDateExtensions::getDateWithoutTimeZoneOfYear(d.year(), d.month(), d.day(), t.hour(), t.minute(),
+                                                             t.second());
+}
+
+} // namespace
+
+KLPlaybackTimeDetailSettingPanel::KLPlaybackTimeDetailSettingPanel(QWidget *parent)
+    : QDialog(parent),
+      datepickerStartDate_(new QDateEdit(this)),
+      datepickerStartTime_(new QTimeEdit(this)),
+      datepickerEndDate_(new QDateEdit(this)),
+      datepickerEndTime_(new QTimeEdit(this)),
+      lblDurationWarning_(new QLabel(tr("The range to play may be at most 24 hours long."), this))
+{
+    setWindowTitle(tr("Playback Range"));
+    setWindowModality(Qt::WindowModal);
+
+    for (QDateEdit *picker : {datepickerStartDate_, datepickerEndDate_}) {
+        picker->setCalendarPopup(true);
+        picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    }
+    for (QTimeEdit *picker : {datepickerStartTime_, datepickerEndTime_})
+        picker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    lblDurationWarning_->setStyleSheet(QStringLiteral("color: #e5484d;"));
+    lblDurationWarning_->setWordWrap(true);
+    lblDurationWarning_->hide();
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(new QLabel(tr("Begin"), this), 0, 0);
+    grid->addWidget(datepickerStartDate_, 0, 1);
+    grid->addWidget(datepickerStartTime_, 0, 2);
+    grid->addWidget(new QLabel(tr("End"), this), 1, 0);
+    grid->addWidget(datepickerEndDate_, 1, 1);
+    grid->addWidget(datepickerEndTime_, 1, 2);
+
+    auto *cancel = new QPushButton(tr("Cancel"), this);
+    auto *ok = new QPushButton(tr("OK"), this);
+    ok->setDefault(true);
+    connect(cancel, &QPushButton::clicked, this, &KLPlaybackTimeDetailSettingPanel::btnCancelClicked);
+    connect(ok, &QPushButton::clicked, this, &KLPlaybackTimeDetailSettingPanel::btnOKClicked);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(lblDurationWarning_);
+    layout->addLayout(buttons);
+}
+
+KLPlaybackTimeDetailSettingPanel::~KLPlaybackTimeDetailSettingPanel() = default;
+
+void KLPlaybackTimeDetailSettingPanel::btnOKClicked()
+{
+    const QDateTime begin = dateFrom(*datepickerStartDate_, *datepickerStartTime_);
+    const QDateTime end = dateFrom(*datepickerEndDate_, *datepickerEndTime_);
+    // Either way round: a range that ends before it begins is handed on as chosen.
+    const bool fits = begin.isValid() && end.isValid() && std::abs(begin.secsTo(end)) <= kLongestRangeSeconds;
+    lblDurationWarning_->setHidden(fits);
+    if (!fits || !delegate_)
+        return;
+    const QDate day = datepickerStartDate_->date();
+    const QTime time = datepickerStartTime_->time();
+    const QString dayText = QString::asprintf("%04i.%02i.%02i", day.year(), day.month(), day.day());
+    const QString timeText = QString::asprintf("%02i:%02i:%02i", time.hour(), time.minute(), time.second());
+    callDelegate([&](KLPlaybackTimeDetailSettingPanelDelegate &delegate) {
+        delegate.playbackDateSettingsPanelComfirmDateWithString(dayText, timeText, begin, end);
+    });
+}
+
+void KLPlaybackTimeDetailSettingPanel::btnCancelClicked()
+{
+    callDelegate([](KLPlaybackTimeDetailSettingPanelDelegate &delegate) { delegate.playbackDateSettingsPanelCancel(); });
+}
+
+void KLPlaybackTimeDetailSettingPanel::reject()
+{
+    if (m_inDelegateCall)
+        QDialog::reject();
+    else
+        btnCancelClicked();
+}
+
+// The delegate may end the panel, or delete it, from inside the call.
+template <class Call> void KLPlaybackTimeDetailSettingPanel::callDelegate(Call call)
+{
+    if (!delegate_ || m_inDelegateCall)
+        return;
+    const QPointer<KLPlaybackTimeDetailSettingPanel> self(this);
+    m_inDelegateCall = true;
+    call(*delegate_);
+    if (self)
+        m_inDelegateCall = false;
+}

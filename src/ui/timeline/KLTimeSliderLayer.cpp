@@ -1,0 +1,453 @@
+#include "timeline/KLTimeSliderLayer.h"
+
+#include "core/KLLog.h"
+#include "records/KLEdgeRecordingTimeData.h"
+#include "timeline/KLTimeSliderShuttleDelegate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using wp::ui::LabelNode;
+using wp::ui::NodeColor;
+using wp::ui::Point;
+using wp::ui::SceneNode;
+using wp::ui::Size;
+using wp::ui::SpriteNode;
+
+namespace {
+
+// Text on the timeline's dark artwork is drawn in the artwork's glyph colour.
+constexpr NodeColor kTextColor{0xe6 / 255.0, 0xe9 / 255.0, 0xed / 255.0, 1};
+constexpr double kBlockY = 20;
+constexpr double kButtonRowY = 70;
+// A recording-file name holds its start and end time here, as in
+// "2014-04-21 10-30-00~11-00-00.avi".
+constexpr qsizetype kSectionStart = 11;
+constexpr qsizetype kSectionLength = 17;
+
+const char *recordingTypeImage(int type)
+{
+    return type == 0 ? "all" : type == 1 ? "alarm" : "regular";
+}
+
+// The number a text starts with, as the server's texts are read: leading
+// blanks and a sign allowed, anything else ends it; no digits read as 0.
+int leadingInt(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+        negative = text[i++] == QLatin1Char('-');
+    qint64 value = 0;
+    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i)
+        value = std::min<qint64>(value * 10 + (text[i].unicode() - '0'), std::numeric_limits<int>::max() + qint64(1));
+    value = negative ? -value : value;
+    return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+QString lastPathComponent(const QString &path)
+{
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+struct Section {
+    qint64 start = 0;
+    qint64 end = 0;
+    int startHour = -1;
+};
+
+// "HH-mm-ss~HH-mm-ss": the first part is the start, every later part adds to
+// the end; reading stops at the first part that is not three numbers.
+Section readSection(const QString &section)
+{
+    Section result;
+    bool first = true;
+    for (const QString &part : section.split(QLatin1Char('~'))) {
+        const QStringList pieces = part.split(QLatin1Char('-'));
+        if (pieces.size() != 3)
+            break;
+        const int h = leadingInt(pieces[0]);
+        const qint64 seconds = 3600 * qint64(h) + 60 * qint64(leadingInt(pieces[1])) + leadingInt(pieces[2]);
+        if (first) {
+            result.start = seconds;
+            result.startHour = h;
+            first = false;
+        } else {
+            result.end += seconds;
+        }
+    }
+    return result;
+}
+
+bool isHourOfDay(qint64 hour)
+{
+    return hour >= 0 && hour <= 23;
+}
+
+} // namespace
+
+KLTimeSliderLayer::KLTimeSliderLayer(Size size, const wp::ui::SceneMetrics &metrics)
+    : SceneModel(size, metrics)
+{
+    setBackgroundColor(NodeColor{0, 0, 0, 1});
+}
+
+KLTimeSliderLayer::~KLTimeSliderLayer() = default;
+
+SpriteNode *KLTimeSliderLayer::sprite(QLatin1String name) const
+{
+    return dynamic_cast<SpriteNode *>(childNodeWithName(name));
+}
+
+SpriteNode *KLTimeSliderLayer::block(qint64 index) const
+{
+    return dynamic_cast<SpriteNode *>(childNodeWithName(kBlockPrefix + QString::number(index)));
+}
+
+SpriteNode *KLTimeSliderLayer::playButton() const
+{
+    SceneNode *pointer = childNodeWithName(kShuttle);
+    return pointer ? dynamic_cast<SpriteNode *>(pointer->childNodeWithName(kPlayButton)) : nullptr;
+}
+
+void KLTimeSliderLayer::setSpriteImage(QLatin1String name, const char *imageName) const
+{
+    if (SpriteNode *node = sprite(name))
+        node->setImageName(QString::fromLatin1(imageName));
+}
+
+void KLTimeSliderLayer::setSpeedLabel(float speed) const
+{
+    SceneNode *pointer = childNodeWithName(kShuttle);
+    if (auto *label = pointer ? dynamic_cast<LabelNode *>(pointer->childNodeWithName(kSpeedLabel)) : nullptr)
+        label->setText(QString::asprintf("%.1fx", double(speed)));
+}
+
+void KLTimeSliderLayer::setScaleRate(float scaleRate)
+{
+    if (!children().empty())
+        return; // the nodes are built once; a new scale needs a new scene
+    scaleRate_ = scaleRate;
+    buildTimeSlider();
+    buildPlaybackShuttle();
+    isUserPermitted_ = true;
+}
+
+void KLTimeSliderLayer::buildTimeSlider()
+{
+    const double s = scaleRate_;
+
+    auto background = spriteNodeWithImageNamed(QStringLiteral("TimeSliderDlgBk"));
+    background->setAnchorPoint({0.5, 0});
+    // Centred on the scene, so that the one picture covers all of it.
+    background->setPosition({size().width / 2, 0});
+    if (background->size().width > 0)
+        background->setScale(size().width / background->size().width);
+    addChild(std::move(background));
+
+    const SpriteNode *previous = nullptr;
+    for (int i = 0; i <= 25; ++i) {
+        const bool cap = i == 0 || i == 25;
+        auto made = spriteNodeWithImageNamed(
+            QLatin1String(i == 0 ? "timeblock_left" : i == 25 ? "timeblock_right" : "timeblock"));
+        made->setName(kBlockPrefix + QString::number(i));
+        made->setAnchorPoint({0, 0});
+        made->setXScale(cap ? s - 0.05 : s);
+        const double x = previous ? previous->position().x + previous->xScale() * previous->size().width : 10;
+        made->setPosition({x, kBlockY});
+        const SpriteNode &current = addChild(std::move(made));
+        previous = &current;
+        if (i > 24)
+            continue;
+
+        auto tick = spriteNodeWithImageNamed(QStringLiteral("timesegment"));
+        tick->setAnchorPoint({0.5, 0});
+        tick->setPosition({x + current.xScale() * current.size().width, kBlockY + current.frame().height});
+        const SpriteNode &placedTick = addChild(std::move(tick));
+
+        auto label = labelNodeWithFontNamed(QStringLiteral("Arial"));
+        label->setText(QString::asprintf("%02i", i % 24));
+        label->setFontSize(11);
+        label->setFontColor(kTextColor);
+        label->setPosition(
+            {placedTick.position().x, placedTick.position().y + placedTick.size().height + 0.5});
+        addChild(std::move(label));
+
+        if (i == 0)
+            timeSegMinX_ = float(placedTick.position().x);
+        if (i == 24)
+            timeSegMaxX_ = float(placedTick.position().x);
+    }
+
+    const double x1 = block(1)->position().x;
+    const double hour = s * block(1)->size().width;
+
+    auto recordingType = spriteNodeWithImageNamed(QStringLiteral("RecordingType_btn"));
+    recordingType->setName(kRecordingTypeButton);
+    recordingType->setAnchorPoint({0, 0});
+    recordingType->setPosition({block(7)->position().x + 0.5 * hour, kButtonRowY});
+    auto picture = spriteNodeWithImageNamed(QLatin1String(recordingTypeImage(showRecordingType_)));
+    picture->setName(kRecordingTypePicture);
+    picture->setPosition({21, 11});
+    recordingType->addChild(std::move(picture));
+    const double recordingTypeX = addChild(std::move(recordingType)).position().x;
+
+    auto handle = [this](QLatin1String name, double x) -> SpriteNode & {
+        auto made = spriteNodeWithImageNamed(QStringLiteral("seekend"));
+        made->setName(name);
+        made->setAnchorPoint({0.5, 0});
+        made->setPosition({x, kBlockY});
+        made->setZPosition(4);
+        made->setHidden(true);
+        return addChild(std::move(made));
+    };
+    const double beginX = handle(kExportBegin, x1 + 0.5 * hour).position().x;
+    const double endX = handle(kExportEnd, x1 + 2.5 * hour).position().x;
+
+    auto exportButton = spriteNodeWithImageNamed(QStringLiteral("exportbtn_normal"));
+    exportButton->setName(kExportButton);
+    exportButton->setAnchorPoint({0, 0});
+    exportButton->setPosition({recordingTypeX + 75, kButtonRowY});
+    exportButton->setScale(s);
+    exportButton->setZPosition(4);
+    exportButton->setHidden(true);
+    addChild(std::move(exportButton));
+
+    auto section = spriteNodeWithImageNamed(QStringLiteral("seek_section"));
+    section->setName(kExportSection);
+    section->setAnchorPoint({0, 0});
+    section->setPosition({beginX, 25});
+    section->setXScale(endX - beginX);
+    section->setZPosition(3);
+    section->setHidden(true);
+    addChild(std::move(section));
+
+    auto seekBar = spriteNodeWithImageNamed(QStringLiteral("time_point"));
+    seekBar->setName(kSeekBar);
+    seekBar->setAnchorPoint({0.5, 0});
+    seekBar->setPosition({x1, 21.5});
+    seekBar->setXScale(s);
+    seekBar->setYScale(0.75);
+    seekBar->setZPosition(5);
+    addChild(std::move(seekBar));
+}
+
+void KLTimeSliderLayer::buildPlaybackShuttle()
+{
+    const double s = scaleRate_;
+    const SpriteNode *rightCap = block(25);
+
+    auto frame = spriteNodeWithImageNamed(QStringLiteral("shuttleframe"));
+    frame->setAnchorPoint({0.5, 0});
+    frame->setXScale(s);
+    frame->setPosition({rightCap->position().x + rightCap->xScale() * rightCap->size().width + 25 +
+                            s * frame->size().width / 2,
+                        kBlockY});
+    const double frameX = addChild(std::move(frame)).position().x;
+
+    auto bar = spriteNodeWithImageNamed(QStringLiteral("HSliderBK_00"));
+    bar->setName(kShuttleBar);
+    bar->setAnchorPoint({0.5, 0});
+    bar->setPosition({frameX, 35});
+    bar->setXScale(s);
+    const double barX = addChild(std::move(bar)).position().x;
+
+    auto pointer = spriteNodeWithImageNamed(QStringLiteral("PointerNormal"));
+    pointer->setName(kShuttle);
+    pointer->setAnchorPoint({0.5, 0.25});
+    pointer->setPosition({barX + s * 121 / 16, 32});
+    auto play = spriteNodeWithImageNamed(QStringLiteral("PlayNormal"));
+    play->setName(kPlayButton);
+    play->setPosition({0, 30});
+    pointer->addChild(std::move(play));
+    auto label = labelNodeWithFontNamed(QStringLiteral("Arial"));
+    label->setName(kSpeedLabel);
+    label->setText(QStringLiteral("1.0x"));
+    label->setFontSize(13);
+    label->setFontColor(kTextColor);
+    label->setPosition({0, -15});
+    pointer->addChild(std::move(label));
+    addChild(std::move(pointer));
+
+    auto arrow = [this](QLatin1String name, const char *image, Point anchor, double x) {
+        auto made = spriteNodeWithImageNamed(QLatin1String(image));
+        made->setName(name);
+        made->setAnchorPoint(anchor);
+        made->setPosition({x, 40});
+        made->setScale(0.75);
+        addChild(std::move(made));
+    };
+    arrow(kSpeedMinus, "arrow_left_normal", {1, 0.5}, barX - 125 * s);
+    arrow(kSpeedAdd, "arrow_right_normal", {0, 0.5}, barX + 125 * s);
+
+    centralPoint_ = int(std::trunc(barX));
+}
+
+void KLTimeSliderLayer::displayPlaybackFileContain(const QStringList &entries, bool isAlarm)
+{
+    QStringList &drawn = isAlarm ? arrayTimeAlarmFileName_ : arrayTimeFileName_;
+    std::vector<SpriteNode *> &bars = isAlarm ? arrayTimeAlarmDisplay_ : arrayTimeDisplay_;
+    const float s = scaleRate_;
+
+    for (const QString &entry : entries) {
+        if (drawn.contains(entry))
+            continue;
+        drawn.append(entry);
+
+        const QString name = lastPathComponent(entry);
+        if (name.size() < kSectionStart + kSectionLength)
+            continue;
+        const QString sectionText = name.mid(kSectionStart, kSectionLength);
+        KLLog(QStringLiteral("timeSection: %1").arg(sectionText));
+        const Section section = readSection(sectionText);
+        const qint64 duration = section.end - section.start;
+        // A file over midnight ends "before" it starts and draws nothing, like
+        // one that does not parse; hour 24 would be the right cap, not an hour.
+        if (duration <= 0 || !isHourOfDay(section.startHour))
+            continue;
+        const qint64 b = 1 + section.startHour;
+        const SpriteNode *hourBlock = block(b);
+        if (!hourBlock)
+            continue;
+
+        auto bar = spriteNodeWithImageNamed(QLatin1String(isAlarm ? "timegetter_alarm" : "timegetter"));
+        const double barWidth = bar->size().width;
+        if (barWidth <= 0)
+            continue;
+        const double blockWidth = hourBlock->size().width;
+        const float startFraction = float(section.start - 3600 * (b - 1)) / 3600.0f;
+        const float durationFraction = float(duration) / 3600.0f;
+        bar->setAnchorPoint({0, 0.5});
+        bar->setPosition({hourBlock->position().x + double(startFraction * s) * blockWidth,
+                          hourBlock->position().y + hourBlock->frame().height / 2});
+        // Alarm bars reach three picture widths further than normal ones.
+        bar->setXScale(isAlarm ? double(s) * blockWidth * double(durationFraction) / barWidth + 3
+                               : double(s) * (blockWidth * double(durationFraction) + 3) / barWidth);
+        bar->setZPosition(isAlarm ? 3 : 0);
+        bars.push_back(&addChild(std::move(bar)));
+    }
+}
+
+void KLTimeSliderLayer::displayEdgeRecordings(const QList<std::shared_ptr<KLEdgeRecordingTimeData>> &spans)
+{
+    for (const auto &span : spans) {
+        if (!span)
+            continue;
+        const QDateTime start = span->startTime();
+        const qint64 duration = span->timeDuration();
+        if (!start.isValid() || duration <= 0)
+            continue;
+        const QTime time = start.toLocalTime().time();
+        const SpriteNode *hourBlock = block(time.hour() + 1);
+        if (!hourBlock)
+            continue;
+
+        auto bar = spriteNodeWithImageNamed(QStringLiteral("edgerec"));
+        const double barWidth = bar->size().width;
+        if (barWidth <= 0)
+            continue;
+        const double s = scaleRate_;
+        const double blockWidth = hourBlock->size().width;
+        bar->setAnchorPoint({0, 0.5});
+        bar->setPosition({hourBlock->position().x + (60 * time.minute() + time.second()) / 3600.0 * s * blockWidth,
+                          hourBlock->position().y + hourBlock->frame().height / 2});
+        bar->setZPosition(4);
+        bar->setXScale(s * (blockWidth * double(duration) / 3600 + 3) / barWidth);
+        arrayEdgeRecordingdisplay_.push_back(&addChild(std::move(bar)));
+    }
+}
+
+void KLTimeSliderLayer::setSeekbarOnTime(const QString &time, const QString &)
+{
+    const QStringList parts = time.split(QLatin1Char(':'));
+    if (parts.size() < 3)
+        return;
+    const int h = leadingInt(parts[0]);
+    if (!isHourOfDay(h))
+        return;
+    const SpriteNode *hourBlock = block(h + 1);
+    SpriteNode *seekBar = sprite(kSeekBar);
+    if (!hourBlock || !seekBar)
+        return;
+    const qint64 seconds = 60 * qint64(leadingInt(parts[1])) + leadingInt(parts[2]);
+    seekBar->setPosition({hourBlock->position().x + double(seconds) * scaleRate_ * hourBlock->size().width / 3600,
+                          seekBar->position().y});
+}
+
+void KLTimeSliderLayer::clearTimeDisplay()
+{
+    for (auto *bars : {&arrayTimeDisplay_, &arrayTimeAlarmDisplay_, &arrayEdgeRecordingdisplay_}) {
+        for (SpriteNode *bar : *bars)
+            bar->removeFromParent();
+        bars->clear();
+    }
+    arrayTimeFileName_.clear();
+    arrayTimeAlarmFileName_.clear();
+}
+
+void KLTimeSliderLayer::playStop()
+{
+    if (!isPlaying_)
+        return;
+    if (SpriteNode *button = playButton())
+        button->setImageName(QStringLiteral("PlayNormal"));
+    isPlaying_ = false;
+}
+
+void KLTimeSliderLayer::recoveryStatus()
+{
+    if (SpriteNode *button = playButton())
+        button->setImageName(QStringLiteral("PlayNormal"));
+    SceneNode *pointer = childNodeWithName(kShuttle);
+    if (const SpriteNode *bar = sprite(kShuttleBar); pointer && bar)
+        pointer->setPosition({bar->position().x + 3.78125, bar->position().y - 3});
+    setSpeedLabel(1.0f);
+    clearTimeDisplay();
+    isPlaying_ = false;
+    pbSpeed_ = 1.0f;
+    pbDir_ = 1;
+    if (const SpriteNode *first = block(1)) {
+        if (SpriteNode *seekBar = sprite(kSeekBar))
+            seekBar->setPosition({first->position().x, 21.5});
+    }
+    if (delegate_)
+        delegate_->updateTimeDisplay(QStringLiteral("00:00:00"));
+}
+
+void KLTimeSliderLayer::setTimesliderMode(int mode)
+{
+    auto showExportRange = [this](bool shown) {
+        for (QLatin1String name : {kExportButton, kExportBegin, kExportEnd, kExportSection}) {
+            if (SceneNode *node = childNodeWithName(name))
+                node->setHidden(!shown);
+        }
+        if (SceneNode *seekBar = childNodeWithName(kSeekBar))
+            seekBar->setHidden(shown);
+    };
+    if (timesliderMode_ != 0 && mode != 1)
+        showExportRange(false);
+    else if (timesliderMode_ == 0 && mode != 0)
+        showExportRange(true);
+    timesliderMode_ = mode;
+}
+
+void KLTimeSliderLayer::setShowRecordingType(int type)
+{
+    if (type == showRecordingType_)
+        return;
+    for (SpriteNode *bar : arrayTimeDisplay_)
+        bar->setHidden(type == 1);
+    for (SpriteNode *bar : arrayTimeAlarmDisplay_)
+        bar->setHidden(type == 2);
+    showRecordingType_ = type;
+    if (SceneNode *button = childNodeWithName(kRecordingTypeButton)) {
+        if (auto *picture = dynamic_cast<SpriteNode *>(button->childNodeWithName(kRecordingTypePicture)))
+            picture->setImageName(QLatin1String(recordingTypeImage(type)));
+    }
+}

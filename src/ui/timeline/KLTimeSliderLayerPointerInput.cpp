@@ -1,0 +1,307 @@
+// KLTimeSliderLayer's pointer handling: presses, drags and releases of the
+// primary button and pointer moves become node changes and delegate requests.
+#include "timeline/KLTimeSliderLayer.h"
+
+#include "core/KLLog.h"
+#include "timeline/KLTimeSliderShuttleDelegate.h"
+#include "util/KLNVRDateExtensions.h"
+
+#include <algorithm>
+#include <cmath>
+
+using wp::ui::Point;
+using wp::ui::SceneNode;
+using wp::ui::Size;
+using wp::ui::SpriteNode;
+
+namespace {
+
+constexpr qint64 kSecondsPerDay = 86400;
+constexpr float kMaxSpeed = 16.0f;
+constexpr float kSpeedStep = 0.1f;
+
+} // namespace
+
+QString KLTimeSliderLayer::nameOfNodeAt(Point point)
+{
+    const SceneNode *node = nodeAtPoint(point);
+    return node ? node->name() : QString();
+}
+
+qint64 KLTimeSliderLayer::secondsOfDayAt(double x) const
+{
+    const double span = double(timeSegMaxX_) - double(timeSegMinX_);
+    if (span <= 0)
+        return 0;
+    const double seconds = std::trunc((x - double(timeSegMinX_)) / span * kSecondsPerDay);
+    // The axis ends at 24:00, which is no time of the shown day.
+    return qint64(std::clamp(seconds, 0.0, double(kSecondsPerDay - 1)));
+}
+
+QDate KLTimeSliderLayer::shownDay()
+{
+    if (!playbackDate_.isValid())
+        playbackDate_ = QDateTime::currentDateTime();
+    return playbackDate_.toLocalTime().date();
+}
+
+QString KLTimeSliderLayer::timeTag(qint64 seconds)
+{
+    const QDate day = shownDay();
+    return QString::asprintf("%i/%02i/%02i %02i:%02i:%02i", day.year(), day.month(), day.day(), int(seconds / 3600),
+                             int(seconds % 3600 / 60), int(seconds % 60));
+}
+
+QString KLTimeSliderLayer::snapshotTime(qint64 seconds)
+{
+    const QDate day = shownDay();
+    return QString::asprintf("%i%02i%02i%02i%02i%02i", day.year(), day.month(), day.day(), int(seconds / 3600),
+                             int(seconds % 3600 / 60), int(seconds % 60));
+}
+
+QDateTime KLTimeSliderLayer::exportDateAt(double x)
+{
+    const QDate day = shownDay();
+    const qint64 seconds = secondsOfDayAt(x);
+    return KLNVRDateExtensions::getDateWithoutTimeZoneOfYear(day.year(), day.month(), day.day(), seconds / 3600,
+                                                             seconds % 3600 / 60, seconds % 60);
+}
+
+void KLTimeSliderLayer::movePointerToSpeedMark() const
+{
+    if (SceneNode *pointer = childNodeWithName(kShuttle)) {
+        const float x = float(centralPoint_) + scaleRate_ * 120.0f * 0.0625f * pbSpeed_;
+        pointer->setPosition({double(x), pointer->position().y});
+    }
+    setSpeedLabel(pbSpeed_);
+}
+
+void KLTimeSliderLayer::mouseDown(Point point)
+{
+    if (!acceptsPrimaryButton())
+        return;
+    const QString name = nameOfNodeAt(point);
+
+    if (timesliderMode_ != 0) {
+        if (name == kExportBegin)
+            isTimeBeginHold = true;
+        else if (name == kExportEnd)
+            isTimeEndHold = true;
+        else if (name == kExportButton)
+            startExport();
+        return;
+    }
+
+    if (name == kShuttle) {
+        isShuttleHold = true;
+    } else if (name == kPlayButton) {
+        isPlayBtnHold = true;
+    } else if (name == kSeekBar) {
+        KLLog(QStringLiteral("click seekBar"));
+        setSpriteImage(kSeekBar, "time_point_hilight");
+        isSeekBarHold = true;
+    } else if (name == kRecordingTypeButton) {
+        if (SpriteNode *button = sprite(kRecordingTypeButton); button && !button->isHidden()) {
+            isRecordingTypeChanged = true;
+            button->setImageName(QStringLiteral("RecordingType_btn_hover"));
+        }
+    } else if (name == kSpeedMinus) {
+        isSpeedMinus = true;
+        setSpriteImage(kSpeedMinus, "arrow_left_click");
+    } else if (name == kSpeedAdd) {
+        isSpeedAdd = true;
+        setSpriteImage(kSpeedAdd, "arrow_right_click");
+    }
+}
+
+// The export starts on the press of its button, with the range the handles show.
+void KLTimeSliderLayer::startExport()
+{
+    const SpriteNode *begin = sprite(kExportBegin);
+    const SpriteNode *end = sprite(kExportEnd);
+    if (!begin || !end || !delegate_)
+        return;
+    const QDateTime beginDate = exportDateAt(begin->position().x);
+    const QDateTime endDate = exportDateAt(end->position().x);
+    if (delegate_->startExportVideoWithBeginDate(beginDate, endDate, showRecordingType_ == 1))
+        isExporting_ = true;
+}
+
+void KLTimeSliderLayer::mouseMoved(Point point)
+{
+    if (!acceptsPrimaryButton())
+        return;
+    const QString name = nameOfNodeAt(point);
+    if (timesliderMode_ != 0) {
+        setSpriteImage(kExportButton, name == kExportButton ? "exportbtn_highlight" : "exportbtn_normal");
+        return;
+    }
+    if (SpriteNode *button = playButton()) {
+        const bool over = name == kPlayButton;
+        const char *image = isPlaying_ ? (over ? "PauseHover" : "PauseNormal") : (over ? "PlayHover" : "PlayNormal");
+        button->setImageName(QLatin1String(image));
+    }
+}
+
+void KLTimeSliderLayer::mouseDragged(Point point)
+{
+    if (!acceptsPrimaryButton())
+        return;
+    if (timesliderMode_ != 0) {
+        dragExportHandle(point.x);
+        return;
+    }
+    dragShuttle(point.x);
+    dragSeekBar(point);
+}
+
+void KLTimeSliderLayer::dragExportHandle(double x)
+{
+    SpriteNode *begin = sprite(kExportBegin);
+    SpriteNode *end = sprite(kExportEnd);
+    SpriteNode *section = sprite(kExportSection);
+    if (!begin || !end || !section)
+        return;
+    // The handles never cross each other nor leave the axis.
+    if (isTimeBeginHold && x >= timeSegMinX_ && x < end->position().x)
+        begin->setPosition({x, begin->position().y});
+    else if (isTimeEndHold && x > begin->position().x && x < timeSegMaxX_)
+        end->setPosition({x, end->position().y});
+    else
+        return;
+    section->setPosition({begin->position().x, section->position().y});
+    section->setXScale(end->position().x - begin->position().x);
+}
+
+// The speed follows the pointer's distance from the bar's centre; the divisors
+// hold the bar's place in the scene, so the scale of speeds depends on it.
+void KLTimeSliderLayer::dragShuttle(double x)
+{
+    SceneNode *pointer = childNodeWithName(kShuttle);
+    const SpriteNode *bar = sprite(kShuttleBar);
+    if (!isShuttleHold || !pointer || !bar)
+        return;
+    const double barX = bar->position().x;
+    const double reach = scaleRate_ * bar->size().width / 2;
+    if (x < barX - reach || x > barX + reach)
+        return;
+
+    pointer->setPosition({x, pointer->position().y});
+    float speed = 0;
+    if (x > barX + 1) {
+        const float divisor = float(barX + reach - 1) / 180.0f;
+        speed = std::min(kMaxSpeed, float(x - barX) / divisor);
+        if (pbDir_ == -1) {
+            pbDir_ = 1;
+            if (delegate_)
+                delegate_->playDirectionChaged(1);
+        }
+    } else if (x < barX - 1) {
+        const float divisor = float(barX - reach - 1) / 180.0f;
+        speed = -std::min(kMaxSpeed, float(barX - x) / divisor);
+        if (pbDir_ == 1) {
+            pbDir_ = -1;
+            if (delegate_)
+                delegate_->playDirectionChaged(-1);
+        }
+    }
+    setSpeedLabel(speed);
+    pbSpeed_ = speed;
+    if (delegate_)
+        delegate_->speedChanged(qint64(std::fabs(speed)));
+}
+
+void KLTimeSliderLayer::dragSeekBar(Point point)
+{
+    SpriteNode *seekBar = sprite(kSeekBar);
+    const double x = point.x;
+    if (!isSeekBarHold || !seekBar || nameOfNodeAt(point) != kSeekBar || x < timeSegMinX_ || x > timeSegMaxX_)
+        return;
+    seekBar->setPosition({x, seekBar->position().y});
+    const qint64 seconds = secondsOfDayAt(x);
+    if (delegate_)
+        delegate_->dragSeekbarOnPoint(x, timeTag(seconds), snapshotTime(seconds));
+}
+
+void KLTimeSliderLayer::mouseUp(Point point)
+{
+    if (!acceptsPrimaryButton())
+        return;
+    if (timesliderMode_ != 0) {
+        isTimeBeginHold = false;
+        isTimeEndHold = false;
+        setSpriteImage(kExportButton, "exportbtn_normal");
+        return;
+    }
+
+    if (isShuttleHold) {
+        isShuttleHold = false; // the pointer stays where the drag left it
+        return;
+    }
+    if (isPlayBtnHold) {
+        SpriteNode *button = playButton();
+        if (isPlaying_) {
+            if (button)
+                button->setImageName(QStringLiteral("PlayNormal"));
+            if (delegate_)
+                delegate_->pausePlayback();
+        } else {
+            if (button)
+                button->setImageName(QStringLiteral("PauseNormal.png"));
+            if (delegate_)
+                delegate_->startPlayback(std::fabs(pbSpeed_), pbDir_);
+        }
+        isPlaying_ = !isPlaying_;
+        isPlayBtnHold = false;
+        return;
+    }
+    if (isSeekBarHold) {
+        setSpriteImage(kSeekBar, "time_point");
+        isSeekBarHold = false;
+        if (delegate_)
+            delegate_->seekOnTime(snapshotTime(secondsOfDayAt(point.x)));
+    }
+    if (isRecordingTypeChanged) {
+        isRecordingTypeChanged = false;
+        SpriteNode *button = sprite(kRecordingTypeButton);
+        if (button)
+            button->setImageName(QStringLiteral("RecordingType_btn"));
+        if (delegate_ && button)
+            delegate_->changeRecordingType(button->position());
+        return;
+    }
+    if (isSpeedAdd || isSpeedMinus)
+        releaseSpeedArrow(isSpeedAdd);
+    // The arrows change the speed shown and the one the next start sends, not
+    // the speed of a running playback: no speedChanged() here.
+    movePointerToSpeedMark();
+}
+
+void KLTimeSliderLayer::releaseSpeedArrow(bool faster)
+{
+    isSpeedAdd = false;
+    isSpeedMinus = false;
+    setSpriteImage(faster ? kSpeedAdd : kSpeedMinus, faster ? "arrow_right_normal" : "arrow_left_normal");
+    pbSpeed_ = faster ? std::min(kMaxSpeed, pbSpeed_ + kSpeedStep) : std::max(-kMaxSpeed, pbSpeed_ - kSpeedStep);
+    if (!(std::fabs(pbSpeed_) < kSpeedStep || pbSpeed_ == 0))
+        return;
+    // Crossing zero turns the direction and starts again at speed 1.
+    const int direction = faster ? 1 : -1;
+    if (pbDir_ == -direction) {
+        if (!isPlaying_) {
+            if (SpriteNode *button = playButton())
+                button->setImageName(QLatin1String(faster ? "PlayNormal" : "PlayNormalR"));
+        }
+        pbDir_ = direction;
+        if (delegate_)
+            delegate_->playDirectionChaged(direction);
+    }
+    pbSpeed_ = float(direction);
+}
+
+void KLTimeSliderLayer::rightMouseUp(Point point)
+{
+    if (isExporting_ || !delegate_)
+        return;
+    delegate_->showExportMenu(point);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "common/Geometry.h"
+
+#include <QDateTime>
+#include <QString>
+
+// Requests of the timeline scene (KLTimeSliderLayer) and of the instant-playback
+// shuttle scene to the window that shows them. Called on the main thread, from
+// inside the scene's pointer handling; the scene does not own its delegate.
+// The first four are required, the rest have empty defaults.
+class KLTimeSliderShuttleDelegate {
+public:
+    virtual ~KLTimeSliderShuttleDelegate() = default;
+
+    // The play button was pressed while stopped: speed is the magnitude of the
+    // shuttle speed, direction 1 forward or -1 backward.
+    virtual void startPlayback(float speed, int direction) = 0;
+    // The play button was pressed while playing.
+    virtual void pausePlayback() = 0;
+    // The shuttle speed's magnitude, truncated, after a drag of the shuttle.
+    virtual void speedChanged(qint64 speed) = 0;
+    virtual void playDirectionChaged(int direction) = 0;
+
+    // The seek bar was dragged to x (scene units) at that time: the tag is
+    // "yyyy/MM/dd HH:mm:ss", the snapshot time "yyyyMMddHHmmss".
+    virtual void dragSeekbarOnPoint(double /*x*/, const QString & /*timeTag*/, const QString & /*snapshotTime*/) {}
+    // The seek bar was released at that time, "yyyyMMddHHmmss".
+    virtual void seekOnTime(const QString & /*time*/) {}
+    // A time of day, "HH:mm:ss", for the time panel.
+    virtual void updateTimeDisplay(const QString & /*time*/) {}
+    // The recording-type button, at that scene position, was released.
+    virtual void changeRecordingType(wp::ui::Point /*position*/) {}
+    // The secondary button was released at that scene position.
+    virtual void showExportMenu(wp::ui::Point /*position*/) {}
+    // The export button was pressed; true blocks the scene's pointer input as
+    // exporting until the window clears it.
+    virtual bool startExportVideoWithBeginDate(const QDateTime & /*begin*/, const QDateTime & /*end*/,
+                                               bool /*isAlarmOnly*/)
+    {
+        return false;
+    }
+    // Part of the protocol that neither scene sends.
+    virtual void stopPlayback() {}
+    virtual void mouseStayOnTimePoint(double /*x*/) {}
+    virtual void mouseMoveOut() {}
+};

@@ -1,0 +1,198 @@
+// The snapshot window and its manager, with the save dialog faked.
+#include "ChildWindowTestSupport.h"
+#include "EventLoop.h"
+#include "common/QtCoordinates.h"
+#include "snapshot/KLSnaphotWindowController.h"
+#include "snapshot/KLSnaphotWindowManager.h"
+#include "snapshot/SnapshotSavePanel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace wp::test {
+namespace {
+
+// Answers the dialog as a user would, and remembers the proposed names.
+class FakeSavePanel : public SnapshotSavePanel {
+public:
+    explicit FakeSavePanel(std::optional<Choice> answer) : answer_(std::move(answer)) {}
+
+    std::optional<Choice> runModal(const QString &proposedName) override
+    {
+        proposals->push_back(proposedName);
+        return answer_;
+    }
+
+    std::shared_ptr<QStringList> proposals = std::make_shared<QStringList>();
+
+private:
+    std::optional<Choice> answer_;
+};
+
+struct Manager {
+    std::unique_ptr<KLSnaphotWindowManager> manager;
+    std::shared_ptr<QStringList> proposals;
+};
+
+Manager makeManager(const QImage &picture, std::optional<SnapshotSavePanel::Choice> answer, qint64 now = 1398074400)
+{
+    auto panel = std::make_unique<FakeSavePanel>(std::move(answer));
+    auto proposals = panel->proposals;
+    return {std::make_unique<KLSnaphotWindowManager>(picture, std::move(panel), [now] { return now; }), proposals};
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+TEST(SnapshotWindowManager, ProposesTheWholeUnixTimeAndCancelWritesNothing)
+{
+    QTemporaryDir folder;
+    const LogCapture log;
+    for (const qint64 now : {qint64(1398074400), qint64(4102444800)}) { // 2014-04-21 10:00 UTC; 2100, past 2038
+        auto [manager, proposals] = makeManager(quarteredPicture(8, 6), std::nullopt, now);
+        EXPECT_FALSE(manager->saveImageToFile());
+        ASSERT_EQ(proposals->size(), 1);
+        EXPECT_EQ(proposals->front(), QStringLiteral("Snapshot-%1").arg(now));
+    }
+    EXPECT_TRUE(log.has("[Save image] Cancel process"));
+    EXPECT_TRUE(entries(folder.path()).isEmpty());
+}
+
+TEST(SnapshotWindowManager, WritesAJpegOfThePictureUnderTheTypedNameWithJpgAppended)
+{
+    QTemporaryDir folder;
+    const LogCapture log;
+    const QImage picture = quarteredPicture(64, 48);
+    for (const QString &name : {QStringLiteral("front door"), QStringLiteral("again.jpg")}) {
+        auto [manager, proposals] = makeManager(picture, SnapshotSavePanel::Choice{folder.path(), name});
+        ASSERT_TRUE(manager->saveImageToFile()) << name.toStdString();
+        EXPECT_EQ(manager->saveFilePath(), folder.path() + "/" + name + ".jpg");
+        EXPECT_EQ(manager->fileName(), name);
+        EXPECT_EQ(manager->dirPath(), folder.path());
+    }
+    EXPECT_EQ(entries(folder.path()), QStringList({"again.jpg.jpg", "front door.jpg"}));
+    EXPECT_TRUE(log.has("[Save image] success"));
+
+    QFile file(folder.path() + "/front door.jpg");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray data = file.readAll();
+    EXPECT_TRUE(data.startsWith("\xff\xd8"));
+    const QImage decoded = QImage::fromData(data, "jpg");
+    ASSERT_EQ(decoded.size(), picture.size());
+    // Highest quality: each quarter keeps its colour to within a few steps.
+    for (const QPoint p : {QPoint(8, 8), QPoint(56, 8), QPoint(8, 40), QPoint(56, 40)}) {
+        const QColor want = picture.pixelColor(p);
+        const QColor got = decoded.pixelColor(p);
+        EXPECT_LE(std::abs(want.red() - got.red()) + std::abs(want.green() - got.green()) +
+                      std::abs(want.blue() - got.blue()),
+                  12)
+            << p.x() << "," << p.y();
+    }
+}
+
+TEST(SnapshotWindowManager, AFailedSaveReturnsFalseAndLeavesNoPartialFile)
+{
+    QTemporaryDir folder;
+    // A folder the file cannot go into, a name taken by a folder, and no picture at all.
+    ASSERT_TRUE(QDir(folder.path()).mkdir("taken.jpg"));
+    struct Case {
+        const char *label;
+        QString directory;
+        QString name;
+        QImage picture;
+    } cases[] = {
+        {"missing folder", folder.path() + "/missing", "shot", quarteredPicture(8, 6)},
+        {"name taken by a folder", folder.path(), "taken", quarteredPicture(8, 6)},
+        {"no picture", folder.path(), "empty", QImage()},
+    };
+    for (const auto &c : cases) {
+        const LogCapture log;
+        auto [manager, proposals] = makeManager(c.picture, SnapshotSavePanel::Choice{c.directory, c.name});
+        EXPECT_FALSE(manager->saveImageToFile()) << c.label;
+        EXPECT_TRUE(log.has("[Save image] FAIL")) << c.label;
+        EXPECT_EQ(entries(folder.path()), QStringList({"taken.jpg"})) << c.label;
+    }
+}
+
+class SnapshotWindowTest : public ::testing::Test {
+protected:
+    QPointer<KLSnaphotWindowController> open(std::optional<SnapshotSavePanel::Choice> answer)
+    {
+        auto [manager, proposals] = makeManager(picture, std::move(answer));
+        auto *controller = new KLSnaphotWindowController(picture, &parentWindow, std::move(manager));
+        controller->setDelegate(&recorder);
+        controller->window()->show();
+        return controller;
+    }
+
+    QWidget parentWindow;
+    CloseRecorder recorder;
+    const QImage picture = quarteredPicture(320, 180);
+};
+
+TEST_F(SnapshotWindowTest, LaysOutThePictureAboveTheTwoButtons)
+{
+    const auto controller = open(std::nullopt);
+    QWidget *window = controller->window();
+    const double w = KLSnaphotWindowController::kWindowWidth;
+    const double h = KLSnaphotWindowController::kWindowHeight;
+    EXPECT_EQ(window->size(), QSize(int(w), int(h)));
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_EQ(window->parentWidget(), &parentWindow);
+    QPushButton *save = nullptr;
+    QPushButton *cancel = nullptr;
+    for (auto *button : window->findChildren<QPushButton *>())
+        (button->text() == "Save As" ? save : cancel) = button;
+    ASSERT_TRUE(save && cancel);
+    EXPECT_EQ(ui::frameOf(save), (ui::Rect{60, std::round(h / 3 - 90), 100, 25}));
+    EXPECT_EQ(ui::frameOf(cancel), (ui::Rect{w - 160, std::round(h / 3 - 90), 100, 25}));
+    EXPECT_EQ(cancel->text(), "Cancel");
+    // In Qt's top-left terms the buttons lie under the picture.
+    EXPECT_GT(save->geometry().top(), int(h / 3));
+    delete controller;
+}
+
+TEST_F(SnapshotWindowTest, SaveAsKeepsTheWindowOpen)
+{
+    QTemporaryDir folder;
+    const auto controller = open(SnapshotSavePanel::Choice{folder.path(), "first"});
+    for (auto *button : controller->window()->findChildren<QPushButton *>())
+        if (button->text() == "Save As")
+            button->click();
+    EXPECT_TRUE(QFile::exists(folder.path() + "/first.jpg"));
+    spinFor(std::chrono::milliseconds(50));
+    EXPECT_TRUE(controller->window()->isVisible());
+    EXPECT_TRUE(recorder.reports.empty());
+    delete controller;
+}
+
+TEST_F(SnapshotWindowTest, CancelAndTheCloseControlBothReportAndRelease)
+{
+    for (const bool byCancel : {true, false}) {
+        recorder.reports.clear();
+        const MouseBlockingNotices notices;
+        const LogCapture log;
+        const auto controller = open(std::nullopt);
+        if (byCancel)
+            controller->cancelBtnClicked();
+        else
+            controller->window()->close();
+        EXPECT_TRUE(recorder.reports.empty()) << "reported from the event loop, not from inside the close";
+        ASSERT_TRUE(spinUntil([&] { return controller.isNull(); })) << byCancel;
+        ASSERT_EQ(recorder.reports.size(), 1u);
+        EXPECT_EQ(recorder.reports[0].kind, InstantWindowCloseDelegate::kSnapshotWindow);
+        EXPECT_TRUE(log.has("=== CLOSE WINDOW ==="));
+        EXPECT_EQ(notices.seen, QStringList({"setWindowIgnoresMouseEventsTrue", "setWindowIgnoresMouseEventsFalse"}));
+    }
+    EXPECT_EQ(recorder.bareCalls, 0);
+}
+
+} // namespace
+} // namespace wp::test

@@ -1,0 +1,222 @@
+// The login window on its own: settings in, switches, sheets, keyring answers
+// and what a success saves; the simulator-backed logins are in LoginWindowSimTest.
+#include "LoginTestSupport.h"
+
+#include <QVariantMap>
+
+namespace wp::test {
+namespace {
+
+using ReadResult = wp::ui::LoginKeyring::ReadResult;
+
+TEST_F(LoginWindowTest, FillsTheRememberedFieldsButNeverThePasswordFromTheSettings)
+{
+    const struct {
+        const char *name;
+        QVariantMap stored;
+        QString address, port, user;
+        bool rememberServer, rememberAdmin, ssl;
+    } cases[] = {
+        {"both remembered",
+         {{"remember_ip", true}, {"server_ip", "10.0.0.5"}, {"server_port", "8080x"}, {"remember_login", true},
+          {"login_name", "admin"}, {"login_password", "plain-secret"}, {"ssl_login", false}},
+         "10.0.0.5", "8080x", "admin", true, true, false},
+        {"nothing remembered",
+         {{"remember_ip", false}, {"server_ip", "10.0.0.5"}, {"server_port", "80"}, {"remember_login", false},
+          {"login_name", "admin"}, {"login_password", "plain-secret"}, {"ssl_login", true}},
+         "", "", "", false, false, true},
+        // The port is not adjusted to the SSL switch when the window loads.
+        {"ssl with port 80",
+         {{"remember_ip", true}, {"server_ip", "nvr"}, {"server_port", "80"}, {"remember_login", true},
+          {"ssl_login", true}},
+         "nvr", "80", "", true, true, true},
+        {"switches on, texts missing", {{"remember_ip", true}, {"remember_login", true}}, "", "", "", true, true,
+         false},
+        {"no settings at all", {}, "", "", "", false, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        settings->clear();
+        for (auto it = c.stored.begin(); it != c.stored.end(); ++it)
+            settings->setValue(it.key(), it.value());
+        auto keyring = std::make_shared<ScriptedKeyring>();
+        openWindow(keyring);
+        keyring->answer(ReadResult::NotFound);
+        EXPECT_EQ(field("serverName_tf")->text(), c.address);
+        EXPECT_EQ(field("port_tf")->text(), c.port);
+        EXPECT_EQ(field("userName_tf")->text(), c.user);
+        EXPECT_EQ(field("password_tf")->text(), QString());
+        EXPECT_EQ(button("rememberServer_sqb")->isChecked(), c.rememberServer);
+        EXPECT_EQ(button("rememberAdmin_sqb")->isChecked(), c.rememberAdmin);
+        EXPECT_EQ(button("ssl_sqb")->isChecked(), c.ssl);
+        EXPECT_EQ(window->bUseSSL(), c.ssl);
+        EXPECT_EQ(failureText(), "Invalid user name or password. Please try again.");
+        EXPECT_EQ(button("loginFailedOKBtn")->text(), "OK");
+        delete window;
+    }
+}
+
+TEST_F(LoginWindowTest, SwitchesFlipFromPictureOrCaptionAndSaveNothingBeforeALogin)
+{
+    writeFirstLaunchSettings();
+    const QByteArray before = settingsFileBytes();
+    openWindow(std::make_shared<ScriptedKeyring>());
+    field("port_tf")->setText(QStringLiteral("8080"));
+
+    click("ssl_sqb");
+    EXPECT_TRUE(window->bUseSSL());
+    EXPECT_TRUE(button("ssl_sqb")->isChecked());
+    EXPECT_EQ(field("port_tf")->text(), "443");
+    click("ssl_chb");
+    EXPECT_FALSE(window->bUseSSL());
+    EXPECT_FALSE(button("ssl_sqb")->isChecked());
+    EXPECT_EQ(field("port_tf")->text(), "80");
+
+    click("rememberServer_chb");
+    EXPECT_FALSE(window->bRememberServer());
+    EXPECT_FALSE(button("rememberServer_sqb")->isChecked());
+    click("rememberAdmin_sqb");
+    click("rememberAdmin_sqb");
+    click("rememberAdmin_chb");
+    EXPECT_FALSE(window->bRememberAdmin());
+    EXPECT_FALSE(button("rememberAdmin_sqb")->isChecked());
+
+    spinFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(settingsFileBytes(), before);
+}
+
+TEST_F(LoginWindowTest, FailureSheetTextFollowsTheCodeAlone)
+{
+    const struct {
+        QString domain;
+        int code;
+        const char *text;
+    } cases[] = {
+        {NSOperationRequestErrorDomain, 3, "Invalid user name or password. Please try again."},
+        {NSOperationRequestErrorDomain, 7, "Server error. Please try again."},
+        {NSOperationRequestErrorDomain, 6, "Connection failed. Please try again."},
+        {NSOperationRequestErrorDomain, 4, "Connection failed. Please try again."},
+        {QString(), 5, "Connection failed. Please try again."},
+        {QStringLiteral("elsewhere"), 3, "Invalid user name or password. Please try again."},
+        {QStringLiteral("elsewhere"), 1234, "Connection failed. Please try again."},
+    };
+    openWindow(std::make_shared<ScriptedKeyring>());
+    fill(QStringLiteral("10.1.2.3"), QStringLiteral("81"), QStringLiteral("admin"), QStringLiteral("pw"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        window->notifyLoginFail(KLError{c.domain, c.code, QString()});
+        ASSERT_TRUE(failureSheet()->isVisible());
+        EXPECT_EQ(failureSheet()->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(failureSheet()->parentWidget(), window.data());
+        EXPECT_EQ(failureText(), c.text);
+        click("loginFailedOKBtn");
+        EXPECT_FALSE(failureSheet()->isVisible());
+        // The window stays for another try, with what the user typed.
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(field("serverName_tf")->text(), "10.1.2.3");
+        EXPECT_EQ(field("password_tf")->text(), "pw");
+    }
+    EXPECT_TRUE(mainWindows.servers.empty());
+}
+
+TEST_F(LoginWindowTest, RememberedPasswordArrivesFromTheKeyringUnlessTheUserTypedFirst)
+{
+    writeFirstLaunchSettings();
+    auto keyring = std::make_shared<ScriptedKeyring>();
+    openWindow(keyring);
+    ASSERT_EQ(keyring->pendingReads.size(), 1u);
+    keyring->answer(ReadResult::Found, QStringLiteral("kept"));
+    EXPECT_EQ(field("password_tf")->text(), "kept");
+    delete window;
+
+    openWindow(keyring);
+    QTest::keyClicks(field("password_tf"), QStringLiteral("typed"));
+    keyring->answer(ReadResult::Found, QStringLiteral("kept"));
+    EXPECT_EQ(field("password_tf")->text(), "typed");
+    delete window;
+
+    settings->setValue("remember_login", false);
+    openWindow(keyring);
+    keyring->answer(ReadResult::Found, QStringLiteral("kept"));
+    EXPECT_EQ(field("password_tf")->text(), QString());
+    delete window;
+
+    // An answer that arrives after its window is gone reaches nothing.
+    settings->setValue("remember_login", true);
+    openWindow(keyring);
+    delete window;
+    keyring->answer(ReadResult::Found, QStringLiteral("kept"));
+}
+
+TEST_F(LoginWindowTest, MissingKeyringIsToldOnceAndOnlyWhenTheLoginIsRemembered)
+{
+    settings->setValue("remember_login", false);
+    auto keyring = std::make_shared<ScriptedKeyring>();
+    openWindow(keyring);
+    keyring->answer(ReadResult::Unavailable);
+    EXPECT_FALSE(control<QLabel>("keyringNotice")->isVisible());
+    click("rememberAdmin_sqb");
+    EXPECT_TRUE(control<QLabel>("keyringNotice")->isVisible());
+    delete window;
+
+    // The next login window (after a logout) does not say it again.
+    settings->setValue("remember_login", true);
+    openWindow(keyring);
+    keyring->answer(ReadResult::Unavailable);
+    EXPECT_FALSE(control<QLabel>("keyringNotice")->isVisible());
+    // The user name is still remembered; only the password is not.
+    EXPECT_TRUE(button("rememberAdmin_sqb")->isChecked());
+}
+
+TEST_F(LoginWindowTest, SuccessSavesTheRememberedFieldsAndThePasswordOnlyInTheKeyring)
+{
+    const struct {
+        bool rememberServer, rememberAdmin, ssl;
+    } cases[] = {{true, true, false}, {false, true, true}, {true, false, false}, {false, false, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rememberServer << c.rememberAdmin << c.ssl);
+        writeFirstLaunchSettings();
+        // What an older program may have left there is erased in any case.
+        settings->setValue("login_password", "old-secret");
+        auto keyring = std::make_shared<ScriptedKeyring>();
+        openWindow(keyring);
+        fill(QStringLiteral("nvr.example"), QStringLiteral(" 8443 "), QStringLiteral("viewer"),
+             QStringLiteral("s3cret-pass"));
+        if (!c.rememberServer)
+            click("rememberServer_sqb");
+        if (!c.rememberAdmin)
+            click("rememberAdmin_sqb");
+        if (c.ssl)
+            click("ssl_sqb");
+        auto server = std::make_shared<KLNVRServer>(QStringLiteral("nvr.example"), 8443, c.ssl);
+        window->notifyLoginSuccess(server);
+
+        EXPECT_EQ(settings->value("remember_ip").toBool(), c.rememberServer);
+        EXPECT_EQ(settings->value("server_ip").toString(), c.rememberServer ? "nvr.example" : "");
+        EXPECT_EQ(settings->value("server_port").toString(), c.rememberServer ? " 8443 " : "");
+        EXPECT_EQ(settings->value("remember_login").toBool(), c.rememberAdmin);
+        EXPECT_EQ(settings->value("login_name").toString(), c.rememberAdmin ? "viewer" : "");
+        EXPECT_TRUE(settings->contains("login_password"));
+        EXPECT_EQ(settings->value("login_password").toString(), QString());
+        EXPECT_EQ(settings->value("ssl_login").toBool(), c.ssl);
+        EXPECT_FALSE(settingsFileBytes().contains("s3cret-pass"));
+        EXPECT_FALSE(settingsFileBytes().contains("old-secret"));
+        EXPECT_EQ(keyring->written, c.rememberAdmin ? QStringList{"s3cret-pass"} : QStringList{});
+        EXPECT_EQ(keyring->deletes, c.rememberAdmin ? 0 : 1);
+
+        // The main window is made for that server, as a window of the parent
+        // window, while the login window is still up; then the login window goes.
+        ASSERT_EQ(mainWindows.servers.size(), 1u);
+        EXPECT_EQ(mainWindows.servers.front(), server);
+        EXPECT_TRUE(mainWindows.loginWindowWasVisible);
+        ASSERT_TRUE(mainWindows.window);
+        EXPECT_TRUE(mainWindows.window->isVisible());
+        EXPECT_EQ(mainWindows.window->parentWidget(), parentWindow.get());
+        EXPECT_TRUE(spinUntil([&] { return window.isNull(); }));
+        delete mainWindows.window;
+        mainWindows.servers.clear();
+    }
+}
+
+} // namespace
+} // namespace wp::test

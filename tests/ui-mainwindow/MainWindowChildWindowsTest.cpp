@@ -1,0 +1,79 @@
+// The child windows a tile opens: each has its own controller, held until
+// its window reports it is done, and the two that block the main window's
+// mouse do so while any of them is open.
+#include "EventLoop.h"
+#include "MainWindowTestSupport.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using wp::test::serverWithChannels;
+using wp::test::spinUntil;
+using wp::test::WindowFixture;
+
+namespace {
+
+QWidget *visibleWindowTitled(const QString &title)
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowTitle() == title)
+            return window;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(MainWindowChildWindows, ClosingOneReleasesOnlyItsOwnController)
+{
+    auto server = serverWithChannels(2);
+    server->channelAt(1)->setMChannelName(QString());
+    WindowFixture w(server);
+    QImage picture(320, 180, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+
+    w->popupPlaybackWindow(server, server->channelAt(1));
+    w->popupSnapshotWindow(picture);
+    w->popupSnapshotWindow(picture);
+    EXPECT_EQ(server->channelAt(1)->mChannelName(), QStringLiteral("Camera 2"));
+    QWidget *instant = visibleWindowTitled(QStringLiteral("Camera 2"));
+    QWidget *snapshot = visibleWindowTitled(QStringLiteral("Snapshot"));
+    ASSERT_NE(instant, nullptr);
+    ASSERT_NE(snapshot, nullptr);
+    EXPECT_EQ(w->openChildWindows(InstantWindowCloseDelegate::kInstantPlaybackWindow), 1u);
+    EXPECT_EQ(w->openChildWindows(InstantWindowCloseDelegate::kSnapshotWindow), 2u);
+    EXPECT_TRUE(w->windowIgnoresMouseEvents());
+
+    snapshot->close();
+    ASSERT_TRUE(spinUntil([&] { return w->openChildWindows(InstantWindowCloseDelegate::kSnapshotWindow) == 1; }));
+    EXPECT_EQ(w->openChildWindows(InstantWindowCloseDelegate::kInstantPlaybackWindow), 1u);
+    EXPECT_TRUE(w->windowIgnoresMouseEvents()) << "two windows still block it";
+
+    // A kind the window does not know changes nothing.
+    QObject stranger;
+    w->closeAndRelease(7, stranger);
+    EXPECT_EQ(w->openChildWindows(InstantWindowCloseDelegate::kSnapshotWindow), 1u);
+
+    visibleWindowTitled(QStringLiteral("Snapshot"))->close();
+    instant->close();
+    ASSERT_TRUE(spinUntil([&] {
+        return w->openChildWindows(InstantWindowCloseDelegate::kSnapshotWindow) == 0 &&
+               w->openChildWindows(InstantWindowCloseDelegate::kInstantPlaybackWindow) == 0;
+    }));
+    EXPECT_FALSE(w->windowIgnoresMouseEvents());
+}
+
+TEST(MainWindowChildWindows, MainWindowGoingFirstTakesItsChildWindowsAlong)
+{
+    auto server = serverWithChannels(1);
+    WindowFixture w(server);
+    QImage picture(64, 36, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    w->popupSnapshotWindow(picture);
+    w->popupPlaybackWindow(server, server->channelAt(0));
+    w.controller.reset();
+    wp::test::spinFor(200ms);
+    EXPECT_EQ(visibleWindowTitled(QStringLiteral("Snapshot")), nullptr);
+    EXPECT_EQ(visibleWindowTitled(QStringLiteral("Cam 1")), nullptr);
+}

@@ -1,0 +1,346 @@
+// The timeline's pointer input: shuttle, speed arrows, play button, seek bar,
+// recording-type button, export range and the guards in front of them all.
+#include "TimelineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using wp::test::sceneFrame;
+using wp::test::TimelineFixture;
+using wp::test::centreOf;
+using wp::test::moved;
+using wp::ui::Point;
+using wp::ui::SpriteNode;
+
+constexpr double kNear = 1e-3;
+
+// The pointer held and dragged with the shuttle bar moved to x 900 (R = 56.25).
+TEST(TimeSliderPointer, ShuttleSpeedFollowsThePointersDistanceFromTheBar)
+{
+    struct Case {
+        double x;
+        int directionBefore;
+        const char *label;    // nullptr: nothing moves and nothing is sent
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {950, 1, "9.4x", {"speedChanged 9"}},
+        {956, 1, "10.6x", {"speedChanged 10"}},
+        {850, 1, "-10.7x", {"playDirectionChaged -1", "speedChanged 10"}},
+        {850, -1, "-10.7x", {"speedChanged 10"}},
+        {950, -1, "9.4x", {"playDirectionChaged 1", "speedChanged 9"}},
+        {901, -1, "0.0x", {"speedChanged 0"}}, // within a unit of the centre: no direction
+        {901.5, 1, "0.3x", {"speedChanged 0"}},
+        {956.2, 1, "10.6x", {"speedChanged 10"}},   // the bar's end
+        {956.5, 1, nullptr, {}},
+        {800, 1, nullptr, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.x);
+        TimelineFixture f;
+        KLTimeSliderLayer &layer = f.layer();
+        f.node("SHUTTLEBAR").setPosition({900, 35});
+        SpriteNode &pointer = f.node("SHUTTLE");
+        pointer.setPosition({900, 32});
+        if (c.directionBefore == -1) {
+            layer.mouseDown(moved(pointer.position(), 0, 6));
+            layer.mouseDragged({880, 38});
+            layer.mouseUp({880, 38});
+        }
+        ASSERT_EQ(layer.pbDir(), c.directionBefore);
+        const Point start = pointer.position();
+        f.delegate.calls.clear();
+
+        layer.mouseDown(moved(start, 0, 6));
+        layer.mouseDragged({c.x, 38});
+        if (c.label) {
+            EXPECT_EQ(f.speedLabel(), QLatin1String(c.label));
+            EXPECT_EQ(pointer.position(), (Point{c.x, 32}));
+        } else {
+            EXPECT_EQ(pointer.position(), start);
+        }
+        EXPECT_EQ(f.delegate.calls, c.calls);
+        layer.mouseUp({c.x, 38});
+        EXPECT_EQ(f.delegate.calls, c.calls) << "a shuttle release sends nothing";
+        if (c.label) {
+            EXPECT_EQ(pointer.position(), (Point{c.x, 32})) << "and leaves the pointer there";
+        }
+    }
+}
+
+TEST(TimeSliderPointer, ArrowsStepTheSpeedInFloatAndTurnTheDirectionAtZero)
+{
+    for (bool playing : {false, true}) {
+        SCOPED_TRACE(playing ? "playing" : "stopped");
+        TimelineFixture f;
+        KLTimeSliderLayer &layer = f.layer();
+        if (playing)
+            f.click(centreOf(sceneFrame(f.playButton())));
+        const QString playPicture = f.playButton().imageName();
+        f.delegate.calls.clear();
+
+        for (int i = 1; i <= 8; ++i) {
+            layer.mouseDown(f.middleOf("SHUTTLE_SPEED_MINUS"));
+            EXPECT_EQ(f.node("SHUTTLE_SPEED_MINUS").imageName(), QStringLiteral("arrow_left_click"));
+            layer.mouseUp(f.middleOf("SHUTTLE_SPEED_MINUS"));
+            EXPECT_EQ(f.node("SHUTTLE_SPEED_MINUS").imageName(), QStringLiteral("arrow_left_normal"));
+        }
+        EXPECT_EQ(f.speedLabel(), QStringLiteral("0.2x"));
+        EXPECT_NEAR(f.node("SHUTTLE").position().x, layer.centralPoint() + 0.45 * 7.5 * layer.pbSpeed(), kNear);
+        EXPECT_TRUE(f.delegate.calls.isEmpty()) << "the arrows do not change a running speed";
+
+        // The ninth step leaves 0.0999999 in float: below 0.1, so zero is crossed.
+        f.click(f.middleOf("SHUTTLE_SPEED_MINUS"));
+        EXPECT_EQ(layer.pbSpeed(), -1.0f);
+        EXPECT_EQ(layer.pbDir(), -1);
+        EXPECT_EQ(f.speedLabel(), QStringLiteral("-1.0x"));
+        EXPECT_EQ(f.delegate.calls, QStringList{QStringLiteral("playDirectionChaged -1")});
+        EXPECT_EQ(f.playButton().imageName(), playing ? playPicture : QStringLiteral("PlayNormalR"));
+        EXPECT_NEAR(f.node("SHUTTLE").position().x, layer.centralPoint() - 0.45 * 7.5, kNear);
+
+        // And back the other way.
+        f.delegate.calls.clear();
+        for (int i = 0; i < 9; ++i)
+            f.click(f.middleOf("SHUTTLE_SPEED_ADD"));
+        EXPECT_EQ(layer.pbSpeed(), 1.0f);
+        EXPECT_EQ(layer.pbDir(), 1);
+        EXPECT_EQ(f.delegate.calls, QStringList{QStringLiteral("playDirectionChaged 1")});
+        EXPECT_EQ(f.playButton().imageName(), playing ? playPicture : QStringLiteral("PlayNormal"));
+    }
+
+    TimelineFixture f;
+    for (int i = 0; i < 160; ++i)
+        f.click(f.middleOf("SHUTTLE_SPEED_ADD"));
+    EXPECT_EQ(f.layer().pbSpeed(), 16.0f);
+    EXPECT_EQ(f.speedLabel(), QStringLiteral("16.0x"));
+    EXPECT_TRUE(f.delegate.calls.isEmpty());
+}
+
+TEST(TimeSliderPointer, PlayButtonStartsWithTheShownSpeedAndPauses)
+{
+    TimelineFixture f;
+    KLTimeSliderLayer &layer = f.layer();
+    for (int i = 0; i < 19; ++i)
+        f.click(f.middleOf("SHUTTLE_SPEED_MINUS"));
+    ASSERT_FLOAT_EQ(layer.pbSpeed(), -2.0f);
+    f.delegate.calls.clear();
+    const Point button = centreOf(sceneFrame(f.playButton()));
+
+    f.click(button);
+    EXPECT_EQ(f.delegate.calls, QStringList{QStringLiteral("startPlayback 2 -1")});
+    EXPECT_EQ(f.playButton().imageName(), QStringLiteral("PauseNormal.png"));
+    EXPECT_TRUE(layer.isPlaying());
+
+    f.click(button);
+    EXPECT_EQ(f.delegate.calls.last(), QStringLiteral("pausePlayback"));
+    EXPECT_EQ(f.playButton().imageName(), QStringLiteral("PlayNormal"));
+    EXPECT_FALSE(layer.isPlaying());
+
+    // Hovering shows what a press would do.
+    const Point away = moved(f.middleOf("SHUTTLEBAR"), -40, 0);
+    const struct {
+        bool playing;
+        Point at;
+        const char *picture;
+    } hovers[] = {{false, button, "PlayHover"}, {false, away, "PlayNormal"}, {true, button, "PauseHover"},
+                  {true, away, "PauseNormal"}};
+    for (const auto &h : hovers) {
+        if (layer.isPlaying() != h.playing)
+            f.click(button);
+        layer.mouseMoved(h.at);
+        EXPECT_EQ(f.playButton().imageName(), QLatin1String(h.picture));
+    }
+}
+
+TEST(TimeSliderPointer, SeekBarDragReportsItsTimesAndReleaseSeeks)
+{
+    TimelineFixture f;
+    KLTimeSliderLayer &layer = f.layer();
+    layer.setPlaybackDate(QDateTime(QDate(2014, 4, 21), QTime(15, 0)));
+    SpriteNode &seekBar = f.node("SEEKBAR");
+    const double target = f.xOfTime(10, 30, 15);
+
+    layer.mouseDown({seekBar.position().x, 40});
+    EXPECT_EQ(seekBar.imageName(), QStringLiteral("time_point_hilight"));
+    // A step that leaves the seek bar behind the pointer moves nothing.
+    layer.mouseDragged({seekBar.position().x + 40, 40});
+    EXPECT_TRUE(f.delegate.calls.isEmpty());
+    for (double x = seekBar.position().x + 2; x < target; x += 2)
+        layer.mouseDragged({x, 40});
+    layer.mouseDragged({target, 40});
+    EXPECT_EQ(seekBar.position().x, target);
+    ASSERT_FALSE(f.delegate.calls.isEmpty());
+    EXPECT_EQ(f.delegate.calls.last(),
+              QStringLiteral("dragSeekbarOnPoint %1 2014/04/21 10:30:15 20140421103015").arg(target));
+
+    layer.mouseUp({target, 40});
+    EXPECT_EQ(f.delegate.calls.last(), QStringLiteral("seekOnTime 20140421103015"));
+    EXPECT_EQ(seekBar.imageName(), QStringLiteral("time_point"));
+    EXPECT_NEAR(f.node("SHUTTLE").position().x, layer.centralPoint() + 0.45 * 7.5, kNear) << "a release puts the pointer on its speed";
+}
+
+// The seek bar reports only times of the shown day: 24:00 and beyond read as
+// the day's last second, anything before 00:00 as its first.
+TEST(TimeSliderPointer, SeekTimesStayWithinTheShownDay)
+{
+    TimelineFixture f;
+    KLTimeSliderLayer &layer = f.layer();
+    layer.setPlaybackDate(QDateTime(QDate(2014, 4, 21), QTime(15, 0)));
+    const double minX = layer.timeSegMinX();
+    const double maxX = layer.timeSegMaxX();
+    const struct {
+        double x;
+        const char *seek;
+    } cases[] = {{minX - 50, "20140421000000"}, {minX, "20140421000000"}, {f.xOfTime(23, 59, 59), "20140421235959"},
+                 {maxX, "20140421235959"}, {maxX + 50, "20140421235959"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.x);
+        f.node("SEEKBAR").setPosition({c.x, 21.5});
+        layer.mouseDown({c.x, 40});
+        layer.mouseDragged({c.x, 40});
+        layer.mouseUp({c.x, 40});
+        EXPECT_EQ(f.delegate.calls.last(), QStringLiteral("seekOnTime %1").arg(QLatin1String(c.seek)));
+    }
+    // The drag itself stays on the axis; its end reads 23:59:59.
+    f.delegate.calls.clear();
+    f.node("SEEKBAR").setPosition({maxX, 21.5});
+    layer.mouseDown({maxX, 40});
+    layer.mouseDragged({maxX, 40});
+    EXPECT_EQ(f.delegate.calls.size(), 1);
+    EXPECT_TRUE(f.delegate.calls.value(0).contains(QStringLiteral("2014/04/21 23:59:59")));
+}
+
+TEST(TimeSliderPointer, ExportButtonAsksForTheRangeBetweenTheHandlesOnPress)
+{
+    for (bool answer : {true, false}) {
+        SCOPED_TRACE(answer);
+        TimelineFixture f;
+        KLTimeSliderLayer &layer = f.layer();
+        layer.setPlaybackDate(QDateTime(QDate(2014, 4, 21), QTime(15, 0)));
+        layer.setShowRecordingType(1);
+        layer.setTimesliderMode(1);
+        f.delegate.exportAnswer = answer;
+
+        layer.mouseDown(f.middleOf("BTN_EXPORT"));
+        EXPECT_EQ(f.delegate.calls,
+                  QStringList{QStringLiteral("startExport 2014-04-21 00:30:00 2014-04-21 02:30:00 alarmOnly")});
+        EXPECT_EQ(f.delegate.exportBegin, QDateTime(QDate(2014, 4, 21), QTime(0, 30))) << "local time";
+        EXPECT_EQ(layer.isExporting(), answer);
+
+        // While exporting every pointer event is ignored, the secondary button too.
+        f.delegate.calls.clear();
+        layer.mouseUp(f.middleOf("BTN_EXPORT"));
+        layer.setTimesliderMode(0);
+        f.click(centreOf(sceneFrame(f.playButton())));
+        layer.rightMouseUp({100, 40});
+        EXPECT_EQ(f.delegate.calls.isEmpty(), answer);
+    }
+
+    TimelineFixture f;
+    f.layer().setPlaybackDate(QDateTime(QDate(2014, 4, 21), QTime(15, 0)));
+    f.layer().setTimesliderMode(1);
+    f.layer().mouseDown(f.middleOf("BTN_EXPORT"));
+    EXPECT_TRUE(f.delegate.calls.value(0).endsWith(QLatin1String(" all")));
+}
+
+TEST(TimeSliderPointer, ExportHandlesMoveWithinTheAxisWithoutCrossing)
+{
+    TimelineFixture f;
+    KLTimeSliderLayer &layer = f.layer();
+    layer.setTimesliderMode(1);
+    SpriteNode &begin = f.node("EXPORT_TIMEBEGIN");
+    SpriteNode &end = f.node("EXPORT_TIMEEND");
+    SpriteNode &section = f.node("SEGMENT_DISPLAY");
+    const double minX = layer.timeSegMinX();
+    const double maxX = layer.timeSegMaxX();
+
+    struct Step {
+        const char *handle;
+        double x;
+        double beginX, endX; // afterwards; NAN: as before
+    };
+    const Step steps[] = {
+        {"EXPORT_TIMEEND", 600, NAN, 600},
+        {"EXPORT_TIMEEND", maxX, NAN, NAN},       // the axis ends before maxX
+        {"EXPORT_TIMEEND", maxX - 1, NAN, maxX - 1},
+        {"EXPORT_TIMEBEGIN", 400, 400, NAN},
+        {"EXPORT_TIMEBEGIN", maxX - 1, NAN, NAN}, // would reach the end handle
+        {"EXPORT_TIMEBEGIN", minX - 1, NAN, NAN},
+        {"EXPORT_TIMEBEGIN", minX, minX, NAN},
+        {"EXPORT_TIMEEND", minX, NAN, NAN},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(testing::Message() << s.handle << " to " << s.x);
+        const double beginBefore = begin.position().x;
+        const double endBefore = end.position().x;
+        layer.mouseDown(f.middleOf(s.handle));
+        layer.mouseDragged({s.x, 30});
+        layer.mouseUp({s.x, 30});
+        EXPECT_EQ(begin.position().x, std::isnan(s.beginX) ? beginBefore : s.beginX);
+        EXPECT_EQ(end.position().x, std::isnan(s.endX) ? endBefore : s.endX);
+        EXPECT_EQ(section.position(), (Point{begin.position().x, 25}));
+        EXPECT_NEAR(sceneFrame(section).width, end.position().x - begin.position().x, kNear);
+    }
+    layer.mouseDragged({500, 30});
+    EXPECT_EQ(begin.position().x, minX) << "a released handle stays";
+}
+
+TEST(TimeSliderPointer, RecordingTypeButtonReportsItsPlaceOnRelease)
+{
+    TimelineFixture f;
+    KLTimeSliderLayer &layer = f.layer();
+    SpriteNode &button = f.node("BTN_RECORDINGTYPE");
+    const Point onButton = moved(button.position(), 50, 5);
+    const Point onPicture = moved(button.position(), 20, 5);
+
+    layer.mouseDown(onButton);
+    EXPECT_EQ(button.imageName(), QStringLiteral("RecordingType_btn_hover"));
+    layer.mouseUp(onButton);
+    EXPECT_EQ(button.imageName(), QStringLiteral("RecordingType_btn"));
+    EXPECT_EQ(f.delegate.calls,
+              QStringList{QStringLiteral("changeRecordingType %1,70").arg(button.position().x)});
+
+    // The picture inside the button, and the button while hidden, take no press.
+    f.delegate.calls.clear();
+    f.click(onPicture);
+    button.setHidden(true);
+    f.click(onButton);
+    EXPECT_TRUE(f.delegate.calls.isEmpty());
+    EXPECT_EQ(button.imageName(), QStringLiteral("RecordingType_btn"));
+}
+
+TEST(TimeSliderPointer, InputNeedsPermissionButTheExportMenuOnlyNeedsNoExport)
+{
+    struct Case {
+        bool permitted, exporting;
+        bool primaryHeard, menuHeard;
+    };
+    const Case cases[] = {
+        {true, false, true, true},
+        {false, false, false, true},
+        {true, true, false, false},
+        {false, true, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "permitted " << c.permitted << ", exporting " << c.exporting);
+        TimelineFixture f;
+        KLTimeSliderLayer &layer = f.layer();
+        layer.setIsUserPermitted(c.permitted);
+        layer.setIsExporting(c.exporting);
+        const Point button = centreOf(sceneFrame(f.playButton()));
+
+        layer.mouseMoved(button);
+        EXPECT_EQ(f.playButton().imageName(), QLatin1String(c.primaryHeard ? "PlayHover" : "PlayNormal"));
+        f.click(button);
+        EXPECT_EQ(f.delegate.calls.contains(QStringLiteral("startPlayback 1 1")), c.primaryHeard);
+        EXPECT_EQ(layer.isPlaying(), c.primaryHeard);
+
+        f.delegate.calls.clear();
+        layer.setTimesliderMode(1);
+        layer.rightMouseUp({123, 45});
+        EXPECT_EQ(f.delegate.calls.contains(QStringLiteral("showExportMenu 123,45")), c.menuHeard);
+    }
+}
+
+} // namespace

@@ -1,0 +1,145 @@
+// Pictures of the timeline (play and export mode), the time panel and the
+// date-range panel, written for a person to look at; a few pixels are checked
+// so that a picture drawn upside down or not at all fails here.
+#include "FakeTimePanelDelegates.h"
+#include "TimelineTestSupport.h"
+
+#include "records/KLEdgeRecordingTimeData.h"
+#include "scene/NodeGraphicsScene.h"
+#include "scene/UiSceneMetrics.h"
+#include "timeline/KLPlaybackTimeDetailSettingPanel.h"
+#include "timeline/KLPlaybackTimePanelScene.h"
+
+#include <QDateEdit>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QTimeEdit>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using wp::test::centreOf;
+using wp::test::sceneFrame;
+using wp::test::TimelineFixture;
+
+constexpr qreal kPixelRatio = 2;
+
+// The scene as a view of its own size shows it, at twice the resolution.
+QImage render(wp::ui::SceneModel &model)
+{
+    wp::ui::NodeGraphicsScene scene(model);
+    const QSizeF size(model.size().width, model.size().height);
+    QImage image((size * kPixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    scene.render(&painter, QRectF(QPointF(0, 0), size * kPixelRatio), scene.sceneRect());
+    painter.end();
+    return image;
+}
+
+void save(const QImage &image, const char *name)
+{
+    QDir().mkpath(QStringLiteral(WP_SCREENSHOT_DIR));
+    const QString path = QStringLiteral(WP_SCREENSHOT_DIR "/%1.png").arg(QLatin1String(name));
+    EXPECT_TRUE(image.save(path)) << path.toStdString();
+}
+
+// The colour at a point of the scene (bottom-left coordinates).
+QColor colourAt(const QImage &image, const wp::ui::SceneModel &model, wp::ui::Point point)
+{
+    return image.pixelColor(QPoint(int(point.x * kPixelRatio), int((model.size().height - point.y) * kPixelRatio)));
+}
+
+void expectColour(const QColor &actual, const char *hex, const char *what)
+{
+    const QColor expected{QLatin1String(hex)};
+    EXPECT_NEAR(actual.red(), expected.red(), 12) << what;
+    EXPECT_NEAR(actual.green(), expected.green(), 12) << what;
+    EXPECT_NEAR(actual.blue(), expected.blue(), 12) << what;
+}
+
+qint64 localSeconds(int hour, int minute)
+{
+    return QDateTime(QDate(2014, 4, 21), QTime(hour, minute)).toSecsSinceEpoch();
+}
+
+TEST(TimelineScreenshot, TimelineWithRecordingsSeekBarShuttleAndExportRange)
+{
+    TimelineFixture f;
+    KLTimeSliderLayer &layer = f.layer();
+    layer.setPlaybackDate(QDateTime(QDate(2014, 4, 21), QTime(12, 0)));
+    layer.displayPlaybackFileContain({QStringLiteral("d/2014-04-21 00-10-00~02-40-00.avi"),
+                                      QStringLiteral("d/2014-04-21 08-00-00~09-15-00.avi"),
+                                      QStringLiteral("d/2014-04-21 13-30-00~17-00-00.avi")},
+                                     false);
+    layer.displayPlaybackFileContain({QStringLiteral("d/2014-04-21 08-20-00~08-35-00.avi"),
+                                      QStringLiteral("d/2014-04-21 14-05-00~14-20-00.avi")},
+                                     true);
+    layer.displayEdgeRecordings({std::make_shared<KLEdgeRecordingTimeData>(localSeconds(19, 0), 9000)});
+    layer.setSeekbarOnTime(QStringLiteral("10:30:00"), QStringLiteral("23:59:59"));
+    // Playing forward at 4.0x, the pointer where the drag left it.
+    const wp::ui::Point pointer = wp::test::moved(f.node("SHUTTLE").position(), 0, 6);
+    layer.mouseDown(pointer);
+    layer.mouseDragged({f.node("SHUTTLEBAR").position().x + 28, 38});
+    layer.mouseUp({0, 0});
+    f.click(centreOf(sceneFrame(f.playButton())));
+
+    const QImage play = render(layer);
+    save(play, "timeline-play");
+    const double x1 = f.block(1).position().x;
+    expectColour(colourAt(play, layer, {x1 + 1 * 45, 30}), "#30a46c", "normal bar at 01:00");
+    expectColour(colourAt(play, layer, {x1 + 14.2 * 45, 30}), "#e5484d", "alarm bar over the normal one");
+    expectColour(colourAt(play, layer, {x1 + 20 * 45, 30}), "#f5a524", "camera-edge span");
+    expectColour(colourAt(play, layer, {x1 + 11.5 * 45, 30}), "#1e2226", "an hour without recordings");
+    expectColour(colourAt(play, layer, {x1 + 10.5 * 45, 42}), "#e6e9ed", "the seek bar at 10:30");
+    expectColour(colourAt(play, layer, {x1 + 6 * 45, 10}), "#2a2f35", "the background, left of centre");
+    expectColour(colourAt(play, layer, {layer.size().width - 5, 10}), "#2a2f35", "the background, right end");
+
+    layer.setTimesliderMode(1);
+    // The end first: a handle never passes the other.
+    layer.mouseDown(f.middleOf("EXPORT_TIMEEND"));
+    layer.mouseDragged({f.xOfTime(11, 0, 0), 30});
+    layer.mouseUp({0, 0});
+    layer.mouseDown(f.middleOf("EXPORT_TIMEBEGIN"));
+    layer.mouseDragged({f.xOfTime(8, 0, 0), 30});
+    layer.mouseUp({0, 0});
+    layer.mouseMoved(f.middleOf("BTN_EXPORT"));
+    const QImage exporting = render(layer);
+    save(exporting, "timeline-export");
+    expectColour(colourAt(exporting, layer, {x1 + 9.8 * 45, 30}), "#23476d", "the range over no recording");
+}
+
+TEST(TimelineScreenshot, TimePanelAndDateRangePanel)
+{
+    KLPlaybackTimePanelScene scene(wp::ui::Size{300, 150}, wp::ui::UiSceneMetrics::shared());
+    scene.lblDate()->setText(QStringLiteral("2014.04.21"));
+    scene.lblTime()->setText(QStringLiteral("10:30:15"));
+    const QImage panel = render(scene);
+    save(panel, "time-panel");
+    expectColour(colourAt(panel, scene, {150, 130}), "#e6e9ed", "the read-out's face");
+    expectColour(colourAt(panel, scene, {61, 100}), "#3a4048", "the calendar button");
+    const wp::ui::Rect time = scene.lblTime()->frame();
+    int dark = 0;
+    for (int x = int(time.minX()); x < int(time.maxX()); ++x)
+        dark += colourAt(panel, scene, {double(x), time.y + time.height / 2}).lightness() < 80;
+    EXPECT_GT(dark, 10) << "the time is drawn in black across its label";
+
+    KLPlaybackTimeDetailSettingPanel dialog;
+    RecordingDateRangeDelegate delegate;
+    dialog.setDelegate(&delegate);
+    dialog.datepickerStartDate()->setDate(QDate(2014, 4, 21));
+    dialog.datepickerStartTime()->setTime(QTime(8, 0));
+    dialog.datepickerEndDate()->setDate(QDate(2014, 4, 23));
+    dialog.datepickerEndTime()->setTime(QTime(8, 0));
+    dialog.btnOKClicked();
+    dialog.adjustSize();
+    const QImage dialogImage = dialog.grab().toImage();
+    save(dialogImage, "date-range-panel");
+    EXPECT_FALSE(dialog.lblDurationWarning()->isHidden());
+}
+
+} // namespace

@@ -1,9 +1,12 @@
 # Compile and link time. Most of a translation unit here is Qt, the standard
 # library, GoogleTest, nlohmann-json and cpp-httplib; each target therefore
-# precompiles those headers once and compiles its sources in batches.
+# precompiles those headers once.
 #   -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON  no precompiled headers
-#   -DWP_UNITY=OFF                         every source file compiled on its own
-option(WP_UNITY "Compile each target's sources in batches (unity build)" ON)
+#   -DWP_UNITY=ON                          the targets marked with wp_unity() compile
+#                                          their sources in batches
+# Batches stay off by default: they hide a missing #include, and two files'
+# file-local names that clash only once batched break a build that built before.
+option(WP_UNITY "Compile each target's sources in batches (unity build)" OFF)
 set(WP_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
 set(WP_DEBUG_INFO "" CACHE STRING "Debug information: '' (as the build type says), 0, 1 or 2")
 set(WP_LINKER "auto" CACHE STRING "Linker: auto (mold, else lld, else the compiler's), mold, lld or default")

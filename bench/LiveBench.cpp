@@ -17,6 +17,7 @@
 //
 // Every mode prints one line "key=value ..." so that the script can compute ratios.
 #include "core/MainThread.h"
+#include "export/ExportWriterWorker.h"
 #include "export/KLExportMediaManager.h"
 #include "export/KLExportMediaManagerDelegate.h"
 #include "frame/KLMediaFrameSplitter.h"
@@ -424,6 +425,7 @@ int mainThread(int argc, char **argv, const std::map<std::string, std::string> &
     const long decoded = live.decoded() - decodedBefore;
     live.stop();
     exporter.cancelExportMedia();
+    ExportWriterWorker::waitForAll(std::chrono::seconds(30));
     std::sort(gaps.begin(), gaps.end());
     const double longest = gaps.empty() ? 0 : gaps.back();
     const double p99 = gaps.empty() ? 0 : gaps[gaps.size() * 99 / 100];

@@ -3,6 +3,7 @@
 #include "NvrSim.h"
 
 #include "dataservice/KLNotificationCenter.h"
+#include "export/ExportWriterWorker.h"
 #include "export/KLExportMediaManager.h"
 #include "export/KLExportMediaManagerDelegate.h"
 #include "export/KLExportTimings.h"
@@ -314,6 +315,8 @@ TEST_F(ExportMediaManagerSim, CancelLeavesNoFileAndStopKeepsWhatWasWritten)
         EXPECT_EQ(recorder.progress.back(), 20);
     }
     EXPECT_EQ(recorder.finished, 0);
+    // The writer's worker discards the movie once it has put down the picture in hand.
+    ASSERT_TRUE(ExportWriterWorker::waitForAll(std::chrono::seconds(30)));
     EXPECT_TRUE(folderFiles().isEmpty()) << folderFiles().join(", ").toStdString();
 
     // The progress sheet's cancel button stops the export; the file keeps

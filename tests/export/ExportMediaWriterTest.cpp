@@ -2,6 +2,7 @@
 #include "MovieReader.h"
 
 #include "core/KLLog.h"
+#include "export/ExportWriterWorker.h"
 #include "export/KLExportMediaWriter.h"
 #include "export/KLExportMediaWriterDelegate.h"
 #include "export/KLExportTimings.h"
@@ -13,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -260,6 +263,7 @@ TEST_F(ExportMediaWriter, CancelLeavesThePreviousFileAndNoOther)
         writer.appendVideoFrame(picture(160, 120, 0), pictureInfo(160, 120, kStart + 400));
         EXPECT_LE(writer.frameCount(), 10);
     }
+    ASSERT_TRUE(ExportWriterWorker::waitForAll(std::chrono::seconds(30)));
     wp::test::spinFor(std::chrono::milliseconds(100));
     EXPECT_FALSE(delegate.calls.contains("stop"));
     EXPECT_TRUE(log().contains("Writer Cancel"));
@@ -273,6 +277,7 @@ TEST_F(ExportMediaWriter, CancelLeavesThePreviousFileAndNoOther)
         writer.appendVideoFrame(picture(160, 120, 0), pictureInfo(160, 120, kStart));
         writer.cancelWriter();
     }
+    ASSERT_TRUE(ExportWriterWorker::waitForAll(std::chrono::seconds(30)));
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_TRUE(strayFiles().isEmpty());
 }
@@ -351,28 +356,69 @@ TEST_F(SlowEncoder, EveryPictureReachesTheMovieInOrder)
 
 TEST_F(SlowEncoder, CancelWhileTheWorkerIsBusyKeepsThePreviousFile)
 {
+    // A worker that went on through the queue would still be busy for at
+    // least (kPictures - 1) * kDelay after the cancel, however fast the
+    // machine; one that dropped it ends after the picture in hand (setting up
+    // the encoder alone can take seconds under a sanitizer on a busy machine).
+    constexpr int kPictures = 30;
+    constexpr double kDelay = 0.5;
+    static_assert(std::size_t(kPictures) < KLExportMediaWriter::kMaxQueuedPictures, "the calls must not wait");
     wp::KLExportTimings slower;
-    slower.extraEncodeTimePerPicture = 0.1;
+    slower.extraEncodeTimePerPicture = kDelay;
     wp::KLExportTimings::setCurrent(slower);
     writeOldFile();
-    const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point cancelled;
     {
         KLExportMediaWriter writer(target);
         writer.setDelegate(&delegate);
-        // About 2 s of work queued.
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < kPictures; ++i)
             writer.appendVideoFrame(picture(160, 120, i), pictureInfo(160, 120, kStart + i * 40));
         writer.stopWriter();
+        cancelled = std::chrono::steady_clock::now();
         writer.cancelWriter();
+        // The cancel usually comes while the worker sets the encoder up; what
+        // the worker does next neither undoes it nor reaches the delegate.
+        wp::test::spinFor(std::chrono::milliseconds(300));
         EXPECT_EQ(writer.status(), KLExportMediaWriter::Status::Cancelled);
+        EXPECT_TRUE(delegate.calls.isEmpty()) << delegate.calls.join(',').toStdString();
         EXPECT_EQ(targetBytes(), "previous export");
     }
-    // The cancel dropped the queued pictures: the worker ended after the one
-    // it was encoding.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    const auto workLeft = std::chrono::duration<double>((kPictures - 1) * kDelay);
+    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(
+        workLeft - (std::chrono::steady_clock::now() - cancelled));
+    EXPECT_TRUE(ExportWriterWorker::waitForAll(limit))
+        << "the worker went on with the pictures queued before the cancel";
     wp::test::spinFor(std::chrono::milliseconds(100));
-    EXPECT_FALSE(delegate.calls.contains("stop"));
+    EXPECT_TRUE(delegate.calls.isEmpty()) << delegate.calls.join(',').toStdString();
     EXPECT_EQ(targetBytes(), "previous export");
+    EXPECT_TRUE(strayFiles().isEmpty()) << strayFiles().join(',').toStdString();
+}
+
+TEST_F(SlowEncoder, AWriterGoneMidExportNeitherWaitsNorLosesTheMovie)
+{
+    constexpr int kPictures = 10;
+    constexpr double kDelay = 0.2;
+    wp::KLExportTimings slower;
+    slower.extraEncodeTimePerPicture = kDelay;
+    wp::KLExportTimings::setCurrent(slower);
+    writeOldFile();
+    auto writer = std::make_unique<KLExportMediaWriter>(target);
+    writer->setDelegate(&delegate);
+    for (int i = 0; i < kPictures; ++i)
+        writer->appendVideoFrame(picture(160, 120, i), pictureInfo(160, 120, kStart + i * 40));
+    const auto start = std::chrono::steady_clock::now();
+    writer.reset();
+    // The worker had at least (kPictures - 1) * kDelay of work left.
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+              (kPictures - 1) * kDelay)
+        << "the owner's thread waited for the worker";
+    ASSERT_TRUE(ExportWriterWorker::waitForAll(std::chrono::seconds(60)));
+    // The worker completed the movie by itself and told nobody.
+    wp::test::spinFor(std::chrono::milliseconds(100));
+    EXPECT_TRUE(delegate.calls.isEmpty()) << delegate.calls.join(',').toStdString();
+    const MovieSummary movie = readMovie(target);
+    ASSERT_TRUE(movie.opened);
+    EXPECT_EQ(movie.videoTimes.size(), std::size_t(kPictures));
     EXPECT_TRUE(strayFiles().isEmpty()) << strayFiles().join(',').toStdString();
 }
 

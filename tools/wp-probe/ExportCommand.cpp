@@ -3,11 +3,13 @@
 #include "ProbeCommand.h"
 #include "ProbeSession.h"
 
+#include "export/ExportWriterWorker.h"
 #include "export/KLExportMediaManager.h"
 #include "export/KLExportMediaManagerDelegate.h"
 
 #include <QDateTime>
 
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -54,6 +56,11 @@ int runExport(const ProbeOptions &options)
     if (const int status = session.login())
         return status;
     ExportProgress progress;
+    // The writer's worker finishes or discards the movie after the manager
+    // has gone: the command ends only once the file is as it reports.
+    struct WaitForTheMovie {
+        ~WaitForTheMovie() { ExportWriterWorker::waitForAll(std::chrono::seconds(60)); }
+    } waitForTheMovie;
     KLExportMediaManager manager(session.server(), quint64(channel), from, to, options.flag(QStringLiteral("alarm")),
                                  out);
     manager.setDelegate(&progress);

@@ -3,22 +3,16 @@
 #include "decoder/AudioInfo.h"
 #include "decoder/DecodedVideoFrame.h"
 #include "decoder/ImageInfo.h"
+#include "export/ExportWriterWorker.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 
-#include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <thread>
-#include <variant>
 
-class ExportMovieFile;
 class KLExportMediaWriterDelegate;
 
 // Writes the pictures and 16-bit PCM audio of one export into an MPEG-4 file:
@@ -37,16 +31,16 @@ class KLExportMediaWriterDelegate;
 //
 // Threads: every call on the main thread; the delegate is told on the main
 // thread too, after the worker's part is done (so stopWriter() returns at
-// once and notifyExportMediaStop follows when the file is complete).
+// once and notifyExportMediaStop follows when the file is complete). No call
+// waits for the worker, the destructor included.
 class KLExportMediaWriter {
 public:
-    // The states of the file, as numbers in the log lines.
-    enum class Status : long { Unknown = 0, Writing = 1, Completed = 2, Failed = 3, Cancelled = 4 };
-    static constexpr std::size_t kMaxQueuedPictures = 32;
+    using Status = ExportWriterStatus;
+    static constexpr std::size_t kMaxQueuedPictures = ExportWriterWorker::kMaxQueuedPictures;
 
     explicit KLExportMediaWriter(const QString &path);
-    // Completes a movie still being written (waiting for the worker) without
-    // telling the delegate.
+    // A movie still being written is completed by the worker afterwards
+    // (a cancelled one discarded), without telling the delegate.
     ~KLExportMediaWriter();
     KLExportMediaWriter(const KLExportMediaWriter &) = delete;
     KLExportMediaWriter &operator=(const KLExportMediaWriter &) = delete;
@@ -66,56 +60,24 @@ public:
     // held before. Nothing is told.
     void cancelWriter();
 
-    Status status() const { return m_status.load(); }
+    Status status() const { return m_worker->status(); }
     // Pictures encoded so far.
-    std::int32_t frameCount() const { return m_frameCount.load(); }
+    std::int32_t frameCount() const { return m_worker->frameCount(); }
     // Pictures have been handed over and the file is neither stopped nor cancelled.
     bool isRecording() const { return m_started && !m_ended; }
 
 private:
-    struct Picture {
-        std::variant<QImage, DecodedVideoFrame> pixels;
-        ImageInfo info;
-    };
-    struct Sound {
-        QByteArray pcm;
-        AudioInfo info;
-    };
-    struct Finish {};
-    using Job = std::variant<Picture, Sound, Finish>;
-
-    void queue(Job job);
-    void runWorker();
-    // False once the worker is to end.
-    bool handle(Job &job);
-    bool setupWriter(const Picture &picture);
-    void finish();
-    void notify(void (KLExportMediaWriterDelegate::*handler)());
+    void notify(ExportWriterEvent event);
 
     const QString outputPath;
-    const double m_extraEncodeTime;
 
-    // Main thread.
     KLExportMediaWriterDelegate *m_delegate = nullptr;
     ImageInfo imageInfo;
     bool m_started = false; // a picture was handed over
     bool m_ended = false;   // stopped or cancelled
-
-    // Between the main thread and the worker.
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::deque<Job> m_jobs;
-    std::size_t m_queuedPictures = 0;
-    bool m_cancelled = false;
-    std::atomic<Status> m_status{Status::Unknown};
-    std::atomic<std::int32_t> m_frameCount{0};
-    std::thread m_worker;
-
-    // Worker.
-    std::unique_ptr<ExportMovieFile> m_movie;
-    bool isSetup = false;
-    bool m_setupFailed = false;
+    bool m_cancelCalled = false;
 
     // Gone with the writer: notifications still on their way do nothing.
     const std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);
+    const std::shared_ptr<ExportWriterWorker> m_worker;
 };

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build, every
 # test under AddressSanitizer + UndefinedBehaviorSanitizer (but those labelled
-# "no-asan", which say why), and the threaded tests under ThreadSanitizer.
-# Each build has its own directory.
+# "no-asan", which say why), the threaded tests under ThreadSanitizer, and the
+# fuzz targets. Each build has its own directory; the sanitizer builds run the
+# normal build's nvr-sim, a peer process rather than code under test.
+# Every section prints its wall time, the CPU time (user + system) it took and
+# the load average, so that a slow run can be told from a loaded machine.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-
-scripts/install-deps.sh
 
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 export QT_QPA_PLATFORM=offscreen
@@ -18,40 +19,90 @@ chmod 0700 "$XDG_RUNTIME_DIR"
 jobs="$(nproc)"
 werror="${WP_WERROR:-ON}"
 
+times_file="$(mktemp)"
+section_name=""
+summary=()
+
+# CPU seconds (user + system) of every finished child of this shell so far;
+# `times` is a builtin, so it reports this shell's children.
+children_cpu() {
+  times >"$times_file"
+  awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%.0f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' \
+    "$times_file"
+}
+
+end_section() {
+  [[ -n "$section_name" ]] || return 0
+  local wall cpu line
+  wall=$(awk -v a="$section_start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.0f", b - a }')
+  cpu=$(( $(children_cpu) - section_cpu ))
+  line=$(printf '%-40s %6ss wall %7ss CPU   load %s' "$section_name" "$wall" "$cpu" \
+    "$(cut -d' ' -f1-3 /proc/loadavg)")
+  printf '=== %s\n' "$line"
+  summary+=("$line")
+  section_name=""
+}
+
+section() {
+  end_section
+  section_name="$1"
+  section_start="$EPOCHREALTIME"
+  section_cpu=$(children_cpu)
+  printf '\n=== %s (%s cores, load %s)\n' "$1" "$jobs" "$(cut -d' ' -f1-3 /proc/loadavg)"
+}
+
+print_summary() {
+  local status=$?
+  end_section
+  rm -f "$times_file"
+  printf '\n=== sections\n'
+  printf '%s\n' "${summary[@]}"
+  return "$status"
+}
+trap print_summary EXIT
+
 build() {
   local dir="$1"; shift
   cmake -S . -B "$dir" -G Ninja -DWP_WERROR="$werror" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
 
-section() { printf '\n=== %s ===\n' "$1"; }
+section "packages"
+scripts/install-deps.sh
 
 section "build"
-build build
+# No debug information: a failure here is looked into under the sanitizers,
+# whose builds keep line tables.
+build build -DWP_DEBUG_INFO=0
 section "tests"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 
-section "AddressSanitizer + UndefinedBehaviorSanitizer"
-build build-asan -DWP_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug
+sim="$root/build/bin/nvr-sim"
+section "AddressSanitizer + UBSan: build"
+build build-asan -DWP_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug -DWP_DEBUG_INFO=1 -DWP_NVR_SIM="$sim"
+section "AddressSanitizer + UBSan: tests"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE no-asan --timeout 300
 
-section "ThreadSanitizer (threaded tests)"
-build build-tsan -DWP_SANITIZE=thread -DWP_BUILD_UI=OFF -DCMAKE_BUILD_TYPE=Debug
+section "ThreadSanitizer: build"
+build build-tsan -DWP_SANITIZE=thread -DWP_BUILD_UI=OFF -DCMAKE_BUILD_TYPE=Debug -DWP_DEBUG_INFO=1 \
+  -DWP_NVR_SIM="$sim"
+section "ThreadSanitizer: threaded tests"
 # The sanitizer runtime cannot map its shadow memory under full address-space
 # randomisation on newer kernels; running without it is the documented remedy.
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp" \
   setarch "$(uname -m)" -R ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threaded --timeout 300
 
-section "fuzzing (frame splitter, camera audio containers, server replies)"
+section "fuzzing: build"
 # Each target runs briefly from the committed seeds (fuzz/corpus/<target>);
 # what it finds new goes to a scratch corpus, so the seeds stay as they are.
 # The reply parsers get a few seconds each: they are many and small.
 if command -v clang++ >/dev/null; then
   cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER="$(command -v clang++)" >/dev/null
   cmake --build build-fuzz -j "$jobs"
+  section "fuzzing: run"
   for corpus in fuzz/corpus/*/; do
     target="$(basename "$corpus")"
     case "$target" in

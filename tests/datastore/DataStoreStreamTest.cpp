@@ -86,7 +86,7 @@ TEST_F(DataStoreStream, ScheduledReaderTellsItsDelegateOnTheEventLoop)
     ASSERT_TRUE(reader->scheduleReadStreamInRunLoop(QThread::currentThread()));
     EXPECT_EQ(collector.availableEvents, 0); // events come from the loop, not from the call
     ASSERT_TRUE(wp::test::spinUntil([&] { return collector.endEvents > 0; }));
-    wp::test::spinFor(std::chrono::milliseconds(50));
+    ASSERT_TRUE(wp::test::spinUntilQueuedWorkRan());
     EXPECT_EQ(collector.collected, data);
     EXPECT_EQ(collector.endEvents, 1);
 
@@ -97,7 +97,7 @@ TEST_F(DataStoreStream, ScheduledReaderTellsItsDelegateOnTheEventLoop)
     third->setDelegate(&cut);
     ASSERT_TRUE(third->scheduleReadStreamInRunLoop(QThread::currentThread()));
     ASSERT_TRUE(wp::test::spinUntil([&] { return third->streamStatus() == Status::Error; }));
-    wp::test::spinFor(std::chrono::milliseconds(50));
+    ASSERT_TRUE(wp::test::spinUntilQueuedWorkRan());
     EXPECT_EQ(cut.collected, data.left(12));
     EXPECT_EQ(cut.endEvents, 0);
 
@@ -107,7 +107,7 @@ TEST_F(DataStoreStream, ScheduledReaderTellsItsDelegateOnTheEventLoop)
     second->setDelegate(&idle);
     ASSERT_TRUE(second->scheduleReadStreamInRunLoop(QThread::currentThread()));
     second->unscheduleReadStreamInRunLoop(QThread::currentThread());
-    wp::test::spinFor(std::chrono::milliseconds(50));
+    ASSERT_TRUE(wp::test::spinUntilQueuedWorkRan());
     EXPECT_EQ(idle.availableEvents + idle.endEvents, 0);
 }
 

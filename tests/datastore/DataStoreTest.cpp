@@ -40,6 +40,15 @@ bool waitFor(const std::function<bool()> &done, std::chrono::milliseconds limit 
     return true;
 }
 
+// While a save is pending, the store's trigger looks at the clock at least every
+// 50 ms and either saves or waits again; its second look after the clock moved
+// shows that it has weighed the new time without saving.
+bool triggerWeighedTheTime(const ManualClock &clock)
+{
+    const int seen = clock.steadyReads();
+    return waitFor([&] { return clock.steadyReads() >= seen + 2; });
+}
+
 } // namespace
 
 using DataStore = DataStoreFixture;
@@ -179,7 +188,7 @@ TEST_F(DataStore, SaveEvictsByLifetimeCountAndCapacity)
 
 TEST_F(DataStore, BurstOfSynchronizeRequestsGivesOneSaveFiveSecondsAfterTheLast)
 {
-    const auto store = open();
+    auto store = open();
     ASSERT_TRUE(put(*store, QStringLiteral("k"), "data"));
     store->synchronize();
     clock_->advance(2s);
@@ -187,22 +196,20 @@ TEST_F(DataStore, BurstOfSynchronizeRequestsGivesOneSaveFiveSecondsAfterTheLast)
     clock_->advance(2s);
     store->synchronize();
     clock_->advance(4900ms);
-    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(triggerWeighedTheTime(*clock_));
     EXPECT_FALSE(QFile::exists(indexPath()));
 
     clock_->advance(100ms);
     ASSERT_TRUE(waitFor([&] { return QFile::exists(indexPath()); }));
     EXPECT_TRUE(waitFor([&] { return !store->dirty(); }));
 
-    // No second save follows.
+    // No second save follows, and a clean store does not ask for one: releasing
+    // the store runs a save still pending at once, so none may be left.
     QFile::remove(indexPath());
     clock_->advance(20s);
-    std::this_thread::sleep_for(200ms);
-    EXPECT_FALSE(QFile::exists(indexPath()));
-    // A clean store does not ask for one.
     store->synchronize();
     clock_->advance(20s);
-    std::this_thread::sleep_for(200ms);
+    store.reset();
     EXPECT_FALSE(QFile::exists(indexPath()));
 }
 

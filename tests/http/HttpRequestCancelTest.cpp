@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 
+#include <functional>
+
 namespace wp::test {
 namespace {
 
@@ -10,6 +12,25 @@ using namespace std::chrono_literals;
 using HttpRequestCancelTest = HttpSimTest;
 
 const QString kEndlessStream = QStringLiteral("/sim/stream?chunk=500&interval_ms=10");
+
+// Asks the simulator at a gentle pace (every question is a connection of its own).
+bool waitForSim(const std::function<bool()> &done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        spinFor(20ms);
+    }
+    return true;
+}
+
+// The simulator ends a stream's body once the client has closed its
+// connection; after that nothing more of it can reach the client.
+bool waitForStreamsToClose(const NvrSim &sim)
+{
+    return waitForSim([&] { return sim.controlGet("/sim/streams").at("open").get<int>() == 0; });
+}
 
 // A stream's body handler either calls cancel() itself or returns false; both
 // must stop the stream for good, and a request started right there must run.
@@ -40,7 +61,8 @@ TEST_F(HttpRequestCancelTest, StoppingFromInsideTheBodyCallbackCanStartAnotherRe
         EXPECT_EQ(next->responseData().size(), 64);
         EXPECT_TRUE(stream->isCancelled());
 
-        spinFor(200ms);
+        ASSERT_TRUE(waitForStreamsToClose(sim));
+        ASSERT_TRUE(spinUntilQueuedWorkRan());
         EXPECT_EQ(streamOutcome->bodyCalls, 3);
         EXPECT_FALSE(streamOutcome->ended());
     }
@@ -63,7 +85,8 @@ TEST_F(HttpRequestCancelTest, NoCallbackAfterCancelFromTheMainThread)
 
     stream->cancel();
     const int callsAtCancel = outcome->bodyCalls;
-    spinFor(300ms);
+    ASSERT_TRUE(waitForStreamsToClose(sim));
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     EXPECT_EQ(outcome->bodyCalls, callsAtCancel);
     EXPECT_FALSE(outcome->ended());
 }
@@ -83,7 +106,8 @@ TEST_F(HttpRequestCancelTest, CancelEndsASynchronousRequestWaitingOnASilentServe
         finished = request->startSynchronous();
         returned = true;
     });
-    std::this_thread::sleep_for(300ms);
+    // The simulator logs a stalled request before it starts to ignore it.
+    ASSERT_TRUE(waitForSim([&] { return !sim.requests().empty(); }));
     request->cancel();
     const bool ended = spinUntil([&] { return returned.load(); }, 5s);
     worker.join();
@@ -91,7 +115,8 @@ TEST_F(HttpRequestCancelTest, CancelEndsASynchronousRequestWaitingOnASilentServe
     EXPECT_TRUE(ended);
     EXPECT_LT(clock.elapsed(), 5000); // well before the 10 s time-out
     EXPECT_FALSE(finished);
-    spinFor(100ms);
+    // A failure would have been posted before the request returned.
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     EXPECT_FALSE(outcome->ended());
 }
 
@@ -104,7 +129,7 @@ TEST_F(HttpRequestCancelTest, FailureAlreadyPostedIsNotDeliveredAfterCancel)
     std::thread worker([&] { EXPECT_FALSE(request->startSynchronous()); });
     worker.join();
     request->cancel();
-    spinFor(200ms);
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     EXPECT_FALSE(outcome->ended());
 }
 
@@ -115,7 +140,7 @@ TEST_F(HttpRequestCancelTest, CancelledBeforeStartNeverRuns)
     observe(*request, outcome);
     request->cancel();
     EXPECT_FALSE(request->startSynchronous());
-    spinFor(100ms);
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     EXPECT_FALSE(outcome->ended());
     EXPECT_TRUE(sim.requests().empty());
 }

@@ -32,7 +32,7 @@ TEST_F(HttpRequestTlsTest, SelfSignedCertificateIsAcceptedOnlyWhenItsFingerprint
 
     TlsTrustStore::shared().unpin(hostPort);
     // The failures were posted to the main thread; let them run while the requests live.
-    spinFor(std::chrono::milliseconds(50));
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
 }
 
 } // namespace

@@ -106,7 +106,8 @@ TEST_F(OperationsSimTest, StatusQueriesFillTheChannels)
         EXPECT_TRUE(server->channelAt(i)->mMonitorPermission()) << i;
         EXPECT_EQ(server->channelAt(i)->mPlaybackAuthorization(), i == 0) << i;
     }
-    wp::test::spinFor(50ms);
+    // The posts were made before the operations ended.
+    ASSERT_TRUE(wp::test::spinUntilQueuedWorkRan());
     KLNotificationCenter::defaultCenter().removeObserver(&observer);
     EXPECT_EQ(posts.load(), 1);
     EXPECT_FALSE(offMainThread.load());

@@ -7,6 +7,7 @@
 #include "RecordingsTestSupport.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -97,7 +98,11 @@ TEST(ManualRecording, QueryAndStatusReadALittleLater)
     EXPECT_EQ(start->handleReply("OK\n"), KLReplyOutcome::Finish);
     ASSERT_TRUE(spinUntil([&] { return !reports.reports().isEmpty(); }));
     EXPECT_GE(clock.elapsed(), 280);
-    spinFor(std::chrono::milliseconds(400));
+    // Timers fire in the order of their deadlines: a second report, set up with
+    // the first, would come before one set now for the same delay.
+    bool later = false;
+    QTimer::singleShot(std::chrono::milliseconds(300), Qt::PreciseTimer, [&] { later = true; });
+    ASSERT_TRUE(spinUntil([&] { return later; }));
     EXPECT_EQ(reports.reports(), QStringList{QStringLiteral("notifyStatus")});
 }
 

@@ -161,7 +161,11 @@ TEST_F(RecordingsSimTest, ADayWithoutRecordingsStoresAndReportsNothing)
     ASSERT_TRUE(waitForRequests(mSim, [](const QStringList &log) {
         return countStartingWith(log, QStringLiteral("rec_file.cgi")) == 2;
     }));
-    spinFor(std::chrono::milliseconds(300));
+    // Once the list queue is empty and the main thread has run what it was
+    // handed, nothing is left that could ask again or report.
+    ASSERT_TRUE(spinUntil([] { return service().pendingRecordingListCount() == 0; }));
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
+    EXPECT_EQ(service().pendingRecordingListCount(), 0);
     EXPECT_EQ(countStartingWith(requests(mSim), QStringLiteral("rec_file.cgi")), 2);
     EXPECT_EQ(mRecordings->count(QStringLiteral("files 0")), 0);
     EXPECT_TRUE(mChannel->mDictionaryRecFiles().isEmpty());

@@ -323,12 +323,13 @@ TEST_F(BaseOperationTest, CancelFromTheMainThreadEndsARequestInFlight)
     auto op = std::make_shared<ProbeOperation>(server(stub.port()));
     op->sendRequest = true;
     queue.addOperation(op);
-    ASSERT_TRUE(wp::test::spinUntil([&] { return stub.accepted() == 1; }));
-    std::this_thread::sleep_for(20ms);
+    // Sent and waiting for its reply.
+    ASSERT_TRUE(wp::test::spinUntil([&] { return !stub.lastRequestHead().isEmpty(); }));
 
     queue.cancelAllOperations(); // as logout does, from the main thread
     ASSERT_TRUE(wp::test::spinUntil([&] { return op->startReturned.load() && queue.operationCount() == 0; }));
-    wp::test::spinFor(50ms);
+    // A failure would have been posted before the request returned.
+    ASSERT_TRUE(wp::test::spinUntilQueuedWorkRan());
     EXPECT_EQ(op->mError(), KLWatchpostBaseOperation::operationError(4));
     EXPECT_EQ(op->failures.load(), 0);
     EXPECT_EQ(mLog.count(cancelledLine()), 1);
@@ -342,7 +343,9 @@ TEST_F(BaseOperationTest, ARequestMadeAfterTheOperationEndedIsNeverSent)
     op->cancel();
     op->sendRequest = true;
     op->start(); // a subclass that goes on after a cancel during the start pause
-    wp::test::spinFor(50ms);
+    // A request sent would have been answered before start returned; a failure
+    // would have been posted by then.
+    ASSERT_TRUE(wp::test::spinUntilQueuedWorkRan());
     EXPECT_EQ(stub.accepted(), 0);
     EXPECT_EQ(op->failures.load(), 0);
 }

@@ -78,6 +78,9 @@ private:
                 continue;
             ++mAccepted;
             if (mMode == Mode::Stall) {
+                // The head is read (so a test can tell the request is waiting for
+                // its reply), then nothing is answered.
+                readHead(fd);
                 mHeld.push_back(fd);
                 continue;
             }
@@ -86,23 +89,28 @@ private:
         }
     }
 
-    void answer(int fd)
+    bool readHead(int fd)
     {
         QByteArray head;
         char buffer[1024];
         while (!head.contains("\r\n\r\n")) {
             pollfd p{fd, POLLIN, 0};
             if (::poll(&p, 1, 2000) <= 0)
-                return;
+                return false;
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
             if (n <= 0)
-                return;
+                return false;
             head.append(buffer, n);
         }
-        {
-            std::lock_guard g(mLock);
-            mLastHead = head;
-        }
+        std::lock_guard g(mLock);
+        mLastHead = head;
+        return true;
+    }
+
+    void answer(int fd)
+    {
+        if (!readHead(fd))
+            return;
         const QByteArray reply = "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
                                  QByteArray::number(mBody.size()) + "\r\n\r\n" + mBody;
         qsizetype sent = 0;

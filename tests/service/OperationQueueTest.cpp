@@ -19,13 +19,26 @@ using namespace std::chrono_literals;
 
 // Records start order; an operation stays executing until the test releases
 // it (or it finishes inside start when asked to), like an asynchronous request.
+// It also keeps the most operations ever started and not yet finished, so that
+// a start the queue should not have made is caught whenever it comes.
 class Journal {
 public:
     void started(int id)
     {
         std::lock_guard g(mLock);
         mStarted.push_back(id);
+        mMostHeld = std::max(mMostHeld, ++mHeld);
         mChanged.notify_all();
+    }
+    void finished()
+    {
+        std::lock_guard g(mLock);
+        --mHeld;
+    }
+    int mostHeldAtOnce() const
+    {
+        std::lock_guard g(mLock);
+        return mMostHeld;
     }
     std::vector<int> startedIds() const
     {
@@ -49,6 +62,8 @@ private:
     mutable std::mutex mLock;
     std::condition_variable mChanged;
     std::vector<int> mStarted;
+    int mHeld = 0;
+    int mMostHeld = 0;
 };
 
 class TestOperation : public wp::Operation {
@@ -63,25 +78,35 @@ public:
     void start() override
     {
         markExecuting();
+        mHolding = true;
         mJournal.started(mId);
         if (mFinishInStart)
-            markFinished();
+            finish();
     }
     // Like the server operations: a cancel only ends a running operation.
     void cancel() override
     {
         ++mCancelCalls;
         if (isExecuting())
-            markFinished();
+            finish();
     }
-    void release() { markFinished(); }
+    void release() { finish(); }
     int cancelCalls() const { return mCancelCalls.load(); }
 
 private:
+    // The journal hears of the end before the queue does, which may start the next one at once.
+    void finish()
+    {
+        if (mHolding.exchange(false))
+            mJournal.finished();
+        markFinished();
+    }
+
     Journal &mJournal;
     const int mId;
     const bool mFinishInStart;
     std::atomic<int> mCancelCalls{0};
+    std::atomic<bool> mHolding{false};
 };
 
 std::shared_ptr<TestOperation> makeOp(Journal &journal, int id,
@@ -104,21 +129,20 @@ TEST(OperationQueueTest, StartedButUnfinishedOperationsHoldTheirSlots)
     }
 
     ASSERT_TRUE(journal.waitForStarts(2));
-    std::this_thread::sleep_for(50ms);
-    // Both returned from start at once, yet no third one starts.
+    // Both returned from start at once, yet no third one starts (the journal's
+    // count of held slots, checked at the end, catches a late one too).
     EXPECT_EQ(journal.sortedIds(), (std::vector<int>{0, 1}));
     EXPECT_EQ(queue.operationCount(), 5);
 
     ops[1]->release();
     ASSERT_TRUE(journal.waitForStarts(3));
-    std::this_thread::sleep_for(50ms);
     EXPECT_EQ(journal.sortedIds(), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(queue.operationCount(), 4);
 
     // Finishing twice frees one slot only.
     ops[1]->release();
-    std::this_thread::sleep_for(50ms);
     EXPECT_EQ(journal.sortedIds().size(), 3u);
+    EXPECT_EQ(queue.operationCount(), 4);
 
     ops[0]->release();
     ASSERT_TRUE(journal.waitForStarts(4));
@@ -129,6 +153,7 @@ TEST(OperationQueueTest, StartedButUnfinishedOperationsHoldTheirSlots)
     queue.waitUntilAllOperationsAreFinished();
     EXPECT_EQ(journal.sortedIds(), (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_EQ(queue.operationCount(), 0);
+    EXPECT_EQ(journal.mostHeldAtOnce(), 2);
 }
 
 TEST(OperationQueueTest, HigherPriorityFirstThenArrivalOrder)

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace wp::test {
 
@@ -31,6 +32,18 @@ inline bool spinUntil(const std::function<bool()> &done,
 inline void spinFor(std::chrono::milliseconds span)
 {
     spinUntil([] { return false; }, span);
+}
+
+// Turns the main event loop until everything already queued for it (queued
+// calls, then MainThread posts) has run: after this, work that was waiting
+// there has had its chance, however slow the machine.
+inline bool spinUntilQueuedWorkRan(std::chrono::milliseconds limit = std::chrono::seconds(10))
+{
+    auto ran = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [ran] { MainThread::post([ran] { *ran = true; }); },
+        Qt::QueuedConnection);
+    return spinUntil([ran] { return *ran; }, limit);
 }
 
 } // namespace wp::test

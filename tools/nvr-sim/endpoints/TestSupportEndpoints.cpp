@@ -4,6 +4,9 @@
 #include "ContentEncoding.h"
 #include "Router.h"
 
+#include <nlohmann/json.hpp>
+
+#include <atomic>
 #include <charconv>
 #include <optional>
 
@@ -11,6 +14,10 @@ namespace {
 
 constexpr long long maxTextSize = 64LL << 20;
 constexpr long long maxChunkSize = 1LL << 20;
+
+// /sim/stream replies still being written: a test waits for 0 to know the
+// client has let go of a stream, rather than waiting a while.
+std::atomic<int> openStreams{0};
 
 // A non-negative decimal query parameter; `fallback` when absent, nullopt when malformed.
 std::optional<long long> numberParam(const httplib::Request &request, const char *name,
@@ -56,6 +63,10 @@ Reply stream(const RequestContext &context)
     const StopSignal &stop = context.state.stop;
     reply.stream = [chunkSize = *chunk, intervalMs = *interval, count = *total,
                     &stop](const Reply::Writer &write) {
+        ++openStreams;
+        struct Closed {
+            ~Closed() { --openStreams; }
+        } closed;
         for (long long k = 0; count < 0 || k < count; ++k) {
             if (k > 0 && stop.waitFor(std::chrono::milliseconds(intervalMs)))
                 return;
@@ -73,4 +84,7 @@ void registerTestSupportEndpoints(Router &router)
 {
     router.add("GET", "/sim/text", Router::Access::Authenticated, text);
     router.add("GET", "/sim/stream", Router::Access::Authenticated, stream);
+    router.add("GET", "/sim/streams", Router::Access::Control, [](const RequestContext &) {
+        return Reply::text(200, nlohmann::json{{"open", openStreams.load()}}.dump(), "application/json");
+    });
 }

@@ -1,0 +1,54 @@
+# Compile and link time. Most of a translation unit here is Qt, the standard
+# library, GoogleTest, nlohmann-json and cpp-httplib; each target therefore
+# precompiles those headers once.
+#   -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON  no precompiled headers
+#   -DWP_UNITY=ON                          the targets marked with wp_unity() compile
+#                                          their sources in batches
+# Batches stay off by default: they hide a missing #include, and two files'
+# file-local names that clash only once batched break a build that built before.
+option(WP_UNITY "Compile each target's sources in batches (unity build)" OFF)
+set(WP_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
+set(WP_DEBUG_INFO "" CACHE STRING "Debug information: '' (as the build type says), 0, 1 or 2")
+set(WP_LINKER "auto" CACHE STRING "Linker: auto (mold, else lld, else the compiler's), mold, lld or default")
+
+if(NOT WP_DEBUG_INFO STREQUAL "")
+  if(NOT WP_DEBUG_INFO MATCHES "^[012]$")
+    message(FATAL_ERROR "WP_DEBUG_INFO must be '', 0, 1 or 2")
+  endif()
+  # After the build type's -g, so it wins.
+  add_compile_options(-g${WP_DEBUG_INFO})
+endif()
+
+# ccache caches a compilation that uses a precompiled header only when told to
+# ignore __TIME__ and the macros it cannot see through the header.
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM AND NOT DEFINED CACHE{CMAKE_CXX_COMPILER_LAUNCHER})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros
+      ${CCACHE_PROGRAM})
+endif()
+
+include(CheckLinkerFlag)
+set(wp_linkers ${WP_LINKER})
+if(WP_LINKER STREQUAL "auto")
+  set(wp_linkers mold lld)
+endif()
+if(NOT WP_LINKER STREQUAL "default")
+  foreach(linker ${wp_linkers})
+    check_linker_flag(CXX -fuse-ld=${linker} WP_LINKER_${linker})
+    if(WP_LINKER_${linker})
+      add_link_options(-fuse-ld=${linker})
+      break()
+    elseif(NOT WP_LINKER STREQUAL "auto")
+      message(FATAL_ERROR "the compiler cannot link with ${linker}")
+    endif()
+  endforeach()
+endif()
+
+# wp_unity(<target>...): the target's sources compiled in batches. Only for
+# targets whose files keep their file-local names apart.
+function(wp_unity)
+  foreach(target ${ARGN})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ${WP_UNITY}
+                          UNITY_BUILD_BATCH_SIZE ${WP_UNITY_BATCH})
+  endforeach()
+endfunction()

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // "<info>" and "</info>" alone take 13 bytes.
     FUZZ_CHECK(events.size() <= reply.size() / 13);
     for (const auto &event : events) {
-        FUZZ_CHECK(!event->seq_num().isNull());
+        FUZZ_CHECK(!event->seq_num().isEmpty());
         FUZZ_CHECK(event->date_time().isValid());
         FUZZ_CHECK(event->isDiskEvent() == 0 || event->isDiskEvent() == 1);
         FUZZ_CHECK(event->message().size() <= reply.size());

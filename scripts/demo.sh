@@ -30,6 +30,9 @@ remember_login=true
 login_name=${demo_user}
 SETTINGS
 
+# The browser engine (camera home pages) refuses to start its sandbox as root.
+[[ $(id -u) -ne 0 ]] || export QTWEBENGINE_DISABLE_SANDBOX=1
+
 build/bin/nvr-sim --scenario tools/nvr-sim/scenarios/demo.json \
   --bind 127.0.0.1 --port "$http_port" --https-port "$https_port" &
 sim_pid=$!

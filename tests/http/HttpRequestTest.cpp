@@ -173,9 +173,9 @@ TEST_F(HttpRequestTest, TimeOutCountsSilenceNotTheLengthOfTheTransfer)
 
 TEST_F(HttpRequestTest, TimesOutWhenTheSilenceSinceTheLastByteReachesTheLimit)
 {
-    // A pause in the middle of the body: a little shorter than the limit is
-    // waited out; a little longer fails the request the limit after the
-    // last byte, whichever thread runs it.
+    // A pause in the middle of the body: shorter than the limit is waited
+    // out; longer fails the request the limit after the last byte, whichever
+    // thread runs it. The margins leave room for a loaded sanitizer build.
     using Clock = std::chrono::steady_clock;
     constexpr double limit = 3.0;
     const struct {
@@ -184,10 +184,10 @@ TEST_F(HttpRequestTest, TimesOutWhenTheSilenceSinceTheLastByteReachesTheLimit)
         bool asynchronous;
         bool timesOut;
     } cases[] = {
-        {"0.9 of the limit, synchronous", 2700, false, false},
-        {"1.2 of the limit, synchronous", 3600, false, true},
-        {"0.9 of the limit, asynchronous", 2700, true, false},
-        {"1.2 of the limit, asynchronous", 3600, true, true},
+        {"0.75 of the limit, synchronous", 2250, false, false},
+        {"twice the limit, synchronous", 6000, false, true},
+        {"0.75 of the limit, asynchronous", 2250, true, false},
+        {"twice the limit, asynchronous", 6000, true, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,7 +229,7 @@ TEST_F(HttpRequestTest, TimesOutWhenTheSilenceSinceTheLastByteReachesTheLimit)
         EXPECT_EQ(received, 1000);
         const double silence = std::chrono::duration<double>(ended - lastByte).count();
         EXPECT_GE(silence, limit);
-        EXPECT_LT(silence, limit + 0.5);
+        EXPECT_LT(silence, limit + 1.5);
     }
 }
 

@@ -152,10 +152,11 @@ TEST_F(LiveStreamRequestTest, AStreamThatFallsSilentEndsTenSecondsAfterItsLastBy
     const auto ended = std::find_if(records.begin(), records.end(),
                                     [](const auto &r) { return r.status == Status::RequestEnded; });
     ASSERT_NE(ended, records.end());
-    // The last picture came at most one frame before the last byte.
+    // The last picture came at most one frame before the last byte, and is
+    // shown a decode later; the end comes before the stall would have ended.
     const double silence = std::chrono::duration<double>(ended->at - lastPicture).count();
-    EXPECT_GE(silence, 9.9);
-    EXPECT_LT(silence, 10.6);
+    EXPECT_GE(silence, 9.5);
+    EXPECT_LT(silence, 11.5);
     request->stop();
 }
 

@@ -40,13 +40,15 @@ QStringList seqNumbers(const QList<std::shared_ptr<KLLogEvent>> &events)
     return out;
 }
 
-TEST(LogReply, CompleteRecordsOnlyWithGmtTimes)
+TEST(LogReply, CompleteRecordsOnlyWithGmtTimesAndASequenceNumber)
 {
     const QByteArray reply = logReply(record(100, "Motion detected") +
                                       record(101, "Disk space is almost full on volume 1", "2015-03-01 23:59:59") +
                                       record(102, "no level", "2015-03-01 08:00:00", false) +
                                       record(103, "bad date", "2015-02-30 08:00:00") +
-                                      "<seq_num>104</seq_num>" + record(105, "disk space is almost full"));
+                                      "<seq_num>104</seq_num>" + record(105, "disk space is almost full") +
+                                      record(106, "no sequence number")
+                                          .replace("<seq_num>106</seq_num>", "<seq_num></seq_num>"));
     const auto events = KLGetLogOperation::logEventsFromReply(QString::fromUtf8(reply));
     ASSERT_EQ(seqNumbers(events), QStringList({"100", "101", "105"}));
 

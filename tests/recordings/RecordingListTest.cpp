@@ -47,6 +47,8 @@ TEST(RecFileListing, NamesFromColumn37OfTheStepsLines)
         {"FailedStatusKeepsLineZero", d08 + QStringLiteral("\n-1\n") + d09, 0, {"08"}, true},
         {"CarriageReturnsDropped", listing("0", {d08}).replace(QLatin1Char('\n'), QStringLiteral("\r\n")), 0,
          {"08"}, false},
+        {"EveryTrailingCarriageReturnDropped",
+         listing("0", {d08 + QStringLiteral("\r\r"), entry('D', QStringLiteral("\r\r"))}), 0, {"08"}, false},
         {"NamesWithASlashAreNoEntries",
          listing("0", {entry('F', QStringLiteral("../08/x.avi")), file, entry('F', QStringLiteral("a/"))}), 1,
          {"2015-03-01 08-00-00~08-15-00.avi"}, false},

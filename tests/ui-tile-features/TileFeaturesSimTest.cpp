@@ -62,6 +62,8 @@ std::string scenario(const char *version = "5.2.0")
 
 class TileFeaturesSimTest : public ::testing::Test {
 protected:
+    static constexpr std::chrono::seconds kLoginLimit{30};
+
     void SetUp() override
     {
         timings_ = wp::KLTimings::current();
@@ -99,14 +101,18 @@ protected:
         bool loggedIn = false;
         QObject::connect(bridge_.get(), &wp::ui::ServiceBridge::loginSuccess, [&] { loggedIn = true; });
         ASSERT_TRUE(service().addServer(server_));
-        ASSERT_TRUE(spinUntil([&] { return loggedIn; }));
-        ASSERT_TRUE(spinUntil([&] {
-            const auto channel = server_->channelAt(0);
-            return channel && channel->isSettingAble() && channel->mMonitorPermission() &&
-                   !channel->mArrayPreset().isEmpty() && service().pendingOperationCount() == 0;
-        }));
+        // A TLS login on a loaded machine under a sanitizer takes seconds.
+        ASSERT_TRUE(spinUntil([&] { return loggedIn; }, kLoginLimit));
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                const auto channel = server_->channelAt(0);
+                return channel && channel->isSettingAble() && channel->mMonitorPermission() &&
+                       !channel->mArrayPreset().isEmpty() && service().pendingOperationCount() == 0;
+            },
+            kLoginLimit));
         // Status changes reach the client through its long poll.
-        ASSERT_TRUE(spinUntil([&] { return sim_->controlGet("/sim/notify").at("open").get<int>() >= 1; }));
+        ASSERT_TRUE(spinUntil([&] { return sim_->controlGet("/sim/notify").at("open").get<int>() >= 1; },
+                              kLoginLimit));
         sim_->clearLog();
         sim_->control("/sim/ptz/log/clear");
         sim_->control("/sim/mrec/log/clear");

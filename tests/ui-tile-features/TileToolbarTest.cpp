@@ -12,10 +12,12 @@
 #include "widgets/KLCustomizedButton.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -541,4 +543,58 @@ TEST(TileToolbar, ManualRecordingShowsTheRequestedStateAtOnce)
     EXPECT_EQ(recording->buttonState(), 0);
     click(tile, ManualRecord);
     EXPECT_EQ(recording->buttonState(), 3);
+}
+
+// The whole road of the pointer, through the window system as a user's mouse
+// takes it: the tile's enter and leave bring and take the toolbar, moving onto
+// the toolbar keeps it, and its buttons are on top to take real clicks.
+TEST(TileToolbar, TheRealPointerBringsTheToolbarAndItsButtonsTakeRealClicks)
+{
+    RecordingDelegate delegate;
+    KLVideoViewController tile({0, 0, 600, 400}, 0, serverWith({}), true);
+    tile.setViewControllerDelegate(&delegate);
+    // The tile sits in a window with room around it, as in the grid.
+    QWidget host;
+    host.resize(800, 500);
+    tile.view()->setParent(&host);
+    tile.view()->move(100, 50);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ImageInfo info;
+    info.dwWidth = 320;
+    info.dwHeight = 240;
+    tile.decodedFrameImage(picture(320, 240), info);
+    QWindow *window = host.windowHandle();
+    const auto moveTo = [&](QPoint inHost) {
+        QCursor::setPos(host.mapToGlobal(inHost));
+        QTest::mouseMove(window, inHost);
+        QCoreApplication::processEvents();
+    };
+    const auto centreOf = [&](const QWidget *widget) { return widget->mapTo(&host, widget->rect().center()); };
+
+    moveTo({50, 250});
+    EXPECT_TRUE(tile.toolbar()->isHidden()) << "beside the tile";
+    moveTo({400, 150});
+    ASSERT_FALSE(tile.toolbar()->isHidden()) << "over the tile";
+    tile.toolbar()->finishAnimation();
+
+    KLCustomizedButton *snapshot = tile.toolbar()->existingButton(SnapShot);
+    ASSERT_NE(snapshot, nullptr);
+    moveTo(centreOf(snapshot));
+    EXPECT_FALSE(tile.toolbar()->isHidden()) << "moving onto the toolbar keeps it";
+    QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(snapshot));
+    ASSERT_EQ(delegate.snapshots.size(), 1);
+    EXPECT_EQ(delegate.snapshots.front().size(), QSize(320, 240));
+    EXPECT_FALSE(delegate.selections.empty()) << "a click on the toolbar selects the tile";
+
+    KLCustomizedButton *information = tile.toolbar()->existingButton(CameraInfo);
+    ASSERT_NE(information, nullptr);
+    moveTo(centreOf(information));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(information));
+    EXPECT_TRUE(tile.menus()->isShown(KLTileMenus::CameraInformation));
+    tile.menus()->close(KLTileMenus::CameraInformation);
+
+    moveTo({400, 150});
+    moveTo({50, 250});
+    EXPECT_TRUE(tile.toolbar()->isHidden()) << "leaving the tile takes the toolbar";
 }

@@ -9,6 +9,8 @@
 
 #include <QElapsedTimer>
 
+#include <QLabel>
+
 #include <gtest/gtest.h>
 
 using namespace wp::ui;
@@ -173,6 +175,23 @@ TEST(VideoTile, AnUnnamedChannelIsNamedAfterItsSortOrder)
     tile.changeChannelName(3);
     EXPECT_EQ(server->channelAt(3)->mChannelName(), QStringLiteral("Camera 4"));
     EXPECT_EQ(tile.channelIndex(), 2);
+}
+
+TEST(VideoTile, ChannelNamesAreShownAsTheyAreNeverAsMarkup)
+{
+    for (const QString &name : {QStringLiteral("<b>Gate</b>"), QStringLiteral("<img src=\"file:///etc/hostname\">"),
+                               QStringLiteral("Yard &amp; <a href=\"https://example.invalid\">Gate</a>")}) {
+        SCOPED_TRACE(name.toStdString());
+        auto server = serverWithChannels(1);
+        server->channelAt(0)->setMChannelName(name);
+        KLVideoViewController tile({0, 0, 400, 300}, 0, server, true);
+        const QLabel *shown = nullptr;
+        for (const QLabel *label : tile.view()->findChildren<QLabel *>())
+            shown = label->text() == name ? label : shown;
+        ASSERT_NE(shown, nullptr);
+        // Markup would be drawn as its rendering, narrower than the text itself.
+        EXPECT_GE(shown->sizeHint().width(), shown->fontMetrics().horizontalAdvance(name));
+    }
 }
 
 TEST(VideoTile, TwoAlarmsKeepTheFrameUntilTheLastOneHasRunItsTime)

@@ -42,7 +42,9 @@ bool isLogEventFullInfo(const QHash<QString, QString> &texts, const QDateTime &d
         if (!texts.contains(field))
             return false;
     }
-    return true;
+    // The sequence number keys the store and opens the event's recording;
+    // an empty one would merge every such record into one.
+    return !texts.value(QStringLiteral("seq_num")).isEmpty();
 }
 
 } // namespace

@@ -68,7 +68,7 @@ QStringList KLGetRecFileOperation::namesFromListing(const QString &reply, int st
         QString line = lines[number];
         // Servers that end their lines with CR LF would otherwise hand the CR
         // on into names and the next query.
-        if (line.endsWith(QLatin1Char('\r')))
+        while (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         if (number == kStatusLine) {
             if (KLReplyText::integerValue(line) != 0) {

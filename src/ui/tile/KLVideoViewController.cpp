@@ -72,6 +72,8 @@ const QString kSuspended = QStringLiteral("checked.png");
 QLabel *makeLabel(QWidget *parent, double points, Qt::Alignment alignment, const QColor &colour)
 {
     auto *label = new QLabel(parent);
+    // Channel names come from the server: never read as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setFont(systemFont(points));
     label->setAlignment(alignment | Qt::AlignVCenter);
     QPalette palette = label->palette();

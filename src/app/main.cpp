@@ -1,3 +1,4 @@
+#include "export/ExportWriterWorker.h"
 #include "login/DesktopLoginKeyring.h"
 #include "login/KLLoginWindowController.h"
 #include "mainwindow/KLMainWindowController.h"
@@ -5,10 +6,16 @@
 
 #include <QApplication>
 
+#include <chrono>
 #include <functional>
 
 int main(int argc, char **argv)
 {
+    // Made first, so it waits last, after the windows are gone: an export
+    // still being written is completed or discarded before the process ends.
+    struct WaitForExports {
+        ~WaitForExports() { ExportWriterWorker::waitForAll(std::chrono::seconds(30)); }
+    } waitForExports;
     QApplication app(argc, argv);
     Watchpost_V2AppDelegate::installProductServices();
     // One keyring for every login window of the process, so that a missing

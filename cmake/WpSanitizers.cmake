@@ -9,3 +9,9 @@ elseif(WP_SANITIZE STREQUAL "thread")
 elseif(NOT WP_SANITIZE STREQUAL "")
   message(FATAL_ERROR "WP_SANITIZE must be '', 'address' or 'thread'")
 endif()
+# GCC's flow analysis at -O1 with the sanitizers' instrumentation reports
+# "may be used uninitialized" inside Qt's slot thunks where nothing is; the
+# normal build keeps the warning, and the sanitizers find real uses at run time.
+if(NOT WP_SANITIZE STREQUAL "" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wno-maybe-uninitialized)
+endif()

@@ -170,10 +170,18 @@ int main(int argc, char **argv)
     // Cameras and permissions arrive after the login: wait until each shown
     // tile that may stream shows pictures (the simulator encodes its clips on
     // first use).
-    runEventLoop(180000, [&] {
+    // Channels become streamable one report at a time, so the set is taken
+    // only once it has stayed the same for a few seconds.
+    const auto allShowPictures = [&] {
         const auto tiles = streaming();
         return !tiles.empty() && std::all_of(tiles.begin(), tiles.end(), [](auto *t) { return t->getFrame(); });
-    });
+    };
+    std::size_t settled = 0;
+    do {
+        runEventLoop(180000, allShowPictures);
+        settled = streaming().size();
+        runEventLoop(3000, [] { return false; });
+    } while (settled != streaming().size());
     for (KLVideoViewController *tile : streaming()) {
         counters.push_back(std::make_unique<CountingDelegate>(*tile));
         tile->m_manager()->setDelegate(counters.back().get());

@@ -3,6 +3,7 @@
 #include "mainwindow/KLMainWindowController.h"
 
 #include "common/QtCoordinates.h"
+#include "common/RemoveCameraQuestion.h"
 #include "core/KLLog.h"
 #include "dataservice/KLDataService.h"
 #include "dataservice/KLURLOpener.h"
@@ -239,17 +240,9 @@ void KLMainWindowController::removeCameraMenuItemClicked()
         return;
     removeChannel_ = menuChannel_;
     delete removeAlert_;
-    auto *alert = new QMessageBox(QMessageBox::Warning, tr("Warning"), tr("Are you sure want to remove this camera?"),
-                                  QMessageBox::NoButton, window_);
+    auto *alert = wp::ui::makeRemoveCameraQuestion(
+        window_, this, [this](bool yes) { alertEnded(yes ? kAlertAlternateReturn : kAlertDefaultReturn); });
     alert->setObjectName(QStringLiteral("removeCameraAlert"));
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton *no = alert->addButton(tr("No"), QMessageBox::RejectRole);
-    QPushButton *yes = alert->addButton(tr("Yes"), QMessageBox::AcceptRole);
-    alert->setDefaultButton(no);
-    alert->setEscapeButton(no);
-    connect(alert, &QMessageBox::finished, this, [this, alert, yes] {
-        alertEnded(alert->clickedButton() == yes ? kAlertAlternateReturn : kAlertDefaultReturn);
-    });
     removeAlert_ = alert;
     alert->setWindowModality(Qt::WindowModal);
     alert->open();

@@ -1,6 +1,7 @@
 #include "tile/KLVideoViewController.h"
 
 #include "common/QtCoordinates.h"
+#include "common/RemoveCameraQuestion.h"
 #include "common/UiFonts.h"
 #include "common/UiImageLibrary.h"
 #include "core/KLLog.h"
@@ -629,15 +630,8 @@ void KLVideoViewController::removeMenuItemClicked()
 {
     menus_->close(KLTileMenus::CameraConfigure);
     delete removeAlert_;
-    auto *alert = new QMessageBox(QMessageBox::Warning, tr("Warning"), tr("Are you sure want to remove this camera?"));
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton *no = alert->addButton(tr("No"), QMessageBox::RejectRole);
-    QPushButton *yes = alert->addButton(tr("Yes"), QMessageBox::AcceptRole);
-    alert->setDefaultButton(no);
-    alert->setEscapeButton(no);
-    connect(alert, &QMessageBox::finished, this, [this, alert, yes] {
-        alertEnded(alert->clickedButton() == yes ? kAlertAlternateReturn : kAlertDefaultReturn);
-    });
+    auto *alert = wp::ui::makeRemoveCameraQuestion(
+        nullptr, this, [this](bool yes) { alertEnded(yes ? kAlertAlternateReturn : kAlertDefaultReturn); });
     removeAlert_ = alert;
     alert->setWindowModality(Qt::ApplicationModal);
     alert->show();

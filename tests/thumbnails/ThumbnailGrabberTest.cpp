@@ -119,17 +119,27 @@ protected:
         delete cacheHome;
         cacheHome = nullptr;
     }
+    // The start and save delays only wait: shortened, the grabber does the
+    // same in a fraction of the time.
     void SetUp() override
     {
         ASSERT_TRUE(PlaybackThumbnailFile::folder().startsWith(cacheHome->path()));
         removeThumbnails();
+        wp::KLPlaybackTimings timings;
+        timings.thumbnailStartDelay = 0.05;
+        timings.thumbnailSaveDelay = 0.05;
+        wp::KLPlaybackTimings::setCurrent(timings);
     }
     static void removeThumbnails()
     {
         for (const QString &name : thumbnailFiles())
             QFile::remove(QDir(PlaybackThumbnailFile::folder()).filePath(name));
     }
-    void TearDown() override { KLPlaybackThumbnailRequester::install(nullptr); }
+    void TearDown() override
+    {
+        KLPlaybackThumbnailRequester::install(nullptr);
+        wp::KLPlaybackTimings::setCurrent({});
+    }
 
     KLDataServiceThumbnails::ServerLookup lookup()
     {
@@ -172,7 +182,7 @@ TEST_F(ThumbnailSim, ShortRangeGivesOneDecodablePngPerSeekTime)
 
 TEST_F(ThumbnailSim, EachThumbnailShowsThePictureOfItsTimeOrThereIsNone)
 {
-    wp::KLPlaybackTimings timings;
+    wp::KLPlaybackTimings timings = wp::KLPlaybackTimings::current();
     timings.thumbnailPictureWait = 1.0;
     wp::KLPlaybackTimings::setCurrent(timings);
     struct Case {
@@ -209,7 +219,6 @@ TEST_F(ThumbnailSim, EachThumbnailShowsThePictureOfItsTimeOrThereIsNone)
             EXPECT_LE(shown, named + 1) << names[int(i)].toStdString();
         }
     }
-    wp::KLPlaybackTimings::setCurrent({});
 }
 
 TEST_F(ThumbnailSim, GrabberReportsEachFileThenItsEnd)

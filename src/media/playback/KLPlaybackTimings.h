@@ -16,6 +16,10 @@ struct KLPlaybackTimings {
     // picture of the seek time or later; pictures still on their way from
     // before the seek do not count. None: that time gets no thumbnail.
     double thumbnailPictureWait = 5.0;
+    // The thumbnail service starts its grabber this long after the grabber's
+    // session opened; the grabber saves a picture this long after it came.
+    double thumbnailStartDelay = 1.0;
+    double thumbnailSaveDelay = 1.0;
 
     // A copy of the values in force.
     static KLPlaybackTimings current();

@@ -3,12 +3,8 @@
 #include "core/KLLog.h"
 #include "core/MainThread.h"
 #include "dataservice/KLDataService.h"
+#include "playback/KLPlaybackTimings.h"
 #include "snapshot/KLPlaybackSnapshotManager.h"
-
-namespace {
-// The wait between the grabber's session opening and its play.
-constexpr double kStartDelay = 1.0;
-} // namespace
 
 KLDataServiceThumbnails::KLDataServiceThumbnails(ServerLookup lookup)
     : m_lookup(lookup ? std::move(lookup) : ServerLookup([](const QString &address, qint64 port) {
@@ -42,7 +38,7 @@ void KLDataServiceThumbnails::queryPlaybackSnapshotforServer(const QString &serv
 void KLDataServiceThumbnails::notifyReadyForGettingFrame()
 {
     KLLog(QStringLiteral("[KLDataService] Ready for getting frame."));
-    m_delayedCalls.schedule(this, kStartDelay, [this] {
+    m_delayedCalls.schedule(this, wp::KLPlaybackTimings::current().thumbnailStartDelay, [this] {
         if (pb_snapshotManager)
             pb_snapshotManager->startGettingSnapshot();
     });

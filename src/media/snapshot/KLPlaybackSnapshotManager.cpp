@@ -8,11 +8,6 @@
 #include "snapshot/KLSnapshotCommandGenerator.h"
 #include "stream/KLGetPlaybackStreamRequestDelegate.h"
 
-namespace {
-// The wait between an acknowledged seek's first picture and its save.
-constexpr double kSaveDelay = 1.0;
-} // namespace
-
 KLPlaybackSnapshotManager::KLPlaybackSnapshotManager(std::shared_ptr<KLNVRServer> server, qint64 channelID,
                                                      const QDateTime &startTime, const QDateTime &endTime,
                                                      bool alarmVideoOnly, int needSnapshotCount)
@@ -185,7 +180,8 @@ void KLPlaybackSnapshotManager::decodedFrameImage(const QImage &picture, const I
     m_pictureWait.cancelAll(this);
     b_seekSuccess = false;
     b_GetSnapshot = true;
-    m_delayedSaves.schedule(this, kSaveDelay, [this, picture] { saveImage(picture); });
+    m_delayedSaves.schedule(this, wp::KLPlaybackTimings::current().thumbnailSaveDelay,
+                            [this, picture] { saveImage(picture); });
 }
 
 void KLPlaybackSnapshotManager::requestConnectStatusChanged(StreamConnectStatus status)

@@ -17,8 +17,9 @@ class KLSnapshotCommandGenerator;
 
 // Makes the timeline thumbnails of one channel's time range: runs a playback
 // session of its own in thumbnail mode, seeks it to the generator's times one
-// after another and saves, 1.0 s after it arrived, the first picture whose
-// time is at or after the acknowledged seek's as a PlaybackThumbnailFile.
+// after another and saves, 1.0 s after it arrived (KLPlaybackTimings), the
+// first picture whose time is at or after the acknowledged seek's as a
+// PlaybackThumbnailFile.
 // Pictures still on their way from before the seek are passed over; when no
 // picture of the seek time comes within a bounded wait, that time gets no
 // thumbnail rather than a wrong one. A refused seek skips its time. After

@@ -201,13 +201,7 @@ protected:
     // Waits until the simulator's request log satisfies `done`, reading it at a gentle pace.
     static bool waitForRequests(const NvrSim &sim, const std::function<bool(const QStringList &)> &done)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (done(requests(sim)))
-                return true;
-            spinFor(std::chrono::milliseconds(50));
-        }
-        return false;
+        return spinUntilAsking([&] { return done(requests(sim)); });
     }
     static int openPolls(const NvrSim &sim) { return sim.controlGet("/sim/notify").at("open").get<int>(); }
 

@@ -78,15 +78,7 @@ inline std::shared_ptr<KLNVRServer> serverWithChannels(int count, bool setUp = t
 inline bool waitForOpenPolls(const NvrSim &sim, int count,
                              std::chrono::milliseconds limit = std::chrono::seconds(10))
 {
-    int open = -1;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        open = sim.controlGet("/sim/notify").at("open").get<int>();
-        if (open == count)
-            return true;
-        spinFor(std::chrono::milliseconds(50));
-    }
-    return false;
+    return spinUntilAsking([&] { return sim.controlGet("/sim/notify").at("open").get<int>() == count; }, limit);
 }
 
 // Shortens every operation timing for the test's life.

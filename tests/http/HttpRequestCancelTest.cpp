@@ -2,8 +2,6 @@
 
 #include <QElapsedTimer>
 
-#include <functional>
-
 namespace wp::test {
 namespace {
 
@@ -13,23 +11,11 @@ using HttpRequestCancelTest = HttpSimTest;
 
 const QString kEndlessStream = QStringLiteral("/sim/stream?chunk=500&interval_ms=10");
 
-// Asks the simulator at a gentle pace (every question is a connection of its own).
-bool waitForSim(const std::function<bool()> &done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        spinFor(20ms);
-    }
-    return true;
-}
-
 // The simulator ends a stream's body once the client has closed its
 // connection; after that nothing more of it can reach the client.
 bool waitForStreamsToClose(const NvrSim &sim)
 {
-    return waitForSim([&] { return sim.controlGet("/sim/streams").at("open").get<int>() == 0; });
+    return spinUntilAsking([&] { return sim.controlGet("/sim/streams").at("open").get<int>() == 0; });
 }
 
 // A stream's body handler either calls cancel() itself or returns false; both
@@ -107,7 +93,7 @@ TEST_F(HttpRequestCancelTest, CancelEndsASynchronousRequestWaitingOnASilentServe
         returned = true;
     });
     // The simulator logs a stalled request before it starts to ignore it.
-    ASSERT_TRUE(waitForSim([&] { return !sim.requests().empty(); }));
+    ASSERT_TRUE(spinUntilAsking([&] { return !sim.requests().empty(); }));
     request->cancel();
     const bool ended = spinUntil([&] { return returned.load(); }, 5s);
     worker.join();

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -28,7 +29,39 @@ inline bool spinUntil(const std::function<bool()> &done,
     return true;
 }
 
-// Turns the main event loop for a while (to show that something does NOT happen).
+// As spinUntil, for a predicate that asks the simulator: it is asked at most
+// once every `pace`, since every question is a connection of its own.
+inline bool spinUntilAsking(const std::function<bool()> &done,
+                            std::chrono::milliseconds limit = std::chrono::seconds(10),
+                            std::chrono::milliseconds pace = std::chrono::milliseconds(50))
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 askedAt = -pace.count();
+    return spinUntil(
+        [&] {
+            if (clock.elapsed() - askedAt < pace.count())
+                return false;
+            askedAt = clock.elapsed();
+            return done();
+        },
+        limit);
+}
+
+// Turns the main event loop until a timer started now for `span` has fired.
+// Main-thread timers fire in the order they fall due, so every one due
+// before it has fired too, however long the loop was held up; `span` must
+// lie past their due time by the 5% a coarse timer may fire late.
+inline bool spinUntilTimersDue(std::chrono::milliseconds span,
+                               std::chrono::milliseconds limit = std::chrono::seconds(30))
+{
+    auto fired = std::make_shared<bool>(false);
+    QTimer::singleShot(span, Qt::PreciseTimer, QCoreApplication::instance(), [fired] { *fired = true; });
+    return spinUntil([fired] { return *fired; }, limit);
+}
+
+// Turns the main event loop for a while. Only where nothing observable marks
+// the moment something would have happened (each use says why).
 inline void spinFor(std::chrono::milliseconds span)
 {
     spinUntil([] { return false; }, span);

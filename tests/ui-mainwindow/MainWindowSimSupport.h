@@ -137,16 +137,11 @@ public:
     }
     void clearOpened() const { sim_.control("/sim/live/connections/clear"); }
 
-    // Turns the event loop until exactly `channels` stream. Asks every
-    // 100 ms: each question is a connection of its own.
+    // Turns the event loop until exactly `channels` stream.
     bool waitForOpen(const std::vector<int> &channels) const
     {
-        for (int round = 0; round < 200; ++round) {
-            if (openChannels() == channels)
-                return true;
-            spinFor(std::chrono::milliseconds(100));
-        }
-        return false;
+        return spinUntilAsking([&] { return openChannels() == channels; }, std::chrono::seconds(20),
+                               std::chrono::milliseconds(100));
     }
 
 private:

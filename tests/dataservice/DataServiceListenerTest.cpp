@@ -51,7 +51,7 @@ TEST_F(DataServiceTest, ReportsReachRegisteredListenersByName)
     ASSERT_TRUE(gone.expired());
 
     ASSERT_TRUE(spinUntil([&] { return mListener->calls().size() >= 4; }));
-    spinFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     EXPECT_EQ(mListener->calls(), QStringList({"notifyChannelStatusChanged 1", "notifyIsSettingAbleChanged",
                                                "notifyChannelInformationChanged 2", "notifyNVRInformationChanged"}));
     EXPECT_TRUE(mListener->allOnMainThread());

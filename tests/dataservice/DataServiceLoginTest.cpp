@@ -218,7 +218,7 @@ TEST_F(DataServiceTest, FailedPermissionQueryStartsNoLongPoll)
     sim.addFault({{"path", "/cgi-bin/param.cgi"}, {"body", "garbage"}});
     ASSERT_TRUE(login(newServer(sim.httpPort())));
     ASSERT_TRUE(waitQuiet());
-    spinFor(std::chrono::milliseconds(300));
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     const QStringList log = requests(sim);
     EXPECT_EQ(countStartingWith(log, QStringLiteral("param.cgi?action=list&group=User.Authentication")), 1);
     EXPECT_EQ(log.count(QStringLiteral("notify.cgi")), 0);
@@ -237,7 +237,7 @@ TEST_F(DataServiceTest, LogoutWhileOperationsAreQueuedStopsTheChain)
     EXPECT_TRUE(service().logoutAndUnregister(mListener));
     const QStringList heardBeforeLogout = mListener->calls();
     ASSERT_TRUE(waitQuiet());
-    spinFor(std::chrono::milliseconds(500));
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
 
     const QStringList log = requests(sim);
     for (const QString &followUp : QStringList{"kstatusex.cgi", "k_status.cgi", "get_pb_auth.cgi", "getmultistreaminfo.cgi",
@@ -263,7 +263,7 @@ TEST_F(DataServiceTest, ReloginAfterLogoutGetsExactlyOneLongPoll)
     ASSERT_TRUE(login(newServer(sim.httpPort())));
     ASSERT_TRUE(waitForRequests(sim, [](const QStringList &log) { return log.count(QStringLiteral("notify.cgi")) == 2; }));
     ASSERT_TRUE(waitQuiet());
-    spinFor(std::chrono::milliseconds(500));
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     EXPECT_EQ(openPolls(sim), 1);
     EXPECT_EQ(requests(sim).count(QStringLiteral("notify.cgi")), 2);
 }

@@ -79,7 +79,10 @@ TEST_F(LoggedInTest, MomentaryPtzMoveIsStoppedASecondLaterUnlessLoggedOut)
         service().requestPtzControl(mServer, 0, 23, -1, -1);
         if (logout) {
             service().logoutAndUnregister(nullptr);
-            spinFor(std::chrono::milliseconds(800));
+            // Past the stop's time; a stop sent then has reached the server
+            // once no operation is left.
+            ASSERT_TRUE(spinUntilTimersDue(std::chrono::milliseconds(400)));
+            ASSERT_TRUE(waitQuiet());
             const QStringList log = requests(mSim);
             EXPECT_EQ(countStartingWith(log, QStringLiteral("ptz.cgi?ch=0&command=24")), 0);
         } else {

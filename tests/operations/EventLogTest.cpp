@@ -230,13 +230,13 @@ TEST_F(LogQueryTest, WindowsFollowTheLastQueryTime)
     auto first = run();
     const qint64 sent = first->cgiParams().mid(4).toLongLong();
     EXPECT_TRUE(first->cgiParams().startsWith(QStringLiteral("sec=")));
-    EXPECT_LE(std::abs(sent - expected), 1);
+    // Rounded up, from a little later.
+    EXPECT_GE(sent, expected);
+    EXPECT_LE(sent, expected + 2);
     EXPECT_TRUE(stub.lastRequestHead().startsWith("GET /cgi-bin/nvrlog_xml.cgi?sec="));
     EXPECT_EQ(delegate.logBatches().size(), 1U);
 
-    // Less than a second later: nothing is sent and the window is kept. The
-    // first window ended on a whole second, up to one second ago, so the
-    // second query starts from a window that ends now.
+    // Less than a second later: nothing is sent and the window is kept.
     server->setMLastQueryLogTime(QDateTime::currentDateTimeUtc());
     const QDateTime last = server->mLastQueryLogTime();
     auto tooSoon = run();
@@ -244,14 +244,22 @@ TEST_F(LogQueryTest, WindowsFollowTheLastQueryTime)
     EXPECT_EQ(stub.accepted(), 1);
     EXPECT_EQ(server->mLastQueryLogTime(), last);
 
-    // 10.7 s since the last query: ten whole seconds are asked for, and the
-    // cut-off fraction stays in the next window.
-    const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-10700);
-    server->setMLastQueryLogTime(before);
-    auto later = run();
-    EXPECT_EQ(later->cgiParams(), QStringLiteral("sec=10"));
-    EXPECT_EQ(server->mLastQueryLogTime(), before.addSecs(10));
-    EXPECT_EQ(delegate.logBatches().size(), 2U);
+    // The server counts back from its own now: the whole seconds asked for
+    // reach back over all the time since the last query, and the next window
+    // starts at this query.
+    const struct {
+        qint64 sinceMs;
+        const char *params;
+    } cases[] = {{10200, "sec=11"}, {1200, "sec=2"}, {5100, "sec=6"}};
+    for (const auto &c : cases) {
+        const QDateTime start = QDateTime::currentDateTimeUtc();
+        server->setMLastQueryLogTime(start.addMSecs(-c.sinceMs));
+        auto later = run();
+        EXPECT_EQ(later->cgiParams(), QLatin1String(c.params)) << c.sinceMs;
+        EXPECT_GE(server->mLastQueryLogTime(), start) << c.sinceMs;
+        EXPECT_LE(server->mLastQueryLogTime(), QDateTime::currentDateTimeUtc()) << c.sinceMs;
+    }
+    EXPECT_EQ(delegate.logBatches().size(), 4U);
 }
 
 TEST_F(LogQueryTest, NewerServersUseTheirOwnPath)

@@ -200,4 +200,19 @@ TEST_F(OperationsSimTest, EventLogOfTheLastWindow)
     ASSERT_EQ(requestsTo("watchpost/apis/orvo_nvrlog_xml.cgi").size(), 1U);
 }
 
+// The server answers the events of the last whole seconds before its own
+// now: an event just after the last query, asked for 1.2 s later, is still
+// in the window.
+TEST_F(OperationsSimTest, AnEventJustAfterTheLastQueryComesWithTheNext)
+{
+    server->setMLastQueryLogTime(QDateTime::currentDateTimeUtc());
+    sim.control("/sim/events", {{"event_id", 3}, {"camera", 2}, {"msg", "Just after the last query"}});
+    ASSERT_TRUE(wp::test::spinUntilTimersDue(1200ms));
+    run(std::make_shared<KLGetLogOperation>(server));
+    const auto batches = delegate.logBatches();
+    ASSERT_EQ(batches.size(), 1U);
+    ASSERT_EQ(batches[0].size(), 1);
+    EXPECT_EQ(batches[0][0]->message(), QStringLiteral("Just after the last query"));
+}
+
 } // namespace

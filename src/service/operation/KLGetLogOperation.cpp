@@ -63,11 +63,12 @@ void KLGetLogOperation::start()
         cancel();
         return;
     }
-    const qint64 seconds = windowMs / 1000;
+    // The server counts the window back from its own now: whole seconds
+    // rounded up reach back over all the time since the last query. Up to a
+    // second is asked for twice; the store merges the records it has.
+    const qint64 seconds = (windowMs + 999) / 1000;
     setCgiParams(QStringLiteral("sec=%1").arg(qint32(seconds)));
-    // The next window starts where the whole seconds asked for end, so the
-    // fraction cut off here is asked for next time.
-    mQueryLogTime = since.addSecs(seconds);
+    mQueryLogTime = now;
     server->setMLastQueryLogTime(mQueryLogTime);
 
     const QString command = server->isOrvo() ? QStringLiteral("watchpost/apis/orvo_nvrlog_xml.cgi?")

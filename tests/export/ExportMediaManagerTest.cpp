@@ -134,6 +134,15 @@ protected:
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << folderFiles().join(", ").toStdString();
     }
+    // The writer's worker has ended and what it told the main thread has
+    // run. Nothing marks the arrival of the session's close answer at the
+    // client (the server has closed the session before it answers), so that
+    // gets a moment first.
+    static bool exportSettled()
+    {
+        wp::test::spinFor(100ms);
+        return ExportWriterWorker::waitForAll(30s) && wp::test::spinUntilQueuedWorkRan();
+    }
     void writeOldFile() const
     {
         QFile old(target);
@@ -187,7 +196,7 @@ TEST_F(ExportMediaManagerSim, ExportsTheRangeWithEveryFrame)
     EXPECT_GE(recorder.progress.front(), 1);
     EXPECT_GE(recorder.progress.back(), 90);
     EXPECT_TRUE(wp::test::spinUntil([&] { return allSessionsClosed(sim); }, 10s));
-    wp::test::spinFor(200ms);
+    ASSERT_TRUE(exportSettled());
     EXPECT_EQ(recorder.finished, 1) << "told once, also after the session's close completed";
 
     const wp::test::MovieSummary movie = wp::test::readMovie(target);
@@ -246,7 +255,7 @@ TEST_F(ExportMediaManagerSim, BrokenStreamReportsFourAndKeepsThePreviousFile)
     manager.prepareManager();
     ASSERT_TRUE(wp::test::spinUntil([&] { return recorder.has(4); }, 60s)) << recorder.events.join(", ").toStdString();
     EXPECT_TRUE(wp::test::spinUntil([&] { return allSessionsClosed(sim); }, 10s));
-    wp::test::spinFor(300ms);
+    ASSERT_TRUE(exportSettled());
     EXPECT_EQ(recorder.finished, 0) << "a broken-off export is never reported as finished";
     EXPECT_EQ(targetBytes(), "previous export");
     EXPECT_TRUE(onlyTheTargetRemains());
@@ -284,7 +293,7 @@ TEST_F(ExportMediaManagerSim, AReplyEndedBeforeTheRangeIsNoFinishedExportUnlessT
         ASSERT_TRUE(wp::test::spinUntil([&] { return calls.finished > 0 || calls.has(4); }, 60s))
             << calls.events.join(", ").toStdString();
         EXPECT_TRUE(wp::test::spinUntil([&] { return allSessionsClosed(sim); }, 10s));
-        wp::test::spinFor(200ms);
+        ASSERT_TRUE(exportSettled());
         if (c.finishes) {
             EXPECT_EQ(calls.finished, 1);
             EXPECT_FALSE(calls.has(4));
@@ -311,7 +320,7 @@ TEST_F(ExportMediaManagerSim, CancelLeavesNoFileAndStopKeepsWhatWasWritten)
         manager.prepareManager();
         ASSERT_TRUE(wp::test::spinUntil([&] { return recorder.progress.size() >= 20; }, 60s));
         EXPECT_TRUE(wp::test::spinUntil([&] { return allSessionsClosed(sim); }, 10s));
-        wp::test::spinFor(200ms);
+        ASSERT_TRUE(exportSettled());
         EXPECT_EQ(recorder.progress.back(), 20);
     }
     EXPECT_EQ(recorder.finished, 0);
@@ -346,7 +355,7 @@ TEST_F(ExportMediaManagerSim, OpenFailureReportsFourAndNothingElse)
     manager.setDelegate(&recorder);
     manager.prepareManager();
     ASSERT_TRUE(wp::test::spinUntil([&] { return recorder.has(4); }, 30s));
-    wp::test::spinFor(200ms);
+    ASSERT_TRUE(exportSettled());
     EXPECT_EQ(recorder.events, QStringList{"report 4"});
     EXPECT_EQ(targetBytes(), "previous export");
     const auto log = sim.controlGet("/sim/playback/log");

@@ -168,7 +168,8 @@ TEST_F(ExportMediaWriter, WritesH264AndAacTimedFromTheFirstPicture)
     // Once complete, a second stop changes nothing.
     const int calls = int(delegate.calls.size());
     writer.stopWriter();
-    wp::test::spinFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(ExportWriterWorker::waitForAll(std::chrono::seconds(30)));
+    ASSERT_TRUE(wp::test::spinUntilQueuedWorkRan());
     EXPECT_EQ(delegate.calls.size(), calls);
     EXPECT_TRUE(readMovie(target).opened);
 }
@@ -264,7 +265,7 @@ TEST_F(ExportMediaWriter, CancelLeavesThePreviousFileAndNoOther)
         EXPECT_LE(writer.frameCount(), 10);
     }
     ASSERT_TRUE(ExportWriterWorker::waitForAll(std::chrono::seconds(30)));
-    wp::test::spinFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(wp::test::spinUntilQueuedWorkRan());
     EXPECT_FALSE(delegate.calls.contains("stop"));
     EXPECT_TRUE(log().contains("Writer Cancel"));
     EXPECT_EQ(targetBytes(), "previous export");
@@ -292,8 +293,10 @@ TEST_F(ExportMediaWriter, FailuresReportAndKeepThePreviousFile)
         writer.appendVideoFrame(picture(160, 120, 0), pictureInfo(160, 120, kStart));
         writer.appendVideoFrame(picture(160, 120, 1), pictureInfo(160, 120, kStart + 40));
         ASSERT_TRUE(wp::test::spinUntil([&] { return !delegate.calls.isEmpty(); }));
-        wp::test::spinFor(std::chrono::milliseconds(100));
-        EXPECT_EQ(delegate.calls, QStringList{"setupFail"});
+        // The worker tells the stop once it has taken the second picture.
+        writer.stopWriter();
+        ASSERT_TRUE(delegate.waitForStop());
+        EXPECT_EQ(delegate.calls, (QStringList{"setupFail", "stop"}));
         EXPECT_EQ(writer.frameCount(), 0);
         EXPECT_FALSE(QFile::exists(missing));
     }
@@ -377,18 +380,19 @@ TEST_F(SlowEncoder, CancelWhileTheWorkerIsBusyKeepsThePreviousFile)
         cancelled = std::chrono::steady_clock::now();
         writer.cancelWriter();
         // The cancel usually comes while the worker sets the encoder up; what
-        // the worker does next neither undoes it nor reaches the delegate.
-        wp::test::spinFor(std::chrono::milliseconds(300));
+        // the worker does next, to its end, neither undoes it nor reaches the
+        // delegate.
+        const auto workLeft = std::chrono::duration<double>((kPictures - 1) * kDelay);
+        const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(
+            workLeft - (std::chrono::steady_clock::now() - cancelled));
+        EXPECT_TRUE(ExportWriterWorker::waitForAll(limit))
+            << "the worker went on with the pictures queued before the cancel";
+        ASSERT_TRUE(wp::test::spinUntilQueuedWorkRan());
         EXPECT_EQ(writer.status(), KLExportMediaWriter::Status::Cancelled);
         EXPECT_TRUE(delegate.calls.isEmpty()) << delegate.calls.join(',').toStdString();
         EXPECT_EQ(targetBytes(), "previous export");
     }
-    const auto workLeft = std::chrono::duration<double>((kPictures - 1) * kDelay);
-    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(
-        workLeft - (std::chrono::steady_clock::now() - cancelled));
-    EXPECT_TRUE(ExportWriterWorker::waitForAll(limit))
-        << "the worker went on with the pictures queued before the cancel";
-    wp::test::spinFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(wp::test::spinUntilQueuedWorkRan());
     EXPECT_TRUE(delegate.calls.isEmpty()) << delegate.calls.join(',').toStdString();
     EXPECT_EQ(targetBytes(), "previous export");
     EXPECT_TRUE(strayFiles().isEmpty()) << strayFiles().join(',').toStdString();
@@ -414,7 +418,7 @@ TEST_F(SlowEncoder, AWriterGoneMidExportNeitherWaitsNorLosesTheMovie)
         << "the owner's thread waited for the worker";
     ASSERT_TRUE(ExportWriterWorker::waitForAll(std::chrono::seconds(60)));
     // The worker completed the movie by itself and told nobody.
-    wp::test::spinFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(wp::test::spinUntilQueuedWorkRan());
     EXPECT_TRUE(delegate.calls.isEmpty()) << delegate.calls.join(',').toStdString();
     const MovieSummary movie = readMovie(target);
     ASSERT_TRUE(movie.opened);

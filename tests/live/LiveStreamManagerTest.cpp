@@ -1,6 +1,7 @@
 #include "EventLoop.h"
 #include "LiveTestSupport.h"
 #include "NvrSim.h"
+#include "decoder/DecoderWrapper.h"
 #include "records/KLNVRChannel.h"
 #include "records/KLNVRServer.h"
 #include "stream/KLLiveStreamManager.h"
@@ -121,7 +122,21 @@ TEST_F(LiveStreamManagerTest, AStreamOfGarbageIsNotReopenedInAStorm)
     addLiveFault(*sim, {{"garbage", true}});
     auto manager = makeManager(kH264);
     manager->start();
-    spinFor(5500ms);
+    const auto errorTimes = [&] {
+        std::vector<std::chrono::steady_clock::time_point> times;
+        for (const auto &record : tile.statusRecords())
+            if (record.status == Status::StreamError)
+                times.push_back(record.at);
+        return times;
+    };
+    ASSERT_TRUE(spinUntil([&] { return errorTimes().size() >= 4; }, 30s));
+    EXPECT_EQ(streamRequests(), 4);
+    // No fifth connection for the first 3 of the 4 s after the fourth error.
+    const auto quietUntil = errorTimes()[3] + 3s;
+    EXPECT_FALSE(spinUntilAsking([&] { return streamRequests() > 4; },
+                                 std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     quietUntil - std::chrono::steady_clock::now()),
+                                 100ms));
     manager->stop();
     EXPECT_EQ(streamRequests(), 4);
     EXPECT_EQ(tile.pictureCount(), 0u);
@@ -189,7 +204,9 @@ TEST_F(LiveStreamManagerTest, StopWithinTheDelayPreventsTheReconnection)
     manager->start();
     ASSERT_TRUE(spinUntil([&] { return tile.sawStatus(Status::RequestEnded); }));
     manager->stop();
-    spinFor(600ms);
+    // Past the time the withdrawn reconnection was due.
+    ASSERT_TRUE(spinUntilTimersDue(600ms));
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     EXPECT_EQ(tile.statuses(), (std::vector<int>{0, 1, 5, 0}));
     EXPECT_EQ(streamRequests(), 1);
 
@@ -206,7 +223,7 @@ TEST_F(LiveStreamManagerTest, NothingIsDeliveredAfterStopOrDestruction)
     ASSERT_TRUE(spinUntil([&] { return tile.pictureCount() >= 20; }));
     manager->stop();
     const std::size_t pictures = tile.pictureCount();
-    spinFor(300ms);
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     EXPECT_EQ(tile.pictureCount(), pictures);
     EXPECT_EQ(tile.statuses().back(), 0);
 
@@ -218,7 +235,7 @@ TEST_F(LiveStreamManagerTest, NothingIsDeliveredAfterStopOrDestruction)
     ASSERT_TRUE(spinUntil([&] { return gone.pictureCount() >= 5; }));
     second.reset();
     const std::size_t atDestruction = gone.eventCount();
-    spinFor(300ms);
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     EXPECT_EQ(gone.eventCount(), atDestruction);
 }
 
@@ -243,7 +260,10 @@ TEST_F(LiveStreamManagerTest, AudioSwitchedOffStopsWithTheNextFrame)
     manager->start();
     ASSERT_TRUE(spinUntil([&] { return tile.audioCount() >= 5; }));
     manager->EnableAudio(false);
-    spinFor(150ms); // what was decoded before the switch drains
+    // What was queued for decoding before the switch drains: more pictures
+    // come than the decoder's queue holds.
+    const std::size_t atSwitch = tile.pictureCount();
+    ASSERT_TRUE(spinUntil([&] { return tile.pictureCount() > atSwitch + DecoderWrapper::kMaxQueuedFrames; }));
     const std::size_t audio = tile.audioCount();
     const std::size_t pictures = tile.pictureCount();
     // Pictures keep coming while the audio stays silent.

@@ -122,7 +122,9 @@ TEST_F(LiveStreamRequestTest, StatusSequences)
         request->start();
         request->start(); // running: nothing more
         ASSERT_TRUE(spinUntil([&] { return statuses.statuses().size() >= c.expected.size(); }));
-        spinFor(200ms); // a status that should not come has had its chance
+        // Nothing marks the client having read on past a bad frame: a status
+        // that should not come gets a moment.
+        spinFor(200ms);
         EXPECT_EQ(statuses.statuses(), c.expected);
         request->stop();
         EXPECT_EQ(statuses.statuses().back(), 0);
@@ -168,8 +170,10 @@ TEST_F(LiveStreamRequestTest, StopAndRestartReportTheirStatusesAndNothingAfterSt
     ASSERT_TRUE(spinUntil([&] { return recorder.pictureCount() >= 2 && recorder.statuses().size() >= 7; }));
     EXPECT_EQ(recorder.statuses(), (std::vector<int>{0, 1, 2, 0, 0, 1, 2}));
     request->stop();
+    // The stop returned once no callback of the request ran any more; what
+    // it had queued for the main thread runs now.
     const std::size_t afterStop = recorder.eventCount();
-    spinFor(300ms);
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     EXPECT_EQ(recorder.eventCount(), afterStop);
     EXPECT_EQ(recorder.statuses().back(), 0);
 
@@ -279,7 +283,7 @@ TEST_F(LiveStreamRequestTest, NothingIsReportedAfterStopOrDestruction)
             request->stop();
         const std::size_t atStop = flood.eventCount();
         EXPECT_EQ(flood.statuses().back(), 0);
-        spinFor(300ms);
+        ASSERT_TRUE(spinUntilQueuedWorkRan());
         EXPECT_EQ(flood.eventCount(), atStop);
     }
 }

@@ -9,8 +9,10 @@
 
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -76,6 +78,14 @@ void push(DecoderWrapper &wrapper, const QByteArray &frame)
     wrapper.PushFrame(frame.constData(), std::size_t(frame.size()));
 }
 
+// Turns the event loop until every frame pushed so far has been decoded and reported.
+bool waitUntilDecoded(DecoderWrapper &wrapper)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    wrapper.whenQueueEmpty([done] { *done = true; });
+    return wp::test::spinUntil([done] { return done->load(); });
+}
+
 QByteArray videoFrame(const wp::test::EncodedPicture &p, std::uint32_t width = kWidth,
                       std::uint32_t height = kHeight, const char *tag = "K264")
 {
@@ -102,7 +112,7 @@ TEST(DecoderWrapper, PicturesStartAtTheFirstKeyFrameAndCarryTheirImageInfo)
     for (const auto &p : stream)
         push(wrapper, videoFrame(p));
     ASSERT_TRUE(recorder.waitForPictures(8));
-    wp::test::spinFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(waitUntilDecoded(wrapper));
     wrapper.stopThread();
     ASSERT_EQ(recorder.pictures.size(), 8u);
 
@@ -134,7 +144,7 @@ TEST(DecoderWrapper, SizeChangeMidStreamKeepsPicturesComing)
     for (const auto &p : large)
         push(wrapper, videoFrame(p, 2 * kWidth, 2 * kHeight));
     ASSERT_TRUE(recorder.waitForPictures(10));
-    wp::test::spinFor(std::chrono::milliseconds(200));
+    ASSERT_TRUE(waitUntilDecoded(wrapper));
     wrapper.stopThread();
     std::size_t largeCount = 0;
     for (const QImage &p : recorder.pictures)
@@ -167,7 +177,7 @@ TEST(DecoderWrapper, FullQueueDropsVideoUpToTheNextKeyFrameAndAudioAlone)
     push(wrapper, videoFrame(stream[3]));  // not a key frame: still skipped
     push(wrapper, videoFrame(stream[30])); // the key frame ends the skipping
     ASSERT_TRUE(recorder.waitForPictures(3));
-    wp::test::spinFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(waitUntilDecoded(wrapper));
     wrapper.stopThread();
     EXPECT_EQ(recorder.pictures.size(), 3u);
     ASSERT_EQ(recorder.audio.size(), 22u);
@@ -185,6 +195,8 @@ TEST(DecoderWrapper, NothingIsDecodedAfterStopThread)
     for (const auto &p : stream)
         push(wrapper, videoFrame(p));
     push(wrapper, pcmFrame(1));
+    // No decoding thread is left to mark an end: the frames pushed after the
+    // stop get a moment.
     wp::test::spinFor(std::chrono::milliseconds(100));
     EXPECT_EQ(recorder.pictures.size(), 1u);
     EXPECT_TRUE(recorder.audio.empty());
@@ -212,7 +224,7 @@ TEST(DecoderWrapper, VideoContainerIsDecodedAsItsInnerCodec)
         push(wrapper, makeFrame({.tag = "KV6K", .flags = p.key ? 1u : 0u, .width = kWidth, .height = kHeight},
                                 wrap(p.data, "mp4v", 0)));
     ASSERT_TRUE(recorder.waitForPictures(2));
-    wp::test::spinFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(waitUntilDecoded(wrapper));
     wrapper.stopThread();
     EXPECT_EQ(recorder.pictures.size(), 2u);
     EXPECT_EQ(recorder.imageInfos.front().codec, 0x20000);
@@ -268,13 +280,14 @@ TEST(DecoderWrapper, MalformedFramesNeverCrashAndAValidStreamStillDecodesAfterTh
             push(wrapper, frame);
         }
         ::testing::internal::CaptureStderr();
-        wp::test::spinFor(std::chrono::milliseconds(200));
+        const bool settled = waitUntilDecoded(wrapper);
         const std::size_t before = recorder.pictureCount();
         for (const auto &p : valid)
             push(wrapper, videoFrame(p));
         const bool decoded = recorder.waitForPictures(before + valid.size());
         wrapper.stopThread();
         ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(settled);
         ASSERT_TRUE(decoded);
         const QImage last = recorder.pictures.back();
         EXPECT_EQ(last.size(), QSize(kWidth, kHeight));

@@ -200,8 +200,10 @@ TEST_F(PlaybackRequestOperationTest, GetFeedsTheSessionsMediaToItsParser)
     EXPECT_EQ(reports->header.load(), 0);
     get->stopDataParser();
     EXPECT_TRUE(spinUntil([&] { return queue.operationCount() == 0; }));
+    // The reply and the decoding thread have ended; what they queued for
+    // the main thread runs now.
     const int seen = reports->pictures.load();
-    spinFor(std::chrono::milliseconds(300));
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     EXPECT_EQ(reports->pictures.load(), seen);
 
     // A server status in the header, then text: the parser's error, as 257 with the status.
@@ -237,7 +239,7 @@ TEST(PlaybackRequestOperationStall, CancellingARunningCommandEndsItWithoutAnActi
 
     queue.cancelAllOperations();
     EXPECT_TRUE(spinUntil([&] { return queue.operationCount() == 0; }));
-    spinFor(std::chrono::milliseconds(200));
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     EXPECT_FALSE(outcome->done());
     EXPECT_TRUE(operation->isFinished());
 }

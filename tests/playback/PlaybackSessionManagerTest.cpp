@@ -249,9 +249,11 @@ TEST_F(SessionManagerTest, PauseDropsTheStreamKeepsTheSessionAliveAndPlayStartsA
     EXPECT_EQ(count("get"), 2);
     EXPECT_FALSE(recorder.offMainThread);
 
-    // While playing, the timer sends nothing.
+    // While playing, the timer sends nothing: three of its intervals pass,
+    // and whatever they queued has been sent.
     const int lives = count("live");
-    spinFor(std::chrono::milliseconds(600));
+    ASSERT_TRUE(spinUntilTimersDue(std::chrono::milliseconds(650)));
+    ASSERT_TRUE(spinUntil([&] { return manager->getRequestQueue().operationCount() == 0; }));
     EXPECT_EQ(count("live"), lives);
 }
 
@@ -269,7 +271,8 @@ TEST_F(SessionManagerTest, SpeedFromPauseDropsTheWaitingCommandsAndSendsItsSpeed
     EXPECT_EQ(&queue, &manager->getRequestQueue());
     EXPECT_FALSE(manager->isKeepingAlive());
     ASSERT_TRUE(spinUntil([&] { return count("speed") == 1; }));
-    spinFor(std::chrono::milliseconds(300));
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
+    ASSERT_TRUE(spinUntil([&] { return queue.operationCount() == 0; }));
     const nlohmann::json log = sessionLog(sim, manager->getSessionID());
     EXPECT_EQ(log.back().at("cmd"), "speed");
     EXPECT_EQ(log.back().at("args").at("speed"), "16");
@@ -376,7 +379,8 @@ TEST_F(SessionManagerTest, RepeatedStreamErrorsAreSpacedOut)
     ASSERT_TRUE(waitFor("open"));
     manager->play();
     ASSERT_TRUE(spinUntil([&] { return count("get") >= 3; }));
-    spinFor(std::chrono::milliseconds(1500));
+    // Every restart due within the next 1.5 s has been made.
+    ASSERT_TRUE(spinUntilTimersDue(std::chrono::milliseconds(1500)));
     // Restarts at once, then after 0.2 s, then every 0.4 s.
     EXPECT_LE(count("get"), 10);
 }
@@ -493,7 +497,9 @@ TEST_F(SessionManagerTest, NothingReachesAnOwnerAfterTheManagerIsGone)
     manager.reset();
     const QStringList events = recorder.events;
     const std::size_t pictures = recorder.pictures.size();
-    spinFor(std::chrono::milliseconds(800));
+    // The manager took its command queue and stream along; what they had
+    // queued for the main thread runs now.
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     EXPECT_EQ(recorder.events, events);
     EXPECT_EQ(recorder.pictures.size(), pictures);
     EXPECT_EQ(commandWords(sim, session), (QStringList{"open", "play", "get"}));
@@ -528,7 +534,7 @@ TEST(SessionManagerOwnerTest, AnOwnerMayDropTheManagerFromItsOwnHandler)
     session();
     window.held->stopAndClose();
     EXPECT_TRUE(spinUntil([&] { return !window.held; }, std::chrono::seconds(30)));
-    spinFor(std::chrono::milliseconds(300));
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     EXPECT_TRUE(window.pictures.empty());
 }
 

@@ -123,13 +123,16 @@ TEST(KLNVREncodedKPlayStreamParser, ErrorsAndRecovery)
     KLNVREncodedKPlayStreamParser parser(&recorder);
     const QByteArray broken = "x\n0\n" + tooLong.left(100);
     parser.feed(broken.constData(), std::size_t(broken.size()));
-    const QByteArray good = jpegFrame(kSeekTimeMs);
-    parser.feed(good.constData(), std::size_t(good.size()));
-    spinFor(100ms);
-    EXPECT_EQ(recorder.pictureCount(), 0u);
+    const QByteArray ignored = jpegFrame(kSeekTimeMs);
+    parser.feed(ignored.constData(), std::size_t(ignored.size()));
     parser.resetCurrentFrame();
+    const QByteArray good = jpegFrame(kSeekTimeMs + 40);
     parser.feed(good.constData(), std::size_t(good.size()));
-    EXPECT_TRUE(spinUntil([&] { return recorder.pictureCount() == 1; }));
+    // Pictures are decoded in order: the first one in is the frame fed after the reset.
+    ASSERT_TRUE(spinUntil([&] { return recorder.pictureCount() >= 1; }));
+    std::lock_guard g(recorder.mLock);
+    ASSERT_EQ(recorder.pictures.size(), 1u);
+    EXPECT_EQ(recorder.pictures[0].llTime, kSeekTimeMs + 40);
 }
 
 TEST(KLNVREncodedKPlayStreamParser, NothingReachesTheDelegateAfterDestruction)
@@ -145,6 +148,8 @@ TEST(KLNVREncodedKPlayStreamParser, NothingReachesTheDelegateAfterDestruction)
         }
     } // destroyed with frames still queued for decoding
     const std::size_t atDestruction = recorder.pictureCount();
+    // No decoding thread is left to mark an end: what might outlive the
+    // parser gets a moment.
     spinFor(200ms);
     EXPECT_EQ(recorder.pictureCount(), atDestruction);
 }

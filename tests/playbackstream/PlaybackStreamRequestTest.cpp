@@ -116,6 +116,8 @@ TEST(KLGetPlaybackStreamRequest, ServerRefusalAndBadFramesReportStatus4)
         LogCapture log;
         auto run = startRun(stub);
         ASSERT_TRUE(spinUntil([&] { return run->recorder.statuses().size() >= 3; }));
+        // Nothing marks the client having read the rest of a reply held
+        // open: a status that should not come gets a moment.
         spinFor(100ms);
         EXPECT_EQ(run->recorder.statuses(), (std::vector<int>{1, 2, 4}));
         EXPECT_EQ(log.count(QStringLiteral("[KLGetPlaybackStreamRequest] ERROR Status >>> 4")), 1);
@@ -129,7 +131,8 @@ TEST(KLGetPlaybackStreamRequest, ServerRefusalAndBadFramesReportStatus4)
     // Text after a status of 0 is dropped without a report.
     PlaybackStreamStub quiet({{"x\n0\n\nno media\n"}, true});
     auto run = startRun(quiet);
-    spinFor(300ms);
+    ASSERT_TRUE(spinUntil([&] { return run->recorder.statuses().size() >= 2; }));
+    spinFor(100ms); // as above: nothing marks the end of what was sent
     EXPECT_EQ(run->recorder.statuses(), (std::vector<int>{1, 2}));
 }
 
@@ -196,7 +199,9 @@ TEST(KLGetPlaybackStreamRequest, NothingIsReportedAfterStopOrDestruction)
     destroyed->request.reset();
     const std::size_t afterStop = stopped->recorder.eventCount();
     const std::size_t afterDestruction = destroyed->recorder.eventCount();
-    spinFor(300ms);
+    // Both returned once no callback of theirs ran; what they had queued for
+    // the main thread runs now.
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     EXPECT_EQ(stopped->recorder.eventCount(), afterStop);
     EXPECT_EQ(destroyed->recorder.eventCount(), afterDestruction);
     EXPECT_EQ(stopped->recorder.statuses().back(), 0);

@@ -88,8 +88,12 @@ TEST_F(InstantPlaybackTest, SliderReleasesSeekOverTheLastTwentyMinutes)
         slider()->setSliderDown(true);
         slider()->setSliderPosition(release.position);
         if (!checkedHold) {
-            // Pictures keep coming while the knob is held; it stays where it is.
-            spinFor(1500ms);
+            // Pictures keep coming while the knob is held (the time label
+            // moves on twice); it stays where it is.
+            for (int change = 0; change < 2; ++change) {
+                const QString shown = text("currDateTime");
+                ASSERT_TRUE(waitFor([&] { return text("currDateTime") != shown; }));
+            }
             EXPECT_EQ(slider()->sliderPosition(), release.position);
             checkedHold = true;
         }
@@ -146,7 +150,7 @@ TEST_F(InstantPlaybackTest, ClosingWhileTheOpenIsPendingClosesTheSessionOnceItAn
     ASSERT_TRUE(waitFor([&] { return sessions().size() == 1; })) << "the server opened it, the answer waits";
     window.window()->close();
     EXPECT_FALSE(window.window()->isVisible());
-    spinFor(300ms);
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     EXPECT_TRUE(recorder.reports.empty()) << "a session is still open on the server";
     EXPECT_FALSE(controller.isNull());
 

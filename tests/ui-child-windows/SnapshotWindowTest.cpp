@@ -167,7 +167,7 @@ TEST_F(SnapshotWindowTest, SaveAsKeepsTheWindowOpen)
         if (button->text() == "Save As")
             button->click();
     EXPECT_TRUE(QFile::exists(folder.path() + "/first.jpg"));
-    spinFor(std::chrono::milliseconds(50));
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     EXPECT_TRUE(controller->window()->isVisible());
     EXPECT_TRUE(recorder.reports.empty());
     delete controller;

@@ -12,10 +12,9 @@
 
 #include <thread>
 
-using wp::test::spinFor;
 using wp::test::spinUntil;
+using wp::test::spinUntilQueuedWorkRan;
 using wp::ui::ServiceBridge;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -121,7 +120,7 @@ TEST(ServiceBridge, ACallForAWindowThatIsGoneIsDropped)
                      [&](qint32, qint32, QList<std::shared_ptr<KLLogEvent>>) { ++heard; });
     std::thread([&] { bridge->notifyLogEventUpdate(1, 0, {}); }).join();
     delete receiver;
-    spinFor(50ms);
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     EXPECT_EQ(heard, 0);
 
     // The bridge itself goes (the window let it go, the service no longer holds it).
@@ -130,7 +129,7 @@ TEST(ServiceBridge, ACallForAWindowThatIsGoneIsDropped)
                      [&](qint32, qint32, QList<std::shared_ptr<KLLogEvent>>) { ++heard; });
     std::thread([&] { gone->notifyLogEventUpdate(1, 0, {}); }).join();
     gone.reset();
-    spinFor(50ms);
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     EXPECT_EQ(heard, 0);
 }
 

@@ -206,20 +206,22 @@ TEST(StartUp, TheProgramEndsOnlyWhenNoWindowIsLeftVisible)
     login.show();
 
     // Login success: the login window closes before the main window shows.
+    // The rule looks once the events of the moment have run, on a zero
+    // timer; one started after it fires after it.
     login.close();
     mainWindow.show();
-    wp::test::spinFor(50ms);
+    ASSERT_TRUE(wp::test::spinUntilTimersDue(0ms));
     EXPECT_EQ(quits, 0);
 
     // Logout: the main window closes, a new login window opens.
     mainWindow.close();
     login.show();
-    wp::test::spinFor(50ms);
+    ASSERT_TRUE(wp::test::spinUntilTimersDue(0ms));
     EXPECT_EQ(quits, 0);
 
     login.close();
     ASSERT_TRUE(wp::test::spinUntil([&] { return quits > 0; }, 2s));
-    wp::test::spinFor(50ms);
+    ASSERT_TRUE(wp::test::spinUntilTimersDue(0ms));
     EXPECT_EQ(quits, 1);
     QGuiApplication::setQuitOnLastWindowClosed(true);
 }

@@ -57,6 +57,21 @@ TEST(DesktopLoginKeyring, KeepsOneEntryInTheSessionKeyringOrSaysThereIsNone)
     EXPECT_EQ(nothing, QString());
 }
 
+// The desktop keyring, counting the reads it has answered.
+class AnsweringKeyring : public DesktopLoginKeyring {
+public:
+    using DesktopLoginKeyring::DesktopLoginKeyring;
+    void readPassword(ReadHandler done) override
+    {
+        DesktopLoginKeyring::readPassword(
+            [answers = answers, done = std::move(done)](ReadResult result, const QString &password) {
+                done(result, password);
+                ++*answers;
+            });
+    }
+    const std::shared_ptr<int> answers = std::make_shared<int>(0);
+};
+
 class LoginWindowKeyringTest : public LoginWindowTest {
 protected:
     void SetUp() override
@@ -78,7 +93,7 @@ TEST_F(LoginWindowKeyringTest, RememberedPasswordLivesOnlyInTheDesktopKeyring)
 {
     NvrSim sim;
     writeFirstLaunchSettings();
-    auto keyring = std::make_shared<DesktopLoginKeyring>(kService);
+    auto keyring = std::make_shared<AnsweringKeyring>(kService);
     keyring->deletePassword();
     openWindow(keyring);
     fill(QStringLiteral("127.0.0.1"), QString::number(sim.httpPort()), QStringLiteral("admin"),
@@ -92,11 +107,12 @@ TEST_F(LoginWindowKeyringTest, RememberedPasswordLivesOnlyInTheDesktopKeyring)
 
     // The next login window (as after a logout) has the user name either
     // way, and the password only from a keyring.
+    const int answersBefore = *keyring->answers;
     openWindow(keyring);
     if (sessionKeyring()) {
         EXPECT_TRUE(spinUntil([&] { return field("password_tf")->text() == "admin-pass"; }));
     } else {
-        spinFor(std::chrono::milliseconds(300));
+        ASSERT_TRUE(spinUntil([&] { return *keyring->answers > answersBefore; }));
         EXPECT_EQ(field("password_tf")->text(), QString());
         field("password_tf")->setText(QStringLiteral("admin-pass"));
     }

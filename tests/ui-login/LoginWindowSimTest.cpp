@@ -119,7 +119,7 @@ TEST_F(LoginWindowTest, LoginPressedAgainWhileOneIsPendingStartsNothing)
     click("login_btn");
     // The action itself refuses too, however it is reached.
     window->loginServerClicked();
-    spinFor(std::chrono::milliseconds(200));
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     EXPECT_FALSE(failureSheet()->isVisible());
 
     ASSERT_TRUE(waitForMainWindow());

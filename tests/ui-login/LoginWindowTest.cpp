@@ -81,7 +81,8 @@ TEST_F(LoginWindowTest, SwitchesFlipFromPictureOrCaptionAndSaveNothingBeforeALog
     EXPECT_FALSE(window->bRememberAdmin());
     EXPECT_FALSE(button("rememberAdmin_sqb")->isChecked());
 
-    spinFor(std::chrono::milliseconds(50));
+    // A settings change reaches the file with an event of its own.
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     EXPECT_EQ(settingsFileBytes(), before);
 }
 

@@ -7,22 +7,22 @@
 #include "widgets/KLCustomizedButton.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QTimeZone>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <thread>
 
 using namespace std::chrono_literals;
 using namespace wp::ui;
 using wp::test::logEvent;
 using wp::test::serverWithChannels;
-using wp::test::spinFor;
 using wp::test::spinUntil;
 using wp::test::WindowFixture;
 
@@ -191,20 +191,32 @@ TEST(MainWindowCallbacks, EachAlertTimerResetsTheNotifyButton)
 {
     WindowFixture w(serverWithChannels(1));
     w->setNotifyShowDuration(1000ms);
-    QElapsedTimer clock;
-    clock.start();
-    w->notifyLogEventUpdate(1, 0, {logEvent("1", 1, "first", utc(8, 0, 0))});
-    spinFor(500ms);
-    w->notifyLogEventUpdate(1, 0, {logEvent("2", 1, "second", utc(8, 0, 1))});
     KLCustomizedButton *button = w->notifyBtn();
-    EXPECT_EQ(button->buttonState(), 2);
-
+    w->notifyLogEventUpdate(1, 0, {logEvent("1", 1, "first", utc(8, 0, 0))});
+    // Timers fire in the order they fall due, however slow the machine: the
+    // second alert comes half-way through the first one's time (its own
+    // timer falls due at 1.5 s), the look at 0.95 s comes before the first
+    // alert's end and the one at 1.25 s between the two ends.
+    std::optional<qint64> beforeSecond, afterSecond, beforeFirstEnd, between;
+    QObject timers; // ends them with the test
+    QTimer::singleShot(500ms, Qt::PreciseTimer, &timers, [&] {
+        beforeSecond = button->buttonState();
+        w->notifyLogEventUpdate(1, 0, {logEvent("2", 1, "second", utc(8, 0, 1))});
+        afterSecond = button->buttonState();
+    });
+    QTimer::singleShot(950ms, Qt::PreciseTimer, &timers, [&] { beforeFirstEnd = button->buttonState(); });
+    QTimer::singleShot(1250ms, Qt::PreciseTimer, &timers, [&] {
+        between = button->buttonState();
+        button->changeButtonStateTo(2);
+    });
+    ASSERT_TRUE(spinUntil([&] { return between.has_value(); }));
+    EXPECT_EQ(beforeSecond, 2) << "the first alert's time is not over";
+    EXPECT_EQ(afterSecond, 2);
+    EXPECT_EQ(beforeFirstEnd, 2);
     // The first alert's timer already gives the normal picture back...
-    ASSERT_TRUE(spinUntil([&] { return button->buttonState() == 0; }, 3s));
-    EXPECT_GE(clock.elapsed(), 1000);
+    EXPECT_EQ(between, 0);
     EXPECT_FALSE(button->isHidden()) << "the button stays visible";
     // ...and the second one does so again later.
-    button->changeButtonStateTo(2);
     EXPECT_TRUE(spinUntil([&] { return button->buttonState() == 0; }, 3s));
 }
 
@@ -222,7 +234,7 @@ TEST(MainWindowCallbacks, OffMainDeliveriesActInTheMainLoopAndNeverAfterTheWindo
     const auto alert = w.alert;
     w.controller.reset();
     std::thread([&] { bridge->notifyLogEventUpdate(1, 0, {logEvent("8", 1, "too late", utc(8, 0, 1))}); }).join();
-    spinFor(100ms);
+    ASSERT_TRUE(wp::test::spinUntilQueuedWorkRan());
     EXPECT_EQ(alert->plays, 1);
 }
 

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-using namespace std::chrono_literals;
 using wp::test::serverWithChannels;
 using wp::test::spinUntil;
 using wp::test::WindowFixture;
@@ -73,7 +72,9 @@ TEST(MainWindowChildWindows, MainWindowGoingFirstTakesItsChildWindowsAlong)
     w->popupSnapshotWindow(picture);
     w->popupPlaybackWindow(server, server->channelAt(0));
     w.controller.reset();
-    wp::test::spinFor(200ms);
+    EXPECT_TRUE(wp::test::spinUntil([] {
+        return !visibleWindowTitled(QStringLiteral("Snapshot")) && !visibleWindowTitled(QStringLiteral("Cam 1"));
+    }));
     EXPECT_EQ(visibleWindowTitled(QStringLiteral("Snapshot")), nullptr);
     EXPECT_EQ(visibleWindowTitled(QStringLiteral("Cam 1")), nullptr);
 }

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QSlider>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -34,19 +36,6 @@ void save(QWidget *window, const char *name)
     EXPECT_TRUE(window->grab().save(QStringLiteral(WP_SCREENSHOT_DIR "/%1.png").arg(QLatin1String(name))));
 }
 
-// Every tile of the shown page that may stream has a picture.
-bool picturesShown(const KLMainWindowController &c)
-{
-    for (qint64 ch = 0; c.tileOfChannel(ch); ++ch) {
-        const KLVideoViewController *tile = c.tileOfChannel(ch);
-        const auto channel = tile->mainChannel();
-        if (!tile->view()->isHidden() && channel && channel->isSettingAble() && channel->mMonitorPermission() &&
-            !tile->getFrame())
-            return false;
-    }
-    return true;
-}
-
 QWidget *visibleWindowTitled(const QString &title)
 {
     for (QWidget *window : QApplication::topLevelWidgets())
@@ -67,56 +56,72 @@ TEST(MainWindowScreenshot, LiveGridInThreeLayoutsFullScreenAndTheEventLog)
     QWidget *window = w->window();
 
     ASSERT_TRUE(spinUntil([&] { return picturesShown(*w); }, 30s));
-    spinFor(300ms);
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     save(window, "main-window-layout-1");
 
     w->switchToLayout(4);
     ASSERT_TRUE(spinUntil([&] { return picturesShown(*w); }, 30s));
-    spinFor(300ms);
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     save(window, "main-window-layout-4");
 
     w->switchToLayout(16);
     ASSERT_TRUE(spinUntil([&] { return picturesShown(*w); }, 30s));
+    int sent = 0;
     for (const auto &[camera, message] : std::vector<std::pair<int, std::string>>{
              {1, "Motion detected"}, {6, "Motion detected"}, {3, "Alarm input 1 triggered"},
              {0, "Disk space is almost full"}, {10, "Video loss"}}) {
+        // The client asks for events at most once a second, and only when
+        // the server announces one: each event comes a second after the
+        // client's last query.
+        ASSERT_TRUE(spinUntil([&] {
+            const QDateTime last = login.server->mLastQueryLogTime();
+            return !last.isValid() || last.msecsTo(QDateTime::currentDateTimeUtc()) > 1000;
+        }));
         sim.control("/sim/events", {{"type", camera == 0 ? "Disk" : "Motion"}, {"camera", camera},
                                     {"msg", message}});
-        // The client asks for the events of the whole seconds since it last
-        // asked, and not again within a second: one event per query.
-        spinFor(1200ms);
+        ++sent;
+        ASSERT_TRUE(spinUntil([&] { return w->eventList().count() >= sent; }, 20s)) << w->eventList().count();
     }
-    ASSERT_TRUE(spinUntil([&] { return w->eventList().count() == 5; }, 20s)) << w->eventList().count();
-    spinFor(300ms);
+    EXPECT_EQ(w->eventList().count(), 5);
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     save(window, "main-window-layout-16-events");
 
     w->switchToLayout(0);
-    spinFor(500ms);
+    ASSERT_TRUE(spinUntil([&] { return picturesShown(*w); }, 30s));
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     save(window, "main-window-full-screen");
     w->cancelOperation();
 
     w->popupLogEventWindow();
     wp::ui::EventLogWindow *log = w->logEventWindow();
     log->resize(760, 320);
-    spinFor(200ms);
+    ASSERT_TRUE(spinUntil([&] { return log->logOutlineView()->model()->rowCount() == 5; }));
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     save(log, "event-log-window");
     w->btnCloseLogEventClicked();
 
     // The child windows a tile opens, over the same server.
     w->switchToLayout(1);
     ASSERT_TRUE(spinUntil([&] { return picturesShown(*w); }, 30s));
-    spinFor(500ms);
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     w->popupSnapshotWindow(w->tileOfChannel(0)->video_view()->image());
     QWidget *snapshot = visibleWindowTitled(QStringLiteral("Snapshot"));
     ASSERT_NE(snapshot, nullptr);
-    spinFor(300ms);
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     save(snapshot, "snapshot-window");
     snapshot->close();
 
     w->popupPlaybackWindow(login.server, login.server->channelAt(0));
     QWidget *instant = visibleWindowTitled(QStringLiteral("Front Door"));
     ASSERT_NE(instant, nullptr);
-    spinFor(5s);
+    // The range is known from the first picture; a few pictures in, the
+    // slider has moved off the middle.
+    ASSERT_TRUE(spinUntil([&] {
+        const auto *start = instant->findChild<QLabel *>(QStringLiteral("startTimeText"));
+        const auto *slider = instant->findChild<QSlider *>(QStringLiteral("timeSeekBar"));
+        return start && slider && !start->text().isEmpty() && slider->value() != 600;
+    }, 30s));
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     save(instant, "instant-playback-window");
     instant->close();
     EXPECT_TRUE(spinUntil([&] {

@@ -3,11 +3,11 @@
 // the streams through the long poll.
 #include "MainWindowSimSupport.h"
 #include "MainWindowTestSupport.h"
+#include "stream/KLLiveStreamManager.h"
 #include "tile/KLVideoViewController.h"
 
 #include <gtest/gtest.h>
 
-using namespace std::chrono_literals;
 using namespace wp::test;
 
 namespace {
@@ -41,10 +41,18 @@ TEST(MainWindowSim, OnlyTheShownPageStreams)
     ASSERT_TRUE(streams.waitForOpen(range(16, 20)));
 
     // The same page again, and a layout button for the layout shown: no reconnection.
+    std::vector<const KLLiveStreamManager *> managers;
+    for (int channel : range(16, 20))
+        managers.push_back(w->tileOfChannel(channel)->m_manager());
     streams.clearOpened();
     w->changeMonitorViewContentToPage(1, 2);
     w->switchToLayout(16);
-    spinFor(500ms);
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
+    for (int channel : range(16, 20)) {
+        const KLVideoViewController *tile = w->tileOfChannel(channel);
+        EXPECT_EQ(tile->m_manager(), managers[std::size_t(channel - 16)]) << channel;
+        EXPECT_TRUE(tile->m_manager() && tile->m_manager()->isStarted()) << channel;
+    }
     EXPECT_EQ(streams.totalOpened(), 0);
     EXPECT_EQ(streams.openChannels(), range(16, 20));
 }

@@ -9,6 +9,7 @@
 #include "records/KLNVRChannelCapability.h"
 #include "records/KLNVRServer.h"
 #include "startup/Watchpost_V2AppDelegate.h"
+#include "tile/KLVideoViewController.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -86,5 +87,18 @@ public:
     std::shared_ptr<FakeAudioDevice> audio = std::make_shared<FakeAudioDevice>();
     std::unique_ptr<KLMainWindowController> controller;
 };
+
+// Every tile of the shown page that may stream has a picture.
+inline bool picturesShown(const KLMainWindowController &c)
+{
+    for (qint64 ch = 0; c.tileOfChannel(ch); ++ch) {
+        const KLVideoViewController *tile = c.tileOfChannel(ch);
+        const auto channel = tile->mainChannel();
+        if (!tile->view()->isHidden() && channel && channel->isSettingAble() && channel->mMonitorPermission() &&
+            !tile->getFrame())
+            return false;
+    }
+    return true;
+}
 
 } // namespace wp::test

@@ -321,7 +321,7 @@ TEST_F(PlaybackPanel, ExportFailureReportsEndTheSheetAndUnlockTheTimeline)
         EXPECT_EQ(w->panelExportProgress()->progressBar()->value(), 100);
 
         w->report(c.code, manager);
-        spinFor(std::chrono::milliseconds(20));
+        ASSERT_TRUE(spinUntilQueuedWorkRan());
         EXPECT_EQ(w->panelExportProgress()->isVisible(), !c.failure);
         EXPECT_EQ(w->timeSliderLayer()->isExporting(), !c.failure);
         QMessageBox *alert = w.alert("exportFailureAlert");

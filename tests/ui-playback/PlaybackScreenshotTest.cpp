@@ -57,16 +57,25 @@ TEST(PlaybackScreenshot, PlaybackModeExportModeAndTheProgressSheet)
         window->resize(1280, 800);
 
         w->playbackBtnClicked();
-        const QImage placeholder = w.playbackTile().latestPlaybackImg();
         w->playbackSourceListDoubleClicked(login.server->channelAt(0));
+        // The tile shows its placeholder until the session's first picture.
+        const QImage placeholder = w.playbackTile().latestPlaybackImg();
         ASSERT_TRUE(spinUntil([&] { return w->checkPlaybackSessionOpened(); }, 30s));
         w->startPlayback(1, 1);
-        ASSERT_TRUE(spinUntil([&] { return w.playbackTile().latestPlaybackImg().size() != placeholder.size(); }, 30s));
-        spinFor(1500ms); // the day's recording lists arrive
+        ASSERT_TRUE(spinUntil([&] {
+            const QImage shown = w.playbackTile().latestPlaybackImg();
+            return !shown.isNull() && shown != placeholder;
+        }, 30s));
+        // The day's recording lists arrive: normal and alarm recordings.
+        ASSERT_TRUE(spinUntil([&] {
+            return !w.timeline().arrayTimeFileName().isEmpty() && !w.timeline().arrayTimeAlarmFileName().isEmpty() &&
+                   SimLogin::service().pendingRecordingListCount() == 0;
+        }, 30s));
+        ASSERT_TRUE(spinUntilQueuedWorkRan());
         save(window->grab(), "main-window-playback");
 
         w->exportVideo();
-        spinFor(300ms);
+        ASSERT_TRUE(spinUntilQueuedWorkRan());
         save(window->grab(), "main-window-playback-export-mode");
 
         // The recorder holds the export's pictures back, so the sheet stays.
@@ -78,7 +87,7 @@ TEST(PlaybackScreenshot, PlaybackModeExportModeAndTheProgressSheet)
         ExportProgressPanel *sheet = w->panelExportProgress();
         ASSERT_TRUE(spinUntil([&] { return sheet->isVisible(); }, 60s));
         w->notifyExportMediaProgress(37, *w->exportManager());
-        spinFor(300ms);
+        ASSERT_TRUE(spinUntilQueuedWorkRan());
         save(withSheet(window, sheet), "main-window-export-progress");
 
         sheet->btnExportCancel()->click();

@@ -122,15 +122,17 @@ public:
         days.sort();
         return days;
     }
-    // Waits until no recording list has been asked for a while: the lists
-    // of a step are asked for one after the other, after the step.
+    // Waits until no recording list has been asked for a while and none
+    // waits or runs: the lists of a step are asked for one after the other,
+    // after the step, and nothing marks the last one.
     void waitForQuietLists() const
     {
         qsizetype before = -1;
         for (int quietRounds = 0; quietRounds < 3;) {
             spinFor(250ms);
             const qsizetype now = listRequests();
-            quietRounds = now == before ? quietRounds + 1 : 0;
+            const bool idle = SimLogin::service().pendingRecordingListCount() == 0;
+            quietRounds = now == before && idle ? quietRounds + 1 : 0;
             before = now;
         }
     }
@@ -188,7 +190,8 @@ TEST_F(PlaybackSim, TreeDoubleClickOpensTodayPicturesFollowAndMonitorModeClosesI
 
     r.w->monitorBtnClicked();
     EXPECT_TRUE(r.waitForSession(today, "closed")) << r.sessions().dump();
-    spinFor(300ms);
+    EXPECT_TRUE(spinUntil([&] { return !r.pictureShown(); })) << "the tile shows its placeholder again";
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     EXPECT_EQ(r.w.timeLabel().size(), 8);
     EXPECT_FALSE(r.pictureShown()) << "the tile shows its placeholder again";
 }

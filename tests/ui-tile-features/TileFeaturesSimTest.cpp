@@ -10,6 +10,7 @@
 #include "operation/KLTimings.h"
 #include "records/KLNVRChannel.h"
 #include "records/KLNVRServer.h"
+#include "stream/KLLiveStreamManager.h"
 #include "tile/KLPictureView.h"
 #include "tile/KLPtzOverlay.h"
 #include "tile/KLTileMenus.h"
@@ -29,7 +30,6 @@ using namespace wp::ui;
 using namespace wp::ui::tiletoolbar;
 using wp::test::NvrSim;
 using wp::test::RecordingDelegate;
-using wp::test::spinFor;
 using wp::test::spinUntil;
 
 namespace {
@@ -119,6 +119,14 @@ protected:
     }
 
     static KLDataService &service() { return KLDataService::sharedInstance(); }
+
+    // What the tile asked of the service has been sent and answered: the
+    // work queued for the main thread has run and no operation is left.
+    static bool commandsSettled()
+    {
+        return wp::test::spinUntilQueuedWorkRan() &&
+               spinUntil([] { return service().pendingOperationCount() == 0; });
+    }
 
     // The queries of the channel's ptz.cgi commands, in arrival order.
     std::vector<std::string> ptzQueries(int channel = 0) const
@@ -211,7 +219,7 @@ TEST_F(TileFeaturesSimTest, DirectionsPresetsAndClickGoReachTheCamera)
                                             "ch=0&command=12&arg=0",         "ch=0&command=12&arg=1",
                                             "ch=0&command=14&arg=320%20240", "ch=0&command=14&arg=0%200"};
     EXPECT_TRUE(spinUntil([&] { return ptzQueries().size() >= expected.size(); }));
-    spinFor(300ms);
+    ASSERT_TRUE(commandsSettled());
     EXPECT_EQ(ptzQueries(), expected);
 }
 
@@ -256,7 +264,7 @@ TEST_F(TileFeaturesSimTest, TheCameraIsRemovedOnlyWhenTheUserSaysYes)
         return count;
     };
     answer(QStringLiteral("No"));
-    spinFor(500ms);
+    ASSERT_TRUE(commandsSettled());
     EXPECT_EQ(deletes(), 0);
     answer(QStringLiteral("Yes"));
     ASSERT_TRUE(spinUntil([&] { return deletes() == 1; }));
@@ -310,8 +318,11 @@ TEST_F(TileFeaturesSimTest, AStreamChoiceOpensTheNewStreamInsteadOfTheOld)
     };
     ASSERT_EQ(streamIds(), std::vector<std::string>{"0"});
 
+    const KLLiveStreamManager *running = tile->m_manager();
     tile->streamSelected(0); // the running one: nothing happens
-    spinFor(300ms);
+    ASSERT_TRUE(wp::test::spinUntilQueuedWorkRan());
+    EXPECT_EQ(tile->m_manager(), running);
+    EXPECT_TRUE(running->isStarted());
     EXPECT_EQ(streamIds(), std::vector<std::string>{"0"});
     EXPECT_EQ(tile->video_view()->sourceSize(), QSize(1280, 720));
     tile->streamSelected(1);
@@ -368,6 +379,6 @@ TEST_F(TileFeaturesSimTest, ZoomTakesWholePicturesAndKeepsClickGoOffAcrossAStatu
     EXPECT_EQ(delegate.snapshots.back().size(), QSize(1280, 720));
     ASSERT_TRUE(spinUntil([&] { return tile->video_view()->image().size() == QSize(400, 225); }));
 
-    spinFor(300ms);
+    ASSERT_TRUE(commandsSettled());
     EXPECT_TRUE(ptzQueries().empty()) << "no click-and-go while zoom was on";
 }

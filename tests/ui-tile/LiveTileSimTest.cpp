@@ -18,8 +18,8 @@
 
 using namespace std::chrono_literals;
 using wp::test::NvrSim;
-using wp::test::spinFor;
 using wp::test::spinUntil;
+using wp::test::spinUntilQueuedWorkRan;
 
 namespace {
 
@@ -180,7 +180,7 @@ TEST_F(LiveTileSimTest, AnEmptySlotOrAHiddenTileStartsNoStream)
     postConnectionStatus(3);
     postConnectionStatus(1);
     empty.requestConnectStatusChanged(StreamConnectStatus::FirstDataReceived);
-    spinFor(300ms);
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     EXPECT_EQ(empty.statusText(), QStringLiteral("No Settings"));
     EXPECT_FALSE(empty.isStarted());
     EXPECT_EQ(hidden.statusText(), QStringLiteral("Connecting"));

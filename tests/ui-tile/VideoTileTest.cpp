@@ -8,10 +8,12 @@
 #include "tile/KLVideoViewController.h"
 
 #include <QElapsedTimer>
-
 #include <QLabel>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace wp::ui;
 using namespace std::chrono_literals;
@@ -206,12 +208,19 @@ TEST(VideoTile, TwoAlarmsKeepTheFrameUntilTheLastOneHasRunItsTime)
     tile.showAlarmRedFrame();
     EXPECT_TRUE(tile.isAlarmFrameShown());
     EXPECT_EQ(frameOf(tile.video_view()), (Rect{12, 12, 376, 253}));
-    wp::test::spinFor(300ms);
-    tile.showAlarmRedFrame();
+    // Timers fire in the order they fall due, however slow the machine: the
+    // look at 550 ms comes after the first alarm's time is over and before
+    // the second one's.
     QElapsedTimer sinceSecond;
-    sinceSecond.start();
-    wp::test::spinFor(200ms); // the first alarm's time is over
-    EXPECT_TRUE(tile.isAlarmFrameShown());
+    QObject timers; // ends them with the test
+    QTimer::singleShot(300ms, Qt::PreciseTimer, &timers, [&] {
+        tile.showAlarmRedFrame();
+        sinceSecond.start();
+    });
+    std::optional<bool> shownBetween;
+    QTimer::singleShot(550ms, Qt::PreciseTimer, &timers, [&] { shownBetween = tile.isAlarmFrameShown(); });
+    ASSERT_TRUE(wp::test::spinUntil([&] { return shownBetween.has_value(); }));
+    EXPECT_TRUE(*shownBetween);
     ASSERT_TRUE(wp::test::spinUntil([&] { return !tile.isAlarmFrameShown(); }, 3s));
     // Qt's coarse timers may fire up to 5% early; the first alarm alone would
     // have ended 100 ms after the second.
@@ -267,6 +276,6 @@ TEST(VideoTile, ATileWhoseViewWentWithItsContainerHearsNothingMore)
     EXPECT_EQ(tile.view(), nullptr);
     KLNotificationCenter::defaultCenter().postNotificationName(QStringLiteral("updateConnectionStatusNotification0"));
     KLNotificationCenter::defaultCenter().postNotificationName(QStringLiteral("updateContextMenuNotification0"));
-    wp::test::spinFor(100ms); // the alarm timer is gone too
+    ASSERT_TRUE(wp::test::spinUntilTimersDue(100ms)); // the alarm timer is gone too
     EXPECT_FALSE(tile.isStarted());
 }

@@ -327,7 +327,9 @@ TEST(ChannelTree, RemovalTakesTheChannelWhoseMenuWasOpenedWhateverTheRowsDoMeanw
             ASSERT_EQ(deletes().size(), 1u);
             EXPECT_NE(deletes().front().find("channel_id=2"), std::string::npos) << deletes().front();
         } else {
-            wp::test::spinFor(std::chrono::milliseconds(300));
+            // A removal would have been sent and answered by now.
+            ASSERT_TRUE(wp::test::spinUntilQueuedWorkRan());
+            ASSERT_TRUE(spinUntil([] { return wp::test::SimLogin::service().pendingOperationCount() == 0; }));
             EXPECT_TRUE(deletes().empty());
         }
         // Back to the first state for the next answer.

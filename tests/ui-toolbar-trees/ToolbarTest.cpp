@@ -124,7 +124,7 @@ TEST(Toolbar, SequenceStepsThroughThePagesUntilTurnedOff)
 
     click(*w, kSequentialEnableTag);
     const qint64 stoppedOn = w->model().currentSelectedPage();
-    wp::test::spinFor(200ms);
+    ASSERT_TRUE(wp::test::spinUntilTimersDue(200ms)); // four intervals
     EXPECT_EQ(w->model().currentSelectedPage(), stoppedOn);
     EXPECT_FALSE(w->bIsSequentialMode());
 }
@@ -314,7 +314,12 @@ TEST(Toolbar, LogoutLeavesNothingRunningAndOpensTheLoginWindowFirst)
                wp::test::SimLogin::service().pendingRecordingListCount() == 0;
     }));
     sim.clearLog();
-    wp::test::spinFor(1500ms);
+    // Every timer due in the next 1.5 s has fired, and what it queued has run.
+    ASSERT_TRUE(wp::test::spinUntilTimersDue(1500ms));
+    ASSERT_TRUE(spinUntil([] {
+        return wp::test::SimLogin::service().pendingOperationCount() == 0 &&
+               wp::test::SimLogin::service().pendingRecordingListCount() == 0;
+    }));
     EXPECT_TRUE(sim.requests().empty()) << sim.requests().dump();
     delete loginWindow;
 }

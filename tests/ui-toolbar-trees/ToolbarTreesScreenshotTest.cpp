@@ -93,29 +93,29 @@ TEST(ToolbarTreesScreenshot, SheetsAndTreeMenus)
     QWidget *window = w->window();
     window->move(0, 0);
     w->switchToLayout(4);
-    spinFor(2s);
+    ASSERT_TRUE(spinUntil([&] { return picturesShown(*w); }, 30s));
 
     const MainWindowSheets &s = w->sheets();
     w->customBtnClickedInside(w->toolbarButton(kSequentialSettingTag));
     placeAsSheet(window, s.panelInterval);
-    spinFor(200ms);
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     save(s.panelInterval->grab().toImage(), "sheet-sequential-interval");
     w->btnIntervalCancelClicked();
 
     w->customBtnClickedInside(w->toolbarButton(kOptionTag));
     placeAsSheet(window, s.panelSettings);
     s.tabSettings->setCurrentWidget(s.itemGeneral);
-    spinFor(200ms);
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     save(s.panelSettings->grab().toImage(), "sheet-settings-general");
     save(composite(window, {s.panelSettings}), "main-window-settings");
     s.tabSettings->setCurrentWidget(s.itemVideo);
-    spinFor(200ms);
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     save(s.panelSettings->grab().toImage(), "sheet-settings-video");
     w->btnSettingsCancelClicked();
 
     w->customBtnClickedInside(w->toolbarButton(kAboutTag));
     placeAsSheet(window, s.panelAbout);
-    spinFor(200ms);
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     save(s.panelAbout->grab().toImage(), "sheet-about");
     w->btnAboutCloseClicked();
 
@@ -134,13 +134,14 @@ TEST(ToolbarTreesScreenshot, SheetsAndTreeMenus)
     ChannelTreePopovers &popovers = *w->treePopovers();
     const auto menuOf = [&](const QModelIndex &row) {
         emit tree->customContextMenuRequested(tree->visualRect(row).center());
-        spinFor(200ms);
+        EXPECT_TRUE(spinUntilQueuedWorkRan());
     };
 
     menuOf(server);
     save(composite(window, {popovers.popover(ChannelTreePopovers::ServerLevel1)}), "tree-server-menu");
     popovers.button(ChannelTreePopovers::ConnectBtn)->click();
-    spinFor(200ms);
+    ASSERT_TRUE(spinUntil([&] { return popovers.popover(ChannelTreePopovers::ServerLevel2)->isVisible(); }));
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     save(composite(window, {popovers.popover(ChannelTreePopovers::ServerLevel2)}), "tree-connect-menu");
     popovers.close(ChannelTreePopovers::ServerLevel2);
 

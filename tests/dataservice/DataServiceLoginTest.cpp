@@ -231,7 +231,9 @@ TEST_F(DataServiceTest, FailedPermissionQueryStartsNoLongPoll)
 TEST_F(DataServiceTest, LogoutWhileOperationsAreQueuedStopsTheChain)
 {
     NvrSim sim;
-    sim.addFault({{"path", "/cgi-bin/param.cgi"}, {"delay_ms", 1000}});
+    // Each slot's question waits long enough that a loaded machine still
+    // logs out in the first ones.
+    sim.addFault({{"path", "/cgi-bin/param.cgi"}, {"delay_ms", 3000}});
     const auto server = newServer(sim.httpPort());
     ASSERT_TRUE(login(server));
     EXPECT_TRUE(service().logoutAndUnregister(mListener));

@@ -47,14 +47,6 @@ bool picturesShown(const KLMainWindowController &c)
     return true;
 }
 
-QWidget *visibleWindowTitled(const QString &title)
-{
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (window->isVisible() && window->windowTitle() == title)
-            return window;
-    return nullptr;
-}
-
 } // namespace
 
 TEST(MainWindowScreenshot, LiveGridInThreeLayoutsFullScreenAndTheEventLog)

@@ -87,4 +87,13 @@ public:
     std::unique_ptr<KLMainWindowController> controller;
 };
 
+// The visible top-level window with this title, if any.
+inline QWidget *visibleWindowTitled(const QString &title)
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowTitle() == title)
+            return window;
+    return nullptr;
+}
+
 } // namespace wp::test

@@ -1,11 +1,13 @@
 #include "core/MainThread.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -77,6 +79,28 @@ TEST(MainThreadTest, DrainRunsEverythingPostedAtOnce)
         });
     wp::MainThread::drain();
     EXPECT_EQ(ran.size(), 50u);
+}
+
+TEST(MainThreadTest, DrainLeavesWhatIsPostedMeanwhileForItsTurn)
+{
+    // Work that posts more as it runs, as a stream that keeps delivering does.
+    int runs = 0;
+    bool stop = false;
+    std::function<void()> again = [&] {
+        ++runs;
+        if (!stop)
+            wp::MainThread::post(again);
+    };
+    wp::MainThread::post(again);
+    wp::MainThread::drain();
+    EXPECT_EQ(runs, 1);
+    // The rest runs in the event loop's turns.
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (runs < 3 && Clock::now() < end)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_GE(runs, 3);
+    stop = true;
+    wp::MainThread::drain();
 }
 
 } // namespace

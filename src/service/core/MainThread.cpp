@@ -89,19 +89,28 @@ bool MainThread::isCurrent()
 void MainThread::drain()
 {
     Queue &q = queue();
-    for (;;) {
+    // Only what waits now: work posted meanwhile (a stream that keeps
+    // delivering) waits for its slice, so a drain always returns.
+    std::size_t left = 0;
+    {
+        std::lock_guard g(q.lock);
+        left = q.work.size();
+    }
+    for (; left > 0; --left) {
         std::function<void()> next;
         {
             std::lock_guard g(q.lock);
-            if (q.work.empty()) {
-                q.drainPosted = false;
-                return;
-            }
+            // A drain or slice nested in the work may have run some already.
+            if (q.work.empty())
+                break;
             next = std::move(q.work.front());
             q.work.pop_front();
         }
         next();
     }
+    std::lock_guard g(q.lock);
+    if (q.work.empty())
+        q.drainPosted = false;
 }
 
 } // namespace wp

@@ -15,7 +15,8 @@ class MainThread {
 public:
     static void post(std::function<void()> work);
     static bool isCurrent();
-    // Runs everything posted so far (tests and shutdown; main thread only).
+    // Runs everything posted so far; what is posted meanwhile waits for its
+    // turn (tests and shutdown; main thread only).
     static void drain();
 };
 

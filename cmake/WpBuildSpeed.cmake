@@ -4,8 +4,10 @@
 #   -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON  no precompiled headers
 #   -DWP_UNITY=ON                          the targets marked with wp_unity() compile
 #                                          their sources in batches
-# Batches stay off by default: they hide a missing #include, and two files'
-# file-local names that clash only once batched break a build that built before.
+# Batches stay off by default: they hide a missing #include. scripts/test.sh
+# turns them on for the sanitizer builds only, after the normal build has
+# compiled every file on its own. Names at file scope (anonymous namespaces,
+# using-directives) must therefore not clash between the files of one target.
 option(WP_UNITY "Compile each target's sources in batches (unity build)" OFF)
 set(WP_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
 set(WP_DEBUG_INFO "" CACHE STRING "Debug information: '' (as the build type says), 0, 1 or 2")

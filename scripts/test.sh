@@ -23,19 +23,21 @@ times_file="$(mktemp)"
 section_name=""
 summary=()
 
-# CPU seconds (user + system) of every finished child of this shell so far;
-# `times` is a builtin, so it reports this shell's children.
+# CPU seconds (user + system) of every finished child of this shell so far,
+# into `children_cpu_seconds`. `times` must run in this shell itself: in a
+# command substitution it would report the subshell's children, none.
 children_cpu() {
   times >"$times_file"
-  awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%.0f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' \
-    "$times_file"
+  children_cpu_seconds=$(awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/)
+    printf "%.0f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$times_file")
 }
 
 end_section() {
   [[ -n "$section_name" ]] || return 0
   local wall cpu line
   wall=$(awk -v a="$section_start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.0f", b - a }')
-  cpu=$(( $(children_cpu) - section_cpu ))
+  children_cpu
+  cpu=$(( children_cpu_seconds - section_cpu ))
   line=$(printf '%-40s %6ss wall %7ss CPU   load %s' "$section_name" "$wall" "$cpu" \
     "$(cut -d' ' -f1-3 /proc/loadavg)")
   printf '=== %s\n' "$line"
@@ -47,7 +49,8 @@ section() {
   end_section
   section_name="$1"
   section_start="$EPOCHREALTIME"
-  section_cpu=$(children_cpu)
+  children_cpu
+  section_cpu=$children_cpu_seconds
   printf '\n=== %s (%s cores, load %s)\n' "$1" "$jobs" "$(cut -d' ' -f1-3 /proc/loadavg)"
 }
 
@@ -78,8 +81,11 @@ section "tests"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 
 sim="$root/build/bin/nvr-sim"
+# The sanitizer builds compile in batches (unity builds): the normal build has
+# already compiled every file on its own, so a batch hides no missing include.
 section "AddressSanitizer + UBSan: build"
-build build-asan -DWP_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug -DWP_DEBUG_INFO=1 -DWP_NVR_SIM="$sim"
+build build-asan -DWP_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug -DWP_DEBUG_INFO=1 -DWP_UNITY=ON \
+  -DWP_NVR_SIM="$sim"
 section "AddressSanitizer + UBSan: tests"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
@@ -88,7 +94,7 @@ LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
 
 section "ThreadSanitizer: build"
 build build-tsan -DWP_SANITIZE=thread -DWP_BUILD_UI=OFF -DCMAKE_BUILD_TYPE=Debug -DWP_DEBUG_INFO=1 \
-  -DWP_NVR_SIM="$sim"
+  -DWP_UNITY=ON -DWP_NVR_SIM="$sim"
 section "ThreadSanitizer: threaded tests"
 # The sanitizer runtime cannot map its shadow memory under full address-space
 # randomisation on newer kernels; running without it is the documented remedy.

@@ -253,7 +253,9 @@ TEST_F(ThumbnailSim, RefusedSeekSkipsItsThumbnailOnly)
 
 TEST_F(ThumbnailSim, ReplyEndingEarlyEndsTheGrabbing)
 {
-    // The media reply ends after a few pictures, before the second seek's.
+    // The media reply ends after a few pictures, before the second seek's:
+    // at the grabber's own pace, whose save waits a second.
+    wp::KLPlaybackTimings::setCurrent({});
     wp::test::addStreamFault(sim, {{"end_after", 15}});
     GrabberRecorder recorder;
     KLPlaybackSnapshotManager grabber(server, 0, recordingTime(10), recordingTime(50), false, 3);

@@ -15,8 +15,6 @@ namespace {
 
 using ReadResult = wp::ui::LoginKeyring::ReadResult;
 
-const QString kLocalhost = QStringLiteral("127.0.0.1");
-
 class LoginCertificateTest : public LoginWindowTest {
 protected:
     void SetUp() override

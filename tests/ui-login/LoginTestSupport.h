@@ -26,6 +26,9 @@
 
 namespace wp::test {
 
+// The simulator's address as the login window's server field takes it.
+inline const QString kLocalhost = QStringLiteral("127.0.0.1");
+
 // A keyring that answers when the test says so.
 class ScriptedKeyring : public wp::ui::LoginKeyring {
 public:

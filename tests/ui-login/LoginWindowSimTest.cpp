@@ -25,7 +25,6 @@ int requestCount(const NvrSim &sim, const std::string &path)
     return count;
 }
 
-const QString kLocalhost = QStringLiteral("127.0.0.1");
 const std::string kGetParam = "/cgi-bin/getparam.cgi";
 
 TEST_F(LoginWindowTest, LoginOpensTheMainWindowAndKeepsThePasswordOutOfTheSettings)

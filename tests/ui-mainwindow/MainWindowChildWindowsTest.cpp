@@ -10,19 +10,8 @@
 
 using wp::test::serverWithChannels;
 using wp::test::spinUntil;
+using wp::test::visibleWindowTitled;
 using wp::test::WindowFixture;
-
-namespace {
-
-QWidget *visibleWindowTitled(const QString &title)
-{
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (window->isVisible() && window->windowTitle() == title)
-            return window;
-    return nullptr;
-}
-
-} // namespace
 
 TEST(MainWindowChildWindows, ClosingOneReleasesOnlyItsOwnController)
 {

@@ -36,14 +36,6 @@ void save(QWidget *window, const char *name)
     EXPECT_TRUE(window->grab().save(QStringLiteral(WP_SCREENSHOT_DIR "/%1.png").arg(QLatin1String(name))));
 }
 
-QWidget *visibleWindowTitled(const QString &title)
-{
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (window->isVisible() && window->windowTitle() == title)
-            return window;
-    return nullptr;
-}
-
 } // namespace
 
 TEST(MainWindowScreenshot, LiveGridInThreeLayoutsFullScreenAndTheEventLog)

@@ -101,4 +101,13 @@ inline bool picturesShown(const KLMainWindowController &c)
     return true;
 }
 
+// The visible top-level window with this title, if any.
+inline QWidget *visibleWindowTitled(const QString &title)
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowTitle() == title)
+            return window;
+    return nullptr;
+}
+
 } // namespace wp::test

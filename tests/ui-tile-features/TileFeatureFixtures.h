@@ -4,9 +4,17 @@
 #include "records/KLNVRChannelCapability.h"
 #include "records/KLNVRServer.h"
 #include "records/KLStreamInformation.h"
+#include "dataservice/KLURLOpener.h"
+#include "tile/KLPtzOverlay.h"
+#include "tile/KLTileToolbar.h"
+#include "tile/KLVideoViewController.h"
 #include "tile/KLViewControllerDelegate.h"
+#include "widgets/KLCustomizedButton.h"
 
 #include <QStringList>
+#include <QUrl>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
@@ -94,6 +102,22 @@ struct RecordingDelegate : KLViewControllerDelegate {
     QList<QImage> snapshots;
     QStringList homePages;
     QList<bool> playbackAudio;
+};
+
+// Clicks a toolbar or PTZ button as the button itself reports a click.
+inline void click(KLVideoViewController &tile, qint64 tag)
+{
+    KLCustomizedButton *button = tile.toolbar()->existingButton(tag);
+    if (!button)
+        button = tile.ptzOverlay()->button(tag);
+    ASSERT_NE(button, nullptr) << "no button " << tag;
+    tile.customBtnClickedInside(button);
+}
+
+// Records the addresses the tile asks to open instead of opening them.
+struct FakeBrowser : KLURLOpener {
+    void openURL(const QUrl &url) override { opened << url.toString(QUrl::FullyEncoded); }
+    QStringList opened;
 };
 
 } // namespace wp::test

@@ -28,16 +28,12 @@
 using namespace std::chrono_literals;
 using namespace wp::ui;
 using namespace wp::ui::tiletoolbar;
+using wp::test::FakeBrowser;
 using wp::test::NvrSim;
 using wp::test::RecordingDelegate;
 using wp::test::spinUntil;
 
 namespace {
-
-struct FakeBrowser : KLURLOpener {
-    void openURL(const QUrl &url) override { opened << url.toString(QUrl::FullyEncoded); }
-    QStringList opened;
-};
 
 // The default scenario with each camera's streams numbered from 0 (a tile
 // asks for a stream by its place in the list), manual recording offered on
@@ -60,6 +56,10 @@ std::string scenario(const char *version = "5.2.0")
     return json.dump();
 }
 
+} // namespace
+
+// Outside the anonymous namespace: in a batched (unity) build GCC warns of
+// test classes that derive from a file-local fixture.
 class TileFeaturesSimTest : public ::testing::Test {
 protected:
     static constexpr std::chrono::seconds kLoginLimit{30};
@@ -183,8 +183,6 @@ protected:
     std::shared_ptr<KLNVRServer> server_;
     std::shared_ptr<wp::ui::ServiceBridge> bridge_;
 };
-
-} // namespace
 
 TEST_F(TileFeaturesSimTest, DirectionsPresetsAndClickGoReachTheCamera)
 {

@@ -24,6 +24,8 @@
 using namespace wp::ui;
 using namespace wp::ui::tiletoolbar;
 using wp::test::ChannelSpec;
+using wp::test::click;
+using wp::test::FakeBrowser;
 using wp::test::RecordingDelegate;
 using wp::test::serverWith;
 
@@ -40,21 +42,6 @@ QImage picture(int w, int h)
     image.fill(Qt::darkCyan);
     return image;
 }
-
-// Clicks a toolbar button as the button itself reports a click.
-void click(KLVideoViewController &tile, qint64 tag)
-{
-    KLCustomizedButton *button = tile.toolbar()->existingButton(tag);
-    if (!button)
-        button = tile.ptzOverlay()->button(tag);
-    ASSERT_NE(button, nullptr) << "no button " << tag;
-    tile.customBtnClickedInside(button);
-}
-
-struct FakeBrowser : KLURLOpener {
-    void openURL(const QUrl &url) override { opened << url.toString(QUrl::FullyEncoded); }
-    QStringList opened;
-};
 
 } // namespace
 

@@ -17,6 +17,7 @@ using namespace wp::ui;
 using namespace wp::ui::tiletoolbar;
 using wp::test::ChannelSpec;
 using wp::test::RecordingDelegate;
+using wp::test::click;
 using wp::test::serverWith;
 
 namespace {
@@ -24,20 +25,13 @@ namespace {
 // A tile whose picture view is 400 x 400 at (2, 2).
 constexpr double kTileW = 404, kTileH = 427;
 
-QImage picture(int w, int h)
+QImage gradientPicture(int w, int h)
 {
     QImage image(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             image.setPixel(x, y, qRgb(x * 255 / std::max(1, w - 1), y * 255 / std::max(1, h - 1), 90));
     return image;
-}
-
-void click(KLVideoViewController &tile, qint64 tag)
-{
-    KLCustomizedButton *button = tile.toolbar()->existingButton(tag);
-    ASSERT_NE(button, nullptr) << "no button " << tag;
-    tile.customBtnClickedInside(button);
 }
 
 // A point of the picture view in the tile.
@@ -61,7 +55,7 @@ TEST(TileZoom, TheToolbarWalksAZoomHistoryOverThePlaybackPicture)
     tile.view()->show();
     ASSERT_EQ(frameOf(tile.video_view()), (Rect{2, 2, 400, 400}));
     ASSERT_EQ(tile.toolbar()->tags(), (std::vector<qint64>{SnapShot, DigitalZoom}));
-    tile.updateView(picture(640, 480));
+    tile.updateView(gradientPicture(640, 480));
 
     EXPECT_EQ(tile.getMouseAction(inTile(200, 200)), 0);
     click(tile, DigitalZoom);
@@ -78,7 +72,7 @@ TEST(TileZoom, TheToolbarWalksAZoomHistoryOverThePlaybackPicture)
     EXPECT_EQ(tile.toolbar()->tags(), (std::vector<qint64>{SnapShot, ClearZoom, UndoZoom}));
     // The playback picture is cut at once.
     EXPECT_EQ(tile.video_view()->image().size(), QSize(320, 240));
-    EXPECT_EQ(tile.video_view()->image(), picture(640, 480).copy(160, 480 - 80 - 240, 320, 240));
+    EXPECT_EQ(tile.video_view()->image(), gradientPicture(640, 480).copy(160, 480 - 80 - 240, 320, 240));
 
     tile.updateCropRect(inTile({0, 50, 400, 300}));
     EXPECT_EQ(tile.zoom().currentCropIndex(), 2);
@@ -132,7 +126,7 @@ TEST(TileZoom, ForcedEndShowsThePlaceholderUntilTheNextPicture)
     ImageInfo info;
     info.dwWidth = 640;
     info.dwHeight = 480;
-    tile.decodedFrameImage(picture(640, 480), info);
+    tile.decodedFrameImage(gradientPicture(640, 480), info);
     KLCheckMarkView *clickGo = tile.menus()->checkMark(KLTileMenus::ClickGoRow);
     EXPECT_EQ(tile.getMouseAction(inTile(200, 200)), 3);
     EXPECT_EQ(clickGo->imageName(), QStringLiteral("checked_ok.png"));
@@ -148,7 +142,7 @@ TEST(TileZoom, ForcedEndShowsThePlaceholderUntilTheNextPicture)
     tile.updateCropRect(inTile({100, 100, 200, 150}));
     ASSERT_TRUE(tile.zoom().isZoomed());
     // Live tiles cut the next picture.
-    tile.decodedFrameImage(picture(640, 480), info);
+    tile.decodedFrameImage(gradientPicture(640, 480), info);
     EXPECT_EQ(tile.video_view()->image().size(), QSize(320, 240));
 
     tile.forceDisableCropMode();
@@ -162,7 +156,7 @@ TEST(TileZoom, ForcedEndShowsThePlaceholderUntilTheNextPicture)
     EXPECT_EQ(clickGo->imageName(), QStringLiteral("checked_ok.png"));
     // The placeholder is no picture: nothing to zoom into or click at.
     EXPECT_EQ(tile.getMouseAction(inTile(200, 200)), 1);
-    tile.decodedFrameImage(picture(640, 480), info);
+    tile.decodedFrameImage(gradientPicture(640, 480), info);
     EXPECT_EQ(tile.video_view()->image().size(), QSize(640, 480));
     EXPECT_EQ(tile.getMouseAction(inTile(200, 200)), 3);
 }
@@ -174,7 +168,7 @@ TEST(TileZoom, ClickGoRowEndsZoomAndCapabilityUpdatesKeepTheSuspension)
     auto server = serverWith(spec);
     KLVideoViewController tile({0, 0, kTileW, kTileH}, 0, server, true);
     tile.view()->show();
-    tile.updateView(picture(640, 480));
+    tile.updateView(gradientPicture(640, 480));
     KLCheckMarkView *clickGo = tile.menus()->checkMark(KLTileMenus::ClickGoRow);
 
     click(tile, DigitalZoom);

@@ -21,9 +21,9 @@ using wp::test::NvrSim;
 using wp::test::spinUntil;
 using wp::test::spinUntilQueuedWorkRan;
 
-namespace {
-
 // The real login road against the simulator, then tiles over its records.
+// Outside the anonymous namespace: in a batched (unity) build GCC warns of
+// test classes that derive from a file-local fixture.
 class LiveTileSimTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -106,6 +106,8 @@ protected:
     std::shared_ptr<KLNVRServer> server_;
     std::shared_ptr<wp::ui::ServiceBridge> bridge_;
 };
+
+namespace {
 
 // Stands between a tile and its stream manager and notes the tile's status
 // text after every report, so that short-lived texts are seen too.

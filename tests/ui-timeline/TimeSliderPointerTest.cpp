@@ -13,7 +13,7 @@ using wp::test::moved;
 using wp::ui::Point;
 using wp::ui::SpriteNode;
 
-constexpr double kNear = 1e-3;
+constexpr double kPointerNear = 1e-3;
 
 // The pointer held and dragged with the shuttle bar moved to x 900 (R = 56.25).
 TEST(TimeSliderPointer, ShuttleSpeedFollowsThePointersDistanceFromTheBar)
@@ -87,7 +87,7 @@ TEST(TimeSliderPointer, ArrowsStepTheSpeedInFloatAndTurnTheDirectionAtZero)
             EXPECT_EQ(f.node("SHUTTLE_SPEED_MINUS").imageName(), QStringLiteral("arrow_left_normal"));
         }
         EXPECT_EQ(f.speedLabel(), QStringLiteral("0.2x"));
-        EXPECT_NEAR(f.node("SHUTTLE").position().x, layer.centralPoint() + 0.45 * 7.5 * layer.pbSpeed(), kNear);
+        EXPECT_NEAR(f.node("SHUTTLE").position().x, layer.centralPoint() + 0.45 * 7.5 * layer.pbSpeed(), kPointerNear);
         EXPECT_TRUE(f.delegate.calls.isEmpty()) << "the arrows do not change a running speed";
 
         // The ninth step leaves 0.0999999 in float: below 0.1, so zero is crossed.
@@ -97,7 +97,7 @@ TEST(TimeSliderPointer, ArrowsStepTheSpeedInFloatAndTurnTheDirectionAtZero)
         EXPECT_EQ(f.speedLabel(), QStringLiteral("-1.0x"));
         EXPECT_EQ(f.delegate.calls, QStringList{QStringLiteral("playDirectionChaged -1")});
         EXPECT_EQ(f.playButton().imageName(), playing ? playPicture : QStringLiteral("PlayNormalR"));
-        EXPECT_NEAR(f.node("SHUTTLE").position().x, layer.centralPoint() - 0.45 * 7.5, kNear);
+        EXPECT_NEAR(f.node("SHUTTLE").position().x, layer.centralPoint() - 0.45 * 7.5, kPointerNear);
 
         // And back the other way.
         f.delegate.calls.clear();
@@ -177,7 +177,7 @@ TEST(TimeSliderPointer, SeekBarDragReportsItsTimesAndReleaseSeeks)
     layer.mouseUp({target, 40});
     EXPECT_EQ(f.delegate.calls.last(), QStringLiteral("seekOnTime 20140421103015"));
     EXPECT_EQ(seekBar.imageName(), QStringLiteral("time_point"));
-    EXPECT_NEAR(f.node("SHUTTLE").position().x, layer.centralPoint() + 0.45 * 7.5, kNear) << "a release puts the pointer on its speed";
+    EXPECT_NEAR(f.node("SHUTTLE").position().x, layer.centralPoint() + 0.45 * 7.5, kPointerNear) << "a release puts the pointer on its speed";
 }
 
 // The seek bar reports only times of the shown day: 24:00 and beyond read as
@@ -280,7 +280,7 @@ TEST(TimeSliderPointer, ExportHandlesMoveWithinTheAxisWithoutCrossing)
         EXPECT_EQ(begin.position().x, std::isnan(s.beginX) ? beginBefore : s.beginX);
         EXPECT_EQ(end.position().x, std::isnan(s.endX) ? endBefore : s.endX);
         EXPECT_EQ(section.position(), (Point{begin.position().x, 25}));
-        EXPECT_NEAR(sceneFrame(section).width, end.position().x - begin.position().x, kNear);
+        EXPECT_NEAR(sceneFrame(section).width, end.position().x - begin.position().x, kPointerNear);
     }
     layer.mouseDragged({500, 30});
     EXPECT_EQ(begin.position().x, minX) << "a released handle stays";

@@ -11,8 +11,8 @@ using Ids = std::vector<std::int64_t>;
 
 namespace {
 
-struct Grid {
-    explicit Grid(int channels, std::int64_t layout = 4) : host(channels), model(host)
+struct PagedGrid {
+    explicit PagedGrid(int channels, std::int64_t layout = 4) : host(channels), model(host)
     {
         model.makeTiles(host.channelCount());
         model.setFilterSettings(true, true);
@@ -45,7 +45,7 @@ struct Grid {
 
 TEST(MainWindowOrder, ResetWithTheFilterOnPutsEveryTileBackSoNoSlotIsSharedLater)
 {
-    Grid g(8);
+    PagedGrid g(8);
     ASSERT_TRUE(g.model.exchangeTiles(2, 5));
     EXPECT_EQ(g.model.monitorViewArray(), (Ids{0, 1, 5, 3, 4, 2, 6, 7}));
 
@@ -72,7 +72,7 @@ TEST(MainWindowOrder, ResetWithTheFilterOnPutsEveryTileBackSoNoSlotIsSharedLater
 
 TEST(MainWindowOrder, ResetWithTheFilterOffFollowsTheSelectedChannel)
 {
-    Grid g(6);
+    PagedGrid g(6);
     g.model.exchangeTiles(0, 5);
     g.model.exchangeTiles(1, 4);
     g.model.userChangedSelection(5, 5); // channel 0
@@ -102,7 +102,7 @@ TEST(MainWindowOrder, FilterSettingsKeepTheSelectionOrClampIt)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Grid g(6);
+        PagedGrid g(6);
         g.model.userChangedSelection(c.selectedChannel, c.selectedChannel);
         for (auto ch : c.withoutPermission)
             g.host.access[std::size_t(ch)].mMonitorPermission = false;

@@ -134,7 +134,7 @@ Layout layoutToolbar(qint64 count, double tileWidth)
         rows = (count + perRow - 1) / perRow;
     }
     layout.placed = true;
-    layout.floatingViewHeight = kRowHeight * double(rows);
+    layout.floatingViewHeight = kToolbarRowHeight * double(rows);
     const qint64 firstRow = count % perRow == 0 ? perRow : count % perRow;
     for (qint64 i = 0; i < count; ++i) {
         qint64 row = 0, column = i;
@@ -147,7 +147,7 @@ Layout layoutToolbar(qint64 count, double tileWidth)
             }
         }
         layout.buttonFrames.push_back(
-            {6 + kButtonPitch * double(column), 1 + kRowHeight * double(row), kButtonSize, kButtonSize});
+            {6 + kButtonPitch * double(column), 1 + kToolbarRowHeight * double(row), kButtonSize, kButtonSize});
     }
     return layout;
 }

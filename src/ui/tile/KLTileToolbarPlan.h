@@ -68,7 +68,7 @@ void applyZoomButtonRule(std::vector<qint64> &tags, qint64 begin, bool setUp, qi
 
 inline constexpr double kButtonSize = 48;
 inline constexpr double kButtonPitch = 54;
-inline constexpr double kRowHeight = 50;
+inline constexpr double kToolbarRowHeight = 50;
 
 // Where a fresh button is made before the first layout.
 Rect initialButtonFrame(qint64 position);

@@ -1,3 +1,5 @@
+#include "core/MainThread.h"
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -8,5 +10,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Work a test left posted to the main thread (an object released "once
+    // its call is over") runs while the application still exists, not from
+    // static destructors after it, where it is no longer on the main thread.
+    wp::MainThread::drain();
+    return result;
 }

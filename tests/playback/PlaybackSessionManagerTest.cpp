@@ -239,7 +239,8 @@ TEST_F(SessionManagerTest, PauseDropsTheStreamKeepsTheSessionAliveAndPlayStartsA
     EXPECT_TRUE(manager->isKeepingAlive());
     ASSERT_TRUE(waitFor("pause"));
     EXPECT_FALSE(manager->isPlaying());
-    EXPECT_EQ(recorder.statuses().back(), 0);
+    // The dropped stream's 0 is posted behind the pause reply.
+    EXPECT_TRUE(spinUntil([&] { return recorder.statuses().back() == 0; }));
     ASSERT_TRUE(spinUntil([&] { return count("live") >= 2; }));
 
     const std::size_t before = recorder.pictures.size();

@@ -1,12 +1,18 @@
 // The grid against the simulator: only the shown page streams, counted at
-// the server, and a permission change on the server reaches the filter and
-// the streams through the long poll.
+// the server, a permission change on the server reaches the filter and the
+// streams through the long poll, and one made while the window is being built
+// is not lost.
 #include "MainWindowSimSupport.h"
 #include "MainWindowTestSupport.h"
 #include "stream/KLLiveStreamManager.h"
 #include "tile/KLVideoViewController.h"
 
+#include <QEvent>
+
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
 
 using namespace wp::test;
 
@@ -19,6 +25,35 @@ std::vector<int> range(int from, int to)
         out.push_back(i);
     return out;
 }
+
+// Runs `action` once, the first time a child is added to the widget named
+// `parentName` anywhere in the application.
+class OnFirstChildOf : public QObject {
+public:
+    OnFirstChildOf(QString parentName, std::function<void()> action)
+        : parentName_(std::move(parentName)), action_(std::move(action))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~OnFirstChildOf() override { qApp->removeEventFilter(this); }
+
+    bool ran() const { return ran_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!ran_ && event->type() == QEvent::ChildAdded && watched->objectName() == parentName_) {
+            ran_ = true;
+            action_();
+        }
+        return false;
+    }
+
+private:
+    const QString parentName_;
+    const std::function<void()> action_;
+    bool ran_ = false;
+};
 
 } // namespace
 
@@ -80,4 +115,32 @@ TEST(MainWindowSim, PermissionLossAndRegainThroughTheLongPoll)
     EXPECT_EQ(w->tileOfChannel(1)->filteredIndex(), 1) << "back in its earlier place";
     EXPECT_FALSE(w->tileOfChannel(1)->view()->isHidden());
     EXPECT_EQ(w->tileOfChannel(4)->filteredIndex(), 4);
+}
+
+// The window reads the channels while it is built. A change that an operation
+// reports after that read, while the building goes on, must still reach it:
+// here the monitor permission arrives once the first page is laid out (found
+// not permitted, so not started) and before the window is finished (when its
+// playback tile is made).
+TEST(MainWindowSim, APermissionThatArrivesWhileTheWindowIsBuiltStartsTheStream)
+{
+    const QuickTimings quick;
+    NvrSim sim(gridScenario(1));
+    SimLogin login(sim, QStringLiteral("admin"), QStringLiteral("admin-pass"));
+    ASSERT_TRUE(login.ready);
+    StreamCounts streams(sim);
+    const auto channel = login.server->channelAt(0);
+    channel->setMMonitorPermission(false);
+    const OnFirstChildOf whenBuilding(QStringLiteral("playbackContainer"), [&] {
+        // As the status operation reports it: from another thread.
+        std::thread([&] {
+            channel->setMMonitorPermission(true);
+            SimLogin::service().ChannelInformationChanged(QStringLiteral("KLGetStatusOperation"), login.server, 0,
+                                                          QStringLiteral("notifyMonitorPermissionChanged"));
+        }).join();
+    });
+    WindowFixture w(login.server);
+    ASSERT_TRUE(whenBuilding.ran());
+    EXPECT_TRUE(streams.waitForOpen({0}));
+    EXPECT_TRUE(w->tileOfChannel(0)->isStarted());
 }

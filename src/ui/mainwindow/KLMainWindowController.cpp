@@ -104,6 +104,12 @@ KLMainWindowController::KLMainWindowController(std::shared_ptr<KLNVRServer> serv
         delete this;
     });
 
+    // Listening starts before the window reads the channels: a change an
+    // operation reports while the window is built then reaches it (after the
+    // building, on this thread) instead of falling between read and listen.
+    bridge_ = ServiceBridge::create();
+    connectBridge();
+    bridge_->startListening(service_);
     awakeFromNib();
     windowDidLoad();
 }
@@ -187,9 +193,6 @@ void KLMainWindowController::awakeFromNib()
 
 void KLMainWindowController::windowDidLoad()
 {
-    bridge_ = ServiceBridge::create();
-    connectBridge();
-    bridge_->startListening(service_);
     window_->setFullscreenCallback(this);
 
     for (QWidget *watched : {views_.mainView, views_.monitorView, views_.playbackView, views_.playbackPane,

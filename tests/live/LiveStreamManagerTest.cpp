@@ -73,15 +73,19 @@ TEST_F(LiveStreamManagerTest, DeliversEverythingOnTheMainThread)
     EXPECT_EQ(std::vector<int>(statuses.begin(), statuses.begin() + 3), (std::vector<int>{0, 1, 2}));
 }
 
-TEST_F(LiveStreamManagerTest, StreamErrorRestartsAtOnce)
+// The error is queued before the restart begins, so the restarted stream's
+// statuses (its 2 comes from the network thread) can only follow it: the
+// tile never sees the error after the new stream runs.
+TEST_F(LiveStreamManagerTest, StreamErrorRestartsAtOnceAndIsReportedFirst)
 {
     addLiveFault(*sim, {{"bad_length_after", 3}, {"times", 1}});
     auto manager = makeManager(kH264);
     manager->start();
     ASSERT_TRUE(spinUntil([&] { return tile.statuses().size() >= 8; }));
     const auto statuses = tile.statuses();
-    EXPECT_EQ(std::vector<int>(statuses.begin(), statuses.begin() + 8), (std::vector<int>{0, 1, 2, 0, 0, 1, 4, 2}));
+    EXPECT_EQ(std::vector<int>(statuses.begin(), statuses.begin() + 8), (std::vector<int>{0, 1, 2, 4, 0, 0, 1, 2}));
     EXPECT_TRUE(spinUntil([&] { return tile.pictureCount() >= 5; }));
+    EXPECT_EQ(streamRequests(), 2);
 }
 
 TEST_F(LiveStreamManagerTest, ReconnectionDelaysGrowUntilDataArrive)
@@ -159,39 +163,35 @@ TEST_F(LiveStreamManagerTest, StreamErrorRestartsBackOffUntilAPictureIsDecoded)
     ASSERT_TRUE(spinUntil([&] { return tile.pictureCount() >= 30 && streamRequests() == 7; }, 20s));
     manager->stop();
 
-    // An immediate restart reports its connecting before the error it
-    // answers; a delayed one after it, the delay later.
-    struct Restart {
-        bool immediate;
-        double wait;
-    };
-    std::vector<Restart> restarts;
-    std::vector<Clock::time_point> errors;
-    int connects = 0;
-    for (const auto &record : tile.statusRecords()) {
+    // Each error is reported before the restart that answers it: an
+    // immediate restart's connecting follows at once, a delayed one's the
+    // delay later.
+    std::vector<double> waits;
+    const auto records = tile.statusRecords();
+    const Clock::time_point *error = nullptr;
+    for (const auto &record : records) {
         if (record.status == Status::StreamError) {
-            errors.push_back(record.at);
-            restarts.push_back({connects > int(errors.size()), 0});
-        } else if (record.status == Status::Connecting) {
-            ++connects;
-            if (connects > 1 && connects - 1 == int(errors.size()) && !restarts.back().immediate)
-                restarts.back().wait = std::chrono::duration<double>(record.at - errors.back()).count();
+            error = &record.at;
+        } else if (record.status == Status::Connecting && error) {
+            waits.push_back(std::chrono::duration<double>(record.at - *error).count());
+            error = nullptr;
         }
     }
-    ASSERT_EQ(restarts.size(), 6u);
+    ASSERT_EQ(waits.size(), 6u);
     // Doubling up to the maximum; the pictures before the fifth error make
     // its restart immediate again. (The sixth may find a late picture of
     // the fifth connection and restart at once, or wait the first delay.)
     const double expected[] = {0, 0.3, 0.6, 1.2, 0};
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE("error " + std::to_string(i));
-        EXPECT_EQ(restarts[i].immediate, expected[i] == 0);
-        if (expected[i] > 0) {
-            EXPECT_GE(restarts[i].wait, expected[i] - 0.02);
-            EXPECT_LT(restarts[i].wait, 2 * expected[i]);
+        if (expected[i] == 0) {
+            EXPECT_LT(waits[i], timings.liveErrorRestartDelayFirst - 0.02);
+        } else {
+            EXPECT_GE(waits[i], expected[i] - 0.02);
+            EXPECT_LT(waits[i], 2 * expected[i]);
         }
     }
-    EXPECT_LT(restarts[5].wait, 1.2);
+    EXPECT_LT(waits[5], 1.2);
 }
 
 TEST_F(LiveStreamManagerTest, StopWithinTheDelayPreventsTheReconnection)

@@ -334,16 +334,15 @@ TEST_F(SessionManagerTest, SeekLandsOnTheRecordingTime)
               local(recordingTime(1800)).toStdString());
 }
 
-TEST_F(SessionManagerTest, AStreamErrorRestartsTheStreamBeforeItIsReported)
+// The error is queued before the restart begins, so the restarted stream's
+// statuses (its 2 comes from the network thread) can only follow it.
+TEST_F(SessionManagerTest, AStreamErrorRestartsTheStreamAtOnceAndIsReportedFirst)
 {
     rangeManager();
     addStreamFault(sim, {{"bad_length_after", 3}});
     openAndPlay();
-    const std::vector<int> restart = {0, 1, 4, 2};
-    ASSERT_TRUE(spinUntil([&] {
-        const auto s = recorder.statuses();
-        return std::search(s.begin(), s.end(), restart.begin(), restart.end()) != s.end();
-    }));
+    ASSERT_TRUE(spinUntil([&] { return recorder.statuses().size() >= 6; }));
+    EXPECT_EQ(recorder.statuses(), (std::vector<int>{1, 2, 4, 0, 1, 2}));
     const std::size_t before = recorder.pictures.size();
     EXPECT_TRUE(waitForPictures(before + 3));
     EXPECT_EQ(count("get"), 2);

@@ -712,9 +712,14 @@ void KLPlaybackSessionControlManager::streamStatus(StreamConnectStatus status)
         deliverStatus(status);
         return;
     }
-    // The restart's own 0 and 1 are queued by it; the 4 follows them. A
-    // stream that keeps failing before its first picture is restarted with a
-    // growing delay instead of hammering the server.
+    // Queued before the restart, whose statuses (the new reply's 2 from the
+    // network thread among them) can then only follow it.
+    wp::MainThread::post([link = std::weak_ptr<StreamLink>(m_link), this] {
+        if (link.lock())
+            deliverStatus(StreamConnectStatus::StreamError);
+    });
+    // A stream that keeps failing before its first picture is restarted with
+    // a growing delay instead of hammering the server.
     const auto timings = wp::KLPlaybackTimings::current();
     const int failures = m_streamErrors++;
     if (failures == 0) {
@@ -728,10 +733,6 @@ void KLPlaybackSessionControlManager::streamStatus(StreamConnectStatus status)
                 streamRequest->restart();
         });
     }
-    wp::MainThread::post([link = std::weak_ptr<StreamLink>(m_link), this] {
-        if (link.lock())
-            deliverStatus(StreamConnectStatus::StreamError);
-    });
 }
 
 void KLPlaybackSessionControlManager::streamEnded(KLPlaybackStreamEnd end)

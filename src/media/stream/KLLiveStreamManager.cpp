@@ -157,12 +157,17 @@ void KLLiveStreamManager::handleStatus(StreamConnectStatus status)
 
 void KLLiveStreamManager::restartAfterStreamError()
 {
+    // Queued before the restart, whose statuses (the new connection's 2 from
+    // the network thread among them) can then only follow it.
+    wp::MainThread::post([link = std::weak_ptr<RequestLink>(m_link), this] {
+        if (link.lock())
+            deliverStatus(StreamConnectStatus::StreamError);
+    });
     // A stream that keeps failing before its first picture (a server sending
     // garbage) would otherwise be reopened thousands of times a minute.
     const auto timings = wp::KLMediaTimings::current();
     const int failures = m_streamErrors++;
     if (failures == 0) {
-        // The restart's own 0, 0 and 1 are queued by it; the 4 follows them.
         m_liveStreamRequest->restart();
     } else {
         const double delay = std::min(timings.liveErrorRestartDelayFirst * std::pow(2.0, std::min(failures - 1, 20)),
@@ -176,10 +181,6 @@ void KLLiveStreamManager::restartAfterStreamError()
                 m_liveStreamRequest->restart();
         });
     }
-    wp::MainThread::post([link = std::weak_ptr<RequestLink>(m_link), this] {
-        if (link.lock())
-            deliverStatus(StreamConnectStatus::StreamError);
-    });
 }
 
 void KLLiveStreamManager::deliverStatus(StreamConnectStatus status)

@@ -2,13 +2,18 @@
 # library, GoogleTest, nlohmann-json and cpp-httplib; each target therefore
 # precompiles those headers once.
 #   -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON  no precompiled headers
-#   -DWP_UNITY=ON                          the targets marked with wp_unity() compile
+#   -DWP_UNITY=ON                          the libraries marked with wp_unity() compile
 #                                          their sources in batches
-# Batches stay off by default: they hide a missing #include. scripts/test.sh
-# turns them on for the sanitizer builds only, after the normal build has
-# compiled every file on its own. Names at file scope (anonymous namespaces,
-# using-directives) must therefore not clash between the files of one target.
-option(WP_UNITY "Compile each target's sources in batches (unity build)" OFF)
+#   -DWP_UNITY_TESTS=OFF                   the test suites and the simulator compile
+#                                          every file on its own
+# Batches hide a missing #include. The libraries' batches therefore stay off by
+# default: scripts/test.sh turns them on for the sanitizer builds only, after
+# the normal build has compiled every library file on its own. The suites and
+# the simulator, half of a build, are batched everywhere: a missing include
+# there breaks no user's build. Names at file scope (anonymous namespaces,
+# using-directives) must not clash between the files of one target.
+option(WP_UNITY "Compile the libraries' sources in batches (unity build)" OFF)
+option(WP_UNITY_TESTS "Compile the test suites and the simulator in batches" ON)
 set(WP_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
 set(WP_DEBUG_INFO "" CACHE STRING "Debug information: '' (as the build type says), 0, 1 or 2")
 set(WP_LINKER "auto" CACHE STRING "Linker: auto (mold, else lld, else the compiler's), mold, lld or default")
@@ -46,11 +51,19 @@ if(NOT WP_LINKER STREQUAL "default")
   endforeach()
 endif()
 
-# wp_unity(<target>...): the target's sources compiled in batches. Only for
-# targets whose files keep their file-local names apart.
+# wp_unity(<target>...): a library's sources compiled in batches with WP_UNITY;
+# wp_unity_tests(<target>...): a suite's or the simulator's, with WP_UNITY_TESTS.
+# Only for targets whose files keep their file-local names apart.
 function(wp_unity)
   foreach(target ${ARGN})
     set_target_properties(${target} PROPERTIES UNITY_BUILD ${WP_UNITY}
+                          UNITY_BUILD_BATCH_SIZE ${WP_UNITY_BATCH})
+  endforeach()
+endfunction()
+
+function(wp_unity_tests)
+  foreach(target ${ARGN})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ${WP_UNITY_TESTS}
                           UNITY_BUILD_BATCH_SIZE ${WP_UNITY_BATCH})
   endforeach()
 endfunction()

@@ -3,7 +3,8 @@
 # test under AddressSanitizer + UndefinedBehaviorSanitizer (but those labelled
 # "no-asan", which say why), the threaded tests under ThreadSanitizer, and the
 # fuzz targets. Each build has its own directory; the sanitizer builds run the
-# normal build's nvr-sim, a peer process rather than code under test.
+# normal build's nvr-sim, a peer process rather than code under test, whose
+# own suites therefore run in the normal build only.
 # Every section prints its wall time, the CPU time (user + system) it took and
 # the load average, so that a slow run can be told from a loaded machine.
 set -euo pipefail
@@ -17,6 +18,9 @@ export QTWEBENGINE_DISABLE_SANDBOX=1
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 chmod 0700 "$XDG_RUNTIME_DIR"
 jobs="$(nproc)"
+# Most suites wait on the simulator or on timers more than they compute: two
+# more of them than there are cores keep a small machine busy.
+test_jobs=$(( jobs + 2 ))
 werror="${WP_WERROR:-ON}"
 
 times_file="$(mktemp)"
@@ -78,11 +82,12 @@ section "build"
 # whose builds keep line tables.
 build build -DWP_DEBUG_INFO=0
 section "tests"
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+ctest --test-dir build --output-on-failure -j "$test_jobs" --timeout 300
 
 sim="$root/build/bin/nvr-sim"
-# The sanitizer builds compile in batches (unity builds): the normal build has
-# already compiled every file on its own, so a batch hides no missing include.
+# The sanitizer builds compile the libraries in batches (unity builds) too: the
+# normal build has compiled each library file on its own, so a batch hides no
+# missing include.
 section "AddressSanitizer + UBSan: build"
 build build-asan -DWP_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug -DWP_DEBUG_INFO=1 -DWP_UNITY=ON \
   -DWP_NVR_SIM="$sim"
@@ -90,7 +95,7 @@ section "AddressSanitizer + UBSan: tests"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE no-asan --timeout 300
+  ctest --test-dir build-asan --output-on-failure -j "$test_jobs" -LE no-asan --timeout 300
 
 section "ThreadSanitizer: build"
 build build-tsan -DWP_SANITIZE=thread -DWP_BUILD_UI=OFF -DCMAKE_BUILD_TYPE=Debug -DWP_DEBUG_INFO=1 \
@@ -99,7 +104,7 @@ section "ThreadSanitizer: threaded tests"
 # The sanitizer runtime cannot map its shadow memory under full address-space
 # randomisation on newer kernels; running without it is the documented remedy.
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp" \
-  setarch "$(uname -m)" -R ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threaded --timeout 300
+  setarch "$(uname -m)" -R ctest --test-dir build-tsan --output-on-failure -j "$test_jobs" -L threaded --timeout 300
 
 section "fuzzing: build"
 # Each target runs briefly from the committed seeds (fuzz/corpus/<target>);

@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString kClassName = QStringLiteral("KLGetParamOperation");
+const QString kGetParamName = QStringLiteral("KLGetParamOperation");
 
 // The rest of the line after the prefix, never null: a key with an empty value
 // still differs from a field that has no value yet.
@@ -75,7 +75,7 @@ KLReplyOutcome KLGetParamOperation::handleReply(const QByteArray &body)
         return KLReplyOutcome::Cancel;
     }
     if (KLOperationDelegate *target = delegate())
-        target->NVRInformationChanged(kClassName, mServer(), QStringLiteral("notifyLoginSuccess"), std::nullopt);
+        target->NVRInformationChanged(kGetParamName, mServer(), QStringLiteral("notifyLoginSuccess"), std::nullopt);
     return KLReplyOutcome::Finish;
 }
 
@@ -167,5 +167,5 @@ void KLGetParamOperation::reportFailure(int code, const QString &certificateFing
     error.certificateFingerprint = certificateFingerprint;
     setMError(error);
     if (KLOperationDelegate *target = delegate())
-        target->NVRInformationChanged(kClassName, mServer(), QStringLiteral("notifyLoginFail"), error);
+        target->NVRInformationChanged(kGetParamName, mServer(), QStringLiteral("notifyLoginFail"), error);
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString kClassName = QStringLiteral("KLParamAllChannelConnectionOperation");
+const QString kAllChannelConnectionName = QStringLiteral("KLParamAllChannelConnectionOperation");
 const QString kEvent = QStringLiteral("notifyIsSettingAbleChanged");
 constexpr int kNoCameraAssigned = -10031;
 
@@ -52,14 +52,14 @@ void KLParamAllChannelConnectionOperation::start()
         if (handleChannelReply(*currentParsingChannel, QString::fromUtf8(request->responseData()))) {
             bNVRUpdated = true;
             if (KLOperationDelegate *target = delegate())
-                target->ChannelInformationChanged(kClassName, server, order, kEvent);
+                target->ChannelInformationChanged(kAllChannelConnectionName, server, order, kEvent);
         }
     }
     if (isFinished())
         return;
     if (bNVRUpdated) {
         if (KLOperationDelegate *target = delegate())
-            target->NVRInformationChanged(kClassName, server, kEvent, std::nullopt);
+            target->NVRInformationChanged(kAllChannelConnectionName, server, kEvent, std::nullopt);
     }
     finish();
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString kClassName = QStringLiteral("KLParamOperation");
+const QString kParamOperationName = QStringLiteral("KLParamOperation");
 
 } // namespace
 
@@ -106,10 +106,10 @@ KLReplyOutcome KLParamOperation::handleReply(const QByteArray &body)
     if (KLOperationDelegate *target = delegate()) {
         for (qsizetype i = 0; i < arrUpdateCamera.size(); ++i) {
             if (arrUpdateCamera[i])
-                target->ChannelInformationChanged(kClassName, server, i, event);
+                target->ChannelInformationChanged(kParamOperationName, server, i, event);
         }
         if (groupType_ != kGroupChannelConnection)
-            target->NVRInformationChanged(kClassName, server, QString(), std::nullopt);
+            target->NVRInformationChanged(kParamOperationName, server, QString(), std::nullopt);
     }
     return KLReplyOutcome::Finish;
 }

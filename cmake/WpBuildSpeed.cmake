@@ -4,16 +4,16 @@
 #   -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON  no precompiled headers
 #   -DWP_UNITY=ON                          the libraries marked with wp_unity() compile
 #                                          their sources in batches
-#   -DWP_UNITY_TESTS=OFF                   the test suites and the simulator compile
-#                                          every file on its own
+#   -DWP_UNITY_TESTS=OFF                   the test suites and tools (the simulator,
+#                                          wp-probe) compile every file on its own
 # Batches hide a missing #include. The libraries' batches therefore stay off by
 # default: scripts/test.sh turns them on for the sanitizer builds only, after
 # the normal build has compiled every library file on its own. The suites and
-# the simulator, half of a build, are batched everywhere: a missing include
+# the test tools, half of a build, are batched everywhere: a missing include
 # there breaks no user's build. Names at file scope (anonymous namespaces,
 # using-directives) must not clash between the files of one target.
 option(WP_UNITY "Compile the libraries' sources in batches (unity build)" OFF)
-option(WP_UNITY_TESTS "Compile the test suites and the simulator in batches" ON)
+option(WP_UNITY_TESTS "Compile the test suites and test tools in batches" ON)
 set(WP_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
 set(WP_DEBUG_INFO "" CACHE STRING "Debug information: '' (as the build type says), 0, 1 or 2")
 set(WP_LINKER "auto" CACHE STRING "Linker: auto (mold, else lld, else the compiler's), mold, lld or default")
@@ -52,7 +52,7 @@ if(NOT WP_LINKER STREQUAL "default")
 endif()
 
 # wp_unity(<target>...): a library's sources compiled in batches with WP_UNITY;
-# wp_unity_tests(<target>...): a suite's or the simulator's, with WP_UNITY_TESTS.
+# wp_unity_tests(<target>...): a suite's or a test tool's, with WP_UNITY_TESTS.
 # Only for targets whose files keep their file-local names apart.
 function(wp_unity)
   foreach(target ${ARGN})

@@ -78,7 +78,7 @@ int runExport(const ProbeOptions &options)
     return 0;
 }
 
-const ProbeCommandRegistrar registrar({QStringLiteral("export"), QStringLiteral(R"(export --channel C --from T --to T --out F.mp4 [--alarm]
+const ProbeCommandRegistrar exportRegistrar({QStringLiteral("export"), QStringLiteral(R"(export --channel C --from T --to T --out F.mp4 [--alarm]
   Exports the recordings of channel C (from 0) between the two times
   (ISO 8601, e.g. 2026-12-01T08:00:00Z) into an MPEG-4 file (H.264, AAC when
   the channel has sound); --alarm: alarm recordings only. Prints

@@ -11,16 +11,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cstdio>
 #include <optional>
 
 namespace {
-
-void printLine(const QString &line)
-{
-    std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
-    std::fflush(stdout);
-}
 
 QString infoJson(const QVariantMap &info)
 {
@@ -164,7 +157,7 @@ int runLive(const ProbeOptions &given)
     return tile.pictures > 0 || tile.audioFrames > 0 ? status : 1;
 }
 
-const ProbeCommandRegistrar registrar({QStringLiteral("live"), QStringLiteral(R"(live --channel C [--stream S] [--audio] [--seconds T] [--save-png F] [--wav F]
+const ProbeCommandRegistrar liveRegistrar({QStringLiteral("live"), QStringLiteral(R"(live --channel C [--stream S] [--audio] [--seconds T] [--save-png F] [--wav F]
   Runs the live stream of channel C (from 0), stream id S (default 1), for
   T seconds (default 5), with the camera's audio when --audio is given.
 

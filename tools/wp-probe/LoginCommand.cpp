@@ -21,7 +21,7 @@ int runLogin(const ProbeOptions &options)
     return 0;
 }
 
-const ProbeCommandRegistrar registrar({QStringLiteral("login"), QStringLiteral(R"(login
+const ProbeCommandRegistrar loginRegistrar({QStringLiteral("login"), QStringLiteral(R"(login
   Waits until the login chain is quiet (no server query waiting or running;
   the long poll does not count), prints the records as one JSON document on
   standard output and logs out.

@@ -46,7 +46,7 @@ int runMrec(const ProbeOptions &options)
     return 0;
 }
 
-const ProbeCommandRegistrar registrar({QStringLiteral("mrec"), QStringLiteral(R"(mrec --channel C --action A
+const ProbeCommandRegistrar mrecRegistrar({QStringLiteral("mrec"), QStringLiteral(R"(mrec --channel C --action A
   Starts (A 1) or stops (A 0) manual recording of channel C (from 0) and
   prints the channel's manual-recording status as the server reports it a
   while later (0: not recording by hand).

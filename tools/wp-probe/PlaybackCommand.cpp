@@ -11,15 +11,8 @@
 
 #include <QDateTime>
 
-#include <cstdio>
 
 namespace {
-
-void printLine(const QString &line)
-{
-    std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
-    std::fflush(stdout);
-}
 
 // "2026-12-01T08:15:00" in the local time zone, or with "Z" or an offset.
 QDateTime readTime(const QString &text)
@@ -184,7 +177,7 @@ int runPlayback(const ProbeOptions &given)
     return status;
 }
 
-const ProbeCommandRegistrar registrar({QStringLiteral("playback"), QStringLiteral(R"(playback --channel C --from T --to T [--seek T] [--speed S] [--seconds N]
+const ProbeCommandRegistrar playbackRegistrar({QStringLiteral("playback"), QStringLiteral(R"(playback --channel C --from T --to T [--seek T] [--speed S] [--seconds N]
   Opens a playback session over the range --from .. --to of channel C (from
   0), plays it, seeks to --seek and sets the speed S (0 to 4) once the first
   picture arrived, plays for N seconds (default 10), then stops and closes

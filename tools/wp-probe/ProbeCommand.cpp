@@ -1,6 +1,7 @@
 #include "ProbeCommand.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -32,4 +33,10 @@ const ProbeCommand *ProbeCommands::find(const QString &name)
 const std::vector<ProbeCommand> &ProbeCommands::all()
 {
     return registry();
+}
+
+void printLine(const QString &line)
+{
+    std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stdout);
 }

@@ -22,6 +22,9 @@ public:
     static const std::vector<ProbeCommand> &all();
 };
 
+// One line of a command's output, flushed at once: streams print as they run.
+void printLine(const QString &line);
+
 struct ProbeCommandRegistrar {
     explicit ProbeCommandRegistrar(const ProbeCommand &command) { ProbeCommands::add(command); }
 };

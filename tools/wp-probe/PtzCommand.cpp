@@ -56,7 +56,7 @@ int runPtz(const ProbeOptions &options)
     return 0;
 }
 
-const ProbeCommandRegistrar registrar({QStringLiteral("ptz"),
+const ProbeCommandRegistrar ptzRegistrar({QStringLiteral("ptz"),
                                        QStringLiteral(R"(ptz --channel C --command N [--arg1 A] [--arg2 B]
   Sends PTZ command N of channel C (from 0) with its arguments (a negative
   or missing argument is left out): 0-3, 10 and 11 move (arg1 23 to move

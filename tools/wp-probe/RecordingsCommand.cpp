@@ -83,7 +83,7 @@ int runRecordings(const ProbeOptions &options)
     return 0;
 }
 
-const ProbeCommandRegistrar registrar({QStringLiteral("recordings"),
+const ProbeCommandRegistrar recordingsRegistrar({QStringLiteral("recordings"),
                                        QStringLiteral(R"(recordings --channel C [--date YYYY-MM-DD] [--alarm]
   Lists the recording files of channel C (from 0) and the spans its camera
   recorded itself: of today, or of the given day and the day before (days of

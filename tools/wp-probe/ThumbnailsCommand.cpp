@@ -69,7 +69,7 @@ int runThumbnails(const ProbeOptions &options)
     return written > 0 ? 0 : 1;
 }
 
-const ProbeCommandRegistrar registrar({QStringLiteral("thumbnails"), QStringLiteral(R"(thumbnails --channel C --from T --to T [--count N]
+const ProbeCommandRegistrar thumbnailsRegistrar({QStringLiteral("thumbnails"), QStringLiteral(R"(thumbnails --channel C --from T --to T [--count N]
   Makes the timeline thumbnails of channel C (from 0) between the two times
   (ISO 8601, e.g. 2026-12-01T08:00:00Z): N pictures (default 48) at evenly
   spaced times over their own playback session, saved as PNG files in the

@@ -1,5 +1,8 @@
-# The sanitizer builds compile at -O1 (after the build type's flags, so it wins):
-# the tests run several times faster than at -O0 and reports keep their lines.
+# The sanitizer builds compile the code under test at -O1 (after the build
+# type's flags, so it wins): the tests run several times faster than at -O0 and
+# reports keep their lines. The suites' own code is set to -O0 in
+# tests/CMakeLists.txt: it compiles in less than half the time and does little
+# work of its own.
 if(WP_SANITIZE STREQUAL "address")
   add_compile_options(-O1 -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)

@@ -54,16 +54,12 @@ endif()
 # wp_unity(<target>...): a library's sources compiled in batches with WP_UNITY;
 # wp_unity_tests(<target>...): a suite's or a test tool's, with WP_UNITY_TESTS.
 # Only for targets whose files keep their file-local names apart.
-function(wp_unity)
-  foreach(target ${ARGN})
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ${WP_UNITY}
-                          UNITY_BUILD_BATCH_SIZE ${WP_UNITY_BATCH})
-  endforeach()
+function(wp_unity_if enabled)
+  set_target_properties(${ARGN} PROPERTIES UNITY_BUILD ${enabled} UNITY_BUILD_BATCH_SIZE ${WP_UNITY_BATCH})
 endfunction()
-
+function(wp_unity)
+  wp_unity_if(${WP_UNITY} ${ARGN})
+endfunction()
 function(wp_unity_tests)
-  foreach(target ${ARGN})
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ${WP_UNITY_TESTS}
-                          UNITY_BUILD_BATCH_SIZE ${WP_UNITY_BATCH})
-  endforeach()
+  wp_unity_if(${WP_UNITY_TESTS} ${ARGN})
 endfunction()

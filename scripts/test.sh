@@ -107,9 +107,9 @@ TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts
   setarch "$(uname -m)" -R ctest --test-dir build-tsan --output-on-failure -j "$test_jobs" -L threaded --timeout 300
 
 section "fuzzing: build"
-# Each target runs briefly from the committed seeds (fuzz/corpus/<target>);
-# what it finds new goes to a scratch corpus, so the seeds stay as they are.
-# The reply parsers get a few seconds each: they are many and small.
+# Each target runs briefly from the committed seeds (scripts/fuzz-one.sh), as
+# many side by side as there are cores. The reply parsers get a few seconds
+# each: they are many and small.
 if command -v clang++ >/dev/null; then
   cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER="$(command -v clang++)" >/dev/null
   cmake --build build-fuzz -j "$jobs"
@@ -120,11 +120,8 @@ if command -v clang++ >/dev/null; then
       frame_splitter|camera_audio) seconds="${WP_FUZZ_SECONDS:-20}" ;;
       *) seconds="${WP_FUZZ_REPLY_SECONDS:-3}" ;;
     esac
-    scratch="$(mktemp -d)"
-    build-fuzz/${target}_fuzz -max_total_time="$seconds" -rss_limit_mb=2048 \
-      -artifact_prefix="build-fuzz/${target}-" -print_final_stats=1 "$scratch" "fuzz/corpus/$target"
-    rm -rf "$scratch"
-  done
+    printf '%s %s\n' "$target" "$seconds"
+  done | xargs -P "$jobs" -n 2 scripts/fuzz-one.sh
 else
   echo "clang++ is missing: the fuzz targets were not run"
 fi

@@ -20,13 +20,15 @@ TEST(HttpRequestFlowControl, PausedBodyResumesWithoutLossOrTimeOut)
     const QByteArray body = QByteArray(32 * 1024 * 1024, 'p') + "end";
     PlaybackStreamStub stub({{body}, false, 0ms});
 
-    auto request = HttpRequest::create(QUrl(QStringLiteral("http://127.0.0.1:%1/cgi-bin/kplay.cgi?cmd=get_notime&session=1")
-                                                .arg(stub.port())));
-    request->setTimeoutSeconds(1);
+    // Declared before the request, which goes first: a request still running
+    // when the test fails must not write into them after they are gone.
     QByteArray received; // network thread until finished, then the main thread
     std::atomic<bool> paused{false};
     std::atomic<bool> finished{false};
     std::atomic<bool> failed{false};
+    auto request = HttpRequest::create(QUrl(QStringLiteral("http://127.0.0.1:%1/cgi-bin/kplay.cgi?cmd=get_notime&session=1")
+                                                .arg(stub.port())));
+    request->setTimeoutSeconds(1);
     request->setBodyDataHandler([&](HttpRequest &http, const char *data, std::size_t size) {
         received.append(data, qsizetype(size));
         if (!paused.exchange(true))
@@ -45,7 +47,8 @@ TEST(HttpRequestFlowControl, PausedBodyResumesWithoutLossOrTimeOut)
     EXPECT_LT(stub.bodyBytesSent(), body.size());
 
     request->resumeReceiving();
-    ASSERT_TRUE(spinUntil([&] { return finished.load() || failed.load(); }, 20s));
+    // 32 MB take about 20 s under ThreadSanitizer on a loaded machine.
+    ASSERT_TRUE(spinUntil([&] { return finished.load() || failed.load(); }, 90s));
     EXPECT_TRUE(finished.load());
     EXPECT_EQ(received, body);
 }

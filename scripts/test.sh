@@ -104,7 +104,7 @@ section "ThreadSanitizer: threaded tests"
 # The sanitizer runtime cannot map its shadow memory under full address-space
 # randomisation on newer kernels; running without it is the documented remedy.
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp" \
-  setarch "$(uname -m)" -R ctest --test-dir build-tsan --output-on-failure -j "$test_jobs" -L threaded --timeout 300
+  setarch "$(uname -m)" -R ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threaded --timeout 300
 
 section "fuzzing: build"
 # Each target runs briefly from the committed seeds (scripts/fuzz-one.sh), as

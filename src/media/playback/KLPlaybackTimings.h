@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/TimingsInForce.h"
+
 namespace wp {
 
 // The playback session's timings, in seconds, in one place so that tests can
 // shorten them before they create a session.
-struct KLPlaybackTimings {
+struct KLPlaybackTimings : TimingsInForce<KLPlaybackTimings> {
     // A paused session is kept open on the server with a "live" this often.
     double keepAliveInterval = 300.0;
     // After a stream error the stream restarts at once; when the restarted
@@ -20,10 +22,6 @@ struct KLPlaybackTimings {
     // session opened; the grabber saves a picture this long after it came.
     double thumbnailStartDelay = 1.0;
     double thumbnailSaveDelay = 1.0;
-
-    // A copy of the values in force.
-    static KLPlaybackTimings current();
-    static void setCurrent(const KLPlaybackTimings &timings);
 };
 
 } // namespace wp

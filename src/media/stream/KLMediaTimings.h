@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/TimingsInForce.h"
+
 namespace wp {
 
 // The media pipeline's timings, in seconds, in one place so that tests can
 // shorten them before they start anything.
-struct KLMediaTimings {
+struct KLMediaTimings : TimingsInForce<KLMediaTimings> {
     // A live stream that ended is reconnected after a delay that starts at
     // the first value and grows by the step at each end without data in
     // between, up to the maximum.
@@ -17,10 +19,6 @@ struct KLMediaTimings {
     // maximum, so that a server sending garbage is not reconnected in a storm.
     double liveErrorRestartDelayFirst = 1.0;
     double liveErrorRestartDelayMax = 30.0;
-
-    // A copy of the values in force.
-    static KLMediaTimings current();
-    static void setCurrent(const KLMediaTimings &timings);
 };
 
 } // namespace wp

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/TimingsInForce.h"
+
 namespace wp {
 
 // Every timing of the server operations in one place, in seconds, so that
 // tests can shorten them all before they start anything.
-struct KLTimings {
+struct KLTimings : TimingsInForce<KLTimings> {
     // Pause at the start of every operation; spaces a queue's consecutive requests.
     double startPause = 0.1;
     // Inactivity time-out of a server request.
@@ -31,10 +33,6 @@ struct KLTimings {
     // The capabilities query waits twice this long for its first two
     // attempts, then three and four times as long on its later retries.
     double capabilitiesTimeoutUnit = 60.0;
-
-    // A copy of the values in force.
-    static KLTimings current();
-    static void setCurrent(const KLTimings &timings);
 };
 
 } // namespace wp

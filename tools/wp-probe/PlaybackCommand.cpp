@@ -59,10 +59,7 @@ public:
     {
         event(QStringLiteral("seek failed %1").arg(code));
     }
-    void playbackSessionDidRewind(KLPlaybackSessionControlManager &) override {}
-    void playbackSessionDidFastForward(KLPlaybackSessionControlManager &) override {}
     void jumpToBeginTime() override { event("jump to begin time"); }
-    void playbackSessionDidEncounterImageError(KLPlaybackSessionControlManager &) override {}
     void sessionDidStartPlayingFromPause(KLPlaybackSessionControlManager &) override { event("playing from pause"); }
 
     void decodedFrameImage(const QImage &, const ImageInfo &info) override

@@ -86,21 +86,11 @@ private:
 
     // Session events.
     void playbackSessionDidOpen(KLPlaybackSessionControlManager &manager) override;
-    void playbackSessionDidClose(KLPlaybackSessionControlManager &) override {}
-    void playbackSessionCloseSessionDidFail(KLPlaybackSessionControlManager &) override {}
     void playbackSessionStopAndClose() override;
     void playbackSessionDidStartPlaying(KLPlaybackSessionControlManager &manager) override;
-    void playbackSessionDidPausePlaying(KLPlaybackSessionControlManager &) override {}
     void playbackSessionDidEncounterError(KLPlaybackSessionControlManager &manager, int code) override;
-    void playbackSessionPlayNextFileDidFail(KLPlaybackSessionControlManager &) override {}
-    void playbackSessionPlayPreviousFileDidFail(KLPlaybackSessionControlManager &) override {}
     void playbackSessionDidSetPlaybackPosition(KLPlaybackSessionControlManager &) override;
     void playbackSessionPlaybackPositionSetDidFail(KLPlaybackSessionControlManager &, int code) override;
-    void playbackSessionDidRewind(KLPlaybackSessionControlManager &) override {}
-    void playbackSessionDidFastForward(KLPlaybackSessionControlManager &) override {}
-    void jumpToBeginTime() override {}
-    void playbackSessionDidEncounterImageError(KLPlaybackSessionControlManager &) override {}
-    void sessionDidStartPlayingFromPause(KLPlaybackSessionControlManager &) override {}
 
     // Stream events. The session hands its pictures over as decoded.
     void decodedVideoFrame(const DecodedVideoFrame &picture, const ImageInfo &info) override;

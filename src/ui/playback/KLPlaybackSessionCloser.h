@@ -35,18 +35,7 @@ private:
     void playbackSessionDidClose(KLPlaybackSessionControlManager &) override { finish(); }
     void playbackSessionCloseSessionDidFail(KLPlaybackSessionControlManager &) override { finish(); }
     void playbackSessionStopAndClose() override { finish(); }
-    void playbackSessionDidStartPlaying(KLPlaybackSessionControlManager &) override {}
-    void playbackSessionDidPausePlaying(KLPlaybackSessionControlManager &) override {}
     void playbackSessionDidEncounterError(KLPlaybackSessionControlManager &manager, int code) override;
-    void playbackSessionPlayNextFileDidFail(KLPlaybackSessionControlManager &) override {}
-    void playbackSessionPlayPreviousFileDidFail(KLPlaybackSessionControlManager &) override {}
-    void playbackSessionDidSetPlaybackPosition(KLPlaybackSessionControlManager &) override {}
-    void playbackSessionPlaybackPositionSetDidFail(KLPlaybackSessionControlManager &, int) override {}
-    void playbackSessionDidRewind(KLPlaybackSessionControlManager &) override {}
-    void playbackSessionDidFastForward(KLPlaybackSessionControlManager &) override {}
-    void jumpToBeginTime() override {}
-    void playbackSessionDidEncounterImageError(KLPlaybackSessionControlManager &) override {}
-    void sessionDidStartPlayingFromPause(KLPlaybackSessionControlManager &) override {}
 
     std::unique_ptr<KLPlaybackSessionControlManager> m_manager;
     bool m_finished = false;

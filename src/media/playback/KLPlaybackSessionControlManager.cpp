@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <condition_variable>
 #include <mutex>
 #include <utility>
@@ -278,11 +279,77 @@ void KLPlaybackSessionControlManager::queueCommand(const std::shared_ptr<KLPlayb
     requestQueue->addOperation(operation);
 }
 
-void KLPlaybackSessionControlManager::queueSessionCommand(const QString &command, const QString &argument,
-                                                          Handler onComplete, Handler onError)
+bool KLPlaybackSessionControlManager::allows(Command command) const
 {
-    queueCommand(KLPlaybackRequestOperation::controlPlaybackStreamWithSessionID(m_server, sessionID, command, argument),
-                 onComplete, onError);
+    return needsAreMet(commandRow(command).needs);
+}
+
+bool KLPlaybackSessionControlManager::send(Command command, const QString &argument)
+{
+    const CommandRow &row = commandRow(command);
+    if (!needsAreMet(row.needs))
+        return false;
+    queueCommand(KLPlaybackRequestOperation::controlPlaybackStreamWithSessionID(m_server, sessionID, row.word, argument),
+                 row.onComplete, row.onError);
+    return true;
+}
+
+bool KLPlaybackSessionControlManager::needsAreMet(Needs needs) const
+{
+    switch (needs) {
+    case Needs::Nothing: return true;
+    case Needs::Session: return !sessionID.isEmpty();
+    case Needs::Stopped: return !sessionID.isEmpty() && !streamRequest;
+    case Needs::Playing: return !sessionID.isEmpty() && streamRequest;
+    }
+    return false;
+}
+
+const KLPlaybackSessionControlManager::CommandRow &KLPlaybackSessionControlManager::commandRow(Command command)
+{
+    using M = KLPlaybackSessionControlManager;
+    // Every session command: the word sent, what it needs of the session,
+    // and where its outcome goes.
+    static const CommandRow rows[] = {
+        {Command::Play, KLNVRPlaybackPlayCommand, Needs::Stopped, &M::sessionDidStartPlaying, &M::sharedErrorHandler},
+        {Command::PlayFromPause, KLNVRPlaybackPlayCommand, Needs::Stopped, &M::sessionDidStartPlayingFromPause,
+         &M::sharedErrorHandler},
+        {Command::Pause, KLNVRPlaybackPauseCommand, Needs::Playing, &M::sessionDidPausePlaying, &M::sharedErrorHandler},
+        {Command::FastForward, KLNVRPlaybackFastForwardCommand, Needs::Playing, &M::sharedActionOnCompleteHandler,
+         &M::sharedErrorHandler},
+        {Command::Rewind, KLNVRPlaybackRewindCommand, Needs::Playing, &M::sharedActionOnCompleteHandler,
+         &M::sharedErrorHandler},
+        {Command::FastForwardFromPause, KLNVRPlaybackFastForwardCommand, Needs::Stopped,
+         &M::sharedActionOnCompleteHandler, &M::sharedErrorHandler},
+        {Command::RewindFromPause, KLNVRPlaybackRewindCommand, Needs::Stopped, &M::sharedActionOnCompleteHandler,
+         &M::sharedErrorHandler},
+        {Command::SetSpeed, KLNVRPlaybackSetSpeedCommand, Needs::Playing, &M::sharedActionOnCompleteHandler,
+         &M::sharedErrorHandler},
+        {Command::SetSpeedFromPause, KLNVRPlaybackSetSpeedCommand, Needs::Stopped, &M::sharedActionOnCompleteHandler,
+         &M::sharedErrorHandler},
+        {Command::Seek, KLNVRPlaybackSeekCommand, Needs::Playing, &M::sessionDidSetPlaybackPosition,
+         &M::playbackPositionFailHandler},
+        {Command::RelativeSeek, KLNVRPlaybackRelativeSeekCommand, Needs::Playing, &M::sharedActionOnCompleteHandler,
+         &M::sharedErrorHandler},
+        {Command::NextFile, KLNVRPlaybackNextFileCommand, Needs::Playing, &M::sharedActionOnCompleteHandler,
+         &M::playNextFileErrorHandler},
+        {Command::PreviousFile, KLNVRPlaybackPreviousFileCommand, Needs::Playing, &M::sharedActionOnCompleteHandler,
+         &M::playPreviousFileErrorHandler},
+        {Command::Close, KLNVRPlaybackCloseSessionCommand, Needs::Session, &M::sessionDidClose,
+         &M::sessionCloseErrorHandler},
+        {Command::SilentClose, KLNVRPlaybackCloseSessionCommand, Needs::Session, &M::_silentCloseHandler,
+         &M::_silentCloseHandler},
+        {Command::KeepAlive, KLNVRPlaybackKeepLiveCommand, Needs::Stopped, nullptr, &M::sharedErrorHandler},
+        {Command::SetSpeedWhenOpen, KLNVRPlaybackSetSpeedCommand, Needs::Nothing, &M::sharedActionOnCompleteHandler,
+         &M::sharedErrorHandler},
+        {Command::RewindWhenOpen, KLNVRPlaybackRewindCommand, Needs::Nothing, &M::sharedActionOnCompleteHandler,
+         &M::sharedErrorHandler},
+        {Command::RelativeSeekWhenOpen, KLNVRPlaybackRelativeSeekCommand, Needs::Nothing,
+         &M::sharedActionOnCompleteHandler, &M::sharedErrorHandler},
+    };
+    return *std::find_if(std::begin(rows), std::end(rows), [command](const CommandRow &row) {
+        return row.command == command;
+    });
 }
 
 void KLPlaybackSessionControlManager::openSession()
@@ -309,27 +376,18 @@ void KLPlaybackSessionControlManager::openSession()
 
 void KLPlaybackSessionControlManager::play()
 {
-    if (sessionID.isEmpty() || streamRequest)
-        return;
-    queueSessionCommand(KLNVRPlaybackPlayCommand, QString(), &KLPlaybackSessionControlManager::sessionDidStartPlaying,
-                        &KLPlaybackSessionControlManager::sharedErrorHandler);
+    send(Command::Play);
 }
 
 void KLPlaybackSessionControlManager::playFromPause()
 {
-    if (sessionID.isEmpty() || streamRequest)
-        return;
-    queueSessionCommand(KLNVRPlaybackPlayCommand, QString(),
-                        &KLPlaybackSessionControlManager::sessionDidStartPlayingFromPause,
-                        &KLPlaybackSessionControlManager::sharedErrorHandler);
+    send(Command::PlayFromPause);
 }
 
 void KLPlaybackSessionControlManager::pause()
 {
-    if (sessionID.isEmpty() || !streamRequest)
+    if (!send(Command::Pause))
         return;
-    queueSessionCommand(KLNVRPlaybackPauseCommand, QString(), &KLPlaybackSessionControlManager::sessionDidPausePlaying,
-                        &KLPlaybackSessionControlManager::sharedErrorHandler);
     stopKeepLiveTimer();
     keepLiveTimer = std::make_unique<QTimer>();
     keepLiveTimer->setInterval(std::chrono::milliseconds(
@@ -340,132 +398,86 @@ void KLPlaybackSessionControlManager::pause()
 
 void KLPlaybackSessionControlManager::fastForward()
 {
-    if (sessionID.isEmpty() || !streamRequest)
-        return;
-    queueSessionCommand(KLNVRPlaybackFastForwardCommand, QString(),
-                        &KLPlaybackSessionControlManager::sharedActionOnCompleteHandler,
-                        &KLPlaybackSessionControlManager::sharedErrorHandler);
+    send(Command::FastForward);
 }
 
 void KLPlaybackSessionControlManager::rewind()
 {
-    if (sessionID.isEmpty() || !streamRequest)
-        return;
-    queueSessionCommand(KLNVRPlaybackRewindCommand, QString(),
-                        &KLPlaybackSessionControlManager::sharedActionOnCompleteHandler,
-                        &KLPlaybackSessionControlManager::sharedErrorHandler);
+    send(Command::Rewind);
 }
 
 void KLPlaybackSessionControlManager::fastForwardFromPause()
 {
-    if (sessionID.isEmpty() || streamRequest)
-        return;
-    queueSessionCommand(KLNVRPlaybackFastForwardCommand, QString(),
-                        &KLPlaybackSessionControlManager::sharedActionOnCompleteHandler,
-                        &KLPlaybackSessionControlManager::sharedErrorHandler);
+    send(Command::FastForwardFromPause);
 }
 
 void KLPlaybackSessionControlManager::rewindFromPause()
 {
-    if (sessionID.isEmpty() || streamRequest)
-        return;
-    queueSessionCommand(KLNVRPlaybackRewindCommand, QString(),
-                        &KLPlaybackSessionControlManager::sharedActionOnCompleteHandler,
-                        &KLPlaybackSessionControlManager::sharedErrorHandler);
+    send(Command::RewindFromPause);
 }
 
 void KLPlaybackSessionControlManager::setPlaybackSpeed(quint64 speed)
 {
-    if (sessionID.isEmpty() || speed > kMaxPlayingSpeed || !streamRequest)
+    if (speed > kMaxPlayingSpeed || !allows(Command::SetSpeed))
         return;
     playbackSpeed = speed;
-    queueSessionCommand(KLNVRPlaybackSetSpeedCommand, QString::number(speed),
-                        &KLPlaybackSessionControlManager::sharedActionOnCompleteHandler,
-                        &KLPlaybackSessionControlManager::sharedErrorHandler);
+    send(Command::SetSpeed, QString::number(speed));
 }
 
 void KLPlaybackSessionControlManager::setPlaybackSpeedFromPause(quint64 speed)
 {
-    if (sessionID.isEmpty() || streamRequest)
+    if (!allows(Command::SetSpeedFromPause))
         return;
     stopKeepLiveTimer();
     // What still waits is dropped, so the new speed is the only command in
     // flight. The queue itself stays: owners may hold on to it.
     requestQueue->cancelAllOperations();
     playbackSpeed = speed;
-    queueSessionCommand(KLNVRPlaybackSetSpeedCommand, QString::number(speed),
-                        &KLPlaybackSessionControlManager::sharedActionOnCompleteHandler,
-                        &KLPlaybackSessionControlManager::sharedErrorHandler);
+    send(Command::SetSpeedFromPause, QString::number(speed));
 }
 
 void KLPlaybackSessionControlManager::setPlaybackPositionWithTimeStamp(const QString &timeStamp)
 {
-    if (sessionID.isEmpty() || !streamRequest)
-        return;
-    queueSessionCommand(KLNVRPlaybackSeekCommand, timeStamp,
-                        &KLPlaybackSessionControlManager::sessionDidSetPlaybackPosition,
-                        &KLPlaybackSessionControlManager::playbackPositionFailHandler);
+    send(Command::Seek, timeStamp);
 }
 
 void KLPlaybackSessionControlManager::setPlaybackPosition(double fraction)
 {
-    if (sessionID.isEmpty() || !streamRequest || !estimatedStartTime.isValid() || !estimatedEndTime.isValid() ||
-        estimatedStartTime >= estimatedEndTime)
+    if (!estimatedStartTime.isValid() || !estimatedEndTime.isValid() || estimatedStartTime >= estimatedEndTime)
         return;
     const qint64 span = estimatedStartTime.secsTo(estimatedEndTime);
     const QDateTime position = estimatedStartTime.addSecs(qint64(double(span) * fraction));
-    queueSessionCommand(KLNVRPlaybackSeekCommand, KLNVRDateExtensions::playbackControlTimeString(position),
-                        &KLPlaybackSessionControlManager::sessionDidSetPlaybackPosition,
-                        &KLPlaybackSessionControlManager::playbackPositionFailHandler);
+    send(Command::Seek, KLNVRDateExtensions::playbackControlTimeString(position));
 }
 
 void KLPlaybackSessionControlManager::relativeSeek(qint64 seconds)
 {
-    if (sessionID.isEmpty() || !streamRequest)
-        return;
-    queueSessionCommand(KLNVRPlaybackRelativeSeekCommand, QString::number(seconds),
-                        &KLPlaybackSessionControlManager::sharedActionOnCompleteHandler,
-                        &KLPlaybackSessionControlManager::sharedErrorHandler);
+    send(Command::RelativeSeek, QString::number(seconds));
 }
 
 void KLPlaybackSessionControlManager::playNextFile()
 {
-    if (sessionID.isEmpty() || !streamRequest)
-        return;
-    queueSessionCommand(KLNVRPlaybackNextFileCommand, QString(),
-                        &KLPlaybackSessionControlManager::sharedActionOnCompleteHandler,
-                        &KLPlaybackSessionControlManager::playNextFileErrorHandler);
+    send(Command::NextFile);
 }
 
 void KLPlaybackSessionControlManager::playPreviousFile()
 {
-    if (sessionID.isEmpty() || !streamRequest)
-        return;
-    queueSessionCommand(KLNVRPlaybackPreviousFileCommand, QString(),
-                        &KLPlaybackSessionControlManager::sharedActionOnCompleteHandler,
-                        &KLPlaybackSessionControlManager::playPreviousFileErrorHandler);
+    send(Command::PreviousFile);
 }
 
 void KLPlaybackSessionControlManager::close()
 {
-    if (sessionID.isEmpty())
-        return;
-    queueSessionCommand(KLNVRPlaybackCloseSessionCommand, QString(), &KLPlaybackSessionControlManager::sessionDidClose,
-                        &KLPlaybackSessionControlManager::sessionCloseErrorHandler);
+    send(Command::Close);
 }
 
 void KLPlaybackSessionControlManager::forcedSilentClose()
 {
-    if (sessionID.isEmpty())
-        return;
-    queueSessionCommand(KLNVRPlaybackCloseSessionCommand, QString(),
-                        &KLPlaybackSessionControlManager::_silentCloseHandler,
-                        &KLPlaybackSessionControlManager::_silentCloseHandler);
+    send(Command::SilentClose);
 }
 
 void KLPlaybackSessionControlManager::stopAndClose()
 {
-    if (sessionID.isEmpty())
+    if (!allows(Command::SilentClose))
         return;
     forceReset();
     forcedSilentClose();
@@ -473,31 +485,22 @@ void KLPlaybackSessionControlManager::stopAndClose()
 
 void KLPlaybackSessionControlManager::setPlaybackSpeedWhenOpen()
 {
-    queueSessionCommand(KLNVRPlaybackSetSpeedCommand, QStringLiteral("1"),
-                        &KLPlaybackSessionControlManager::sharedActionOnCompleteHandler,
-                        &KLPlaybackSessionControlManager::sharedErrorHandler);
+    send(Command::SetSpeedWhenOpen, QStringLiteral("1"));
 }
 
 void KLPlaybackSessionControlManager::rewindWhenOpen()
 {
-    queueSessionCommand(KLNVRPlaybackRewindCommand, QString(),
-                        &KLPlaybackSessionControlManager::sharedActionOnCompleteHandler,
-                        &KLPlaybackSessionControlManager::sharedErrorHandler);
+    send(Command::RewindWhenOpen);
 }
 
 void KLPlaybackSessionControlManager::relativeSeekWhenOpen()
 {
-    queueSessionCommand(KLNVRPlaybackRelativeSeekCommand, QStringLiteral("85800"),
-                        &KLPlaybackSessionControlManager::sharedActionOnCompleteHandler,
-                        &KLPlaybackSessionControlManager::sharedErrorHandler);
+    send(Command::RelativeSeekWhenOpen, QStringLiteral("85800"));
 }
 
 void KLPlaybackSessionControlManager::_keepliveMethod()
 {
-    if (streamRequest || sessionID.isEmpty())
-        return;
-    queueSessionCommand(KLNVRPlaybackKeepLiveCommand, QString(), nullptr,
-                        &KLPlaybackSessionControlManager::sharedErrorHandler);
+    send(Command::KeepAlive);
 }
 
 void KLPlaybackSessionControlManager::forceReset()

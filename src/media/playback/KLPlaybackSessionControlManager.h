@@ -129,9 +129,29 @@ private:
     class StreamLink;
     using Handler = void (KLPlaybackSessionControlManager::*)(KLPlaybackRequestOperation &);
 
+    // The commands of an open session, each sent through send(), which tests
+    // what the command needs of the session's state and queues it.
+    enum class Command {
+        Play, PlayFromPause, Pause, FastForward, Rewind, FastForwardFromPause, RewindFromPause, SetSpeed,
+        SetSpeedFromPause, Seek, RelativeSeek, NextFile, PreviousFile, Close, SilentClose, KeepAlive,
+        SetSpeedWhenOpen, RewindWhenOpen, RelativeSeekWhenOpen,
+    };
+    // What a command needs: nothing, an open session, one without a stream, one with a stream.
+    enum class Needs { Nothing, Session, Stopped, Playing };
+    struct CommandRow {
+        Command command;
+        const QString &word;
+        Needs needs;
+        Handler onComplete;
+        Handler onError;
+    };
+    static const CommandRow &commandRow(Command command);
+    bool needsAreMet(Needs needs) const;
+    bool allows(Command command) const;
+    // Queues the command when the session's state allows it; whether it did.
+    bool send(Command command, const QString &argument = QString());
     void queueCommand(const std::shared_ptr<KLPlaybackRequestOperation> &operation, Handler onComplete,
                       Handler onError);
-    void queueSessionCommand(const QString &command, const QString &argument, Handler onComplete, Handler onError);
     void startStream();
     void dropStream();
     void stopKeepLiveTimer();

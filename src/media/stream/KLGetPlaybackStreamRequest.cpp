@@ -111,8 +111,8 @@ void KLGetPlaybackStreamRequest::endReply(const std::shared_ptr<Connection> &con
         || end == KLPlaybackStreamEnd::CutOff;
     KLLog(replyEnded ? QStringLiteral("[KLGetPlaybackStreamRequest] requestFinished")
                      : QStringLiteral("[KLGetPlaybackStreamRequest] requestFailed"));
-    if (auto *delegate = m_delegate.load())
-        delegate->playbackStreamDidEnd(end);
+    if (auto *receiver = delegate())
+        receiver->playbackStreamDidEnd(end);
     stop();
 }
 
@@ -200,24 +200,5 @@ void KLGetPlaybackStreamRequest::report(StreamConnectStatus status)
     if (status == StreamConnectStatus::StreamError)
         KLLog(QStringLiteral("[KLGetPlaybackStreamRequest] ERROR Status >>> %1").arg(value));
     KLLog(QStringLiteral("[KLGetPlaybackStreamRequest] Status: %1").arg(value));
-    if (auto *delegate = m_delegate.load())
-        delegate->requestConnectStatusChanged(status);
-}
-
-void KLGetPlaybackStreamRequest::decodedFrameImage(const QImage &picture, const ImageInfo &info)
-{
-    if (auto *delegate = m_delegate.load())
-        delegate->decodedFrameImage(picture, info);
-}
-
-void KLGetPlaybackStreamRequest::decodedFrameAudio(const QByteArray &audio, const AudioInfo &info)
-{
-    if (auto *delegate = m_delegate.load())
-        delegate->decodedFrameAudio(audio, info);
-}
-
-void KLGetPlaybackStreamRequest::decodedVideoFrame(const DecodedVideoFrame &picture, const ImageInfo &info)
-{
-    if (auto *delegate = m_delegate.load())
-        delegate->decodedVideoFrame(picture, info);
+    StreamResultRelay::report(status);
 }

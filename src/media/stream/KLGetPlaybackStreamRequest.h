@@ -1,9 +1,9 @@
 #pragma once
 
-#include "decoder/DecoderWrapperDelegate.h"
 #include "decoder/RequestedPictureSize.h"
 #include "stream/KLGetPlaybackStreamRequestDelegate.h"
 #include "stream/StreamConnectStatus.h"
+#include "stream/StreamResultRelay.h"
 
 #include <QString>
 #include <QUrl>
@@ -35,7 +35,7 @@ class HttpRequest;
 // main thread; restart() called on another thread (as in answer to a status 4
 // reported on the network thread) is carried over to the main thread. Once
 // stop() returns, or the request is destroyed, nothing more is reported.
-class KLGetPlaybackStreamRequest : private DecoderWrapperDelegate {
+class KLGetPlaybackStreamRequest : private StreamResultRelay<KLGetPlaybackStreamRequestDelegate> {
 public:
     KLGetPlaybackStreamRequest(std::shared_ptr<KLNVRServer> server, const QString &sessionID);
     ~KLGetPlaybackStreamRequest() override;
@@ -43,7 +43,7 @@ public:
     KLGetPlaybackStreamRequest &operator=(const KLGetPlaybackStreamRequest &) = delete;
 
     // Not owned. A delegate that goes away must be unset first.
-    void setDelegate(KLGetPlaybackStreamRequestDelegate *delegate) { m_delegate.store(delegate); }
+    using StreamResultRelay::setDelegate;
     void setIsForExport(bool forExport) { isForExport = forExport; }
     void setIsForSnapshot(bool forSnapshot) { isForSnapshot = forSnapshot; }
     // Pictures go to decodedVideoFrame as the codec made them, unconverted,
@@ -80,14 +80,10 @@ private:
     // False when the rest of the chunk was dropped.
     bool didReceiveData(wp::HttpRequest &http, Connection &connection, const char *data, std::size_t size);
     void endReply(const std::shared_ptr<Connection> &connection, KLPlaybackStreamEnd end);
-    void decodedFrameImage(const QImage &picture, const ImageInfo &info) override;
-    void decodedFrameAudio(const QByteArray &audio, const AudioInfo &info) override;
-    void decodedVideoFrame(const DecodedVideoFrame &picture, const ImageInfo &info) override;
 
     const std::shared_ptr<KLNVRServer> mServer;
     const std::shared_ptr<RequestedPictureSize> m_outputSize = std::make_shared<RequestedPictureSize>();
     const QString m_sessionID;
-    std::atomic<KLGetPlaybackStreamRequestDelegate *> m_delegate{nullptr};
     std::atomic<std::uint64_t> m_reconnectTimes{0};
     std::atomic<std::int64_t> m_connStatus{0};
     std::atomic<std::uint64_t> m_generation{0}; // starts so far

@@ -124,21 +124,3 @@ bool KLNVRGetStreamRequest::didReceiveData(Connection &connection, const char *d
         report(StreamConnectStatus::StreamError);
     return true;
 }
-
-void KLNVRGetStreamRequest::report(StreamConnectStatus status)
-{
-    if (auto *delegate = m_delegate.load())
-        delegate->requestConnectStatusChanged(status);
-}
-
-void KLNVRGetStreamRequest::decodedFrameImage(const QImage &picture, const ImageInfo &info)
-{
-    if (auto *delegate = m_delegate.load())
-        delegate->decodedFrameImage(picture, info);
-}
-
-void KLNVRGetStreamRequest::decodedFrameAudio(const QByteArray &audio, const AudioInfo &info)
-{
-    if (auto *delegate = m_delegate.load())
-        delegate->decodedFrameAudio(audio, info);
-}

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "decoder/DecoderWrapperDelegate.h"
 #include "decoder/RequestedPictureSize.h"
 #include "stream/KLNVRGetStreamRequestDelegate.h"
 #include "stream/StreamConnectStatus.h"
+#include "stream/StreamResultRelay.h"
 
 #include <QUrl>
 
@@ -26,7 +26,7 @@ class HttpRequest;
 // main thread (the end of a reply is carried over to it, so the teardown
 // never races a start or stop). Pictures and audio come from the decoding
 // thread. Once stop() returns, nothing more is reported for that connection.
-class KLNVRGetStreamRequest : private DecoderWrapperDelegate {
+class KLNVRGetStreamRequest : private StreamResultRelay<KLNVRGetStreamRequestDelegate> {
 public:
     KLNVRGetStreamRequest(std::shared_ptr<KLNVRServer> server, qint64 channelId, qint64 streamId);
     ~KLNVRGetStreamRequest() override;
@@ -34,7 +34,7 @@ public:
     KLNVRGetStreamRequest &operator=(const KLNVRGetStreamRequest &) = delete;
 
     // Not owned. A delegate that goes away must be unset first.
-    void setDelegate(KLNVRGetStreamRequestDelegate *delegate) { m_delegate.store(delegate); }
+    using StreamResultRelay::setDelegate;
     // Applies from the next complete frame, and in the URL of the next start.
     void EnableAudio(bool enable);
     bool isAudioAvailable() const { return m_isAudioAvailable.load(); }
@@ -55,17 +55,13 @@ public:
 private:
     struct Connection;
 
-    void report(StreamConnectStatus status);
     bool didReceiveData(Connection &connection, const char *data, std::size_t size);
-    void decodedFrameImage(const QImage &picture, const ImageInfo &info) override;
-    void decodedFrameAudio(const QByteArray &audio, const AudioInfo &info) override;
 
     const std::shared_ptr<KLNVRServer> mServer;
     const std::shared_ptr<RequestedPictureSize> m_outputSize = std::make_shared<RequestedPictureSize>();
     const qint64 mChannelId;
     const qint64 mStreamId;
     std::atomic<bool> m_isAudioAvailable{false};
-    std::atomic<KLNVRGetStreamRequestDelegate *> m_delegate{nullptr};
 
     // Main thread. The connection's splitter and decoder front end are the
     // network thread's while the HTTP request runs.

@@ -6,6 +6,7 @@
 #include "frame/KLMediaFrameSplitter.h"
 #include "http/HttpRequest.h"
 #include "records/KLNVRServer.h"
+#include "stream/EndStreamConnection.h"
 
 #include <utility>
 
@@ -122,16 +123,7 @@ void KLGetPlaybackStreamRequest::stop()
         return;
     m_isStarted = false;
     report(StreamConnectStatus::Stopped);
-    if (HTTPRequest) {
-        // Returns once no callback of the request runs any more.
-        HTTPRequest->cancel();
-        HTTPRequest.reset();
-    }
-    if (m_connection) {
-        if (m_connection->pIPPDecoder)
-            m_connection->pIPPDecoder->stopThread();
-        m_connection.reset();
-    }
+    endStreamConnection(HTTPRequest, m_connection);
 }
 
 void KLGetPlaybackStreamRequest::restart()

@@ -5,6 +5,7 @@
 #include "frame/KLMediaFrameSplitter.h"
 #include "http/HttpRequest.h"
 #include "records/KLNVRServer.h"
+#include "stream/EndStreamConnection.h"
 
 #include <utility>
 
@@ -100,16 +101,7 @@ void KLNVRGetStreamRequest::stopByType(int type)
         report(StreamConnectStatus::Stopped);
     else if (type == 1)
         report(StreamConnectStatus::RequestEnded);
-    if (HTTPRequest) {
-        // Returns once no callback of the request runs any more.
-        HTTPRequest->cancel();
-        HTTPRequest.reset();
-    }
-    if (m_connection) {
-        if (m_connection->pIPPDecoder)
-            m_connection->pIPPDecoder->stopThread();
-        m_connection.reset();
-    }
+    endStreamConnection(HTTPRequest, m_connection);
 }
 
 bool KLNVRGetStreamRequest::didReceiveData(Connection &connection, const char *data, std::size_t size)

@@ -1,6 +1,7 @@
 #include "codec/LibavVideoDecoder.h"
 
 #include "codec/KBaseVideoCodec.h"
+#include "codec/PlainPixelFormat.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -26,23 +27,6 @@ int ownCodeFree(int error)
         return AVERROR_EXTERNAL;
     default:
         return error;
-    }
-}
-
-// JPEG decoders report full-range YUV under the old "J" formats; swscale
-// wants the plain format with the range set explicitly.
-AVPixelFormat plainFormat(AVPixelFormat format, bool &fullRange)
-{
-    fullRange = true;
-    switch (format) {
-    case AV_PIX_FMT_YUVJ420P: return AV_PIX_FMT_YUV420P;
-    case AV_PIX_FMT_YUVJ422P: return AV_PIX_FMT_YUV422P;
-    case AV_PIX_FMT_YUVJ444P: return AV_PIX_FMT_YUV444P;
-    case AV_PIX_FMT_YUVJ440P: return AV_PIX_FMT_YUV440P;
-    case AV_PIX_FMT_YUVJ411P: return AV_PIX_FMT_YUV411P;
-    default:
-        fullRange = false;
-        return format;
     }
 }
 
@@ -120,7 +104,7 @@ bool LibavVideoDecoder::convertToRGB(std::uint8_t *out, std::size_t capacity, in
         || std::size_t(width) * std::size_t(height) * std::size_t(pixelBytes) > capacity)
         return false;
     bool fullRange = false;
-    const AVPixelFormat source = plainFormat(static_cast<AVPixelFormat>(m_frame->format), fullRange);
+    const AVPixelFormat source = wp::media::plainFormat(static_cast<AVPixelFormat>(m_frame->format), fullRange);
     const AVPixelFormat target = layout == RgbLayout::Rgb32 ? AV_PIX_FMT_RGB32 : AV_PIX_FMT_RGB24;
     SwsContext *sws = sws_getCachedContext(m_sws.release(), m_frame->width, m_frame->height, source, width,
                                            height, target, SWS_BILINEAR, nullptr, nullptr, nullptr);

@@ -1,5 +1,7 @@
 #include "export/ExportAudioEncoder.h"
 
+#include "export/ExportEncoderSupport.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -16,12 +18,9 @@ std::unique_ptr<ExportAudioEncoder> ExportAudioEncoder::open(bool globalHeader)
     if (!codec)
         return nullptr;
     std::unique_ptr<ExportAudioEncoder> encoder(new ExportAudioEncoder);
-    encoder->m_context.reset(avcodec_alloc_context3(codec));
-    encoder->m_frame.reset(av_frame_alloc());
-    encoder->m_packet.reset(av_packet_alloc());
-    AVCodecContext *c = encoder->m_context.get();
-    if (!c || !encoder->m_frame || !encoder->m_packet)
+    if (!allocateEncoder(codec, encoder->m_context, encoder->m_frame, encoder->m_packet))
         return nullptr;
+    AVCodecContext *c = encoder->m_context.get();
     c->sample_fmt = AV_SAMPLE_FMT_FLTP;
     c->sample_rate = kSampleRate;
     av_channel_layout_default(&c->ch_layout, kChannels);
@@ -153,15 +152,5 @@ bool ExportAudioEncoder::encodeFifo(bool all, const ExportPacketSink &sink)
 
 bool ExportAudioEncoder::receivePackets(const ExportPacketSink &sink)
 {
-    for (;;) {
-        const int result = avcodec_receive_packet(m_context.get(), m_packet.get());
-        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
-            return true;
-        if (result < 0)
-            return false;
-        const bool taken = sink(m_packet.get());
-        av_packet_unref(m_packet.get());
-        if (!taken)
-            return false;
-    }
+    return wp::media::libav::receivePackets(m_context.get(), m_packet.get(), sink);
 }

@@ -1,5 +1,8 @@
 #include "export/ExportVideoEncoder.h"
 
+#include "codec/PlainPixelFormat.h"
+#include "export/ExportEncoderSupport.h"
+
 extern "C" {
 #include <libavutil/opt.h>
 }
@@ -14,12 +17,9 @@ std::unique_ptr<ExportVideoEncoder> ExportVideoEncoder::open(int width, int heig
     if (!codec)
         return nullptr;
     std::unique_ptr<ExportVideoEncoder> encoder(new ExportVideoEncoder);
-    encoder->m_context.reset(avcodec_alloc_context3(codec));
-    encoder->m_frame.reset(av_frame_alloc());
-    encoder->m_packet.reset(av_packet_alloc());
-    AVCodecContext *c = encoder->m_context.get();
-    if (!c || !encoder->m_frame || !encoder->m_packet)
+    if (!allocateEncoder(codec, encoder->m_context, encoder->m_frame, encoder->m_packet))
         return nullptr;
+    AVCodecContext *c = encoder->m_context.get();
     c->width = width;
     c->height = height;
     c->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -48,23 +48,6 @@ namespace {
 // The picture's pixels stay owned by its QImage, which outlives the scaling.
 void keepPixels(void *, std::uint8_t *) {}
 
-// JPEG decoders report full-range YUV under the old "J" formats; the scaler
-// wants the plain format with the range said apart.
-AVPixelFormat plainFormat(AVPixelFormat format, bool &fullRange)
-{
-    fullRange = true;
-    switch (format) {
-    case AV_PIX_FMT_YUVJ420P: return AV_PIX_FMT_YUV420P;
-    case AV_PIX_FMT_YUVJ422P: return AV_PIX_FMT_YUV422P;
-    case AV_PIX_FMT_YUVJ444P: return AV_PIX_FMT_YUV444P;
-    case AV_PIX_FMT_YUVJ440P: return AV_PIX_FMT_YUV440P;
-    case AV_PIX_FMT_YUVJ411P: return AV_PIX_FMT_YUV411P;
-    default:
-        fullRange = false;
-        return format;
-    }
-}
-
 // Converting a 1080p picture from RGB takes milliseconds, as long as the
 // encoder's own share of the calling thread: the scaler cuts the picture into
 // slices on threads of its own.
@@ -74,7 +57,7 @@ SwsPtr makeScaler(int sourceWidth, int sourceHeight, AVPixelFormat sourceFormat,
     if (!scaler)
         return nullptr;
     bool fullRange = false;
-    const AVPixelFormat plain = plainFormat(sourceFormat, fullRange);
+    const AVPixelFormat plain = wp::media::plainFormat(sourceFormat, fullRange);
     SwsContext *s = scaler.get();
     av_opt_set_int(s, "srcw", sourceWidth, 0);
     av_opt_set_int(s, "srch", sourceHeight, 0);
@@ -177,15 +160,5 @@ bool ExportVideoEncoder::flush(const ExportPacketSink &sink)
 
 bool ExportVideoEncoder::drain(const ExportPacketSink &sink)
 {
-    for (;;) {
-        const int result = avcodec_receive_packet(m_context.get(), m_packet.get());
-        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
-            return true;
-        if (result < 0)
-            return false;
-        const bool taken = sink(m_packet.get());
-        av_packet_unref(m_packet.get());
-        if (!taken)
-            return false;
-    }
+    return wp::media::libav::receivePackets(m_context.get(), m_packet.get(), sink);
 }

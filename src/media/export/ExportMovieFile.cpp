@@ -111,7 +111,8 @@ std::int64_t ExportMovieFile::pictureTime(std::int64_t llTime)
     return time;
 }
 
-bool ExportMovieFile::appendPicture(const AVFrame &picture, std::int64_t llTime)
+template <class Picture>
+bool ExportMovieFile::encodePicture(const Picture &picture, std::int64_t llTime)
 {
     if (!m_output)
         return false;
@@ -122,15 +123,14 @@ bool ExportMovieFile::appendPicture(const AVFrame &picture, std::int64_t llTime)
     return true;
 }
 
+bool ExportMovieFile::appendPicture(const AVFrame &picture, std::int64_t llTime)
+{
+    return encodePicture(picture, llTime);
+}
+
 bool ExportMovieFile::appendPicture(const QImage &picture, std::int64_t llTime)
 {
-    if (!m_output)
-        return false;
-    if (!m_video->encode(picture, pictureTime(llTime), [this](AVPacket *p) { return takeVideoPacket(p); })) {
-        logEncodingFailure("video");
-        return false;
-    }
-    return true;
+    return encodePicture(picture, llTime);
 }
 
 bool ExportMovieFile::appendAudio(const QByteArray &pcm, const AudioInfo &info)

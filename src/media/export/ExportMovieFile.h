@@ -59,6 +59,9 @@ private:
 
     bool createTemporaryFile();
     std::int64_t pictureTime(std::int64_t llTime);
+    // Either form of picture: the encoder takes both.
+    template <class Picture>
+    bool encodePicture(const Picture &picture, std::int64_t llTime);
     bool writeHeader();
     bool takeVideoPacket(AVPacket *packet);
     bool writeVideoPacket(wp::media::libav::PacketPtr packet);

@@ -53,7 +53,8 @@ void KLExportMediaWriter::notify(ExportWriterEvent event)
     }
 }
 
-void KLExportMediaWriter::appendVideoFrame(const QImage &picture, const ImageInfo &info)
+template <class Picture>
+void KLExportMediaWriter::queuePicture(const Picture &picture, const ImageInfo &info)
 {
     if (m_ended)
         return;
@@ -64,15 +65,14 @@ void KLExportMediaWriter::appendVideoFrame(const QImage &picture, const ImageInf
     m_worker->queue(ExportWriterWorker::Picture{picture, info, imageInfo.dwWidth, imageInfo.dwHeight});
 }
 
+void KLExportMediaWriter::appendVideoFrame(const QImage &picture, const ImageInfo &info)
+{
+    queuePicture(picture, info);
+}
+
 void KLExportMediaWriter::appendVideoFrame(const DecodedVideoFrame &picture, const ImageInfo &info)
 {
-    if (m_ended)
-        return;
-    if (!m_started) {
-        imageInfo = info;
-        m_started = true;
-    }
-    m_worker->queue(ExportWriterWorker::Picture{picture, info, imageInfo.dwWidth, imageInfo.dwHeight});
+    queuePicture(picture, info);
 }
 
 void KLExportMediaWriter::appendAudioFrame(const QByteArray &pcm, const AudioInfo &info)

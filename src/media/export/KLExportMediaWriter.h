@@ -68,6 +68,9 @@ public:
 
 private:
     void notify(ExportWriterEvent event);
+    // Either form of picture: the worker takes both.
+    template <class Picture>
+    void queuePicture(const Picture &picture, const ImageInfo &info);
 
     const QString outputPath;
 

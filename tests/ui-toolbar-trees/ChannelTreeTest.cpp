@@ -4,6 +4,7 @@
 #include "dataservice/KLURLOpener.h"
 #include "tile/KLTilePopover.h"
 #include "tree/ChannelTreeModel.h"
+#include "tree/ChannelTreesController.h"
 #include "tree/ChannelTreePopovers.h"
 #include "tree/KLSourceListView.h"
 #include "tree/ServerWebPages.h"
@@ -58,11 +59,12 @@ TEST(ChannelTree, ModelsStayConsistentThroughFilterAndModeChanges)
 {
     auto server = serverWithChannels(6, true);
     WindowFixture w(server);
-    QAbstractItemModelTester liveTester(w->monitorTreeModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    QAbstractItemModelTester playbackTester(w->playbackTreeModel(),
+    QAbstractItemModelTester liveTester(w->channelTrees().monitorTreeModel(),
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester playbackTester(w->channelTrees().playbackTreeModel(),
                                             QAbstractItemModelTester::FailureReportingMode::Fatal);
 
-    const ChannelTreeModel &live = *w->monitorTreeModel();
+    const ChannelTreeModel &live = *w->channelTrees().monitorTreeModel();
     EXPECT_EQ(live.rowCount(), 1);
     EXPECT_EQ(live.rowCount(live.groupIndex()), 1);
     EXPECT_EQ(live.rowCount(live.serverIndex()), 6);
@@ -86,23 +88,25 @@ TEST(ChannelTree, FilteredTreesListThePassingChannelsInSlotOrder)
     server->channelAt(5)->setMMonitorPermission(false);
     WindowFixture w(server, {{QStringLiteral("show_channel_not_set"), false},
                              {QStringLiteral("show_channel_without_permission"), false}});
-    EXPECT_EQ(channelNames(*w->monitorTreeModel()),
+    EXPECT_EQ(channelNames(*w->channelTrees().monitorTreeModel()),
               (QStringList{"Cam 1", "Cam 2", "Cam 4", "Cam 5", "Cam 7", "Cam 8"}));
 
     // A channel without a name is listed under its number, which it keeps.
     server->channelAt(3)->setMChannelName(QString());
     w->notifyChannelInformationChanged(3, server);
-    EXPECT_EQ(channelRow(*w->monitorTreeModel(), 2).data().toString(), QStringLiteral("Camera 4"));
+    EXPECT_EQ(channelRow(*w->channelTrees().monitorTreeModel(), 2).data().toString(), QStringLiteral("Camera 4"));
     EXPECT_EQ(server->channelAt(3)->mChannelName(), QStringLiteral("Camera 4"));
 
     // Only the live tree's channel rows are dragged, as the text "drag".
-    const QModelIndex row = channelRow(*w->monitorTreeModel(), 2);
-    EXPECT_TRUE(w->monitorTreeModel()->flags(row) & Qt::ItemIsDragEnabled);
-    EXPECT_FALSE(w->monitorTreeModel()->flags(w->monitorTreeModel()->serverIndex()) & Qt::ItemIsDragEnabled);
-    std::unique_ptr<QMimeData> mime(w->monitorTreeModel()->mimeData({row}));
+    ChannelTreeModel &live = *w->channelTrees().monitorTreeModel();
+    const QModelIndex row = channelRow(live, 2);
+    EXPECT_TRUE(live.flags(row) & Qt::ItemIsDragEnabled);
+    EXPECT_FALSE(live.flags(live.serverIndex()) & Qt::ItemIsDragEnabled);
+    std::unique_ptr<QMimeData> mime(live.mimeData({row}));
     ASSERT_TRUE(mime);
     EXPECT_EQ(mime->text(), QStringLiteral("drag"));
-    EXPECT_FALSE(w->playbackTreeModel()->flags(channelRow(*w->playbackTreeModel(), 2)) & Qt::ItemIsDragEnabled);
+    const ChannelTreeModel &playback = *w->channelTrees().playbackTreeModel();
+    EXPECT_FALSE(playback.flags(channelRow(playback, 2)) & Qt::ItemIsDragEnabled);
 }
 
 TEST(ChannelTree, IconsFollowCameraRightsAndTheAskingTree)
@@ -132,11 +136,12 @@ TEST(ChannelTree, IconsFollowCameraRightsAndTheAskingTree)
     }
 
     WindowFixture w(server);
-    const ChannelTreeModel &live = *w->monitorTreeModel();
+    const ChannelTreeModel &live = *w->channelTrees().monitorTreeModel();
     EXPECT_EQ(live.data(live.groupIndex(), ChannelTreeModel::IconNameRole).toString(), "Tree_Systems.png");
     EXPECT_EQ(live.data(live.serverIndex(), ChannelTreeModel::IconNameRole).toString(), "Tree_System.png");
     EXPECT_EQ(channelRow(live, 1).data(ChannelTreeModel::IconNameRole).toString(), "CamNoPermission.png");
-    EXPECT_EQ(channelRow(*w->playbackTreeModel(), 1).data(ChannelTreeModel::IconNameRole).toString(), "Cam.png");
+    EXPECT_EQ(channelRow(*w->channelTrees().playbackTreeModel(), 1).data(ChannelTreeModel::IconNameRole).toString(),
+              "Cam.png");
     for (int row = 0; row < 5; ++row)
         EXPECT_FALSE(channelRow(live, row).data(Qt::DecorationRole).value<QIcon>().isNull()) << row;
 }
@@ -145,7 +150,7 @@ TEST(ChannelTree, ServerRowCarriesTheEventCountAsItsBadge)
 {
     // The window keeps its event list while red alarm frames are on.
     WindowFixture w(serverWithChannels(2, true), {{QStringLiteral("enable_red_alarm_frame"), true}});
-    const ChannelTreeModel &live = *w->monitorTreeModel();
+    const ChannelTreeModel &live = *w->channelTrees().monitorTreeModel();
     EXPECT_FALSE(live.data(live.serverIndex(), ChannelTreeModel::BadgeRole).isValid());
 
     const QDateTime now = QDateTime::currentDateTime();
@@ -153,8 +158,8 @@ TEST(ChannelTree, ServerRowCarriesTheEventCountAsItsBadge)
                             {wp::test::logEvent("1", 0, "motion", now), wp::test::logEvent("2", 1, "motion", now),
                              wp::test::logEvent("3", 1, "motion", now)});
     EXPECT_EQ(live.data(live.serverIndex(), ChannelTreeModel::BadgeRole).toInt(), 3);
-    EXPECT_EQ(w->playbackTreeModel()->data(w->playbackTreeModel()->serverIndex(), ChannelTreeModel::BadgeRole).toInt(),
-              3);
+    const ChannelTreeModel &playback = *w->channelTrees().playbackTreeModel();
+    EXPECT_EQ(playback.data(playback.serverIndex(), ChannelTreeModel::BadgeRole).toInt(), 3);
     EXPECT_FALSE(live.data(live.groupIndex(), ChannelTreeModel::BadgeRole).isValid());
     EXPECT_FALSE(channelRow(live, 0).data(ChannelTreeModel::BadgeRole).isValid());
 
@@ -222,9 +227,9 @@ TEST(ChannelTree, RowMenusShowTheirPopoverAndOpenPagesWithoutThePassword)
     server->setMSystemVersion(QStringLiteral("4.2.0"));
     server->channelAt(1)->setMUMSID(QString());
     WindowFixture w(server);
-    ChannelTreePopovers &popovers = *w->treePopovers();
+    ChannelTreePopovers &popovers = *w->channelTrees().treePopovers();
     KLSourceListView *tree = w->views().monitorSourceList;
-    const ChannelTreeModel &live = *w->monitorTreeModel();
+    const ChannelTreeModel &live = *w->channelTrees().monitorTreeModel();
 
     struct Case {
         QModelIndex row;
@@ -284,7 +289,7 @@ TEST(ChannelTree, RemovalTakesTheChannelWhoseMenuWasOpenedWhateverTheRowsDoMeanw
     ASSERT_TRUE(login.ready);
     WindowFixture w(login.server);
     KLSourceListView *tree = w->views().monitorSourceList;
-    const ChannelTreeModel &live = *w->monitorTreeModel();
+    const ChannelTreeModel &live = *w->channelTrees().monitorTreeModel();
 
     struct Case {
         const char *answer;
@@ -294,9 +299,9 @@ TEST(ChannelTree, RemovalTakesTheChannelWhoseMenuWasOpenedWhateverTheRowsDoMeanw
         SCOPED_TRACE(c.answer);
         sim.clearLog();
         emit tree->customContextMenuRequested(tree->visualRect(channelRow(live, 2)).center());
-        ASSERT_TRUE(w->treePopovers()->isShown(ChannelTreePopovers::Camera));
-        w->treePopovers()->button(ChannelTreePopovers::RemoveCameraBtn)->click();
-        ASSERT_TRUE(w->removeAlert());
+        ASSERT_TRUE(w->channelTrees().treePopovers()->isShown(ChannelTreePopovers::Camera));
+        w->channelTrees().treePopovers()->button(ChannelTreePopovers::RemoveCameraBtn)->click();
+        ASSERT_TRUE(w->channelTrees().removeAlert());
 
         // While the question is open a server report rebuilds the rows
         // (channel 1 hidden) and another row gets selected.
@@ -307,12 +312,12 @@ TEST(ChannelTree, RemovalTakesTheChannelWhoseMenuWasOpenedWhateverTheRowsDoMeanw
         tree->setCurrentIndex(channelRow(live, 0));
 
         QAbstractButton *answer = nullptr;
-        for (QAbstractButton *button : w->removeAlert()->buttons())
+        for (QAbstractButton *button : w->channelTrees().removeAlert()->buttons())
             if (button->text() == QLatin1String(c.answer))
                 answer = button;
         ASSERT_TRUE(answer);
         answer->click();
-        EXPECT_TRUE(spinUntil([&] { return !w->removeAlert(); }));
+        EXPECT_TRUE(spinUntil([&] { return !w->channelTrees().removeAlert(); }));
 
         const auto deletes = [&] {
             std::vector<std::string> queries;

@@ -5,6 +5,7 @@
 #include "mainwindow/ToolbarButtons.h"
 #include "tile/KLVideoViewController.h"
 #include "tree/ChannelTreeModel.h"
+#include "tree/ChannelTreesController.h"
 #include "widgets/KLCustomizedButton.h"
 
 #include <QCheckBox>
@@ -200,7 +201,8 @@ TEST(Toolbar, SettingsOKSavesTheSixAndRefiltersAndCancelChangesNothing)
     // Channel 3 moved up to slot 2 of the filtered list and stays selected.
     EXPECT_EQ(w->model().currentSelectedWindow(), 2);
     EXPECT_EQ(w->tileOfChannel(1)->view()->isHidden(), true);
-    EXPECT_EQ(w->monitorTreeModel()->rowCount(w->monitorTreeModel()->serverIndex()), 5);
+    const ChannelTreeModel &live = *w->channelTrees().monitorTreeModel();
+    EXPECT_EQ(live.rowCount(live.serverIndex()), 5);
 }
 
 TEST(Toolbar, SettingsThatHideEveryChannelSelectSlotZero)

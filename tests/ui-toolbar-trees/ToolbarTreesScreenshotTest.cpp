@@ -6,6 +6,7 @@
 #include "mainwindow/ToolbarButtons.h"
 #include "tile/KLTilePopover.h"
 #include "tree/ChannelTreeModel.h"
+#include "tree/ChannelTreesController.h"
 #include "tree/ChannelTreePopovers.h"
 #include "tree/KLSourceListView.h"
 
@@ -121,7 +122,7 @@ TEST(ToolbarTreesScreenshot, SheetsAndTreeMenus)
 
     // The tree menus, each beside its row.
     KLSourceListView *tree = w->views().monitorSourceList;
-    const ChannelTreeModel &live = *w->monitorTreeModel();
+    const ChannelTreeModel &live = *w->channelTrees().monitorTreeModel();
     const QModelIndex server = live.serverIndex();
     ASSERT_GT(live.rowCount(server), 0);
     QModelIndex cameraRow, emptyRow;
@@ -131,7 +132,7 @@ TEST(ToolbarTreesScreenshot, SheetsAndTreeMenus)
         if (!slot.isValid())
             slot = live.index(row, 0, server);
     }
-    ChannelTreePopovers &popovers = *w->treePopovers();
+    ChannelTreePopovers &popovers = *w->channelTrees().treePopovers();
     const auto menuOf = [&](const QModelIndex &row) {
         emit tree->customContextMenuRequested(tree->visualRect(row).center());
         EXPECT_TRUE(spinUntilQueuedWorkRan());

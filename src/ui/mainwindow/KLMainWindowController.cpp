@@ -22,6 +22,7 @@
 #include "tile/KLVideoViewController.h"
 #include "timeline/KLPlaybackTimePanelScene.h"
 #include "timeline/KLTimeSliderLayer.h"
+#include "tree/ChannelTreesController.h"
 #include "widgets/KLCustomizedButton.h"
 
 #include <QComboBox>
@@ -185,7 +186,14 @@ void KLMainWindowController::awakeFromNib()
     views_.monitorView->show();
     views_.playbackView->hide();
     initTitleValueInPanels();
-    initSourceLists();
+    ChannelTreesHost &treesHost = *this;
+    trees_ = std::make_unique<ChannelTreesController>(mainServer_, service_, model_, treesHost, window_,
+                                                      views_.monitorSourceList, views_.playbackSourceList);
+    connect(trees_.get(), &ChannelTreesController::monitorSourceListDoubleClicked, this,
+            &KLMainWindowController::monitorSourceListDoubleClicked);
+    connect(trees_.get(), &ChannelTreesController::playbackSourceListDoubleClicked, this,
+            &KLMainWindowController::playbackSourceListDoubleClicked);
+    trees_->initSourceLists();
     initButtonMenus();
     initEventLogWindow();
     initPointerHandling();
@@ -240,6 +248,12 @@ KLVideoViewController *KLMainWindowController::tileOfChannel(qint64 channelIndex
     if (channelIndex < 0 || channelIndex >= qint64(monitorTiles_.size()))
         return nullptr;
     return monitorTiles_[std::size_t(channelIndex)].get();
+}
+
+std::shared_ptr<KLNVRChannel> KLMainWindowController::channelOfTile(qint64 channelIndex) const
+{
+    const KLVideoViewController *tile = tileOfChannel(channelIndex);
+    return tile ? tile->mainChannel() : nullptr;
 }
 
 KLCustomizedButton *KLMainWindowController::toolbarButton(qint64 tag) const

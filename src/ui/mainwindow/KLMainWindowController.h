@@ -18,9 +18,7 @@
 #include "playback/PlaybackPanelViews.h"
 #include "playback/PlaybackSnapshotPopover.h"
 #include "tile/KLViewControllerDelegate.h"
-#include "tree/ChannelTreeSource.h"
-#include "tree/KLSourceListView.h"
-#include "tree/ServerWebPages.h"
+#include "tree/ChannelTreesHost.h"
 #include "timeline/KLPlaybackTimeDetailSettingPanel.h"
 #include "timeline/KLPlaybackTimeDetailSettingPanelDelegate.h"
 #include "timeline/KLPlaybackTimePanelDelegate.h"
@@ -38,8 +36,7 @@
 #include <vector>
 
 class AudioOutputDevice;
-class ChannelTreeModel;
-class ChannelTreePopovers;
+class ChannelTreesController;
 class ExportSavePanel;
 class KLAudioQueuePlayer;
 class KLCustomizedButton;
@@ -56,7 +53,6 @@ class KLPlaybackTimePanelScene;
 class KLTimeSliderLayer;
 class KLVideoViewController;
 class QDialog;
-class QMessageBox;
 class QAction;
 class QMenu;
 class QSettings;
@@ -72,7 +68,8 @@ class ServiceBridge;
 // The window of one logged-in server: the toolbar, the live grid of one tile
 // per channel with its layouts, pages and selection, the playback tile, the
 // in-window full-screen state, the event list with its alert, and what the
-// window does with the service's channel changes. Paging, selection and
+// window does with the service's channel changes. The channel trees are a
+// ChannelTreesController of its own that the window owns. Paging, selection and
 // filter live in the Qt-free MainWindowModel; this class makes the widgets
 // and applies what the model decides.
 //
@@ -93,10 +90,9 @@ class KLMainWindowController : public QObject,
                                public KLPlaybackStreamManagerDelegate,
                                public KLExportMediaManagerDelegate,
                                public InstantWindowCloseDelegate,
-                               public KLSourceListDelegate,
                                private wp::ui::MainWindowModelHost,
                                private wp::ui::MainWindowGesturesHost,
-                               private ChannelTreeSource {
+                               private ChannelTreesHost {
     Q_OBJECT
 public:
     // What the window uses from outside; each has a default for the program.
@@ -224,31 +220,9 @@ public:
     // --- Grid pointer handling (KLMainWindowControllerGestures.cpp) ---
     const wp::ui::MainWindowGestures &gestures() const { return gestures_; }
 
-    // --- Channel trees (KLMainWindowControllerTrees.cpp) ---
-    ChannelTreeModel *monitorTreeModel() const { return monitorTreeModel_; }
-    ChannelTreeModel *playbackTreeModel() const { return playbackTreeModel_; }
-    ChannelTreePopovers *treePopovers() const { return treePopovers_; }
-    // The removal question while it is open.
-    QMessageBox *removeAlert() const;
-    void connectMenuItemClicked();
-    void serverSettingsMenuItemClicked();
-    void settingMenuItemClicked();
-    void vaultdeskMenuItemClicked();
-    void ftpMenuItemClicked();
-    void fileExplorerMenuItemClicked();
-    void setCameraMenuItemClicked();
-    void removeCameraMenuItemClicked();
-    void addCameraMenuItemClicked();
-    // The removal question's answer: 0 ("Yes") removes the camera.
-    void alertEnded(qint64 code);
-    static constexpr qint64 kAlertAlternateReturn = 0;
-    static constexpr qint64 kAlertDefaultReturn = 1;
+    // --- Channel trees (tree/ChannelTreesController) ---
+    ChannelTreesController &channelTrees() const { return *trees_; }
 
-    // KLSourceListDelegate
-    void menuForEvent(KLSourceListView *sourceList, const QModelIndex &index) override;
-    bool draggingSessionWillBegin(KLSourceListView *sourceList, const QModelIndexList &items) override;
-    void draggingSessionEnded(KLSourceListView *sourceList, const QPoint &screenPoint) override;
-    void sourceListDeleteKeyPressedOnRows(KLSourceListView *sourceList, const QModelIndexList &rows) override;
     // --- Playback panel and export (KLMainWindowControllerPlayback.cpp) ---
     // Mode switch, the toolbar's tags 2 and 3.
     void playbackBtnClicked();
@@ -462,18 +436,11 @@ private:
     void setTileFrame(std::int64_t channelIndex, const wp::ui::Rect &frame) override;
     void print(const std::string &line) override;
 
-    // Channel trees.
-    void initSourceLists();
-    void reloadSourceList(KLSourceListView *sourceList);
-    // The current mode's tree.
-    KLSourceListView *currentSourceList() const;
-    void openServerPage(wp::ui::ServerPage page);
-    // ChannelTreeSource
-    QString dummyRoot() const override { return dummyRoot_; }
-    std::shared_ptr<KLNVRServer> treeServer() const override { return mainServer_; }
-    qint64 numberOfListedChannels() const override;
-    std::shared_ptr<KLNVRChannel> listedChannel(qint64 row) const override;
-    qint64 numberOfListedEvents() const override;
+    // ChannelTreesHost (isLiveMode above answers it too)
+    std::shared_ptr<KLNVRChannel> channelOfTile(qint64 channelIndex) const override;
+    qint64 numberOfListedEvents() const override { return logEventArray_.count(); }
+    bool beginRowDrag(qint64 channelSortOrder) override { return gestures_.beginRowDrag(channelSortOrder); }
+    void endRowDrag(wp::ui::Point point) override { gestures_.endRowDrag(point); }
 
     const std::shared_ptr<KLNVRServer> mainServer_;
     QSettings *settings_;
@@ -542,14 +509,6 @@ private:
     // Grid pointer handling.
     wp::ui::MainWindowGestures gestures_{model_, *this};
 
-    // Channel trees.
-    QString dummyRoot_;
-    ChannelTreeModel *monitorTreeModel_ = nullptr;
-    ChannelTreeModel *playbackTreeModel_ = nullptr;
-    ChannelTreePopovers *treePopovers_ = nullptr;
-    // The row whose menu is open: the menu's actions act on it, whatever
-    // row is selected by the time they run.
-    std::shared_ptr<KLNVRChannel> menuChannel_;
-    QPointer<QMessageBox> removeAlert_;
-    std::shared_ptr<KLNVRChannel> removeChannel_;
+    // Channel trees; made when the window loads.
+    std::unique_ptr<ChannelTreesController> trees_;
 };

@@ -12,6 +12,7 @@
 #include "eventlog/KLLogEvent.h"
 #include "mainwindow/KLWatchpostMainWindow.h"
 #include "records/KLNVRServer.h"
+#include "tree/ChannelTreesController.h"
 #include "tile/KLVideoViewController.h"
 #include "widgets/KLCustomizedButton.h"
 
@@ -67,9 +68,9 @@ void KLMainWindowController::postChannelNotification(const char *pattern, qint64
 void KLMainWindowController::reloadTrees(Trees trees)
 {
     if (trees != Trees::Playback)
-        reloadSourceList(views_.monitorSourceList);
+        trees_->reloadSourceList(views_.monitorSourceList);
     if (trees != Trees::Monitor)
-        reloadSourceList(views_.playbackSourceList);
+        trees_->reloadSourceList(views_.playbackSourceList);
 }
 
 // --- Listener handlers ---

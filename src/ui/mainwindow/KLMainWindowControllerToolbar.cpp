@@ -9,6 +9,7 @@
 #include "tile/KLVideoViewController.h"
 #include "tile/KLTilePopover.h"
 #include "tree/ChannelTreePopovers.h"
+#include "tree/ChannelTreesController.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -82,7 +83,7 @@ void KLMainWindowController::initButtonMenus()
         {P::FileExplorerBtn, tr("Open in File Explorer")},
     };
     for (const auto &[button, title] : titles)
-        treePopovers_->button(button)->setText(title);
+        trees_->treePopovers()->button(button)->setText(title);
 }
 
 void KLMainWindowController::connectSheets()

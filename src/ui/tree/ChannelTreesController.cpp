@@ -1,25 +1,26 @@
 // The channel trees: their rows, row menus and web pages, the removal
 // question and the row drag onto the grid.
-#include "mainwindow/KLMainWindowController.h"
+#include "tree/ChannelTreesController.h"
 
 #include "common/QtCoordinates.h"
 #include "common/RemoveCameraQuestion.h"
 #include "core/KLLog.h"
 #include "dataservice/KLDataService.h"
 #include "dataservice/KLURLOpener.h"
-#include "mainwindow/KLWatchpostMainWindow.h"
+#include "mainwindow/MainWindowModel.h"
 #include "records/KLNVRChannel.h"
 #include "records/KLNVRServer.h"
 #include "tile/KLTilePopover.h"
-#include "tile/KLVideoViewController.h"
 #include "tree/ChannelTreeBadgeDelegate.h"
 #include "tree/ChannelTreeModel.h"
 #include "tree/ChannelTreePopovers.h"
-#include "tree/ServerWebPages.h"
+#include "tree/ChannelTreesHost.h"
 
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
+
+#include <utility>
 
 using namespace wp::ui;
 
@@ -47,13 +48,24 @@ qint64 outlineRow(const ChannelTreeModel &model, const QModelIndex &index)
 
 } // namespace
 
-void KLMainWindowController::initSourceLists()
+ChannelTreesController::ChannelTreesController(std::shared_ptr<KLNVRServer> server, KLDataService &service,
+                                               const MainWindowModel &model, ChannelTreesHost &host, QWidget *window,
+                                               KLSourceListView *monitorSourceList,
+                                               KLSourceListView *playbackSourceList)
+    : mainServer_(std::move(server)), service_(service), model_(model), host_(host), window_(window),
+      monitorSourceList_(monitorSourceList), playbackSourceList_(playbackSourceList)
+{
+}
+
+ChannelTreesController::~ChannelTreesController() = default;
+
+void ChannelTreesController::initSourceLists()
 {
     dummyRoot_ = tr("All cameras");
     monitorTreeModel_ = new ChannelTreeModel(*this, false, this);
     playbackTreeModel_ = new ChannelTreeModel(*this, true, this);
     const std::pair<KLSourceListView *, ChannelTreeModel *> trees[] = {
-        {views_.monitorSourceList, monitorTreeModel_}, {views_.playbackSourceList, playbackTreeModel_}};
+        {monitorSourceList_, monitorTreeModel_}, {playbackSourceList_, playbackTreeModel_}};
     for (const auto &[tree, model] : trees) {
         tree->setModel(model);
         tree->setItemDelegate(new ChannelTreeBadgeDelegate(tree));
@@ -63,18 +75,18 @@ void KLMainWindowController::initSourceLists()
         tree->setStyleSheet(QString::fromLatin1(kTreeStyle));
         reloadSourceList(tree);
     }
-    connect(views_.monitorSourceList, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        monitorSourceListDoubleClicked(outlineRow(*monitorTreeModel_, index));
+    connect(monitorSourceList_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        emit monitorSourceListDoubleClicked(outlineRow(*monitorTreeModel_, index));
     });
-    connect(views_.playbackSourceList, &QAbstractItemView::doubleClicked, this, [this] {
-        const QModelIndexList selected = views_.playbackSourceList->selectionModel()->selectedRows();
-        playbackSourceListDoubleClicked(selected.size() == 1 ? playbackTreeModel_->channel(selected.first())
-                                                             : nullptr);
+    connect(playbackSourceList_, &QAbstractItemView::doubleClicked, this, [this] {
+        const QModelIndexList selected = playbackSourceList_->selectionModel()->selectedRows();
+        emit playbackSourceListDoubleClicked(selected.size() == 1 ? playbackTreeModel_->channel(selected.first())
+                                                                  : nullptr);
     });
 
     treePopovers_ = new ChannelTreePopovers(window_);
     using P = ChannelTreePopovers;
-    using C = KLMainWindowController;
+    using C = ChannelTreesController;
     const std::pair<P::Button, void (C::*)()> actions[] = {
         {P::ConnectBtn, &C::connectMenuItemClicked},
         {P::ServerSettingsBtn, &C::serverSettingsMenuItemClicked},
@@ -90,54 +102,47 @@ void KLMainWindowController::initSourceLists()
         connect(treePopovers_->button(button), &QPushButton::clicked, this, action);
 }
 
-void KLMainWindowController::reloadSourceList(KLSourceListView *sourceList)
+void ChannelTreesController::reloadSourceList(KLSourceListView *sourceList)
 {
     if (auto *model = qobject_cast<ChannelTreeModel *>(sourceList->model()))
         model->reload();
     sourceList->expandAll();
 }
 
-KLSourceListView *KLMainWindowController::currentSourceList() const
-{
-    return bIsMonitoring_ ? views_.monitorSourceList : views_.playbackSourceList;
-}
-
 // --- ChannelTreeSource ---
 
-qint64 KLMainWindowController::numberOfListedChannels() const
+qint64 ChannelTreesController::numberOfListedChannels() const
 {
     if (!model_.bUseCahnnelFilter())
-        return channelCount();
-    return bIsMonitoring_ ? qint64(model_.filteredViewArray().size()) : model_.getPlaybackChannelCount();
+        return mainServer_ ? mainServer_->channelCount() : 0;
+    return host_.isLiveMode() ? qint64(model_.filteredViewArray().size()) : model_.getPlaybackChannelCount();
 }
 
-std::shared_ptr<KLNVRChannel> KLMainWindowController::listedChannel(qint64 row) const
+std::shared_ptr<KLNVRChannel> ChannelTreesController::listedChannel(qint64 row) const
 {
     if (!mainServer_)
         return nullptr;
     if (!model_.bUseCahnnelFilter())
         return mainServer_->channelAt(row);
-    if (!bIsMonitoring_) {
+    if (!host_.isLiveMode()) {
         const auto channel = model_.getPlaybackChannelAtIndex(row);
         return channel ? mainServer_->channelAt(*channel) : nullptr;
     }
     for (const std::int64_t channelIndex : model_.filteredViewArray()) {
-        if (model_.tile(channelIndex)->filteredChannelIndex == row) {
-            const KLVideoViewController *tile = tileOfChannel(channelIndex);
-            return tile ? tile->mainChannel() : nullptr;
-        }
+        if (model_.tile(channelIndex)->filteredChannelIndex == row)
+            return host_.channelOfTile(channelIndex);
     }
     return nullptr;
 }
 
-qint64 KLMainWindowController::numberOfListedEvents() const
+qint64 ChannelTreesController::numberOfListedEvents() const
 {
-    return logEventArray_.count();
+    return host_.numberOfListedEvents();
 }
 
 // --- Row menus ---
 
-void KLMainWindowController::menuForEvent(KLSourceListView *sourceList, const QModelIndex &index)
+void ChannelTreesController::menuForEvent(KLSourceListView *sourceList, const QModelIndex &index)
 {
     const auto *model = qobject_cast<const ChannelTreeModel *>(sourceList->model());
     if (!model)
@@ -159,7 +164,7 @@ void KLMainWindowController::menuForEvent(KLSourceListView *sourceList, const QM
     treePopovers_->showBeside(popover, anchor);
 }
 
-void KLMainWindowController::connectMenuItemClicked()
+void ChannelTreesController::connectMenuItemClicked()
 {
     const QPushButton *connectButton = treePopovers_->button(ChannelTreePopovers::ConnectBtn);
     treePopovers_->showBeside(ChannelTreePopovers::ServerLevel2,
@@ -167,7 +172,7 @@ void KLMainWindowController::connectMenuItemClicked()
     treePopovers_->close(ChannelTreePopovers::ServerLevel1);
 }
 
-void KLMainWindowController::openServerPage(ServerPage page)
+void ChannelTreesController::openServerPage(ServerPage page)
 {
     if (!mainServer_)
         return;
@@ -176,40 +181,40 @@ void KLMainWindowController::openServerPage(ServerPage page)
         KLURLOpener::open(url);
 }
 
-void KLMainWindowController::serverSettingsMenuItemClicked()
+void ChannelTreesController::serverSettingsMenuItemClicked()
 {
     treePopovers_->close(ChannelTreePopovers::ServerLevel1);
     openServerPage(ServerPage::ServerSettings);
 }
 
-void KLMainWindowController::settingMenuItemClicked()
+void ChannelTreesController::settingMenuItemClicked()
 {
     treePopovers_->close(ChannelTreePopovers::ServerLevel1);
     openServerPage(ServerPage::Settings);
 }
 
-void KLMainWindowController::vaultdeskMenuItemClicked()
+void ChannelTreesController::vaultdeskMenuItemClicked()
 {
     treePopovers_->close(ChannelTreePopovers::ServerLevel2);
     treePopovers_->close(ChannelTreePopovers::ServerLevel1);
     openServerPage(ServerPage::Vaultdesk);
 }
 
-void KLMainWindowController::ftpMenuItemClicked()
+void ChannelTreesController::ftpMenuItemClicked()
 {
     treePopovers_->close(ChannelTreePopovers::ServerLevel2);
     treePopovers_->close(ChannelTreePopovers::ServerLevel1);
     openServerPage(ServerPage::Ftp);
 }
 
-void KLMainWindowController::fileExplorerMenuItemClicked()
+void ChannelTreesController::fileExplorerMenuItemClicked()
 {
     treePopovers_->close(ChannelTreePopovers::ServerLevel2);
     treePopovers_->close(ChannelTreePopovers::ServerLevel1);
     openServerPage(ServerPage::FileExplorer);
 }
 
-void KLMainWindowController::setCameraMenuItemClicked()
+void ChannelTreesController::setCameraMenuItemClicked()
 {
     treePopovers_->close(ChannelTreePopovers::Camera);
     const auto channel = menuChannel_;
@@ -225,7 +230,7 @@ void KLMainWindowController::setCameraMenuItemClicked()
         KLURLOpener::open(url);
 }
 
-void KLMainWindowController::addCameraMenuItemClicked()
+void ChannelTreesController::addCameraMenuItemClicked()
 {
     treePopovers_->close(ChannelTreePopovers::EmptyCamera);
     const auto channel = menuChannel_;
@@ -233,7 +238,7 @@ void KLMainWindowController::addCameraMenuItemClicked()
         service_.addNVRCameraServer(qint32(channel->mSortOrder()), server);
 }
 
-void KLMainWindowController::removeCameraMenuItemClicked()
+void ChannelTreesController::removeCameraMenuItemClicked()
 {
     treePopovers_->close(ChannelTreePopovers::Camera);
     if (!menuChannel_ || !menuChannel_->mServer())
@@ -248,12 +253,12 @@ void KLMainWindowController::removeCameraMenuItemClicked()
     alert->open();
 }
 
-QMessageBox *KLMainWindowController::removeAlert() const
+QMessageBox *ChannelTreesController::removeAlert() const
 {
     return removeAlert_;
 }
 
-void KLMainWindowController::alertEnded(qint64 code)
+void ChannelTreesController::alertEnded(qint64 code)
 {
     const auto channel = std::move(removeChannel_);
     removeChannel_.reset();
@@ -265,22 +270,22 @@ void KLMainWindowController::alertEnded(qint64 code)
 
 // --- Row drag ---
 
-bool KLMainWindowController::draggingSessionWillBegin(KLSourceListView *sourceList, const QModelIndexList &items)
+bool ChannelTreesController::draggingSessionWillBegin(KLSourceListView *sourceList, const QModelIndexList &items)
 {
     const auto *model = qobject_cast<const ChannelTreeModel *>(sourceList->model());
     const auto channel = model && !items.isEmpty() ? model->channel(items.first()) : nullptr;
     if (!channel || sourceList->tag() != 0)
         return false;
-    return gestures_.beginRowDrag(channel->mSortOrder());
+    return host_.beginRowDrag(channel->mSortOrder());
 }
 
-void KLMainWindowController::draggingSessionEnded(KLSourceListView *, const QPoint &screenPoint)
+void ChannelTreesController::draggingSessionEnded(KLSourceListView *, const QPoint &screenPoint)
 {
     const QPointF inWindow = window_->mapFromGlobal(QPointF(screenPoint));
-    gestures_.endRowDrag(toBottomLeft(inWindow, window_->height()));
+    host_.endRowDrag(toBottomLeft(inWindow, window_->height()));
 }
 
-void KLMainWindowController::sourceListDeleteKeyPressedOnRows(KLSourceListView *sourceList,
+void ChannelTreesController::sourceListDeleteKeyPressedOnRows(KLSourceListView *sourceList,
                                                               const QModelIndexList &rows)
 {
     const auto *model = qobject_cast<const ChannelTreeModel *>(sourceList->model());

@@ -387,3 +387,42 @@ TEST(MainWindowModel, PlaybackFilterUsesThePlaybackRight)
     EXPECT_EQ(model.getPlaybackChannelAtIndex(3), std::nullopt);
     EXPECT_EQ(model.getFilteredChannelIndexOf(4), 3) << "the live filter ignores the playback right";
 }
+
+TEST(MainWindowModel, SequenceStepsToTheNextPageOfThePagedListAndWraps)
+{
+    struct Case {
+        const char *name;
+        int channels;
+        Ids unPermitted;            // shown only while unauthorized channels are
+        bool showUnPermitted;
+        std::int64_t layout, page;
+        std::int64_t permittedLater; // -1: none; else its permission comes after the page was shown
+        std::int64_t next;
+    } cases[] = {
+        {"first page of three", 10, {}, true, 4, 0, -1, 1},
+        {"middle page", 10, {}, true, 4, 1, -1, 2},
+        {"last page wraps to the first", 10, {}, true, 4, 2, -1, 0},
+        {"one page only", 10, {}, true, 16, 0, -1, 0},
+        {"layout 1 steps channel by channel", 3, {}, true, 1, 1, -1, 2},
+        {"filter on: the filtered list's pages", 9, {4}, false, 4, 1, -1, 0},
+        {"filter off: every channel's pages", 9, {4}, true, 4, 1, -1, 2},
+        {"no channel passes", 3, {0, 1, 2}, false, 4, 0, -1, 0},
+        // The page count follows the list as it is now, not as it was shown.
+        {"a channel admitted later adds a page", 9, {4}, false, 4, 1, 4, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeGridHost host(c.channels);
+        for (auto i : c.unPermitted)
+            host.access[std::size_t(i)].mMonitorPermission = false;
+        MainWindowModel model(host);
+        load(model, host, c.showUnPermitted, true);
+        model.switchLayout(c.layout);
+        model.changeMonitorViewContentToPage(c.page, 0);
+        if (c.permittedLater >= 0) {
+            host.access[std::size_t(c.permittedLater)].mMonitorPermission = true;
+            model.monitorPermissionChanged(c.permittedLater);
+        }
+        EXPECT_EQ(model.nextSequentialPage(), c.next);
+    }
+}

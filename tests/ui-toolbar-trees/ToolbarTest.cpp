@@ -130,6 +130,32 @@ TEST(Toolbar, SequenceStepsThroughThePagesUntilTurnedOff)
     EXPECT_FALSE(w->bIsSequentialMode());
 }
 
+TEST(Toolbar, SequenceReachesAPageThatAChannelAdmittedLaterAdds)
+{
+    // 8 of 9 channels may be watched: two pages of four. Channel 4's
+    // permission comes later and its tile joins the filtered list, which now
+    // needs a third page; the page selector keeps its two items.
+    auto server = serverWithChannels(9, true);
+    server->channelAt(4)->setMMonitorPermission(false);
+    WindowFixture w(server, {{QStringLiteral("show_channel_without_permission"), false}});
+    w->setSequentialSecond(10ms);
+    click(*w, 4);
+    ASSERT_EQ(w->views().pageSelectCombo->count(), 2);
+    server->channelAt(4)->setMMonitorPermission(true);
+    w->notifyMonitorPermissionChanged(4, server);
+    ASSERT_EQ(w->model().numberOfPages(), 3);
+
+    click(*w, kSequentialEnableTag);
+    std::vector<qint64> pages;
+    while (pages.size() < 3) {
+        const qint64 before = w->model().currentSelectedPage();
+        ASSERT_TRUE(spinUntil([&] { return w->model().currentSelectedPage() != before; }));
+        pages.push_back(w->model().currentSelectedPage());
+    }
+    click(*w, kSequentialEnableTag);
+    EXPECT_EQ(pages, (std::vector<qint64>{1, 2, 0}));
+}
+
 TEST(Toolbar, IntervalFieldIsClampedAndOKTakesTheNewInterval)
 {
     WindowFixture w(serverWithChannels(10, true));

@@ -164,9 +164,7 @@ void KLMainWindowController::timerFired()
 {
     if (!bIsSequentialMode_)
         return;
-    qint64 next = model_.currentSelectedPage() + 1;
-    if (next >= views_.pageSelectCombo->count())
-        next = 0;
+    const qint64 next = model_.nextSequentialPage();
     {
         const QSignalBlocker quiet(views_.pageSelectCombo);
         views_.pageSelectCombo->setCurrentIndex(int(next));

@@ -192,6 +192,12 @@ void MainWindowModel::changeMonitorViewContentToPage(std::int64_t page, std::int
     userChangedSelection(currentSelectedWindow_, currentSelectedWindow_);
 }
 
+std::int64_t MainWindowModel::nextSequentialPage() const
+{
+    const std::int64_t next = currentSelectedPage_ + 1;
+    return next < numberOfPages() ? next : 0;
+}
+
 void MainWindowModel::switchLayout(std::int64_t layout)
 {
     if (layout <= 0)

@@ -79,6 +79,9 @@ public:
     // Shows page p, starting the streams of its tiles that may run and
     // stopping all others, and selects position k of it.
     void changeMonitorViewContentToPage(std::int64_t page, std::int64_t position);
+    // The page the sequential paging shows next: the one after the current
+    // page, or the first after the last (and when there is none).
+    std::int64_t nextSequentialPage() const;
     // Sets the layout (a positive tile count) and shows the selection's page.
     void switchLayout(std::int64_t layout);
     // Shows the page of the selection in the current layout.

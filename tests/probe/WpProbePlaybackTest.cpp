@@ -3,8 +3,10 @@
 #include "NvrSim.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <nlohmann/json.hpp>
 
@@ -54,11 +56,12 @@ protected:
         return run;
     }
 
-    // Ten minutes of yesterday's all-day recording of channel 0.
-    static QStringList recordedRange()
+    // Minutes of yesterday's all-day recording of channel 0.
+    static QStringList recordedRange(int minutes = 10)
     {
         const QString day = QDateTime::currentDateTimeUtc().addDays(-1).date().toString(Qt::ISODate);
-        return {"--channel", "0", "--from", day + "T10:00:00Z", "--to", day + "T10:10:00Z"};
+        return {"--channel", "0", "--from", day + "T10:00:00Z", "--to",
+                day + QStringLiteral("T10:%1:00Z").arg(minutes, 2, 10, QLatin1Char('0'))};
     }
 
     nlohmann::json sessions() const { return mSim.controlGet("/sim/playback/log")["sessions"]; }
@@ -77,17 +80,41 @@ TEST_F(WpProbePlaybackTest, AStreamThatEndsInAnErrorIsNamedAndPlaybackGoesOn)
     EXPECT_NE(run.out.find("event stopped and closed"), std::string::npos) << run.out;
 }
 
-TEST_F(WpProbePlaybackTest, PlaybackCutShortByItsTimeOutStillClosesTheSession)
+// The recorder answers "play" long after the time-out: the command gives up
+// near the time given, says so with status 2, and closes the session it
+// opened. The time-out leaves room for a slow login.
+TEST_F(WpProbePlaybackTest, AnUnansweredPlayTimesOutWithStatus2AndClosesTheSession)
 {
-    // The time-out (half a second, plus the 8 s of playing) runs out while
-    // the session is open, since the login alone takes longer than half a
-    // second; on a slow machine before the first picture (exit status 1).
-    const ProbeRun run = probe(QStringList{"playback", "--seconds", "8", "--timeout", "0.5"} + recordedRange());
-    ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.err;
+    constexpr qint64 timeoutMs = 8000;
+    mSim.control("/sim/playback/faults", {{"cmd", "play"}, {"delay_ms", 60000}});
+    QElapsedTimer clock;
+    clock.start();
+    const ProbeRun run = probe(QStringList{"playback", "--seconds", "3", "--timeout", QString::number(timeoutMs / 1000)}
+                               + recordedRange());
+    const qint64 elapsedMs = clock.elapsed();
+    EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+    EXPECT_GE(elapsedMs, timeoutMs);
+    EXPECT_LT(elapsedMs, timeoutMs + 3000) << "the time-out is the time given, not that plus the playing";
     const auto log = sessions();
     ASSERT_EQ(log.size(), 1u) << log.dump();
     EXPECT_EQ(log[0]["state"], "closed") << log.dump();
-    EXPECT_NE(run.out.find("event stopped and closed"), std::string::npos) << run.out;
+}
+
+// A reply that breaks off in the middle of a picture fails the export, and
+// the session it opened does not stay open at the recorder.
+TEST_F(WpProbePlaybackTest, AnExportCutOffFailsAndClosesItsSession)
+{
+    mSim.control("/sim/playback/stream-faults", {{"end_after", 20}, {"cut_frame", true}});
+    const QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString out = dir.filePath(QStringLiteral("cut.mp4"));
+    const ProbeRun run = probe(QStringList{"export", "--out", out} + recordedRange(1));
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_FALSE(QFile::exists(out));
+    const auto log = sessions();
+    ASSERT_EQ(log.size(), 1u) << log.dump();
+    EXPECT_EQ(log[0]["state"], "closed") << log.dump();
+    EXPECT_EQ(log[0]["playing"], false) << log.dump();
 }
 
 TEST_F(WpProbePlaybackTest, ExportUsageErrorsExitWith64)

@@ -424,6 +424,37 @@ TEST_F(SimPlayback, GetSkipsAGapWithoutWaitingForIt)
     EXPECT_EQ(keys, (std::vector<std::int64_t>{(eight + 719) * 1000, (eight + 3600) * 1000}));
 }
 
+// Backwards the reply shows each second down to the span's first and ends
+// there; the session stays at that second, not one before the span.
+TEST_F(SimPlayback, ReversePlayStopsAtTheSpansStart)
+{
+    for (const long long startOffset : {0LL, 2LL}) {
+        SCOPED_TRACE(startOffset);
+        const std::string id = openRange(*sim, eight, eight + 60);
+        if (startOffset > 0) {
+            EXPECT_EQ(kplay(*sim, "cmd=seek&seek_time=" + local(eight + startOffset) + "&session=" + id), "seek\n0\n");
+        }
+        EXPECT_EQ(kplay(*sim, "cmd=rew&session=" + id), "rew\n0\n");
+        EXPECT_EQ(kplay(*sim, "cmd=play&session=" + id), "play\n0\n");
+        RawConnection connection(sim->httpPort());
+        connection.send(request("cmd=get&session=" + id));
+        const RawResponse response = parseResponse(connection.read(replyLimit));
+        EXPECT_TRUE(connection.peerClosed()) << "the reply ends at the start";
+        std::vector<std::int64_t> keys;
+        for (const Frame &frame : splitMedia(response.body).frames)
+            if (frame.video)
+                keys.push_back(frame.timeMs);
+        std::vector<std::int64_t> expected;
+        for (long long second = eight + startOffset; second >= eight; --second)
+            expected.push_back(second * 1000);
+        EXPECT_EQ(keys, expected);
+        const auto log = sessionLog(*sim, id);
+        EXPECT_EQ(log["position_ms"], eight * 1000);
+        EXPECT_EQ(log["position"], local(eight));
+        EXPECT_EQ(kplay(*sim, "cmd=close&session=" + id), "close\n0\n");
+    }
+}
+
 TEST_F(SimPlayback, StreamFaults)
 {
     const std::string id = openRange(*sim, eight, eight + 60);

@@ -2,10 +2,15 @@
 // simulator puts them on the wire.
 #include "NvrSim.h"
 
+#include <QDateTime>
+#include <QTimeZone>
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace wp::test {
 namespace {
@@ -81,7 +86,8 @@ std::vector<std::string> names(const std::string &listing)
 
 class SimRecordings : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { sim = std::make_unique<NvrSim>(scenario()); }
+    // Its days and file names are those of UTC, whatever zone the tests run in.
+    static void SetUpTestSuite() { sim = std::make_unique<NvrSim>(scenario(), std::vector<std::string>{"--tz", "UTC"}); }
     static void TearDownTestSuite() { sim.reset(); }
     static std::unique_ptr<NvrSim> sim;
 };
@@ -218,6 +224,85 @@ TEST_F(SimRecordings, EdgeSpansOfADayNeedTheSessionId)
             << c.query;
     }
 }
+
+// The recorder's one clock in a zone other than UTC (one a whole number of
+// hours off it, one half an hour more): the day's hour directories and file
+// names, its edge spans and its playback positions and picture times all
+// tell the same wall time, that of the scenario's times of day.
+class SimLocalClock : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(SimLocalClock, ADayListedAndPlayedAgree)
+{
+    const QTimeZone zone(GetParam());
+    ASSERT_TRUE(zone.isValid());
+    auto json = nlohmann::json::parse(NvrSim::defaultScenario());
+    // Without sound the first frame of a reply is a picture; small, so it is cheap to make.
+    json["channels"][0]["camera"]["audio"] = nullptr;
+    json["channels"][0]["camera"]["streams"] = {{{"id", 1}, {"codec", "k264"}, {"width", 320}, {"height", 176}, {"fps", 5}}};
+    const auto yesterday = [](const char *type, const char *start, const char *end) {
+        return nlohmann::json{{"channel", 1}, {"type", type}, {"days_ago", 1}, {"start", start}, {"end", end}};
+    };
+    // The early edge span is not fetched yet, so the day plays from the first file on.
+    auto fetching = yesterday("edge", "02:00:00", "02:30:00");
+    fetching["status"] = "recovering";
+    json["recordings"] = {yesterday("normal", "05:00:00", "07:30:00"), fetching,
+                          yesterday("edge", "22:00:00", "22:30:00")};
+    const NvrSim sim(json.dump(), {"--tz", GetParam()});
+
+    const QDate day = QDateTime::currentDateTimeUtc().toTimeZone(zone).date().addDays(-1);
+    const auto wall = [&](int hour, int minute) { return QDateTime(day, QTime(hour, minute), zone).toSecsSinceEpoch(); };
+    const std::string date = day.toString(Qt::ISODate).toStdString();
+    const std::string path = "/cgi-bin/rec_file.cgi?func=0&path=/record_nvr/channel1/" + date;
+    EXPECT_EQ(names(body(sim, path)), (std::vector<std::string>{"05", "06", "07"}));
+    EXPECT_EQ(names(body(sim, path + "/06")), std::vector<std::string>{date + " 06-00-00~07-00-00.avi"});
+
+    const std::string edges = body(sim, "/cgi-bin/watchpost/apis/recover.cgi?sid=" + sessionId(sim)
+                                            + "&act=get_all_status&year=" + std::to_string(day.year())
+                                            + "&month=" + std::to_string(day.month()) + "&day="
+                                            + std::to_string(day.day()) + "&nch=1",
+                                        nullptr);
+    EXPECT_EQ(edges, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<recover><return>0</return>\n"
+                         + edgeItem("recovering", wall(2, 0), wall(2, 30)) + edgeItem("finished", wall(22, 0), wall(22, 30))
+                         + "</recover>\n");
+
+    // A session over the day as the client asks for it, on the same wall clock.
+    const auto compact = [](const QDate &of) { return of.toString(QStringLiteral("yyyyMMdd")).toStdString(); };
+    const auto kplay = [&](const std::string &query) { return body(sim, "/cgi-bin/kplay.cgi?" + query); };
+    const std::string open = kplay("cmd=open&data_type=1&query_type=2&ch=0&start_time=" + compact(day)
+                                   + "000000&end_time=" + compact(day.addDays(1)) + "000000");
+    ASSERT_EQ(open.rfind("open\n0\n", 0), 0u) << open;
+    const std::string id = open.substr(7, open.size() - 8);
+    const auto position = [&] {
+        const nlohmann::json log = sim.controlGet("/sim/playback/log");
+        for (const auto &session : log["sessions"])
+            if (session["session"] == id)
+                return session["position"].get<std::string>();
+        return std::string();
+    };
+    EXPECT_EQ(position(), compact(day) + "050000") << "the first recorded second, as the first file is named";
+    EXPECT_EQ(kplay("cmd=next&session=" + id), "next\n0\n");
+    EXPECT_EQ(position(), compact(day) + "060000") << "the start of the next file, as the hour directory says";
+
+    kplay("cmd=close&session=" + id);
+
+    // The pictures from the file's named start (06-00-00) carry that time.
+    const std::string shortRange = kplay("cmd=open&data_type=1&query_type=2&ch=0&start_time=" + compact(day)
+                                         + "060000&end_time=" + compact(day) + "060002");
+    ASSERT_EQ(shortRange.rfind("open\n0\n", 0), 0u) << shortRange;
+    const std::string second = shortRange.substr(7, shortRange.size() - 8);
+    const std::string media = kplay("cmd=get_notime&session=" + second);
+    ASSERT_GT(media.size(), std::string("get_notime\n0\n").size() + 56) << media.substr(0, 40);
+    std::int64_t firstMs = 0;
+    for (int i = 7; i >= 0; --i)
+        firstMs = firstMs << 8 | static_cast<unsigned char>(media[std::string("get_notime\n0\n").size() + 16 + i]);
+    EXPECT_EQ(firstMs, wall(6, 0) * 1000);
+    kplay("cmd=close&session=" + second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, SimLocalClock, ::testing::Values("America/New_York", "Asia/Kolkata"),
+                         [](const ::testing::TestParamInfo<const char *> &param) {
+                             return std::string(param.param[0] == 'A' && param.param[1] == 'm' ? "NewYork" : "Kolkata");
+                         });
 
 TEST_F(SimRecordings, PresetListEncodesNamesUnnamedAndUnsetSlots)
 {

@@ -114,6 +114,41 @@ TEST(SimText, IsGzippedOnlyWhenTheClientAcceptsGzip)
     EXPECT_EQ(result->body, pattern(3000));
 }
 
+// A POST or DELETE with neither a length nor chunks has an empty body, as
+// `curl -X POST` sends it: the control requests that need no body take effect.
+TEST(SimControl, RequestsWithoutABodyTakeEffect)
+{
+    NvrSim sim;
+    const auto bodiless = [&](const std::string &method, const std::string &target, const char *version) {
+        RawConnection connection(sim.httpPort());
+        connection.send(method + " " + target + " " + version + "\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        const auto started = std::chrono::steady_clock::now();
+        const RawResponse response = parseResponse(connection.read(replyLimit));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 3s) << "answered without waiting for a body";
+        return response.status;
+    };
+    for (const char *version : {"HTTP/1.1", "HTTP/1.0"}) {
+        SCOPED_TRACE(version);
+        RawConnection logged(sim.httpPort());
+        logged.send(request("/cgi-bin/kplay.cgi?cmd=play"));
+        logged.read(replyLimit);
+        ASSERT_FALSE(sim.requests().empty());
+        EXPECT_EQ(bodiless("POST", "/sim/log/clear", version), 200);
+        EXPECT_TRUE(sim.requests().empty());
+
+        sim.addFault({{"path", "/cgi-bin/get_init_info.cgi"}, {"status", 503}});
+        EXPECT_EQ(bodiless("DELETE", "/sim/faults", version), 200);
+        httplib::Client client("127.0.0.1", sim.httpPort());
+        client.set_basic_auth("admin", "admin-pass");
+        const auto unfaulted = client.Get("/cgi-bin/get_init_info.cgi");
+        ASSERT_TRUE(unfaulted);
+        EXPECT_NE(unfaulted->status, 503) << "the fault was cleared";
+
+        for (const char *target : {"/sim/playback/log/clear", "/sim/notify/close", "/sim/ptz/log/clear"})
+            EXPECT_EQ(bodiless("POST", target, version), 200) << target;
+    }
+}
+
 // The leaf certificate the HTTPS listener presents, fetched without verification.
 struct X509Free { void operator()(X509 *p) const { X509_free(p); } };
 std::unique_ptr<X509, X509Free> peerCertificate(int port)

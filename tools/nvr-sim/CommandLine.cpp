@@ -38,6 +38,8 @@ CommandLine CommandLine::parse(int argc, char **argv)
             out.certificatePath = value;
         else if (option == "--key")
             out.keyPath = value;
+        else if (option == "--tz")
+            out.timeZone = value;
         else
             throw std::invalid_argument("unknown option " + std::string(option));
     }
@@ -51,7 +53,8 @@ CommandLine CommandLine::parse(int argc, char **argv)
 const char *CommandLine::usage()
 {
     return "usage: nvr-sim --scenario FILE [--bind 127.0.0.1] [--port N] [--https-port N|-1]"
-           " [--cert PEM --key PEM]\n"
+           " [--cert PEM --key PEM] [--tz ZONE]\n"
+           "--tz: the zone of the recorder's clock (default: TZ), e.g. America/New_York\n"
            "control endpoints (no authentication): GET /sim/log, POST /sim/log/clear,"
            " POST|DELETE /sim/faults, POST /sim/channels/<i>, POST /sim/events,"
            " POST /sim/notify, POST /sim/notify/close, GET /sim/notify;"

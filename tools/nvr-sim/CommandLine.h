@@ -2,7 +2,7 @@
 
 #include <string>
 
-// nvr-sim --scenario FILE [--bind 127.0.0.1] [--port N] [--https-port N] [--cert PEM --key PEM]
+// nvr-sim --scenario FILE [--bind 127.0.0.1] [--port N] [--https-port N] [--cert PEM --key PEM] [--tz ZONE]
 struct CommandLine {
     std::string scenarioPath;
     std::string bindAddress = "127.0.0.1";
@@ -10,6 +10,7 @@ struct CommandLine {
     int httpsPort = 0;          // -1 disables HTTPS
     std::string certificatePath;
     std::string keyPath;
+    std::string timeZone;       // empty: the process's own local zone (TZ)
 
     // Throws std::invalid_argument with the reason.
     static CommandLine parse(int argc, char **argv);

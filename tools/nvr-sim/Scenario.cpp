@@ -1,5 +1,7 @@
 #include "Scenario.h"
 
+#include "LocalClock.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -155,12 +157,6 @@ RecordingType recordingTypeFromJson(const std::string &text)
     throw std::invalid_argument("a recording type is \"normal\", \"alarm\" or \"edge\"");
 }
 
-long long startOfTodayUtc()
-{
-    using namespace std::chrono;
-    return floor<days>(system_clock::now()).time_since_epoch().count() * 86400LL;
-}
-
 } // namespace
 
 RecordingSpec RecordingSpec::fromJson(const nlohmann::json &json, long long today)
@@ -175,9 +171,19 @@ RecordingSpec RecordingSpec::fromJson(const nlohmann::json &json, long long toda
         recording.start = utcSeconds(start);
         recording.end = utcSeconds(end);
     } else {
-        const long long day = today - json.value("days_ago", 0LL) * 86400LL;
-        recording.start = day + secondsOfDay(start);
-        recording.end = day + secondsOfDay(end);
+        // Wall-clock times of that day: on a day of 23 or 25 hours they
+        // still name the hour the clock shows.
+        const auto onDay = [&](const std::string &text) {
+            std::tm parts = LocalClock::fields(today);
+            parts.tm_mday -= static_cast<int>(json.value("days_ago", 0LL));
+            parts.tm_sec = static_cast<int>(secondsOfDay(text));
+            const auto time = LocalClock::instant(parts);
+            if (!time)
+                throw std::invalid_argument("a recording time is out of range");
+            return *time;
+        };
+        recording.start = onDay(start);
+        recording.end = onDay(end);
     }
     if (recording.channel < 1 || recording.end <= recording.start)
         throw std::invalid_argument("a recording needs a channel from 1 and an end after its start");
@@ -249,7 +255,7 @@ Scenario Scenario::fromJson(const nlohmann::json &json)
             scenario.faults.push_back(Fault::fromJson(fault));
         for (const auto &event : json.value("events", nlohmann::json::array()))
             scenario.events.push_back(eventFromJson(event));
-        const long long today = startOfTodayUtc();
+        const long long today = LocalClock::startOfToday();
         for (const auto &recording : json.value("recordings", nlohmann::json::array()))
             scenario.recordings.push_back(RecordingSpec::fromJson(recording, today));
         std::sort(scenario.recordings.begin(), scenario.recordings.end(),

@@ -143,9 +143,9 @@ struct RecordingSpec {
     std::string status = "finished";
 
     // "start"/"end" are either "YYYY-MM-DDTHH:MM:SSZ" (UTC) or "HH:MM:SS"
-    // (up to "24:00:00") on the UTC day `days_ago` days before `today`, the
-    // start of the current UTC day in seconds; the latter keeps the demo's
-    // recordings near the present whatever day it runs.
+    // (up to "24:00:00") on the simulator's local day `days_ago` days before
+    // the one that starts at `today`; the latter keeps the demo's recordings
+    // near the present whatever day and zone it runs in.
     static RecordingSpec fromJson(const nlohmann::json &json, long long today);
 };
 

@@ -3,6 +3,7 @@
 #include "WorkerPool.h"
 
 #include <stdexcept>
+#include <strings.h>
 
 namespace {
 
@@ -49,9 +50,29 @@ void SimServer::configure(httplib::Server &server, bool tls)
     // builds on a loaded machine need more than the library's 5 s.
     if (tls)
         server.set_read_timeout(std::chrono::seconds(30));
+    // A request with neither a length nor chunks has an empty body (HTTP/1.1);
+    // the library would instead read until the client closes, and refuse it.
+    const auto withBody = [this, tls](const httplib::Request &request, httplib::Response &response,
+                                      const httplib::ContentReader &reader) {
+        const bool framed = request.has_header("Content-Length")
+                            || strcasecmp(request.get_header_value("Transfer-Encoding").c_str(), "chunked") == 0;
+        if (!framed) {
+            mRouter.handle(request, response, tls);
+            return;
+        }
+        httplib::Request read = request;
+        if (!reader([&read](const char *data, std::size_t size) {
+                read.body.append(data, size);
+                return true;
+            })) {
+            response.status = 400;
+            return;
+        }
+        mRouter.handle(read, response, tls);
+    };
     server.Get(".*", handler);
-    server.Post(".*", handler);
-    server.Delete(".*", handler);
+    server.Post(".*", withBody);
+    server.Delete(".*", withBody);
 }
 
 int SimServer::bind(httplib::Server &server, const std::string &address, int port)

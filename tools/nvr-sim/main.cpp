@@ -3,6 +3,7 @@
 #include "CameraHomePages.h"
 #include "CommandLine.h"
 #include "EventGenerator.h"
+#include "LocalClock.h"
 #include "Router.h"
 #include "Scenario.h"
 #include "ServerCertificate.h"
@@ -23,6 +24,9 @@ namespace {
 
 int run(const CommandLine &options, const sigset_t &stopSignals)
 {
+    // The scenario's times of day are read on the simulator's clock.
+    if (!options.timeZone.empty())
+        LocalClock::pin(options.timeZone);
     const Scenario scenario = Scenario::load(options.scenarioPath);
     std::optional<ServerCertificate> certificate;
     if (options.httpsPort >= 0) {

@@ -16,7 +16,13 @@ namespace {
 
 class ExportProgress : public KLExportMediaManagerDelegate {
 public:
-    void notifyReadyForExportMedia(KLExportMediaManager &manager) override { manager.startExportMedia(); }
+    // A session that opens after the command gave up is not started, only closed.
+    void notifyReadyForExportMedia(KLExportMediaManager &manager) override
+    {
+        ready = true;
+        if (!givenUp)
+            manager.startExportMedia();
+    }
     void notifyExportMediaFinished(KLExportMediaManager &) override { finished = true; }
     void notifyExportMediaManagerClose(KLExportMediaManager &) override {}
     void report(ExportReportCode code, KLExportMediaManager &) override
@@ -31,6 +37,8 @@ public:
         std::fflush(stdout);
     }
 
+    bool ready = false;
+    bool givenUp = false;
     bool finished = false;
     bool failed = false;
 };
@@ -64,18 +72,27 @@ int runExport(const ProbeOptions &options)
     KLExportMediaManager manager(session.server(), quint64(channel), from, to, options.flag(QStringLiteral("alarm")),
                                  out);
     manager.setDelegate(&progress);
+    // However the export ends, the session it opened is closed before the
+    // command exits, even when the time-out has passed.
+    const auto closeAndExit = [&](int status) {
+        session.runUntilCleanedUp([&] { return progress.ready || progress.failed; });
+        // Not every failure closes the session (a movie file that cannot be set up does not).
+        if (status != 0)
+            manager.cancelExportMedia();
+        session.runUntilCleanedUp([&] { return !manager.holdsSession(); });
+        return status;
+    };
     manager.prepareManager();
     if (!session.runUntil([&] { return progress.finished || progress.failed; })) {
-        ProbeSession::printError(QStringLiteral("wp-probe export: timed out"));
-        manager.cancelExportMedia();
-        return 2;
+        ProbeSession::printError(QStringLiteral("wp-probe export: no end of the export within %1 s")
+                                     .arg(options.timeoutSeconds));
+        progress.givenUp = true;
+        return closeAndExit(2);
     }
     if (progress.failed)
-        return 1;
+        return closeAndExit(1);
     std::printf("frames %d\n", manager.exportedFrameCount());
-    // Lets the session's close reach the server before logging out.
-    session.runFor(300);
-    return 0;
+    return closeAndExit(0);
 }
 
 const ProbeCommandRegistrar exportRegistrar({QStringLiteral("export"), QStringLiteral(R"(export --channel C --from T --to T --out F.mp4 [--alarm]
@@ -85,7 +102,8 @@ const ProbeCommandRegistrar exportRegistrar({QStringLiteral("export"), QStringLi
   "progress N" as the export goes, "report N" for each report code and
   "frames N" at the end; exits 0 when the file is complete, 1 when the
   export failed, 2 when it did not end within the time-out (the file at F,
-  if any, is then left as it was).)"),
+  if any, is then left as it was). Every way out closes the session it
+  opened.)"),
                                        runExport});
 
 } // namespace

@@ -108,9 +108,7 @@ int runLive(const ProbeOptions &given)
     const bool audio = given.flag(QStringLiteral("audio")) || !wavPath.isEmpty();
 
     // The time-out bounds the login; the stream runs for its seconds on top.
-    ProbeOptions options = given;
-    options.timeoutSeconds += seconds;
-    ProbeSession session(options);
+    ProbeSession session(given);
     if (const int status = session.login())
         return status;
 

@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 
+#include <functional>
 
 namespace {
 
@@ -131,10 +132,8 @@ int runPlayback(const ProbeOptions &given)
     if (!ok || seconds <= 0)
         return usageError(QStringLiteral("--seconds must be above 0"));
 
-    // The time-out bounds the login and each wait; playing runs on top.
-    ProbeOptions options = given;
-    options.timeoutSeconds += seconds;
-    ProbeSession session(options);
+    // The time-out bounds the login, the open and the first picture; playing runs on top.
+    ProbeSession session(given);
     if (const int status = session.login())
         return status;
 
@@ -157,12 +156,20 @@ int runPlayback(const ProbeOptions &given)
         return status;
     };
 
+    // No answer in time is a time-out (2); an answer that refuses is a failure (1).
+    const auto awaited = [&](const std::function<bool()> &done, const char *what) {
+        if (session.runUntil([&] { return done() || window.failed(); }))
+            return window.failed() ? 1 : 0;
+        ProbeSession::printError(
+            QStringLiteral("wp-probe playback: no %1 within %2 s").arg(QLatin1String(what)).arg(given.timeoutSeconds));
+        return 2;
+    };
     manager.openSession();
-    if (!session.runUntil([&] { return window.saw(QStringLiteral("open")) || window.failed(); }) || window.failed())
-        return closeAndExit(1);
+    if (const int status = awaited([&] { return window.saw(QStringLiteral("open")); }, "open session"))
+        return closeAndExit(status);
     manager.play();
-    if (!session.runUntil([&] { return window.pictures > 0 || window.failed(); }) || window.failed())
-        return closeAndExit(1);
+    if (const int status = awaited([&] { return window.pictures > 0; }, "picture"))
+        return closeAndExit(status);
     if (seek.isValid())
         manager.setPlaybackPositionWithTimeStamp(KLNVRDateExtensions::playbackControlTimeString(seek));
     if (speed >= 0)
@@ -189,7 +196,10 @@ const ProbeCommandRegistrar playbackRegistrar({QStringLiteral("playback"), QStri
                         failed, stream error)
     picture TIME UTC    the time of the pictures, once per new second
     pictures P          the number of pictures
-  Exits 1 when the session did not open or no picture arrived.)"),
+  The time-out counts from the start to the first picture; the N seconds
+  of playing come on top. Exits 1 when the session did not open or failed,
+  or no picture arrived; 2 when the session or its first picture did not
+  come within the time-out. Every way out closes the session it opened.)"),
                                        runPlayback});
 
 } // namespace

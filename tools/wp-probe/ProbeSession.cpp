@@ -80,7 +80,7 @@ void ProbeSession::runFor(qint64 milliseconds)
 {
     QElapsedTimer timer;
     timer.start();
-    runUntil([&] { return timer.elapsed() >= milliseconds; });
+    turnUntil([] { return false; }, timer, milliseconds);
 }
 
 bool ProbeSession::waitUntilQuiet(bool recordingLists)

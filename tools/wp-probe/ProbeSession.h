@@ -27,7 +27,8 @@ public:
     // Turns the main event loop until `done` holds; false when the command's
     // time-out passes first.
     bool runUntil(const std::function<bool()> &done);
-    // Turns the main event loop for `milliseconds` (bounded by the time-out).
+    // Turns the main event loop for `milliseconds`: a span the command chose
+    // (playing, a settling pause), which the time-out for answers does not cut.
     void runFor(qint64 milliseconds);
     // Turns the main event loop until `done` holds, for a few seconds even
     // when the time-out has passed: what a command owes the server before it

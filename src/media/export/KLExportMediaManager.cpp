@@ -54,6 +54,11 @@ std::int32_t KLExportMediaManager::exportedFrameCount() const
     return mExportMediaWriter->frameCount();
 }
 
+bool KLExportMediaManager::holdsSession() const
+{
+    return !mPlaybackSessionControlManager->getSessionID().isEmpty();
+}
+
 void KLExportMediaManager::sendReport(ExportReportCode code)
 {
     if (delegate)

@@ -69,6 +69,9 @@ public:
     // Pictures written to the movie so far.
     std::int32_t exportedFrameCount() const;
     QString filePath() const { return m_filePath; }
+    // Whether the server holds a session of the export: from its open until
+    // the answer to its close. Whoever ends the process waits for false.
+    bool holdsSession() const;
 
 private:
     void recvNotification();

@@ -3,6 +3,7 @@
 // from the cameras' own storage ("watchpost/apis/recover.cgi").
 #include "endpoints/Endpoints.h"
 
+#include "LocalClock.h"
 #include "Router.h"
 #include "WireText.h"
 #include "recordings/RecordingPath.h"
@@ -11,6 +12,8 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -21,9 +24,7 @@ constexpr long long directorySize = 4096;
 // type, space, "yyyy-MM-dd HH:mm:ss" modified, space, size in 14 columns, space.
 std::string entryLine(char type, long long modified, long long size, const std::string &name)
 {
-    const std::time_t time = static_cast<std::time_t>(modified);
-    std::tm parts{};
-    gmtime_r(&time, &parts);
+    const std::tm parts = LocalClock::fields(modified);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &parts);
     char line[96];
@@ -58,10 +59,10 @@ Reply recordingFiles(const RequestContext &context)
     const RecordingTree tree(context.state.scenario, path->type);
     std::string entries;
     if (path->hour) {
-        for (const auto &file : tree.files(path->channel, path->day, *path->hour))
+        for (const auto &file : tree.files(path->channel, path->dayStart, path->dayEnd, *path->hour))
             entries += entryLine('F', file.end, file.size(), file.name());
     } else {
-        for (const auto &hour : tree.hours(path->channel, path->day)) {
+        for (const auto &hour : tree.hours(path->channel, path->dayStart, path->dayEnd)) {
             char name[4];
             std::snprintf(name, sizeof name, "%02d", hour.hour);
             entries += entryLine('D', hour.lastModified, directorySize, name);
@@ -73,19 +74,24 @@ Reply recordingFiles(const RequestContext &context)
     return Reply::text(200, head + "0\n" + entries);
 }
 
-// The start of the UTC day the query names in "year", "month" and "day".
-long long queriedDay(const httplib::Request &request)
+// The first second of the local day the query names in "year", "month" and
+// "day", and of the next one; nothing for a date that does not exist.
+std::optional<std::pair<long long, long long>> queriedDay(const httplib::Request &request)
 {
     using namespace std::chrono;
     const auto year = wire::integerParam(request, "year").value_or(0);
     const auto month = wire::integerParam(request, "month").value_or(0);
     const auto day = wire::integerParam(request, "day").value_or(0);
     if (year < 1970 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31)
-        return -1;
-    const year_month_day date{std::chrono::year{static_cast<int>(year)},
-                              std::chrono::month{static_cast<unsigned>(month)},
-                              std::chrono::day{static_cast<unsigned>(day)}};
-    return date.ok() ? sys_days(date).time_since_epoch().count() * 86400LL : -1;
+        return std::nullopt;
+    const int y = static_cast<int>(year);
+    const int m = static_cast<int>(month);
+    const int d = static_cast<int>(day);
+    if (!year_month_day{std::chrono::year{y}, std::chrono::month{static_cast<unsigned>(m)},
+                        std::chrono::day{static_cast<unsigned>(d)}}
+             .ok())
+        return std::nullopt;
+    return std::pair{LocalClock::startOfDay(y, m, d), LocalClock::startOfDay(y, m, d + 1)};
 }
 
 std::string edgeReply(int returnCode, const std::string &items)
@@ -95,8 +101,9 @@ std::string edgeReply(int returnCode, const std::string &items)
 }
 
 // The camera-edge spans of one channel ("nch", counted from 1) that touch
-// one UTC day, with their fetch status. The session id of the login is this
-// API's only credential.
+// one of the simulator's local days, with their fetch status; their times
+// are instants, which the client shows on its own clock. The session id of
+// the login is this API's only credential.
 Reply edgeRecordings(const RequestContext &context)
 {
     const auto &request = context.request;
@@ -104,15 +111,15 @@ Reply edgeRecordings(const RequestContext &context)
         return Reply::text(403, edgeReply(-1, ""), "text/xml");
 
     const long long channel = wire::integerParam(request, "nch").value_or(0);
-    const long long from = queriedDay(request);
-    if (request.get_param_value("act") != "get_all_status" || from < 0 || channel < 1
+    const auto day = queriedDay(request);
+    if (request.get_param_value("act") != "get_all_status" || !day || channel < 1
         || static_cast<std::size_t>(channel) > context.state.channels.size())
         return Reply::text(200, edgeReply(-1, ""), "text/xml");
 
     std::string items;
     for (const auto &span : context.state.scenario.recordingsOf(static_cast<int>(channel),
-                                                                {RecordingType::Edge}, from,
-                                                                from + 86400)) {
+                                                                {RecordingType::Edge}, day->first,
+                                                                day->second)) {
         items += "<item>" + wire::element("status", span.status) + wire::element("start", span.start)
                  + wire::element("end", span.end) + "</item>\n";
     }

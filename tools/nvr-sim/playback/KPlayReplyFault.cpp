@@ -12,6 +12,11 @@ KPlayReplyFault KPlayReplyFault::fromJson(const nlohmann::json &json)
         fault.times = json.value("times", 1);
         if (json.contains("code")) {
             fault.code = json.at("code").get<int>();
+        } else if (json.contains("delay_ms")) {
+            fault.form = Form::Delayed;
+            fault.delayMs = json.at("delay_ms").get<int>();
+            if (fault.delayMs <= 0)
+                throw std::invalid_argument("delay_ms must be positive");
         } else if (json.contains("session_id")) {
             fault.form = Form::SessionId;
             fault.text = json.at("session_id").get<std::string>();
@@ -30,7 +35,7 @@ KPlayReplyFault KPlayReplyFault::fromJson(const nlohmann::json &json)
             else if (reply == "crlf")
                 fault.form = Form::CrLf;
             else
-                throw std::invalid_argument("a kplay fault needs \"code\", \"session_id\" or \"reply\" "
+                throw std::invalid_argument("a kplay fault needs \"code\", \"session_id\", \"delay_ms\" or \"reply\" "
                                             "(\"one_line\", \"empty\", \"crlf\")");
         }
     } catch (const nlohmann::json::exception &e) {

@@ -12,6 +12,7 @@ struct KPlayReplyFault {
         Empty,      // no body
         CrLf,       // the normal reply with "\r\n" line ends; the command takes effect
         SessionId,  // an open that succeeds under the id `text`
+        Delayed,    // the normal reply after `delayMs`; the command takes effect then
     };
 
     std::string command;   // the command it applies to ("open", "play" ...); empty: any
@@ -19,11 +20,13 @@ struct KPlayReplyFault {
     int code = 0;
     std::string text;
     int times = 1;         // commands it still applies to; -1: all
+    int delayMs = 0;       // Delayed only
 
     // {"cmd", "code"} or {"cmd", "reply": "one_line" | "empty" | "crlf"} or
-    // {"cmd": "open", "session_id"}, each with an optional "times".
+    // {"cmd": "open", "session_id"} or {"cmd", "delay_ms"}, each with an
+    // optional "times".
     // Throws std::invalid_argument.
     static KPlayReplyFault fromJson(const nlohmann::json &json);
-    // Every form but CrLf and SessionId leaves the session untouched.
-    bool takesEffect() const { return form == Form::CrLf || form == Form::SessionId; }
+    // Every form but CrLf, SessionId and Delayed leaves the session untouched.
+    bool takesEffect() const { return form == Form::CrLf || form == Form::SessionId || form == Form::Delayed; }
 };

@@ -1,25 +1,9 @@
 #include "playback/LocalTimeText.h"
 
+#include "LocalClock.h"
+
 #include <cstdio>
 #include <ctime>
-#include <mutex>
-
-namespace {
-
-// The C library reloads its zone data inside mktime and localtime_r under a
-// lock that ThreadSanitizer cannot see; taking our own makes the order visible.
-std::mutex zoneMutex;
-
-std::tm localOf(long long epochSeconds)
-{
-    const std::time_t time = static_cast<std::time_t>(epochSeconds);
-    std::tm parts{};
-    const std::lock_guard lock(zoneMutex);
-    localtime_r(&time, &parts);
-    return parts;
-}
-
-} // namespace
 
 std::optional<long long> LocalTimeText::parseCompact(const std::string &text)
 {
@@ -36,25 +20,20 @@ std::optional<long long> LocalTimeText::parseCompact(const std::string &text)
     parts.tm_hour = field(8, 2);
     parts.tm_min = field(10, 2);
     parts.tm_sec = field(12, 2);
-    parts.tm_isdst = -1;
     if (parts.tm_mon < 0 || parts.tm_mon > 11 || parts.tm_mday < 1 || parts.tm_mday > 31 || parts.tm_hour > 23
         || parts.tm_min > 59 || parts.tm_sec > 59)
         return std::nullopt;
     const std::tm asked = parts;
-    std::time_t time = 0;
-    {
-        const std::lock_guard lock(zoneMutex);
-        time = std::mktime(&parts);
-    }
-    // mktime moves a day that does not exist (31 April) into the next month.
-    if (time == static_cast<std::time_t>(-1) || parts.tm_mday != asked.tm_mday || parts.tm_mon != asked.tm_mon)
+    const auto time = LocalClock::instant(parts);
+    // A day that does not exist (31 April) carries over into the next month.
+    if (!time || parts.tm_mday != asked.tm_mday || parts.tm_mon != asked.tm_mon)
         return std::nullopt;
-    return static_cast<long long>(time);
+    return time;
 }
 
 std::string LocalTimeText::compact(long long epochSeconds)
 {
-    const std::tm parts = localOf(epochSeconds);
+    const std::tm parts = LocalClock::fields(epochSeconds);
     char text[64];
     std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", parts.tm_year + 1900, parts.tm_mon + 1,
                   parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
@@ -63,7 +42,7 @@ std::string LocalTimeText::compact(long long epochSeconds)
 
 std::string LocalTimeText::clock(long long epochSeconds)
 {
-    const std::tm parts = localOf(epochSeconds);
+    const std::tm parts = LocalClock::fields(epochSeconds);
     char text[48];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", parts.tm_hour, parts.tm_min, parts.tm_sec);
     return text;

@@ -5,7 +5,7 @@
 
 // The playback queries carry times as the client's wall clock
 // ("yyyyMMddHHmmss") and the pictures show the recording time as a wall
-// clock; both read and write it in the simulator's own local zone (its TZ),
+// clock; both read and write it on the simulator's one clock (LocalClock),
 // as a recorder set to the same zone as its viewers does.
 class LocalTimeText {
 public:

@@ -258,10 +258,14 @@ void PlaybackStreamWriter::runPaced(const Reply::Writer &write)
             const bool withAudio = forward && now.speed == 1;
             if (!sendFrame(write, *clip, i, timeMs, withAudio ? &audio : nullptr))
                 return;
-            positionMs = forward ? timeMs + 1000 / fps : timeMs - 1000;
+            // Backwards the session stays on the second shown until the one before it comes.
+            positionMs = forward ? timeMs + 1000 / fps : timeMs;
             mSession->advance(positionMs, seen.jumps);
         }
         if (!interrupted) {
+            // Backwards the recordings' first second is where the session stops.
+            if (!forward && !timeline.landBackward(*landed - 1))
+                return;
             positionMs = (*landed + (forward ? 1 : -1)) * 1000;
             mSession->advance(positionMs, seen.jumps);
         }

@@ -1,17 +1,8 @@
 #include "playback/PlaybackTimeline.h"
 
+#include "LocalClock.h"
+
 #include <algorithm>
-
-namespace {
-
-constexpr long long hour = 3600;
-
-long long nextHour(long long second)
-{
-    return (second / hour + 1) * hour;
-}
-
-} // namespace
 
 PlaybackTimeline::PlaybackTimeline(const std::vector<RecordingSpec> &recordings, long long from, long long to)
     : mFrom(from), mTo(to)
@@ -21,8 +12,8 @@ PlaybackTimeline::PlaybackTimeline(const std::vector<RecordingSpec> &recordings,
         const long long end = std::min(recording.end, to);
         if (start >= end)
             continue;
-        for (long long at = start; at < end; at = std::min(end, nextHour(at)))
-            mFiles.push_back({at, std::min(end, nextHour(at))});
+        for (long long at = start; at < end; at = std::min(end, LocalClock::nextHour(at)))
+            mFiles.push_back({at, std::min(end, LocalClock::nextHour(at))});
     }
     std::sort(mFiles.begin(), mFiles.end());
     for (const Span &file : mFiles) {

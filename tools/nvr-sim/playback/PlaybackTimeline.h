@@ -9,7 +9,8 @@
 // What one playback session can play: the channel's recordings clipped to
 // the session's span, in whole seconds since 1970-01-01 UTC. Recordings that
 // touch or overlap play as one run; the seconds between runs are skipped.
-// A "file" is a recording cut at every full hour, as the recorder stores it.
+// A "file" is a recording cut at every full hour of the wall clock, as the
+// recorder stores it (RecordingTree).
 class PlaybackTimeline {
 public:
     PlaybackTimeline(const std::vector<RecordingSpec> &recordings, long long from, long long to);

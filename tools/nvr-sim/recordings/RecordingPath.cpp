@@ -1,5 +1,7 @@
 #include "RecordingPath.h"
 
+#include "LocalClock.h"
+
 #include <chrono>
 #include <vector>
 
@@ -23,18 +25,21 @@ bool allDigits(const std::string &text)
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
-std::optional<long long> dayOf(const std::string &text)
+// The first second of the local day "yyyy-MM-dd" and of the next one.
+std::optional<std::pair<long long, long long>> dayOf(const std::string &text)
 {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !allDigits(text.substr(0, 4))
         || !allDigits(text.substr(5, 2)) || !allDigits(text.substr(8, 2)))
         return std::nullopt;
     using namespace std::chrono;
-    const year_month_day date{year{std::stoi(text.substr(0, 4))},
-                              month{static_cast<unsigned>(std::stoi(text.substr(5, 2)))},
-                              day{static_cast<unsigned>(std::stoi(text.substr(8, 2)))}};
-    if (!date.ok())
+    const int year = std::stoi(text.substr(0, 4));
+    const int month = std::stoi(text.substr(5, 2));
+    const int day = std::stoi(text.substr(8, 2));
+    if (!year_month_day{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                        std::chrono::day{static_cast<unsigned>(day)}}
+             .ok())
         return std::nullopt;
-    return sys_days(date).time_since_epoch().count() * 86400LL;
+    return std::pair{LocalClock::startOfDay(year, month, day), LocalClock::startOfDay(year, month, day + 1)};
 }
 
 } // namespace
@@ -61,7 +66,8 @@ std::optional<RecordingPath> RecordingPath::parse(const std::string &text)
     const auto day = dayOf(parts[3]);
     if (!day)
         return std::nullopt;
-    path.day = *day;
+    path.dayStart = day->first;
+    path.dayEnd = day->second;
 
     if (parts.size() == 5) {
         if (parts[4].size() != 2 || !allDigits(parts[4]) || std::stoi(parts[4]) > 23)

@@ -12,7 +12,8 @@
 struct RecordingPath {
     RecordingType type = RecordingType::Normal;
     int channel = 1;
-    long long day = 0;            // start of the UTC day, seconds since 1970
+    long long dayStart = 0;       // the first second of the simulator's local day
+    long long dayEnd = 0;         // the first second of the next one
     std::optional<int> hour;      // 0..23 for an hour directory
 
     // Nothing for any other text, so that a malformed path reads as unknown.

@@ -407,6 +407,15 @@ void KLPlaybackSessionControlManager::setPlaybackPositionWithTimeStamp(const QSt
                         &KLPlaybackSessionControlManager::playbackPositionFailHandler);
 }
 
+void KLPlaybackSessionControlManager::setPlaybackPositionFromPause(const QString &timeStamp)
+{
+    if (sessionID.isEmpty() || streamRequest)
+        return;
+    queueSessionCommand(KLNVRPlaybackSeekCommand, timeStamp,
+                        &KLPlaybackSessionControlManager::sessionDidSetPlaybackPosition,
+                        &KLPlaybackSessionControlManager::playbackPositionFailHandler);
+}
+
 void KLPlaybackSessionControlManager::setPlaybackPosition(double fraction)
 {
     if (sessionID.isEmpty() || !streamRequest || !estimatedStartTime.isValid() || !estimatedEndTime.isValid() ||

@@ -133,14 +133,15 @@ TEST_F(InstantPlaybackTest, ShuttleRequestsBecomeSessionCommands)
     window.speedChanged(2);
     window.playDirectionChaged(1);
     window.speedChanged(8);
-    EXPECT_EQ(window.currentSpeed(), 8) << "asked for, though the session sends no speed above 4";
+    EXPECT_EQ(window.currentSpeed(), 4) << "the session plays no faster, and is asked for that";
     EXPECT_EQ(window.currentDir(), 1);
-    ASSERT_TRUE(waitFor([&] { return words(id).endsWith("ff"); }));
+    ASSERT_TRUE(waitFor([&] { return words(id).size() >= 12; }));
 
     const auto sent = commands(id);
-    EXPECT_EQ(words(id).mid(5), QStringList({"pause", "speed", "rew", "play", "speed", "ff"}));
+    EXPECT_EQ(words(id).mid(5), QStringList({"pause", "speed", "rew", "play", "speed", "ff", "speed"}));
     EXPECT_EQ(sent[6]["args"]["speed"], "3");
     EXPECT_EQ(sent[9]["args"]["speed"], "2");
+    EXPECT_EQ(sent[11]["args"]["speed"], "4");
 }
 
 TEST_F(InstantPlaybackTest, ClosingWhileTheOpenIsPendingClosesTheSessionOnceItAnswers)

@@ -113,13 +113,13 @@ TEST_F(ShuttleLayerTest, DraggingThePointerSetsSpeedAndDirection)
         float speed;
         QStringList calls;
     } drags[] = {
-        {380, "8.0x", 8.0f, {"direction 1", "speed 8"}},
+        {380, "4.0x", 8.0f, {"direction 1", "speed 8"}},
         {322, "0.3x", 0.26666667f, {"direction 1", "speed 0"}},
-        {440, "16.0x", 16.0f, {"direction 1", "speed 16"}},
-        {445, "16.0x", 16.0f, {"direction 1", "speed 16"}},
+        {440, "4.0x", 16.0f, {"direction 1", "speed 16"}},
+        {445, "4.0x", 16.0f, {"direction 1", "speed 16"}},
         {320.5, "0.0x", 0.0f, {"speed 0"}},
         {297.5, "-3.0x", -3.0f, {"speed 3"}},
-        {195, "-16.0x", -16.0f, {"speed 16"}},
+        {195, "-4.0x", -16.0f, {"speed 16"}},
         {194, "-1.0x", -1.0f, {}},
         {446, "-1.0x", -1.0f, {}},
     };
@@ -165,7 +165,7 @@ TEST_F(ShuttleLayerTest, TheArrowsStopAtSixteenAndTheMinusArrowTurnsBackwards)
     shuttle.setPbDir(1);
     shuttle.setPbSpeed(15.95f);
     click(onArrow(KLShuttleLayer::kSpeedAdd));
-    EXPECT_EQ(label(), "16.0x");
+    EXPECT_EQ(label(), "4.0x") << "the session plays no faster";
     EXPECT_EQ(pointer().position().x, 440);
 
     shuttle.setIsPlaying(false);
@@ -179,7 +179,7 @@ TEST_F(ShuttleLayerTest, TheArrowsStopAtSixteenAndTheMinusArrowTurnsBackwards)
 
     shuttle.setPbSpeed(-16.0f);
     click(onArrow(KLShuttleLayer::kSpeedMinus));
-    EXPECT_EQ(label(), "-16.0x");
+    EXPECT_EQ(label(), "-4.0x");
 }
 
 TEST_F(ShuttleLayerTest, ThePlayButtonPausesAndRestartsAtTheShownSpeed)

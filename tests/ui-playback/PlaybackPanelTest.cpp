@@ -46,7 +46,7 @@ protected:
     // A tree double-click on the channel; the session it opens finds no server.
     void play(int channel) { w->playbackSourceListDoubleClicked(server->channelAt(channel)); }
     // The session reports that it plays: pictures and sound are taken from now on.
-    void sessionPlays() { w->playbackSessionDidStartPlaying(*w->currentPlaybackManager()); }
+    void sessionPlays() { w->playbackPanel().playbackSessionDidStartPlaying(*w->playbackPanel().currentPlaybackManager()); }
     void picture(CodecID codec)
     {
         ImageInfo info;
@@ -54,7 +54,7 @@ protected:
         info.timeStamp = QStringLiteral("2014-04-21 10:05:30");
         QImage frame(64, 36, QImage::Format_RGB32);
         frame.fill(Qt::darkGreen);
-        w->decodedFrameImage(frame, info);
+        w->playbackPanel().decodedFrameImage(frame, info);
     }
     int queuesMade() const
     {
@@ -69,7 +69,7 @@ protected:
 TEST_F(PlaybackPanel, ModeSwitchShowsThePlaybackPaneAndBuildsTheScenesOnce)
 {
     const wp::ui::MainWindowViews &views = w->views();
-    EXPECT_FALSE(w->timeSliderLayer()) << "nothing is built before the first entry";
+    EXPECT_FALSE(w->playbackPanel().timeSliderLayer()) << "nothing is built before the first entry";
 
     enterPlayback();
     EXPECT_FALSE(w->bIsMonitoring());
@@ -80,13 +80,13 @@ TEST_F(PlaybackPanel, ModeSwitchShowsThePlaybackPaneAndBuildsTheScenesOnce)
     EXPECT_FALSE(w->toolbarButton(4)->isVisible()) << "the layout buttons belong to monitor mode";
     EXPECT_EQ(w->toolbarButton(wp::ui::kPlaybackTag)->buttonState(), 3);
     EXPECT_EQ(w->toolbarButton(wp::ui::kMonitorTag)->buttonState(), 0);
-    EXPECT_EQ(w->enterPlaybackTime(), 1);
-    ASSERT_TRUE(w->timeSliderLayer());
-    ASSERT_TRUE(w->timePanelScene());
+    EXPECT_EQ(w->playbackPanel().enterPlaybackTime(), 1);
+    ASSERT_TRUE(w->playbackPanel().timeSliderLayer());
+    ASSERT_TRUE(w->playbackPanel().timePanelScene());
     EXPECT_EQ(w.dateLabel(), PlaybackDay::label(QDate::currentDate()));
-    EXPECT_EQ(w->timeSliderLayer()->playbackDate(), PlaybackDay::window(QDate::currentDate()).start);
-    const KLTimeSliderLayer *timeline = w->timeSliderLayer();
-    const KLPlaybackTimePanelScene *panel = w->timePanelScene();
+    EXPECT_EQ(w->playbackPanel().timeSliderLayer()->playbackDate(), PlaybackDay::window(QDate::currentDate()).start);
+    const KLTimeSliderLayer *timeline = w->playbackPanel().timeSliderLayer();
+    const KLPlaybackTimePanelScene *panel = w->playbackPanel().timePanelScene();
 
     enterMonitor();
     EXPECT_TRUE(w->bIsMonitoring());
@@ -98,20 +98,20 @@ TEST_F(PlaybackPanel, ModeSwitchShowsThePlaybackPaneAndBuildsTheScenesOnce)
     EXPECT_EQ(w->toolbarButton(wp::ui::kPlaybackTag)->buttonState(), 0);
 
     enterPlayback();
-    EXPECT_EQ(w->enterPlaybackTime(), 2);
-    EXPECT_EQ(w->timeSliderLayer(), timeline) << "the scenes survive a mode switch";
-    EXPECT_EQ(w->timePanelScene(), panel);
+    EXPECT_EQ(w->playbackPanel().enterPlaybackTime(), 2);
+    EXPECT_EQ(w->playbackPanel().timeSliderLayer(), timeline) << "the scenes survive a mode switch";
+    EXPECT_EQ(w->playbackPanel().timePanelScene(), panel);
 }
 
 TEST_F(PlaybackPanel, DoubleClickPlaysAChannelAndASecondOneLetsGoOfIt)
 {
     enterPlayback();
     play(1);
-    ASSERT_EQ(w->currentPlaybackChannel(), server->channelAt(1));
-    ASSERT_TRUE(w->currentPlaybackManager());
-    EXPECT_TRUE(w->isPaused()) << "pictures wait until the session plays";
-    EXPECT_TRUE(w->timeSliderLayer()->isUserPermitted());
-    EXPECT_EQ(w->playbackManagerDic().count(1), 1u);
+    ASSERT_EQ(w->playbackPanel().currentPlaybackChannel(), server->channelAt(1));
+    ASSERT_TRUE(w->playbackPanel().currentPlaybackManager());
+    EXPECT_TRUE(w->playbackPanel().isPaused()) << "pictures wait until the session plays";
+    EXPECT_TRUE(w->playbackPanel().timeSliderLayer()->isUserPermitted());
+    EXPECT_EQ(w->playbackPanel().playbackManagerDic().count(1), 1u);
 
     // A picture while paused is dropped.
     const QImage placeholder = w.playbackTile().latestPlaybackImg();
@@ -123,20 +123,20 @@ TEST_F(PlaybackPanel, DoubleClickPlaysAChannelAndASecondOneLetsGoOfIt)
     EXPECT_EQ(w.timeLabel(), PlaybackDay::timeOfPicture(QStringLiteral("2014-04-21 10:05:30")).value());
 
     play(1);
-    EXPECT_FALSE(w->currentPlaybackChannel()) << "the same channel again lets go of it";
-    EXPECT_TRUE(w->isPaused());
+    EXPECT_FALSE(w->playbackPanel().currentPlaybackChannel()) << "the same channel again lets go of it";
+    EXPECT_TRUE(w->playbackPanel().isPaused());
     play(1);
-    EXPECT_EQ(w->currentPlaybackChannel(), server->channelAt(1));
+    EXPECT_EQ(w->playbackPanel().currentPlaybackChannel(), server->channelAt(1));
     EXPECT_EQ(w.dateLabel(), PlaybackDay::label(QDate::currentDate()));
 
     // Without a tile of its own a channel is not played.
     w->playbackSourceListDoubleClicked(std::make_shared<KLNVRChannel>(QStringLiteral("Stray"), 9, server));
-    EXPECT_EQ(w->currentPlaybackChannel(), server->channelAt(1));
+    EXPECT_EQ(w->playbackPanel().currentPlaybackChannel(), server->channelAt(1));
 
     enterMonitor();
-    EXPECT_FALSE(w->currentPlaybackChannel());
-    EXPECT_FALSE(w->currentPlaybackManager());
-    EXPECT_FALSE(w->isPBAudioEnable());
+    EXPECT_FALSE(w->playbackPanel().currentPlaybackChannel());
+    EXPECT_FALSE(w->playbackPanel().currentPlaybackManager());
+    EXPECT_FALSE(w->playbackPanel().isPBAudioEnable());
 }
 
 // The warning says that the picture cannot follow a fast or backward play
@@ -161,8 +161,8 @@ TEST_F(PlaybackPanel, MxpegWarningFollowsSpeedAndDirection)
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "codec " << c.codec << " speed " << c.speed << " dir " << c.direction);
         w.playbackTile().showNotSupportingWarming(c.warningBefore);
-        w->speedChanged(c.speed);
-        w->playDirectionChaged(c.direction);
+        w->playbackPanel().speedChanged(c.speed);
+        w->playbackPanel().playDirectionChaged(c.direction);
         picture(c.codec);
         EXPECT_EQ(w.warningShown(), c.warningAfter);
     }
@@ -185,26 +185,26 @@ TEST_F(PlaybackPanel, FirstAudioFrameAfterAChannelChangeResetsTheOutput)
     enterPlayback();
     play(0);
     sessionPlays();
-    w->decodedFrameAudio(sound, pcm);
+    w->playbackPanel().decodedFrameAudio(sound, pcm);
     EXPECT_EQ(queuesMade(), 0) << "no sound until the tile's audio button turns it on";
     w->changePlaybackAudioStatus(true);
-    w->decodedFrameAudio(sound, pcm);
-    w->decodedFrameAudio(sound, pcm);
+    w->playbackPanel().decodedFrameAudio(sound, pcm);
+    w->playbackPanel().decodedFrameAudio(sound, pcm);
     EXPECT_EQ(queuesMade(), 1);
-    EXPECT_FALSE(w->isPBAudioNeedReset());
+    EXPECT_FALSE(w->playbackPanel().isPBAudioNeedReset());
 
     play(2);
-    EXPECT_FALSE(w->isPBAudioEnable()) << "a new channel starts silent";
-    EXPECT_TRUE(w->isPBAudioNeedReset());
+    EXPECT_FALSE(w->playbackPanel().isPBAudioEnable()) << "a new channel starts silent";
+    EXPECT_TRUE(w->playbackPanel().isPBAudioNeedReset());
     w->changePlaybackAudioStatus(true);
     sessionPlays();
-    w->decodedFrameAudio(sound, pcm);
+    w->playbackPanel().decodedFrameAudio(sound, pcm);
     EXPECT_EQ(queuesMade(), 2) << "same format, yet a fresh output";
-    w->decodedFrameAudio(sound, pcm);
+    w->playbackPanel().decodedFrameAudio(sound, pcm);
     EXPECT_EQ(queuesMade(), 2);
 
-    w->pausePlayback();
-    w->decodedFrameAudio(sound, pcm);
+    w->playbackPanel().pausePlayback();
+    w->playbackPanel().decodedFrameAudio(sound, pcm);
     EXPECT_EQ(w.timePanel().lblMs()->text(), QStringLiteral("000"));
     const auto events = w.audio->log->eventList();
     EXPECT_EQ(std::count(events.begin(), events.end(), "new"), 2) << "nothing is played while paused";
@@ -214,7 +214,7 @@ TEST_F(PlaybackPanel, FullScreenRebuildKeepsTheScenesState)
 {
     enterPlayback();
     play(0);
-    KLTimeSliderLayer *old = w->timeSliderLayer();
+    KLTimeSliderLayer *old = w->playbackPanel().timeSliderLayer();
     const QDateTime day = PlaybackDay::window(QDate(2014, 4, 21)).start;
     old->setPlaybackDate(day);
     old->setIsUserPermitted(false);
@@ -224,9 +224,9 @@ TEST_F(PlaybackPanel, FullScreenRebuildKeepsTheScenesState)
 
     for (const bool fullScreen : {true, false}) {
         SCOPED_TRACE(fullScreen);
-        const void *before = w->timeSliderLayer();
+        const void *before = w->playbackPanel().timeSliderLayer();
         w->notifyToogleFullScreen(fullScreen);
-        const KLTimeSliderLayer *rebuilt = w->timeSliderLayer();
+        const KLTimeSliderLayer *rebuilt = w->playbackPanel().timeSliderLayer();
         EXPECT_NE(static_cast<const void *>(rebuilt), before) << "a new scene";
         EXPECT_EQ(rebuilt->playbackDate(), day);
         EXPECT_FALSE(rebuilt->isUserPermitted());
@@ -236,9 +236,9 @@ TEST_F(PlaybackPanel, FullScreenRebuildKeepsTheScenesState)
     }
 
     enterMonitor();
-    const void *before = w->timeSliderLayer();
+    const void *before = w->playbackPanel().timeSliderLayer();
     w->notifyToogleFullScreen(true);
-    EXPECT_EQ(static_cast<const void *>(w->timeSliderLayer()), before) << "monitor mode ignores it";
+    EXPECT_EQ(static_cast<const void *>(w->playbackPanel().timeSliderLayer()), before) << "monitor mode ignores it";
 }
 
 // Both menus show their first item at the point they are given, a point of
@@ -251,30 +251,30 @@ TEST_F(PlaybackPanel, MenusOpenOnTheirFirstItemAtTheScreenPoint)
     const auto firstItemAt = [](QMenu *menu) {
         return menu->pos() + menu->actionGeometry(menu->actions().value(0)).topLeft();
     };
-    w->popRecordingTypeMenu(at);
-    ASSERT_TRUE(spinUntil([&] { return w->menuRecordingtType()->isVisible(); }));
-    EXPECT_EQ(firstItemAt(w->menuRecordingtType()), QPoint(220, 240));
+    w->playbackPanel().popRecordingTypeMenu(at);
+    ASSERT_TRUE(spinUntil([&] { return w->playbackPanel().menuRecordingtType()->isVisible(); }));
+    EXPECT_EQ(firstItemAt(w->playbackPanel().menuRecordingtType()), QPoint(220, 240));
     const struct {
         int action;
         int type;
     } types[] = {{1, 1}, {2, 2}, {0, 0}};
     for (const auto &t : types) {
-        w->menuRecordingtType()->actions().value(t.action)->trigger();
-        EXPECT_EQ(w->timeSliderLayer()->showRecordingType(), t.type);
+        w->playbackPanel().menuRecordingtType()->actions().value(t.action)->trigger();
+        EXPECT_EQ(w->playbackPanel().timeSliderLayer()->showRecordingType(), t.type);
     }
-    EXPECT_TRUE(spinUntil([&] { return !w->menuRecordingtType()->isVisible(); }));
+    EXPECT_TRUE(spinUntil([&] { return !w->playbackPanel().menuRecordingtType()->isVisible(); }));
 
-    w->popExportMenu(at);
-    ASSERT_TRUE(spinUntil([&] { return w->menuExport()->isVisible(); }));
-    EXPECT_EQ(firstItemAt(w->menuExport()), QPoint(220, 240));
-    EXPECT_EQ(w->funcExport()->text(), QStringLiteral("Export"));
-    w->funcExport()->trigger();
-    EXPECT_EQ(w->timeSliderLayer()->timesliderMode(), 1);
-    EXPECT_TRUE(spinUntil([&] { return !w->menuExport()->isVisible(); }));
-    w->popExportMenu(at);
-    EXPECT_EQ(w->funcExport()->text(), QStringLiteral("Cancel export"));
-    w->funcExport()->trigger();
-    EXPECT_EQ(w->timeSliderLayer()->timesliderMode(), 0);
+    w->playbackPanel().popExportMenu(at);
+    ASSERT_TRUE(spinUntil([&] { return w->playbackPanel().menuExport()->isVisible(); }));
+    EXPECT_EQ(firstItemAt(w->playbackPanel().menuExport()), QPoint(220, 240));
+    EXPECT_EQ(w->playbackPanel().funcExport()->text(), QStringLiteral("Export"));
+    w->playbackPanel().funcExport()->trigger();
+    EXPECT_EQ(w->playbackPanel().timeSliderLayer()->timesliderMode(), 1);
+    EXPECT_TRUE(spinUntil([&] { return !w->playbackPanel().menuExport()->isVisible(); }));
+    w->playbackPanel().popExportMenu(at);
+    EXPECT_EQ(w->playbackPanel().funcExport()->text(), QStringLiteral("Cancel export"));
+    w->playbackPanel().funcExport()->trigger();
+    EXPECT_EQ(w->playbackPanel().timeSliderLayer()->timesliderMode(), 0);
 }
 
 TEST_F(PlaybackPanel, ExportDialogProposesTheRangeAndACancelFreesTheTimeline)
@@ -284,16 +284,16 @@ TEST_F(PlaybackPanel, ExportDialogProposesTheRangeAndACancelFreesTheTimeline)
     const QDateTime begin(QDate(2014, 4, 21), QTime(10, 0, 0));
     const QDateTime end(QDate(2014, 4, 21), QTime(10, 5, 30));
     // The timeline locks itself when it asks for an export.
-    w->timeSliderLayer()->setIsExporting(true);
-    EXPECT_TRUE(w->startExportVideoWithBeginDate(begin, end, false));
+    w->playbackPanel().timeSliderLayer()->setIsExporting(true);
+    EXPECT_TRUE(w->playbackPanel().startExportVideoWithBeginDate(begin, end, false));
     EXPECT_EQ(w.savePanel->asked, 1);
     EXPECT_EQ(w.savePanel->lastTitle, QStringLiteral("Export To"));
     EXPECT_EQ(w.savePanel->lastProposedName, QStringLiteral("2014-04-21 10-00-00~2014-04-21 10-05-30.mp4"));
-    EXPECT_TRUE(w->timeSliderLayer()->isExporting()) << "locked while the dialog is open";
+    EXPECT_TRUE(w->playbackPanel().timeSliderLayer()->isExporting()) << "locked while the dialog is open";
 
     w.savePanel->answer(QString());
-    EXPECT_FALSE(w->timeSliderLayer()->isExporting());
-    EXPECT_FALSE(w->exportManager()) << "nothing is exported";
+    EXPECT_FALSE(w->playbackPanel().timeSliderLayer()->isExporting());
+    EXPECT_FALSE(w->playbackPanel().exportManager()) << "nothing is exported";
 }
 
 // A failed set-up or a broken session ends the sheet with an alert and
@@ -313,17 +313,17 @@ TEST_F(PlaybackPanel, ExportFailureReportsEndTheSheetAndUnlockTheTimeline)
                  {ExportReportCode::SessionError, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.code));
-        w->timeSliderLayer()->setIsExporting(true);
-        w->report(ExportReportCode::WriterStartWriting, manager);
-        ASSERT_TRUE(spinUntil([&] { return w->panelExportProgress()->isVisible(); }));
-        EXPECT_EQ(w->panelExportProgress()->progressBar()->value(), 0);
-        w->notifyExportMediaProgress(140, manager);
-        EXPECT_EQ(w->panelExportProgress()->progressBar()->value(), 100);
+        w->playbackPanel().timeSliderLayer()->setIsExporting(true);
+        w->playbackPanel().report(ExportReportCode::WriterStartWriting, manager);
+        ASSERT_TRUE(spinUntil([&] { return w->playbackPanel().panelExportProgress()->isVisible(); }));
+        EXPECT_EQ(w->playbackPanel().panelExportProgress()->progressBar()->value(), 0);
+        w->playbackPanel().notifyExportMediaProgress(140, manager);
+        EXPECT_EQ(w->playbackPanel().panelExportProgress()->progressBar()->value(), 100);
 
-        w->report(c.code, manager);
+        w->playbackPanel().report(c.code, manager);
         ASSERT_TRUE(spinUntilQueuedWorkRan());
-        EXPECT_EQ(w->panelExportProgress()->isVisible(), !c.failure);
-        EXPECT_EQ(w->timeSliderLayer()->isExporting(), !c.failure);
+        EXPECT_EQ(w->playbackPanel().panelExportProgress()->isVisible(), !c.failure);
+        EXPECT_EQ(w->playbackPanel().timeSliderLayer()->isExporting(), !c.failure);
         QMessageBox *alert = w.alert("exportFailureAlert");
         ASSERT_EQ(alert != nullptr, c.failure);
         if (alert) {
@@ -332,9 +332,9 @@ TEST_F(PlaybackPanel, ExportFailureReportsEndTheSheetAndUnlockTheTimeline)
             alert->button(QMessageBox::Ok)->click();
             EXPECT_TRUE(spinUntil([&] { return !w.alert("exportFailureAlert"); }));
         }
-        w->notifyExportMediaManagerClose(manager);
-        EXPECT_FALSE(w->panelExportProgress()->isVisible());
-        EXPECT_FALSE(w->timeSliderLayer()->isExporting());
+        w->playbackPanel().notifyExportMediaManagerClose(manager);
+        EXPECT_FALSE(w->playbackPanel().panelExportProgress()->isVisible());
+        EXPECT_FALSE(w->playbackPanel().timeSliderLayer()->isExporting());
     }
 }
 
@@ -343,7 +343,7 @@ TEST_F(PlaybackPanel, CancelOnTheProgressSheetAsksTheExportToStop)
     int posted = 0;
     KLNotificationCenter::defaultCenter().addObserver(this, QStringLiteral("stopExportManager"), [&] { ++posted; });
     enterPlayback();
-    w->panelExportProgress()->btnExportCancel()->click();
+    w->playbackPanel().panelExportProgress()->btnExportCancel()->click();
     KLNotificationCenter::defaultCenter().removeObserver(this);
     EXPECT_EQ(posted, 1);
 }
@@ -352,18 +352,18 @@ TEST_F(PlaybackPanel, DayButtonsAndRangeWaitForAChannel)
 {
     enterPlayback();
     const QString today = w.dateLabel();
-    w->btnDateBeforeclicked();
-    w->btnDateAfterclicked();
+    w->playbackPanel().btnDateBeforeclicked();
+    w->playbackPanel().btnDateAfterclicked();
     EXPECT_EQ(w.dateLabel(), today);
-    EXPECT_FALSE(w->playbackDateSettingsPanelComfirmDateWithString(
+    EXPECT_FALSE(w->playbackPanel().playbackDateSettingsPanelComfirmDateWithString(
         QStringLiteral("2014.04.21"), QStringLiteral("10:00:00"), QDateTime(QDate(2014, 4, 21), QTime(10, 0)),
         QDateTime(QDate(2014, 4, 21), QTime(12, 0))));
     EXPECT_EQ(w.dateLabel(), today);
     // The calendar opens all the same.
-    w->btnCalendarclicked();
-    EXPECT_TRUE(spinUntil([&] { return w->panelPlaybackTimeSetting()->isVisible(); }));
-    w->playbackDateSettingsPanelCancel();
-    EXPECT_TRUE(spinUntil([&] { return !w->panelPlaybackTimeSetting()->isVisible(); }));
+    w->playbackPanel().btnCalendarclicked();
+    EXPECT_TRUE(spinUntil([&] { return w->playbackPanel().panelPlaybackTimeSetting()->isVisible(); }));
+    w->playbackPanel().playbackDateSettingsPanelCancel();
+    EXPECT_TRUE(spinUntil([&] { return !w->playbackPanel().panelPlaybackTimeSetting()->isVisible(); }));
 }
 
 // A channel's row of the monitor tree (its position + 2) shows the page of

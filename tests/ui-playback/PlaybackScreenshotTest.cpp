@@ -5,9 +5,15 @@
 #include "PlaybackTestSupport.h"
 #include "playback/ExportProgressPanel.h"
 #include "playback/KLPlaybackSessionCloser.h"
+#include "playback/PlaybackSnapshotPopover.h"
+#include "scene/NodeSceneView.h"
+#include "scene/SpriteNode.h"
+#include "snapshot/PlaybackThumbnailFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -45,9 +51,16 @@ QPixmap withSheet(QWidget *window, QWidget *sheet)
 
 } // namespace
 
+// The thumbnails the grabber wrote so far, oldest time first.
+QStringList thumbnailFiles()
+{
+    return QDir(PlaybackThumbnailFile::folder()).entryList({QStringLiteral("tb-*.png")}, QDir::Files, QDir::Name);
+}
+
 TEST(PlaybackScreenshot, PlaybackModeExportModeAndTheProgressSheet)
 {
     const QuickTimings quick;
+    const ThumbnailMaking thumbnails(0.05);
     NvrSim sim(demoScenario());
     {
         SimLogin login(sim, QStringLiteral("admin"), QStringLiteral("admin-demo"));
@@ -60,8 +73,8 @@ TEST(PlaybackScreenshot, PlaybackModeExportModeAndTheProgressSheet)
         w->playbackSourceListDoubleClicked(login.server->channelAt(0));
         // The tile shows its placeholder until the session's first picture.
         const QImage placeholder = w.playbackTile().latestPlaybackImg();
-        ASSERT_TRUE(spinUntil([&] { return w->checkPlaybackSessionOpened(); }, 30s));
-        w->startPlayback(1, 1);
+        ASSERT_TRUE(spinUntil([&] { return w->playbackPanel().checkPlaybackSessionOpened(); }, 30s));
+        w->playbackPanel().startPlayback(1, 1);
         ASSERT_TRUE(spinUntil([&] {
             const QImage shown = w.playbackTile().latestPlaybackImg();
             return !shown.isNull() && shown != placeholder;
@@ -74,7 +87,40 @@ TEST(PlaybackScreenshot, PlaybackModeExportModeAndTheProgressSheet)
         ASSERT_TRUE(spinUntilQueuedWorkRan());
         save(window->grab(), "main-window-playback");
 
-        w->exportVideo();
+        // A drag of the seek bar to the time of a thumbnail shows the preview
+        // above the pointer; letting go closes it.
+        ASSERT_TRUE(spinUntil([] { return thumbnailFiles().size() >= 2; }, 60s));
+        const QString thumbnail = thumbnailFiles().first();
+        const QTime shot = QTime::fromString(thumbnail.chopped(4).right(6), QStringLiteral("HHmmss"));
+        ASSERT_TRUE(shot.isValid()) << thumbnail.toStdString();
+        KLTimeSliderLayer &timeline = w.timeline();
+        auto *seekBar = dynamic_cast<wp::ui::SpriteNode *>(timeline.childNodeWithName(QStringLiteral("SEEKBAR")));
+        ASSERT_TRUE(seekBar);
+        const double target = timeline.timeSegMinX() + ((shot.msecsSinceStartOfDay() / 1000 + 0.5) / 86400) *
+                                                            (double(timeline.timeSegMaxX()) - timeline.timeSegMinX());
+        timeline.mouseDown({seekBar->position().x, 40});
+        for (double x = seekBar->position().x + 2; x < target; x += 2)
+            timeline.mouseDragged({x, 40});
+        timeline.mouseDragged({target, 40});
+        ASSERT_TRUE(spinUntilQueuedWorkRan());
+        QWidget *preview = w->playbackPanel().popover();
+        ASSERT_TRUE(preview && preview->isVisible()) << "the drag shows the preview";
+        PlaybackSnapshotPopover *content = w->playbackPanel().snapshotPopover();
+        EXPECT_TRUE(content->txtfieldSeekTimeStamp()->text().endsWith(shot.toString(QStringLiteral("HH:mm:ss"))))
+            << content->txtfieldSeekTimeStamp()->text().toStdString();
+        EXPECT_FALSE(content->imgvPlaybackSnapshot()->pixmap().isNull()) << "with the thumbnail of that time";
+        // Centred on the pointer, standing on the timeline's top edge.
+        const wp::ui::NodeSceneView *timelineView = w->playbackPanel().playbackPanelViews().skView;
+        const QPoint pointer =
+            timelineView->viewport()->mapToGlobal(timelineView->mapFromScene(QPointF(target, 0)));
+        const QRect shown = preview->frameGeometry();
+        EXPECT_NEAR(shown.center().x(), pointer.x(), 2);
+        EXPECT_EQ(shown.bottom() + 1, timelineView->viewport()->mapToGlobal(QPoint(0, 0)).y());
+        save(withSheet(window, preview), "main-window-playback-preview");
+        timeline.mouseUp({target, 40});
+        EXPECT_FALSE(preview->isVisible()) << "letting go closes it";
+
+        w->playbackPanel().exportVideo();
         ASSERT_TRUE(spinUntilQueuedWorkRan());
         save(window->grab(), "main-window-playback-export-mode");
 
@@ -82,11 +128,11 @@ TEST(PlaybackScreenshot, PlaybackModeExportModeAndTheProgressSheet)
         sim.control("/sim/playback/stream-faults", {{"stall_after", 10}});
         w.timeline().setIsExporting(true);
         const QDateTime begin(QDate::currentDate().addDays(-1), QTime(10, 0));
-        w->startExportVideoWithBeginDate(begin, begin.addSecs(600), false);
+        w->playbackPanel().startExportVideoWithBeginDate(begin, begin.addSecs(600), false);
         w.savePanel->answer(w.dir.filePath(QStringLiteral("export.mp4")));
-        ExportProgressPanel *sheet = w->panelExportProgress();
+        ExportProgressPanel *sheet = w->playbackPanel().panelExportProgress();
         ASSERT_TRUE(spinUntil([&] { return sheet->isVisible(); }, 60s));
-        w->notifyExportMediaProgress(37, *w->exportManager());
+        w->playbackPanel().notifyExportMediaProgress(37, *w->playbackPanel().exportManager());
         ASSERT_TRUE(spinUntilQueuedWorkRan());
         save(withSheet(window, sheet), "main-window-export-progress");
 

@@ -87,7 +87,7 @@ public:
     {
         return spinUntil([&] { return !session(range, state).is_null(); }, 30s) &&
                (std::string_view(state) != "open" ||
-                spinUntil([&] { return w->currentPlaybackManager() && w->currentPlaybackManager()->isSessionOpened(); },
+                spinUntil([&] { return w->playbackPanel().currentPlaybackManager() && w->playbackPanel().currentPlaybackManager()->isSessionOpened(); },
                           30s));
     }
     // The session's commands other than its media requests.
@@ -152,6 +152,48 @@ public:
     void rememberPlaceholder() { placeholder = w.playbackTile().latestPlaybackImg(); }
     QImage placeholder;
 
+    // Drags the seek bar in small steps to that second of the shown day and lets go.
+    void dragSeekBarTo(double seconds)
+    {
+        KLTimeSliderLayer &timeline = w.timeline();
+        auto *seekBar = dynamic_cast<wp::ui::SpriteNode *>(timeline.childNodeWithName(QStringLiteral("SEEKBAR")));
+        ASSERT_TRUE(seekBar);
+        const double target = timeline.timeSegMinX() +
+                              ((seconds + 0.5) / 86400) * (double(timeline.timeSegMaxX()) - timeline.timeSegMinX());
+        const double from = seekBar->position().x;
+        const double step = target > from ? 2 : -2;
+        timeline.mouseDown({from, 40});
+        for (double x = from + step; step > 0 ? x < target : x > target; x += step)
+            timeline.mouseDragged({x, 40});
+        timeline.mouseDragged({target, 40});
+        timeline.mouseUp({target, 40});
+    }
+    // Whether a session of the log has been sent a seek.
+    bool anySessionSeeked() const
+    {
+        for (const auto &s : sessions())
+            if (!seekTimes(s).isEmpty())
+                return true;
+        return false;
+    }
+    // The seek times the session was sent, in order.
+    static QStringList seekTimes(const nlohmann::json &session)
+    {
+        QStringList times;
+        for (const auto &command : commands(session))
+            if (command.at("cmd") == "seek")
+                times << QString::fromStdString(command.at("args").value("seek_time", ""));
+        return times;
+    }
+    int openSessions() const
+    {
+        int open = 0;
+        for (const auto &s : sessions())
+            open += s.at("state") == "open" ? 1 : 0;
+        return open;
+    }
+    QString tileStatus() const { return w.playbackTile().statusText(); }
+
 private:
     ScopedTimeZone zone_;
     QuickTimings quick_;
@@ -181,9 +223,9 @@ TEST_F(PlaybackSim, TreeDoubleClickOpensTodayPicturesFollowAndMonitorModeClosesI
     EXPECT_EQ(r.w.dateLabel(), PlaybackDay::label(QDate::currentDate()));
 
     // The shuttle's play button.
-    r.w->startPlayback(1, 1);
+    r.w->playbackPanel().startPlayback(1, 1);
     ASSERT_TRUE(spinUntil([&] { return r.pictureShown(); }, 30s)) << r.sessions().dump();
-    EXPECT_FALSE(r.w->isPaused());
+    EXPECT_FALSE(r.w->playbackPanel().isPaused());
     const QString first = r.w.timeLabel();
     ASSERT_TRUE(spinUntil([&] { return r.w.timeLabel() != first; }, 30s)) << "the time label follows the pictures";
     EXPECT_TRUE(QTime::fromString(r.w.timeLabel(), QStringLiteral("HH:mm:ss")).isValid()) << r.w.timeLabel().toStdString();
@@ -206,7 +248,7 @@ TEST_F(PlaybackSim, SeekBarReleaseSeeksPauseAndPlayFromPause)
     ASSERT_TRUE(r.waitForSession(today));
 
     // A seek needs the session's stream: the shuttle's play button first.
-    r.w->startPlayback(1, 1);
+    r.w->playbackPanel().startPlayback(1, 1);
     ASSERT_TRUE(spinUntil([&] { return r.pictureShown(); }, 30s));
 
     // Drag the seek bar to 00:30:15 and let go.
@@ -234,11 +276,11 @@ TEST_F(PlaybackSim, SeekBarReleaseSeeksPauseAndPlayFromPause)
     };
     EXPECT_TRUE(spinUntil([&] { return lastSeek() == expected; }, 30s)) << lastSeek() << r.session(today).dump();
 
-    r.w->pausePlayback();
-    EXPECT_TRUE(r.w->isPaused());
-    ASSERT_TRUE(spinUntil([&] { return !r.w->currentPlaybackManager()->isPlaying(); }, 30s));
-    r.w->startPlayback(4, -1);
-    ASSERT_TRUE(spinUntil([&] { return !r.w->isPaused(); }, 30s)) << r.session(today).dump();
+    r.w->playbackPanel().pausePlayback();
+    EXPECT_TRUE(r.w->playbackPanel().isPaused());
+    ASSERT_TRUE(spinUntil([&] { return !r.w->playbackPanel().currentPlaybackManager()->isPlaying(); }, 30s));
+    r.w->playbackPanel().startPlayback(4, -1);
+    ASSERT_TRUE(spinUntil([&] { return !r.w->playbackPanel().isPaused(); }, 30s)) << r.session(today).dump();
     const QStringList words = PlaybackRig::words(r.session(today));
     const qsizetype pause = words.lastIndexOf(QStringLiteral("pause"));
     ASSERT_GE(pause, 0) << words.join(QLatin1Char(' ')).toStdString();
@@ -296,7 +338,7 @@ TEST_P(PlaybackDaySteps, DayBeforeAndAfterStepByCalendarDays)
     ASSERT_TRUE(r.waitForSession(PlaybackDay::window(QDate::currentDate())));
     // The range panel's answer for the whole day before the change.
     const PlaybackDay::Window start = PlaybackDay::window(change.day.addDays(-1));
-    ASSERT_TRUE(r.w->playbackDateSettingsPanelComfirmDateWithString(
+    ASSERT_TRUE(r.w->playbackPanel().playbackDateSettingsPanelComfirmDateWithString(
         PlaybackDay::label(change.day.addDays(-1)), QStringLiteral("00:00:00"), start.start, start.end));
     ASSERT_TRUE(r.waitForSession(start));
     r.waitForQuietLists();
@@ -311,9 +353,9 @@ TEST_P(PlaybackDaySteps, DayBeforeAndAfterStepByCalendarDays)
         SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
         r.sim.clearLog();
         if (s.step > 0)
-            r.w->btnDateAfterclicked();
+            r.w->playbackPanel().btnDateAfterclicked();
         else
-            r.w->btnDateBeforeclicked();
+            r.w->playbackPanel().btnDateBeforeclicked();
         EXPECT_EQ(r.w.dateLabel(), PlaybackDay::label(day));
         EXPECT_EQ(r.w.timeLabel(), QStringLiteral("00:00:00"));
         const PlaybackDay::Window window = PlaybackDay::window(day);
@@ -342,6 +384,133 @@ INSTANTIATE_TEST_SUITE_P(DaylightSavingChanges, PlaybackDaySteps,
                                     param.param.day.toString(QStringLiteral("yyyyMMdd")).toStdString();
                          });
 
+// A time chosen before the first play, or while paused, is where playing
+// starts: the seek goes to the session before its play, and the first
+// picture is of that time.
+TEST_F(PlaybackSim, TimeChosenWhileNothingPlaysIsWherePlayingStarts)
+{
+    PlaybackRig &r = *rig;
+    ASSERT_TRUE(r.login.ready);
+    r.enterPlayback();
+    r.play(0);
+    const PlaybackDay::Window today = PlaybackDay::window(QDate::currentDate());
+    ASSERT_TRUE(r.waitForSession(today));
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+
+    r.dragSeekBarTo(11 * 3600 + 58 * 60 + 56);
+    EXPECT_EQ(r.w.timeLabel(), QStringLiteral("11:58:56"));
+    r.w->playbackPanel().startPlayback(1, 1);
+    ASSERT_TRUE(spinUntil([&] { return r.pictureShown(); }, 30s)) << r.session(today).dump();
+    EXPECT_EQ(PlaybackRig::words(r.session(today)),
+              (QStringList{QStringLiteral("open"), QStringLiteral("speed"), QStringLiteral("ff"), QStringLiteral("seek"),
+                           QStringLiteral("play")}))
+        << r.session(today).dump();
+    EXPECT_EQ(PlaybackRig::seekTimes(r.session(today)), QStringList{day + QStringLiteral("115856")});
+    const QTime first = QTime::fromString(r.w.timeLabel(), QStringLiteral("HH:mm:ss"));
+    EXPECT_GE(first, QTime(11, 58, 56)) << r.w.timeLabel().toStdString();
+    EXPECT_LT(first, QTime(11, 59, 10)) << r.w.timeLabel().toStdString();
+
+    // Paused, then a drag: playing goes on from the dragged time.
+    r.w->playbackPanel().pausePlayback();
+    ASSERT_TRUE(spinUntil([&] { return !r.w->playbackPanel().currentPlaybackManager()->isPlaying(); }, 30s));
+    r.dragSeekBarTo(15 * 3600 + 10 * 60);
+    r.w->playbackPanel().startPlayback(1, 1);
+    ASSERT_TRUE(spinUntil([&] { return !r.w->playbackPanel().isPaused(); }, 30s));
+    EXPECT_EQ(PlaybackRig::seekTimes(r.session(today)).value(1), day + QStringLiteral("151000"))
+        << r.session(today).dump();
+    const QStringList words = PlaybackRig::words(r.session(today));
+    EXPECT_EQ(words.mid(words.lastIndexOf(QStringLiteral("pause"))),
+              (QStringList{QStringLiteral("pause"), QStringLiteral("speed"), QStringLiteral("ff"), QStringLiteral("seek"),
+                           QStringLiteral("play")}))
+        << words.join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(spinUntil([&] { return r.w.timeLabel().startsWith(QStringLiteral("15:10")); }, 30s))
+        << r.w.timeLabel().toStdString();
+}
+
+// The timeline thumbnails of a day are made by a session of their own; leaving
+// playback mode ends it instead of letting it seek on through the day.
+TEST_F(PlaybackSim, LeavingPlaybackModeClosesTheThumbnailSession)
+{
+    PlaybackRig &r = *rig;
+    ASSERT_TRUE(r.login.ready);
+    const ThumbnailMaking making;
+    const std::shared_ptr<KLDataServiceThumbnails> &thumbnails = making.service;
+
+    r.enterPlayback();
+    r.play(0);
+    // The window's session and the grabber's, seeking.
+    ASSERT_TRUE(spinUntil(
+        [&] { return r.openSessions() == 2 && r.anySessionSeeked(); }, 30s))
+        << r.sessions().dump();
+    r.w->monitorBtnClicked();
+    EXPECT_TRUE(spinUntil([&] { return r.openSessions() == 0; }, 10s)) << r.sessions().dump();
+    EXPECT_TRUE(spinUntil([&] { return !thumbnails->hasSnapshotManager() && thumbnails->stoppingCount() == 0; }, 10s));
+}
+
+// An open the recorder refuses leaves the channel stopped, and says so; the
+// play button then opens a new session.
+TEST_F(PlaybackSim, RefusedOpenSaysStoppedAndPlayOpensANewSession)
+{
+    PlaybackRig &r = *rig;
+    ASSERT_TRUE(r.login.ready);
+    r.enterPlayback();
+    r.sim.control("/sim/playback/faults", {{"cmd", "open"}, {"code", -2}});
+    r.play(0);
+    ASSERT_TRUE(spinUntil([&] { return r.tileStatus() == QStringLiteral("Playback stopped"); }, 30s))
+        << r.tileStatus().toStdString();
+    EXPECT_TRUE(r.w->playbackPanel().isPaused());
+    EXPECT_FALSE(r.w.timeline().isPlaying());
+
+    r.w->playbackPanel().startPlayback(1, 1);
+    const PlaybackDay::Window today = PlaybackDay::window(QDate::currentDate());
+    ASSERT_TRUE(r.waitForSession(today)) << r.sessions().dump();
+    ASSERT_TRUE(spinUntil([&] { return r.pictureShown(); }, 30s)) << r.session(today).dump();
+    EXPECT_EQ(PlaybackRig::words(r.session(today)),
+              (QStringList{QStringLiteral("open"), QStringLiteral("speed"), QStringLiteral("ff"), QStringLiteral("play")}));
+    EXPECT_TRUE(r.tileStatus().isEmpty()) << r.tileStatus().toStdString();
+}
+
+// A stream that breaks off mid-play stops the playback visibly; play opens a
+// new session where the pictures stopped, as does choosing the channel again.
+TEST_F(PlaybackSim, StreamBrokenOffSaysStoppedAndPlayGoesOnInANewSession)
+{
+    PlaybackRig &r = *rig;
+    ASSERT_TRUE(r.login.ready);
+    r.enterPlayback();
+    r.play(0);
+    const PlaybackDay::Window today = PlaybackDay::window(QDate::currentDate());
+    ASSERT_TRUE(r.waitForSession(today));
+    r.dragSeekBarTo(9 * 3600);
+    r.sim.control("/sim/playback/stream-faults", {{"end_after", 20}, {"cut_frame", true}});
+    r.w->playbackPanel().startPlayback(1, 1);
+    ASSERT_TRUE(spinUntil([&] { return r.tileStatus() == QStringLiteral("Playback stopped"); }, 30s))
+        << r.sessions().dump();
+    EXPECT_TRUE(r.w->playbackPanel().isPaused());
+    EXPECT_TRUE(spinUntil([&] { return r.openSessions() == 0; }, 30s)) << "what was left of it is closed";
+    const QString stoppedAt = r.w.timeLabel();
+    ASSERT_TRUE(stoppedAt.startsWith(QStringLiteral("09:00"))) << stoppedAt.toStdString();
+
+    r.sim.control("/sim/playback/log/clear");
+    r.w->playbackPanel().startPlayback(1, 1);
+    ASSERT_TRUE(r.waitForSession(today)) << r.sessions().dump();
+    ASSERT_TRUE(spinUntil([&] { return !r.w->playbackPanel().isPaused(); }, 30s)) << r.sessions().dump();
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    EXPECT_EQ(PlaybackRig::seekTimes(r.session(today)),
+              QStringList{day + QString(stoppedAt).remove(QLatin1Char(':'))})
+        << r.session(today).dump();
+    EXPECT_TRUE(r.tileStatus().isEmpty());
+
+    // Broken off again: a double-click on the channel opens its next session.
+    r.sim.control("/sim/playback/faults", {{"cmd", "pause"}, {"code", -11}});
+    r.w->playbackPanel().pausePlayback();
+    ASSERT_TRUE(spinUntil([&] { return r.tileStatus() == QStringLiteral("Playback stopped"); }, 30s))
+        << r.sessions().dump();
+    ASSERT_TRUE(spinUntil([&] { return r.openSessions() == 0; }, 30s));
+    r.play(0);
+    EXPECT_TRUE(r.waitForSession(today)) << r.sessions().dump();
+    EXPECT_TRUE(r.tileStatus().isEmpty());
+}
+
 class PlaybackExportSim : public PlaybackSim {
 protected:
     void SetUp() override
@@ -359,11 +528,11 @@ protected:
         PlaybackRig &r = *rig;
         const QDateTime begin(QDate::currentDate().addDays(-1), QTime(12, 0), Qt::UTC);
         r.w.timeline().setIsExporting(true);
-        ASSERT_TRUE(r.w->startExportVideoWithBeginDate(begin.toLocalTime(), begin.addSecs(seconds).toLocalTime(),
+        ASSERT_TRUE(r.w->playbackPanel().startExportVideoWithBeginDate(begin.toLocalTime(), begin.addSecs(seconds).toLocalTime(),
                                                        false));
         r.w.savePanel->answer(path);
     }
-    bool sheetShown() const { return rig->w->panelExportProgress()->isVisible(); }
+    bool sheetShown() const { return rig->w->playbackPanel().panelExportProgress()->isVisible(); }
     QString moviePath(const char *name) const { return rig->w.dir.filePath(QString::fromLatin1(name)); }
 };
 
@@ -372,7 +541,7 @@ TEST_F(PlaybackExportSim, RangeIsWrittenToTheChosenMovie)
     PlaybackRig &r = *rig;
     const QString path = moviePath("range.mp4");
     exportSeconds(10, path);
-    ASSERT_TRUE(r.w->exportManager());
+    ASSERT_TRUE(r.w->playbackPanel().exportManager());
     ASSERT_TRUE(spinUntil([&] { return QFile::exists(path) && !r.w.timeline().isExporting() && !sheetShown(); },
                           120s));
     EXPECT_FALSE(r.w.alert("exportFailureAlert"));
@@ -402,7 +571,7 @@ TEST_F(PlaybackExportSim, FullScreenMidExportKeepsTheLockAndCancelEndsIt)
     EXPECT_TRUE(r.w.timeline().isExporting());
     EXPECT_TRUE(sheetShown());
 
-    r.w->panelExportProgress()->btnExportCancel()->click();
+    r.w->playbackPanel().panelExportProgress()->btnExportCancel()->click();
     EXPECT_TRUE(spinUntil([&] { return !sheetShown() && !r.w.timeline().isExporting(); }, 60s));
     EXPECT_FALSE(r.w.alert("exportFailureAlert"));
 }

@@ -5,17 +5,23 @@
 #include "mainwindow/KLMainWindowController.h"
 #include "mainwindow/KLWatchpostMainWindow.h"
 #include "playback/ExportSavePanel.h"
+#include "playback/KLPlaybackThumbnailRequester.h"
+#include "playback/KLPlaybackTimings.h"
+#include "playback/PlaybackPanelController.h"
 #include "records/KLNVRServer.h"
+#include "snapshot/KLDataServiceThumbnails.h"
 #include "startup/Watchpost_V2AppDelegate.h"
 #include "tile/KLVideoViewController.h"
 #include "timeline/KLPlaybackTimePanelScene.h"
 #include "timeline/KLTimeSliderLayer.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QtGlobal>
 
 #include <memory>
 
@@ -67,8 +73,8 @@ public:
 
     KLMainWindowController &operator*() const { return *controller; }
     KLMainWindowController *operator->() const { return controller.get(); }
-    KLTimeSliderLayer &timeline() const { return *controller->timeSliderLayer(); }
-    KLPlaybackTimePanelScene &timePanel() const { return *controller->timePanelScene(); }
+    KLTimeSliderLayer &timeline() const { return *controller->playbackPanel().timeSliderLayer(); }
+    KLPlaybackTimePanelScene &timePanel() const { return *controller->playbackPanel().timePanelScene(); }
     QString dateLabel() const { return timePanel().lblDate()->text(); }
     QString timeLabel() const { return timePanel().lblTime()->text(); }
     KLVideoViewController &playbackTile() const { return *controller->currentPlaybackView(); }
@@ -90,6 +96,40 @@ public:
     std::shared_ptr<FakeAudioDevice> audio = std::make_shared<FakeAudioDevice>();
     std::shared_ptr<FakeExportSavePanel> savePanel = std::make_shared<FakeExportSavePanel>();
     std::unique_ptr<KLMainWindowController> controller;
+};
+
+// Range sessions get their thumbnails made, soon after they open, into a
+// cache folder of the test's own; all as it was once the object goes.
+class ThumbnailMaking {
+public:
+    // `saveDelay`: how long the grabber waits to save a picture, in seconds.
+    explicit ThumbnailMaking(double saveDelay = 1.0)
+    {
+        qputenv("XDG_CACHE_HOME", cache_.path().toUtf8());
+        wp::KLPlaybackTimings timings = savedTimings_;
+        timings.thumbnailStartDelay = 0.05;
+        timings.thumbnailSaveDelay = saveDelay;
+        wp::KLPlaybackTimings::setCurrent(timings);
+        KLPlaybackThumbnailRequester::install(service);
+    }
+    ~ThumbnailMaking()
+    {
+        KLPlaybackThumbnailRequester::install(nullptr);
+        wp::KLPlaybackTimings::setCurrent(savedTimings_);
+        if (savedCache_.isNull())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", savedCache_);
+    }
+    ThumbnailMaking(const ThumbnailMaking &) = delete;
+    ThumbnailMaking &operator=(const ThumbnailMaking &) = delete;
+
+    const std::shared_ptr<KLDataServiceThumbnails> service = std::make_shared<KLDataServiceThumbnails>();
+
+private:
+    QTemporaryDir cache_;
+    const QByteArray savedCache_ = qgetenv("XDG_CACHE_HOME");
+    const wp::KLPlaybackTimings savedTimings_ = wp::KLPlaybackTimings::current();
 };
 
 } // namespace wp::test

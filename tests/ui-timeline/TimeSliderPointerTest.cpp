@@ -24,15 +24,16 @@ TEST(TimeSliderPointer, ShuttleSpeedFollowsThePointersDistanceFromTheBar)
         const char *label;    // nullptr: nothing moves and nothing is sent
         QStringList calls;
     };
+    // The label shows no more than the 4x the session plays.
     const Case cases[] = {
-        {950, 1, "9.4x", {"speedChanged 9"}},
-        {956, 1, "10.6x", {"speedChanged 10"}},
-        {850, 1, "-10.7x", {"playDirectionChaged -1", "speedChanged 10"}},
-        {850, -1, "-10.7x", {"speedChanged 10"}},
-        {950, -1, "9.4x", {"playDirectionChaged 1", "speedChanged 9"}},
+        {950, 1, "4.0x", {"speedChanged 9"}},
+        {956, 1, "4.0x", {"speedChanged 10"}},
+        {850, 1, "-4.0x", {"playDirectionChaged -1", "speedChanged 10"}},
+        {850, -1, "-4.0x", {"speedChanged 10"}},
+        {950, -1, "4.0x", {"playDirectionChaged 1", "speedChanged 9"}},
         {901, -1, "0.0x", {"speedChanged 0"}}, // within a unit of the centre: no direction
         {901.5, 1, "0.3x", {"speedChanged 0"}},
-        {956.2, 1, "10.6x", {"speedChanged 10"}},   // the bar's end
+        {956.2, 1, "4.0x", {"speedChanged 10"}},   // the bar's end
         {956.5, 1, nullptr, {}},
         {800, 1, nullptr, {}},
     };
@@ -113,7 +114,7 @@ TEST(TimeSliderPointer, ArrowsStepTheSpeedInFloatAndTurnTheDirectionAtZero)
     for (int i = 0; i < 160; ++i)
         f.click(f.middleOf("SHUTTLE_SPEED_ADD"));
     EXPECT_EQ(f.layer().pbSpeed(), 16.0f);
-    EXPECT_EQ(f.speedLabel(), QStringLiteral("16.0x"));
+    EXPECT_EQ(f.speedLabel(), QStringLiteral("4.0x")) << "the session plays no faster";
     EXPECT_TRUE(f.delegate.calls.isEmpty());
 }
 

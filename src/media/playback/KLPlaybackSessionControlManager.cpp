@@ -441,6 +441,15 @@ void KLPlaybackSessionControlManager::setPlaybackPositionWithTimeStamp(const QSt
     send(Command::Seek, timeStamp);
 }
 
+void KLPlaybackSessionControlManager::setPlaybackPositionFromPause(const QString &timeStamp)
+{
+    if (sessionID.isEmpty() || streamRequest)
+        return;
+    queueSessionCommand(KLNVRPlaybackSeekCommand, timeStamp,
+                        &KLPlaybackSessionControlManager::sessionDidSetPlaybackPosition,
+                        &KLPlaybackSessionControlManager::playbackPositionFailHandler);
+}
+
 void KLPlaybackSessionControlManager::setPlaybackPosition(double fraction)
 {
     if (!estimatedStartTime.isValid() || !estimatedEndTime.isValid() || estimatedStartTime >= estimatedEndTime)

@@ -91,6 +91,8 @@ public:
     void setPlaybackSpeedFromPause(quint64 speed);
     // "yyyyMMddHHmmss" in the local time zone.
     void setPlaybackPositionWithTimeStamp(const QString &timeStamp);
+    // The same for an open session that is not playing: the next play starts there.
+    void setPlaybackPositionFromPause(const QString &timeStamp);
     // A fraction 0 to 1 of the estimated range.
     void setPlaybackPosition(double fraction);
     void relativeSeek(qint64 seconds);

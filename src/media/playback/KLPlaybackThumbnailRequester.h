@@ -17,6 +17,9 @@ public:
     virtual void queryPlaybackSnapshotforServer(const QString &serverIP, qint64 serverPort, quint64 chIdx,
                                                 const QString &session, const QDateTime &fromTime,
                                                 const QDateTime &toTime, int snapshotCount) = 0;
+    // Stops the thumbnails being made and closes their session, so a later
+    // request (another channel or day) starts afresh.
+    virtual void stopPlaybackSnapshots() {}
 
     // The installed requester; one that does nothing when none is installed.
     static std::shared_ptr<KLPlaybackThumbnailRequester> shared();

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class KLNVRServer;
 class KLPlaybackSnapshotManager;
@@ -33,17 +34,27 @@ public:
                                         const QString &session, const QDateTime &fromTime, const QDateTime &toTime,
                                         int snapshotCount) override;
 
+    // The running grabber stops and closes its session; until that is done
+    // it is kept apart, and a new request starts a grabber of its own.
+    void stopPlaybackSnapshots() override;
+
     // Whether a grabber is running.
     bool hasSnapshotManager() const { return bool(pb_snapshotManager); }
+    // Stopped grabbers still closing their sessions.
+    std::size_t stoppingCount() const { return m_stopping.size(); }
 
 private:
+    class StoppingGrabber;
+
     void notifyReadyForGettingFrame() override;
     void notifySuccessRecieveFrame() override;
     void notifyGettingSnapshotFinished() override;
     void notifyManagerClose() override;
     void releaseSnapshotManager();
+    void forgetStopped(StoppingGrabber *stopped);
 
     const ServerLookup m_lookup;
     std::unique_ptr<KLPlaybackSnapshotManager> pb_snapshotManager;
+    std::vector<std::unique_ptr<StoppingGrabber>> m_stopping;
     wp::DelayedCalls m_delayedCalls;
 };

@@ -1,6 +1,7 @@
 #include "snapshot/KLPlaybackSnapshotManager.h"
 
 #include "core/KLLog.h"
+#include "operation/OperationQueue.h"
 #include "playback/KLPlaybackSessionControlManager.h"
 #include "playback/KLPlaybackTimings.h"
 #include "records/KLNVRServer.h"
@@ -44,6 +45,22 @@ void KLPlaybackSnapshotManager::startGettingSnapshot()
         return;
     mPlaybackSessionControlManager->play();
     b_isStarted = true;
+}
+
+bool KLPlaybackSnapshotManager::stopGettingSnapshot()
+{
+    m_stopped = true;
+    m_delayedSaves.cancelAll(this);
+    m_pictureWait.cancelAll(this);
+    b_GetSnapshot = false;
+    if (m_closing)
+        return true;
+    if (b_isReady) {
+        closeSession();
+        return true;
+    }
+    return !mPlaybackSessionControlManager->isSessionOpened() &&
+           mPlaybackSessionControlManager->getRequestQueue().operationCount() > 0;
 }
 
 void KLPlaybackSnapshotManager::seek()
@@ -106,6 +123,10 @@ void KLPlaybackSnapshotManager::playbackSessionDidOpen(KLPlaybackSessionControlM
     mSnapshotCommanderGenerator->generatorBySession(manager.getSessionID());
     b_isReady = true;
     b_isClosed = false;
+    if (m_stopped) {
+        closeSession();
+        return;
+    }
     if (delegate)
         delegate->notifyReadyForGettingFrame();
 }

@@ -44,6 +44,12 @@ public:
 
     void prepareManager();
     void startGettingSnapshot();
+    // Ends the pass now: nothing more is seeked or saved, and the session is
+    // closed, an open still on its way once it is open. True when something
+    // is left to close, which the delegate hears about as after a finished
+    // pass (notifyManagerClose when the open fails); false when the grabber
+    // may go at once.
+    bool stopGettingSnapshot();
 
     // A close of the session has been asked for and has not completed yet.
     bool isClosing() const { return m_closing; }
@@ -81,6 +87,7 @@ private:
     bool b_isClosed = true;
     bool m_closing = false;
     bool m_closeReported = false;
+    bool m_stopped = false;
     // The time of the last seek sent, in milliseconds since 1970.
     qint64 m_seekTime = 0;
     // Withdrawn with the grabber, so a pending save or wait never outlives it.

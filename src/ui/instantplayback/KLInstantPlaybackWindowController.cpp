@@ -11,6 +11,7 @@
 #include "instantplayback/KLInstantPlaybackWindowLayout.h"
 #include "instantplayback/KLShuttleLayer.h"
 #include "playback/KLPlaybackSessionControlManager.h"
+#include "playback/ShuttleCommandSender.h"
 #include "records/KLNVRChannel.h"
 #include "scene/NodeSceneView.h"
 #include "scene/UiSceneMetrics.h"
@@ -165,8 +166,7 @@ void KLInstantPlaybackWindowController::playbackSessionDidOpen(KLPlaybackSession
     m_pbManager->setPlaybackSpeedWhenOpen();
     m_pbManager->rewindWhenOpen();
     m_pbManager->relativeSeekWhenOpen();
-    currentDir_ = -1;
-    currentSpeed_ = 1;
+    shuttleRules_.sessionOpened(1, -1);
     m_pbManager->play();
 }
 
@@ -245,7 +245,7 @@ void KLInstantPlaybackWindowController::decodedFrameImage(const QImage &picture,
         timeSeekBar->setValue(int(std::lround(double(fraction) * kSliderSteps)));
 
     if (info.codec == wp::media::kCodecMxPEG)
-        notSupportWarming->setVisible(currentDir_ == -1 || currentSpeed_ >= 2);
+        notSupportWarming->setVisible(shuttleRules_.showsFormatWarning());
 }
 
 // --- the slider -----------------------------------------------------------------
@@ -279,37 +279,27 @@ void KLInstantPlaybackWindowController::startPlayback(float speed, int direction
 
 void KLInstantPlaybackWindowController::startPlaybackSessionFromPauseWithSpeed(qint64 speed, int direction)
 {
-    m_pbManager->setPlaybackSpeedFromPause(quint64(std::max<qint64>(speed, 0)));
-    if (direction == 1)
-        m_pbManager->fastForwardFromPause();
-    else
-        m_pbManager->rewindFromPause();
-    m_pbManager->playFromPause();
-    pauseSpeed = speed;
-    pauseDir = direction;
-    currentSpeed_ = speed;
-    currentDir_ = direction;
+    shuttleRules_.startFromPause(double(speed), direction);
 }
 
 void KLInstantPlaybackWindowController::pausePlayback()
 {
-    m_pbManager->pause();
+    shuttleRules_.pause();
 }
 
 void KLInstantPlaybackWindowController::speedChanged(qint64 speed)
 {
-    // The session ignores speeds above 4; the warning rule still sees the request.
-    m_pbManager->setPlaybackSpeed(quint64(std::max<qint64>(speed, 0)));
-    currentSpeed_ = speed;
+    shuttleRules_.changeSpeed(double(speed));
 }
 
 void KLInstantPlaybackWindowController::playDirectionChaged(int direction)
 {
-    if (direction == 1)
-        m_pbManager->fastForward();
-    else
-        m_pbManager->rewind();
-    currentDir_ = direction;
+    shuttleRules_.changeDirection(direction);
+}
+
+void KLInstantPlaybackWindowController::sendShuttleCommand(const ShuttleCommand &command)
+{
+    sendShuttleCommandToSession(*m_pbManager, command);
 }
 
 // --- closing ----------------------------------------------------------------------

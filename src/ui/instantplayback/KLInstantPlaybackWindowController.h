@@ -3,6 +3,7 @@
 #include "instantplayback/InstantWindowCloseDelegate.h"
 #include "playback/KLPlaybackSessionControlManagerDelegate.h"
 #include "playback/KLPlaybackStreamManagerDelegate.h"
+#include "playback/PlaybackShuttle.h"
 #include "timeline/KLTimeSliderShuttleDelegate.h"
 
 #include <QDateTime>
@@ -40,7 +41,8 @@ class NodeSceneView;
 class KLInstantPlaybackWindowController : public QObject,
                                           public KLPlaybackSessionControlManagerDelegate,
                                           public KLPlaybackStreamManagerDelegate,
-                                          public KLTimeSliderShuttleDelegate {
+                                          public KLTimeSliderShuttleDelegate,
+                                          private wp::ui::PlaybackShuttleHost {
     Q_OBJECT
 public:
     static constexpr int kWindowWidth = 640;
@@ -61,8 +63,8 @@ public:
     InstantWindowCloseDelegate *delegate() const { return delegate_; }
     void setDelegate(InstantWindowCloseDelegate *delegate) { delegate_ = delegate; }
 
-    qint64 currentSpeed() const { return currentSpeed_; }
-    int currentDir() const { return currentDir_; }
+    qint64 currentSpeed() const { return shuttleRules_.currentSpeed(); }
+    int currentDir() const { return shuttleRules_.currentDirection(); }
     QDateTime estimatedStartTime() const { return estimatedStartTime_; }
     QDateTime estimatedEndTime() const { return estimatedEndTime_; }
     KLPlaybackSessionControlManager &session() const { return *m_pbManager; }
@@ -113,6 +115,9 @@ private:
     void allowShuttleInput();
     // Reports the close once nothing is left open on the server.
     void finishClosing();
+    // PlaybackShuttleHost
+    bool hasShuttleSession() const override { return true; }
+    void sendShuttleCommand(const wp::ui::ShuttleCommand &command) override;
 
     const std::shared_ptr<KLNVRServer> mainServer;
     const std::shared_ptr<KLNVRChannel> mainChannel;
@@ -122,10 +127,7 @@ private:
     bool b_firstFrame = true;
     QDateTime estimatedStartTime_;
     QDateTime estimatedEndTime_;
-    qint64 currentSpeed_ = 1;
-    int currentDir_ = -1;
-    qint64 pauseSpeed = 0;
-    int pauseDir = 0;
+    wp::ui::PlaybackShuttle shuttleRules_{*this, 1, -1};
     bool isDuringDrag = false;
 
     // The open was sent and has not answered yet.

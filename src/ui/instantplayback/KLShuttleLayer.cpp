@@ -1,6 +1,7 @@
 #include "instantplayback/KLShuttleLayer.h"
 
 #include "core/KLLog.h"
+#include "playback/PlaybackShuttle.h"
 #include "timeline/KLTimeSliderShuttleDelegate.h"
 
 #include <algorithm>
@@ -115,7 +116,7 @@ void KLShuttleLayer::setSpeedLabel(float speed) const
 {
     const SceneNode *pointer = childNodeWithName(kShuttle);
     if (auto *label = pointer ? dynamic_cast<LabelNode *>(pointer->childNodeWithName(kSpeedLabel)) : nullptr)
-        label->setText(QString::asprintf("%.1fx", double(speed)));
+        label->setText(QString::asprintf("%.1fx", wp::ui::PlaybackShuttle::shownSpeed(speed)));
 }
 
 QString KLShuttleLayer::nameOfNodeAt(Point point)

@@ -8,20 +8,17 @@
 #include "dataservice/KLNotificationCenter.h"
 #include "eventlog/AlertSound.h"
 #include "eventlog/EventLogWindow.h"
-#include "export/KLExportMediaManager.h"
 #include "homepage/KLNVRIPCAMHomePageWindowController.h"
 #include "homepage/KLNVRWebView.h"
 #include "instantplayback/KLInstantPlaybackWindowController.h"
 #include "mainwindow/KLWatchpostMainWindow.h"
 #include "mainwindow/ToolbarButtons.h"
-#include "playback/KLPlaybackSessionControlManager.h"
+#include "playback/PlaybackPanelController.h"
 #include "records/KLNVRChannel.h"
 #include "records/KLNVRServer.h"
 #include "snapshot/KLSnaphotWindowController.h"
 #include "snapshot/KLSnaphotWindowManager.h"
 #include "tile/KLVideoViewController.h"
-#include "timeline/KLPlaybackTimePanelScene.h"
-#include "timeline/KLTimeSliderLayer.h"
 #include "tree/ChannelTreesController.h"
 #include "widgets/KLCustomizedButton.h"
 
@@ -118,7 +115,8 @@ KLMainWindowController::KLMainWindowController(std::shared_ptr<KLNVRServer> serv
 KLMainWindowController::~KLMainWindowController()
 {
     KLNotificationCenter::defaultCenter().removeObserver(this);
-    stopAllPlayback();
+    if (playbackPanel_)
+        playbackPanel_->stopAllPlayback();
     if (bridge_)
         bridge_->stopListening(service_);
     // Child windows go first: they may still report to this window.
@@ -211,7 +209,11 @@ void KLMainWindowController::windowDidLoad()
     connect(views_.pageSelectCombo, &QComboBox::activated, this, &KLMainWindowController::comboBoxSelected);
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), window_);
     connect(escape, &QShortcut::activated, this, &KLMainWindowController::cancelOperation);
-    initPlaybackPanel();
+    playbackPanel_ = std::make_unique<PlaybackPanelController>(
+        mainServer_, service_,
+        PlaybackPanelController::Window{this, window_, views_.playbackPane, views_.playbackContainer,
+                                        currentPlaybackView_.get(), audioQueuePlayer_.get(), bridge_.get()},
+        std::move(exportSavePanel_));
 }
 
 void KLMainWindowController::initTopToolBarBtns()
@@ -413,8 +415,8 @@ bool KLMainWindowController::eventFilter(QObject *watched, QEvent *event)
         views_.monitorSpliter->setGeometry(views_.monitorView->rect());
     else if (watched == views_.playbackView)
         views_.playbackSpliter->setGeometry(views_.playbackView->rect());
-    else if (watched == views_.playbackPane)
-        layoutPlaybackPane();
+    else if (watched == views_.playbackPane && playbackPanel_)
+        playbackPanel_->layoutPlaybackPane();
     else if (watched == views_.monitorContainer)
         viewIsResizing();
     else if (watched == views_.playbackContainer)

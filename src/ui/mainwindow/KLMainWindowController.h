@@ -11,18 +11,9 @@
 #include "mainwindow/MainWindowSheets.h"
 #include "mainwindow/MainWindowViews.h"
 #include "mainwindow/ToolbarButtons.h"
-#include "export/KLExportMediaManagerDelegate.h"
-#include "playback/ExportProgressPanel.h"
-#include "playback/KLPlaybackSessionControlManagerDelegate.h"
-#include "playback/KLPlaybackStreamManagerDelegate.h"
-#include "playback/PlaybackPanelViews.h"
-#include "playback/PlaybackSnapshotPopover.h"
+#include "playback/PlaybackPanelHost.h"
 #include "tile/KLViewControllerDelegate.h"
 #include "tree/ChannelTreesHost.h"
-#include "timeline/KLPlaybackTimeDetailSettingPanel.h"
-#include "timeline/KLPlaybackTimeDetailSettingPanelDelegate.h"
-#include "timeline/KLPlaybackTimePanelDelegate.h"
-#include "timeline/KLTimeSliderShuttleDelegate.h"
 #include "widgets/KLCustomButtonDelegate.h"
 
 #include <QList>
@@ -41,20 +32,15 @@ class ExportSavePanel;
 class KLAudioQueuePlayer;
 class KLCustomizedButton;
 class KLDataService;
-class KLExportMediaManager;
 class KLInstantPlaybackWindowController;
 class KLLogEvent;
 class KLNVRIPCAMHomePageWindowController;
 class KLSnaphotWindowController;
 class KLNVRChannel;
 class KLNVRServer;
-class KLPlaybackSessionControlManager;
-class KLPlaybackTimePanelScene;
-class KLTimeSliderLayer;
 class KLVideoViewController;
+class PlaybackPanelController;
 class QDialog;
-class QAction;
-class QMenu;
 class QSettings;
 class QTimer;
 class WindowPointerFilter;
@@ -71,7 +57,8 @@ class ServiceBridge;
 // window does with the service's channel changes. The channel trees are a
 // ChannelTreesController of its own that the window owns. Paging, selection and
 // filter live in the Qt-free MainWindowModel; this class makes the widgets
-// and applies what the model decides.
+// and applies what the model decides. The playback panel below the playback
+// tile is a controller of its own (PlaybackPanelController) that it owns.
 //
 // Threads: main thread only. The service's calls reach it on the main thread
 // through its ServiceBridge (the three that the service makes on other
@@ -83,16 +70,11 @@ class KLMainWindowController : public QObject,
                                public KLViewControllerDelegate,
                                public KLCustomButtonDelegate,
                                public KLWatchpostMainWindowDelegate,
-                               public KLTimeSliderShuttleDelegate,
-                               public KLPlaybackTimePanelDelegate,
-                               public KLPlaybackTimeDetailSettingPanelDelegate,
-                               public KLPlaybackSessionControlManagerDelegate,
-                               public KLPlaybackStreamManagerDelegate,
-                               public KLExportMediaManagerDelegate,
                                public InstantWindowCloseDelegate,
                                private wp::ui::MainWindowModelHost,
                                private wp::ui::MainWindowGesturesHost,
-                               private ChannelTreesHost {
+                               private ChannelTreesHost,
+                               private PlaybackPanelHost {
     Q_OBJECT
 public:
     // What the window uses from outside; each has a default for the program.
@@ -125,7 +107,7 @@ public:
     const wp::ui::MainWindowModel &model() const { return model_; }
     std::shared_ptr<KLNVRServer> mainServer() const { return mainServer_; }
     // The live tile of the channel, if it has one.
-    KLVideoViewController *tileOfChannel(qint64 channelIndex) const;
+    KLVideoViewController *tileOfChannel(qint64 channelIndex) const override;
     KLVideoViewController *currentPlaybackView() const { return currentPlaybackView_.get(); }
     KLCustomizedButton *toolbarButton(qint64 tag) const;
     KLCustomizedButton *notifyBtn() const { return toolbarButton(wp::ui::kNotifyTag); }
@@ -223,111 +205,20 @@ public:
     // --- Channel trees (tree/ChannelTreesController) ---
     ChannelTreesController &channelTrees() const { return *trees_; }
 
-    // --- Playback panel and export (KLMainWindowControllerPlayback.cpp) ---
+    // --- Playback mode (the panel is PlaybackPanelController) ---
     // Mode switch, the toolbar's tags 2 and 3.
     void playbackBtnClicked();
     void monitorBtnClicked();
-    void backToMonitor();
     // Tree double-clicks. The playback tree passes the channel of its one
     // selected row (null when not exactly one row is selected or the row is
-    // no channel); the monitor tree passes its selected row, channels from 2.
+    // no channel), which the panel plays; the monitor tree passes its
+    // selected row, channels from 2.
     void playbackSourceListDoubleClicked(const std::shared_ptr<KLNVRChannel> &channel);
     void monitorSourceListDoubleClicked(qint64 selectedRow);
-    // Stops and closes every playback session and the export (logout).
-    void stopAllPlayback();
-
-    int enterPlaybackTime() const { return enterPlaybackTime_; }
-    std::shared_ptr<KLNVRChannel> currentPlaybackChannel() const { return currentPlaybackChannel_; }
-    KLPlaybackSessionControlManager *currentPlaybackManager() const { return currentPlaybackManager_; }
-    const std::map<qint64, std::unique_ptr<KLPlaybackSessionControlManager>> &playbackManagerDic() const
-    {
-        return playbackManagerDic_;
-    }
-    bool isPaused() const { return isPaused_; }
-    bool isPBAudioEnable() const { return isPBAudioEnable_; }
-    bool isPBAudioNeedReset() const { return isPBAudioNeedReset_; }
-    KLTimeSliderLayer *timeSliderLayer() const { return timeSliderLayer_.get(); }
-    KLPlaybackTimePanelScene *timePanelScene() const { return timePanelScene_.get(); }
-    const wp::ui::PlaybackPanelViews &playbackPanelViews() const { return playbackPanelViews_; }
-    KLPlaybackTimeDetailSettingPanel *panelPlaybackTimeSetting() const { return panelPlaybackTimeSetting_; }
-    QMenu *menuRecordingtType() const { return menuRecordingtType_; }
-    QMenu *menuExport() const { return menuExport_; }
-    QAction *funcExport() const { return funcExport_; }
-    PlaybackSnapshotPopover *snapshotPopover() const { return snapshotPopover_; }
-    QWidget *popover() const { return popover_; }
-    KLExportMediaManager *exportManager() const { return exportManager_.get(); }
-    ExportProgressPanel *panelExportProgress() const { return panelExportProgress_; }
-
-    bool checkPlaybackSessionOpened();
-    void openPlaybackSession();
-    void startPlaybackSession();
-    void startPlaybackSessionFromPauseWithSpeed(qint64 speed, qint32 direction);
-
-    // Menu actions.
-    void allRecording();
-    void alarmRecording();
-    void regularRecording();
-    void exportVideo();
-    // Screen points in bottom-left coordinates.
-    void popRecordingTypeMenu(wp::ui::Point screenPoint);
-    void popExportMenu(wp::ui::Point screenPoint);
-    // The preview over the timeline at x of the timeline scene.
-    void showPopover(double x);
-    void btnExportCancelClicked();
-
-    // KLTimeSliderShuttleDelegate
-    void startPlayback(float speed, int direction) override;
-    void pausePlayback() override;
-    void speedChanged(qint64 speed) override;
-    void playDirectionChaged(int direction) override;
-    void dragSeekbarOnPoint(double x, const QString &timeTag, const QString &snapshotTime) override;
-    void seekOnTime(const QString &time) override;
-    void updateTimeDisplay(const QString &time) override;
-    void changeRecordingType(wp::ui::Point position) override;
-    void showExportMenu(wp::ui::Point position) override;
-    bool startExportVideoWithBeginDate(const QDateTime &begin, const QDateTime &end, bool isAlarmOnly) override;
-
-    // KLPlaybackTimePanelDelegate
-    void btnCalendarclicked() override;
-    void btnDateBeforeclicked() override;
-    void btnDateAfterclicked() override;
-
-    // KLPlaybackTimeDetailSettingPanelDelegate
-    bool playbackDateSettingsPanelComfirmDateWithString(const QString &date, const QString &time,
-                                                        const QDateTime &dateBegin, const QDateTime &dateEnd) override;
-    void playbackDateSettingsPanelCancel() override;
-
-    // KLPlaybackSessionControlManagerDelegate, of the current channel's manager.
-    void playbackSessionDidOpen(KLPlaybackSessionControlManager &) override {}
-    void playbackSessionDidClose(KLPlaybackSessionControlManager &) override {}
-    void playbackSessionCloseSessionDidFail(KLPlaybackSessionControlManager &) override {}
-    void playbackSessionStopAndClose() override {}
-    void playbackSessionDidStartPlaying(KLPlaybackSessionControlManager &manager) override;
-    void playbackSessionDidPausePlaying(KLPlaybackSessionControlManager &) override {}
-    void playbackSessionDidEncounterError(KLPlaybackSessionControlManager &manager, int code) override;
-    void playbackSessionPlayNextFileDidFail(KLPlaybackSessionControlManager &) override {}
-    void playbackSessionPlayPreviousFileDidFail(KLPlaybackSessionControlManager &) override {}
-    void playbackSessionDidSetPlaybackPosition(KLPlaybackSessionControlManager &) override {}
-    void playbackSessionPlaybackPositionSetDidFail(KLPlaybackSessionControlManager &, int) override {}
-    void playbackSessionDidRewind(KLPlaybackSessionControlManager &) override {}
-    void playbackSessionDidFastForward(KLPlaybackSessionControlManager &) override {}
-    void jumpToBeginTime() override {}
-    void playbackSessionDidEncounterImageError(KLPlaybackSessionControlManager &) override {}
-    void sessionDidStartPlayingFromPause(KLPlaybackSessionControlManager &manager) override;
-
-    // KLPlaybackStreamManagerDelegate
-    void decodedFrameImage(const QImage &picture, const ImageInfo &imageInfo) override;
-    void decodedFrameAudio(const QByteArray &audio, const AudioInfo &audioInfo) override;
-
-    // KLExportMediaManagerDelegate
-    void notifyReadyForExportMedia(KLExportMediaManager &manager) override;
-    void notifyExportMediaFinished(KLExportMediaManager &manager) override;
-    void notifyExportMediaManagerClose(KLExportMediaManager &manager) override;
-    void report(ExportReportCode code, KLExportMediaManager &manager) override;
-    void notifyExportMediaProgress(std::int64_t percent, KLExportMediaManager &manager) override;
+    PlaybackPanelController &playbackPanel() const { return *playbackPanel_; }
 
     // KLViewControllerDelegate, from the playback tile.
-    void changePlaybackAudioStatus(bool enable) override { isPBAudioEnable_ = enable; }
+    void changePlaybackAudioStatus(bool enable) override;
     // KLWatchpostMainWindowDelegate
     void notifyToogleFullScreen(bool isFullScreen) override;
 
@@ -344,28 +235,10 @@ private:
     void makeTiles();
     void connectBridge();
 
-    // Playback panel and export.
-    void initPlaybackPanel();
-    void layoutPlaybackPane();
+    // Playback mode.
     void setMonitorToolbarItemsHidden(bool hidden);
-    void buildTimeSlider(float scaleRate);
-    void buildTimePanel();
-    void initPlaybackManager();
-    void initPlaybackManagerWithStartTime(const QDateTime &start, const QDateTime &end);
-    void adoptPlaybackManager(qint64 key, std::unique_ptr<KLPlaybackSessionControlManager> manager);
-    void releaseCurrentPlaybackManager();
-    QDate shownPlaybackDay() const;
-    void showPlaybackDay(const QDate &day);
-    void changePlaybackDay(qint64 days);
-    void queryRecordingLists(const QDateTime &endDate);
-    void showRecordingsOfShownDay(bool isAlarm);
-    void notifyGetRecfileNamesOfChannelIdx(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server,
-                                           bool isAlarm);
-    void notifyGetEdgeRecordingDataOfChannelIdx(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server);
-    wp::ui::Point timelineScreenPoint(wp::ui::Point scenePoint, double lift) const;
-    void startExport(const QDateTime &begin, const QDateTime &end, bool isAlarmOnly, const QString &filePath);
-    void endExportSheet();
-    void showExportFailure();
+    // PlaybackPanelHost
+    double playbackDividerPosition() const override;
 
     // Layout of the view tree (Qt has no autoresizing).
     void layoutMainView();
@@ -469,30 +342,9 @@ private:
     std::chrono::milliseconds notifyShowDuration_{2000};
     int mouseBlockers_ = 0;
 
-    // Playback panel and export.
-    int enterPlaybackTime_ = 0; // entries into playback mode of this window
-    wp::ui::PlaybackPanelViews playbackPanelViews_;
-    std::unique_ptr<KLTimeSliderLayer> timeSliderLayer_;
-    std::unique_ptr<KLPlaybackTimePanelScene> timePanelScene_;
-    std::shared_ptr<KLNVRChannel> currentPlaybackChannel_;
-    std::map<qint64, std::unique_ptr<KLPlaybackSessionControlManager>> playbackManagerDic_;
-    KLPlaybackSessionControlManager *currentPlaybackManager_ = nullptr;
-    bool isPaused_ = false;
-    qint64 currentSpeed_ = 0;
-    qint32 currentDir_ = 0;
-    qint64 pauseSpeed_ = 0;
-    qint32 pauseDir_ = 0;
-    bool isPBAudioEnable_ = false;
-    bool isPBAudioNeedReset_ = false;
-    QPointer<KLPlaybackTimeDetailSettingPanel> panelPlaybackTimeSetting_;
-    QMenu *menuRecordingtType_ = nullptr;
-    QMenu *menuExport_ = nullptr;
-    QAction *funcExport_ = nullptr;
-    QPointer<QWidget> popover_;
-    QPointer<PlaybackSnapshotPopover> snapshotPopover_;
-    std::shared_ptr<ExportSavePanel> exportSavePanel_;
-    std::unique_ptr<KLExportMediaManager> exportManager_;
-    QPointer<ExportProgressPanel> panelExportProgress_;
+    // Playback mode.
+    std::shared_ptr<ExportSavePanel> exportSavePanel_; // until the panel takes it
+    std::unique_ptr<PlaybackPanelController> playbackPanel_;
     // One controller per open window, kept until its window reports done.
     std::vector<std::unique_ptr<KLInstantPlaybackWindowController>> instantPBwinController_;
     std::vector<std::unique_ptr<KLSnaphotWindowController>> snapshotwinController_;

@@ -6,6 +6,7 @@
 #include "dataservice/KLDataService.h"
 #include "mainwindow/KLWatchpostMainWindow.h"
 #include "mainwindow/ToolbarButtons.h"
+#include "playback/PlaybackPanelController.h"
 #include "tile/KLVideoViewController.h"
 #include "tile/KLTilePopover.h"
 #include "tree/ChannelTreePopovers.h"
@@ -237,8 +238,7 @@ void KLMainWindowController::logoutBtnClicked()
 {
     // Nothing of this window may run on: timers, streams, playback sessions,
     // the export, the service's calls.
-    enterPlaybackTime_ = 0;
-    stopAllPlayback();
+    playbackPanel_->stopAllPlayback();
     bIsSequentialMode_ = false;
     stopSequenceTimer();
     delete notifyShowTimer_;

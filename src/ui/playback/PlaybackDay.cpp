@@ -34,7 +34,9 @@ PlaybackDay::Window PlaybackDay::window(const QDate &day)
     return {day.startOfDay(), day.addDays(1).startOfDay()};
 }
 
-std::optional<QString> PlaybackDay::timeOfPicture(const QString &timeStamp)
+namespace {
+
+std::optional<QString> localTimeOfPicture(const QString &timeStamp, const QString &format)
 {
     if (timeStamp.size() < kStampLength)
         return std::nullopt;
@@ -42,7 +44,19 @@ std::optional<QString> PlaybackDay::timeOfPicture(const QString &timeStamp)
     if (!time.isValid())
         return std::nullopt;
     time.setTimeZone(QTimeZone::utc());
-    return time.toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+    return time.toLocalTime().toString(format);
+}
+
+} // namespace
+
+std::optional<QString> PlaybackDay::timeOfPicture(const QString &timeStamp)
+{
+    return localTimeOfPicture(timeStamp, QStringLiteral("HH:mm:ss"));
+}
+
+std::optional<QString> PlaybackDay::seekTimeOfPicture(const QString &timeStamp)
+{
+    return localTimeOfPicture(timeStamp, QStringLiteral("yyyyMMddHHmmss"));
 }
 
 QStringList PlaybackDay::recordingsOfDay(const QStringList &entries, const QDate &day)

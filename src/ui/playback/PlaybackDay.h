@@ -32,6 +32,9 @@ public:
     // The time of day, "HH:mm:ss" in the user's zone, of a picture stamped
     // "yyyy-MM-dd HH:mm:ss" in UTC; nothing for a stamp that is not one.
     static std::optional<QString> timeOfPicture(const QString &timeStamp);
+    // The same picture's time as a session's seek time, "yyyyMMddHHmmss" in
+    // the user's zone.
+    static std::optional<QString> seekTimeOfPicture(const QString &timeStamp);
 
     // The recording-file entries ("<dir>/yyyy-MM-dd HH-mm-ss~HH-mm-ss.ext")
     // whose file name carries the day's date: the server files its

@@ -1024,6 +1024,12 @@ void KLVideoViewController::updateView(const QImage &picture)
         latestPlaybackImg_ = picture;
 }
 
+void KLVideoViewController::showPlaybackStatus(const QString &text)
+{
+    setStatusText(text);
+    updateFontSize();
+}
+
 void KLVideoViewController::showNotSupportingWarming(bool show)
 {
     notSupportWarming_->setVisible(show);

@@ -79,6 +79,8 @@ public:
     // A playback picture.
     void updateView(const QImage &picture);
     void showNotSupportingWarming(bool show);
+    // What the playback tile says over its picture; empty says nothing.
+    void showPlaybackStatus(const QString &text);
     void showAlarmRedFrame();
     // `sourceSize`: the camera's picture size when `picture` came scaled.
     // While zoomed the picture is cut to the zoom rectangle first.

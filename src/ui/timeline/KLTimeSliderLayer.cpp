@@ -1,6 +1,7 @@
 #include "timeline/KLTimeSliderLayer.h"
 
 #include "core/KLLog.h"
+#include "playback/PlaybackShuttle.h"
 #include "records/KLEdgeRecordingTimeData.h"
 #include "timeline/KLTimeSliderShuttleDelegate.h"
 
@@ -126,7 +127,7 @@ void KLTimeSliderLayer::setSpeedLabel(float speed) const
 {
     SceneNode *pointer = childNodeWithName(kShuttle);
     if (auto *label = pointer ? dynamic_cast<LabelNode *>(pointer->childNodeWithName(kSpeedLabel)) : nullptr)
-        label->setText(QString::asprintf("%.1fx", double(speed)));
+        label->setText(QString::asprintf("%.1fx", wp::ui::PlaybackShuttle::shownSpeed(speed)));
 }
 
 void KLTimeSliderLayer::setScaleRate(float scaleRate)

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "playback/PlaybackShuttle.h"
+
+class KLPlaybackSessionControlManager;
+
+namespace wp::ui {
+
+// Sends a shuttle's command to a playback session. Main thread only.
+void sendShuttleCommandToSession(KLPlaybackSessionControlManager &session, const ShuttleCommand &command);
+
+} // namespace wp::ui

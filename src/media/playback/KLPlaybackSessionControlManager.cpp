@@ -329,6 +329,8 @@ const KLPlaybackSessionControlManager::CommandRow &KLPlaybackSessionControlManag
          &M::sharedErrorHandler},
         {Command::Seek, KLNVRPlaybackSeekCommand, Needs::Playing, &M::sessionDidSetPlaybackPosition,
          &M::playbackPositionFailHandler},
+        {Command::SeekFromPause, KLNVRPlaybackSeekCommand, Needs::Stopped, &M::sessionDidSetPlaybackPosition,
+         &M::playbackPositionFailHandler},
         {Command::RelativeSeek, KLNVRPlaybackRelativeSeekCommand, Needs::Playing, &M::sharedActionOnCompleteHandler,
          &M::sharedErrorHandler},
         {Command::NextFile, KLNVRPlaybackNextFileCommand, Needs::Playing, &M::sharedActionOnCompleteHandler,
@@ -443,11 +445,7 @@ void KLPlaybackSessionControlManager::setPlaybackPositionWithTimeStamp(const QSt
 
 void KLPlaybackSessionControlManager::setPlaybackPositionFromPause(const QString &timeStamp)
 {
-    if (sessionID.isEmpty() || streamRequest)
-        return;
-    queueSessionCommand(KLNVRPlaybackSeekCommand, timeStamp,
-                        &KLPlaybackSessionControlManager::sessionDidSetPlaybackPosition,
-                        &KLPlaybackSessionControlManager::playbackPositionFailHandler);
+    send(Command::SeekFromPause, timeStamp);
 }
 
 void KLPlaybackSessionControlManager::setPlaybackPosition(double fraction)

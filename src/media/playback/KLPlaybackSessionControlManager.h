@@ -135,7 +135,7 @@ private:
     // what the command needs of the session's state and queues it.
     enum class Command {
         Play, PlayFromPause, Pause, FastForward, Rewind, FastForwardFromPause, RewindFromPause, SetSpeed,
-        SetSpeedFromPause, Seek, RelativeSeek, NextFile, PreviousFile, Close, SilentClose, KeepAlive,
+        SetSpeedFromPause, Seek, SeekFromPause, RelativeSeek, NextFile, PreviousFile, Close, SilentClose, KeepAlive,
         SetSpeedWhenOpen, RewindWhenOpen, RelativeSeekWhenOpen,
     };
     // What a command needs: nothing, an open session, one without a stream, one with a stream.

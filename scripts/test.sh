@@ -84,6 +84,28 @@ build build -DWP_DEBUG_INFO=0
 section "tests"
 ctest --test-dir build --output-on-failure -j "$test_jobs" --timeout 300
 
+section "playback and timeline in America/New_York"
+# The simulators these suites start inherit the zone: recorder and client
+# share one whose days are not UTC days, as most users' are. Each suite runs
+# whole, side by side with the others, its log shown when it fails; the
+# screenshots are the normal run's.
+zone_logs="$(mktemp -d)"
+zone_runs=()
+for suite in ui_playback_tests ui_playback_day_tests ui_timeline_tests playback_tests recordings_test; do
+  TZ=America/New_York timeout 600 "build/bin/$suite" --gtest_brief=1 --gtest_filter='-*Screenshot*' \
+    >"$zone_logs/$suite.log" 2>&1 &
+  zone_runs+=("$!:$suite")
+done
+zone_failed=()
+for run in "${zone_runs[@]}"; do
+  wait "${run%%:*}" || { cat "$zone_logs/${run#*:}.log"; zone_failed+=("${run#*:}"); }
+done
+rm -rf "$zone_logs"
+if (( ${#zone_failed[@]} > 0 )); then
+  echo "failed in America/New_York: ${zone_failed[*]}"
+  exit 1
+fi
+
 sim="$root/build/bin/nvr-sim"
 # The sanitizer builds compile the libraries in batches (unity builds) too: the
 # normal build has compiled each library file on its own, so a batch hides no

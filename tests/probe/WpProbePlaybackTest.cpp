@@ -89,12 +89,12 @@ TEST_F(WpProbePlaybackTest, AnUnansweredPlayTimesOutWithStatus2AndClosesTheSessi
     mSim.control("/sim/playback/faults", {{"cmd", "play"}, {"delay_ms", 60000}});
     QElapsedTimer clock;
     clock.start();
-    const ProbeRun run = probe(QStringList{"playback", "--seconds", "3", "--timeout", QString::number(timeoutMs / 1000)}
+    const ProbeRun run = probe(QStringList{"playback", "--seconds", "20", "--timeout", QString::number(timeoutMs / 1000)}
                                + recordedRange());
     const qint64 elapsedMs = clock.elapsed();
     EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
     EXPECT_GE(elapsedMs, timeoutMs);
-    EXPECT_LT(elapsedMs, timeoutMs + 3000) << "the time-out is the time given, not that plus the playing";
+    EXPECT_LT(elapsedMs, timeoutMs + 6000) << "the time-out is the time given, not that plus the playing";
     const auto log = sessions();
     ASSERT_EQ(log.size(), 1u) << log.dump();
     EXPECT_EQ(log[0]["state"], "closed") << log.dump();

@@ -49,8 +49,10 @@ protected:
 
 TEST_F(RecordingsProbeTest, RecordingsOfADayWithTheCamerasOwnSpans)
 {
-    // The demo's recordings lie on UTC days; asking for the UTC date works in any zone.
-    const QString today = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate);
+    // The demo's recordings lie on the recorder's local days, and the
+    // recorder runs in the test's zone: the local date works in any zone.
+    const QDate day = QDate::currentDate();
+    const QString today = day.toString(Qt::ISODate);
     const ProbeRun run = probe({"recordings", "--channel", "0", "--date", today});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const auto result = nlohmann::json::parse(run.out);
@@ -60,7 +62,7 @@ TEST_F(RecordingsProbeTest, RecordingsOfADayWithTheCamerasOwnSpans)
     EXPECT_EQ(files[7], QStringLiteral("/record_nvr/channel1/%1/07/%1 07-00-00~07-59-30.avi").arg(today).toStdString());
     ASSERT_EQ(result["edgeSpans"].size(), 1u);
     EXPECT_EQ(result["edgeSpans"][0]["duration"], 1800);
-    EXPECT_EQ(result["edgeSpans"][0]["start"], today.toStdString() + "T03:00:00Z");
+    EXPECT_EQ(result["edgeSpans"][0]["start"], QDateTime(day, QTime(3, 0)).toUTC().toString(Qt::ISODate).toStdString());
 
     const ProbeRun alarm = probe({"recordings", "--channel", "0", "--date", today, "--alarm"});
     ASSERT_EQ(alarm.exitCode, 0) << alarm.err;

@@ -65,8 +65,10 @@ std::string recordingScenario(const char *version = "5.2.0")
 
 class RecordingsSimTest : public DataServiceTest {
 protected:
+    // A recorder on UTC, its days and file names those of the scenario's
+    // instants, while the client runs in whatever zone the tests do.
     explicit RecordingsSimTest(const char *version = "5.2.0")
-        : mSim(recordingScenario(version))
+        : mSim(recordingScenario(version), {"--tz", "UTC"})
     {
     }
 

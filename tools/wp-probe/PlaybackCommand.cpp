@@ -197,9 +197,10 @@ const ProbeCommandRegistrar playbackRegistrar({QStringLiteral("playback"), QStri
     picture TIME UTC    the time of the pictures, once per new second
     pictures P          the number of pictures
   The time-out counts from the start to the first picture; the N seconds
-  of playing come on top. Exits 1 when the session did not open or failed,
-  or no picture arrived; 2 when the session or its first picture did not
-  come within the time-out. Every way out closes the session it opened.)"),
+  of playing come on top. Exits 1 when the server refused the session or
+  one of its commands (an "error" event); 2 when the session or its first
+  picture did not come within the time-out. Every way out closes the
+  session it opened.)"),
                                        runPlayback});
 
 } // namespace

@@ -87,7 +87,9 @@ TEST(MainWindowTilesSim, ASnapshotAskedForWhileTheStreamIsDownIsNotKept)
     w->switchToLayout(4);
     ASSERT_TRUE(streams.waitForOpen({0, 1, 2, 3}));
     KLVideoViewController *tile = w->tileOfChannel(3);
-    ASSERT_TRUE(spinUntil([&] { return showsPictures(*tile); }, 20s));
+    ASSERT_TRUE(spinUntil(
+        [&] { return showsPictures(*tile) && tile->video_view()->image().width() < 640; }, 20s))
+        << "the tile draws pictures at its own size";
 
     sim.control("/sim/rights", {{"user", "admin"}, {"monitor", {0, 1, 2}}});
     ASSERT_TRUE(spinUntil([&] { return !tile->isStarted(); }, 20s));

@@ -34,7 +34,8 @@ TEST(InstantPlaybackEmptyRange, ShowsThePlayButtonAndSaysNothingWasRecorded)
     ASSERT_TRUE(spinUntil([&] { return log.has(QStringLiteral("[Window Controller] errorCode: 60")); }, 20s));
 
     const auto *pointer = window.shuttle()->childNodeWithName(KLShuttleLayer::kShuttle);
-    const auto *button = dynamic_cast<const wp::ui::SpriteNode *>(pointer->childNodeWithName(KLShuttleLayer::kPlayButton));
+    const auto *button =
+        dynamic_cast<const wp::ui::SpriteNode *>(pointer->childNodeWithName(KLShuttleLayer::kPlayButton));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->imageName(), QStringLiteral("PlayNormalR")) << "play, backwards as chosen";
     EXPECT_FALSE(window.shuttle()->isPlaying());

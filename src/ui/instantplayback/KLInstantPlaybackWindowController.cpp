@@ -142,7 +142,9 @@ void KLInstantPlaybackWindowController::layoutControls()
     notSupportWarming->hide();
     placeholderText = makeLabel(mainView, "placeholderText", white, 18, Qt::AlignCenter);
     placeholderText->setWordWrap(true);
-    setFrame(placeholderText, layout.video_view);
+    // Under the placeholder picture's mark, which sits in the middle.
+    const Rect picture = layout.video_view;
+    setFrame(placeholderText, {picture.x, picture.y, picture.width, picture.height / 2 - 40});
 }
 
 void KLInstantPlaybackWindowController::redrawShuttle()

@@ -61,7 +61,8 @@ TEST(VideoTile, StatusTextsFollowTheChannelAndTheStream)
         bool status2ClearsPicture;
     } cases[] = {
         {Ready, connecting, connecting, QString(), disconnected, connecting, QString(), false},
-        {NoPermission, noPermission, noPermission, QString(), disconnected, connecting, QString(), false},
+        // The stream's reports never hide that the right is gone.
+        {NoPermission, noPermission, noPermission, noPermission, noPermission, noPermission, QString(), true},
         {NotSetUp, noSettings, noSettings, noSettings, noSettings, noSettings, QString(), true},
     };
     for (const Case &c : cases) {

@@ -10,6 +10,7 @@
 #include "dataservice/KLNotificationCenter.h"
 #include "instantplayback/KLInstantPlaybackWindowLayout.h"
 #include "instantplayback/KLShuttleLayer.h"
+#include "playback/KLPlaybackRequestOperation.h"
 #include "playback/KLPlaybackSessionControlManager.h"
 #include "playback/ShuttleCommandSender.h"
 #include "records/KLNVRChannel.h"
@@ -33,6 +34,8 @@ const QString kDateTimePattern = QStringLiteral("yyyy-MM-dd \n HH:mm:ss");
 const QString kRangePattern = QStringLiteral("HH:mm:ss");
 // The slider's 0…1 covers the relative positions 85200…86400, the last 20 minutes.
 constexpr qint64 kLastPosition = 86400;
+// The server's answer to an open whose range holds no recording.
+constexpr int kNoRecordingsCode = 60;
 
 QLabel *makeLabel(QWidget *parent, const char *name, const QColor &color, double pixels, Qt::Alignment alignment)
 {
@@ -138,6 +141,11 @@ void KLInstantPlaybackWindowController::layoutControls()
     setFrame(notSupportWarming, layout.notSupportWarming);
     notSupportWarming->setText(tr("Format is not support"));
     notSupportWarming->hide();
+    placeholderText = makeLabel(mainView, "placeholderText", white, 18, Qt::AlignCenter);
+    placeholderText->setWordWrap(true);
+    // Under the placeholder picture's mark, which sits in the middle.
+    const Rect picture = layout.video_view;
+    setFrame(placeholderText, {picture.x, picture.y, picture.width, picture.height / 2 - 40});
 }
 
 void KLInstantPlaybackWindowController::redrawShuttle()
@@ -201,8 +209,15 @@ void KLInstantPlaybackWindowController::playbackSessionDidEncounterError(KLPlayb
     // Commands wait behind the open, so an error while it is pending is its own.
     if (openPending_ && m_pbManager->getSessionID().isEmpty()) {
         openPending_ = false;
-        if (closing_)
+        if (closing_) {
             finishClosing();
+            return;
+        }
+        // Nothing will play: the shuttle must not say it does.
+        if (shuttle_)
+            shuttle_->showStopped();
+        if (code == kNoRecordingsCode && placeholderText)
+            placeholderText->setText(KLPlaybackRequestOperation::localizedPlaybackErrorExplanationForCode(code));
     }
 }
 

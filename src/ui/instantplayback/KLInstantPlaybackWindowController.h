@@ -144,6 +144,8 @@ private:
     QLabel *startTimeText = nullptr;
     QLabel *endTimeText = nullptr;
     QLabel *notSupportWarming = nullptr;
+    // Over the placeholder picture: why nothing plays.
+    QLabel *placeholderText = nullptr;
     wp::ui::NodeSceneView *skShuttleView_ = nullptr;
     std::unique_ptr<KLShuttleLayer> shuttle_;
 };

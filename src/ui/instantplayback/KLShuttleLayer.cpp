@@ -222,6 +222,12 @@ void KLShuttleLayer::mouseUp(Point)
         delegate_->speedChanged(qint64(std::fabs(pbSpeed_)));
 }
 
+void KLShuttleLayer::showStopped()
+{
+    isPlaying_ = false;
+    setPlayButtonImage(pbDir_ == 1 ? "PlayNormal" : "PlayNormalR");
+}
+
 void KLShuttleLayer::releasePlayButton()
 {
     isPlayBtnHold = false;

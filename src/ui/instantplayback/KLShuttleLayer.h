@@ -37,6 +37,9 @@ public:
     bool mUserControlPemission() const { return mUserControlPemission_; }
     void setMUserControlPemission(bool permitted) { mUserControlPemission_ = permitted; }
     int centralPoint() const { return centralPoint_; }
+    // Nothing plays (a session that did not open): the play button shows
+    // play, for the direction chosen.
+    void showStopped();
 
     void mouseDown(wp::ui::Point point) override;
     void mouseMoved(wp::ui::Point point) override;

@@ -79,10 +79,13 @@ void KLTileToolbar::adjustPositionOfFloatingBtns(double tileWidth)
     floatingViewHeight_ = layout.floatingViewHeight;
     if (!isAnimating() && frameOf(floatingView_) != shownFrame())
         setFrame(floatingView_, shownFrame());
+    // Placed for the toolbar's laid-out height, not the height a running
+    // slide gives it now: the toolbar takes that height when it is shown.
     for (std::size_t i = 0; i < tags_.size(); ++i) {
         KLCustomizedButton *placed = existingButton(tags_[i]);
-        if (placed && frameOf(placed) != layout.buttonFrames[i])
-            setFrame(placed, layout.buttonFrames[i]);
+        const QRect frame = toTopLeft(layout.buttonFrames[i], floatingViewHeight_).toRect();
+        if (placed && placed->geometry() != frame)
+            placed->setGeometry(frame);
     }
 }
 

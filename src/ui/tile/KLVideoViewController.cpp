@@ -322,12 +322,11 @@ void KLVideoViewController::stopManager()
     m_manager_->stop();
     clearPicture();
     isStarted_ = false;
-    // A snapshot asked for before the stop is not taken from a later stream.
-    snapshotPending_ = false;
 }
 
 void KLVideoViewController::updateConnectionStatus()
 {
+    updateCameraName();
     if (!bIsMonitorWindow_)
         return;
     switch (channelCondition()) {
@@ -362,6 +361,9 @@ void KLVideoViewController::updateFloatingBtns()
 
 void KLVideoViewController::updateChannelCapibility()
 {
+    // Any change of the channel may have renamed it (a camera that went takes
+    // its name along); the tile shows what the channel trees show.
+    updateCameraName();
     const bool setUp = channelIsSetUp();
     const auto capability = mainChannel_ ? mainChannel_->mCapability() : nullptr;
     const bool ptz = capability && capability->ptz();
@@ -579,6 +581,10 @@ void KLVideoViewController::changeAudioEnableStatus()
 void KLVideoViewController::popupSnapshotWindow()
 {
     if (!getFrame_ || !viewControllerDelegate_)
+        return;
+    // Only a picture on the screen is taken: a request while the stream is
+    // down would otherwise wait for a later stream, long after the click.
+    if (bIsMonitorWindow_ && video_view_->image().isNull())
         return;
     // A live tile draws pictures at the size it shows them; the snapshot
     // takes the next one at the camera's size.
@@ -868,8 +874,14 @@ void KLVideoViewController::requestConnectStatusChanged(StreamConnectStatus stat
 {
     if (!bIsMonitorWindow_)
         return;
-    if (channelCondition() == ChannelCondition::NotSetUp) {
+    const ChannelCondition condition = channelCondition();
+    if (condition == ChannelCondition::NotSetUp) {
         setStatusText(tr("No Settings"));
+        clearPicture();
+    } else if (condition == ChannelCondition::NoPermission) {
+        // The stream's own reports (its stop among them) follow the withdrawal
+        // of the right; they must not hide why it stopped.
+        setStatusText(tr("No Permission"));
         clearPicture();
     } else if (status == StreamConnectStatus::FirstDataReceived) {
         setStatusText(QString());
@@ -934,11 +946,19 @@ void KLVideoViewController::clearPicture()
 {
     video_view_->setImage(QImage());
     shownPictureSize_ = QSize();
+    // A snapshot asked of the picture that went is not taken from a later
+    // stream, however the stream ended.
+    snapshotPending_ = false;
 }
 
 void KLVideoViewController::setStatusText(const QString &text)
 {
     osd_lb_->setText(text);
+}
+
+QString KLVideoViewController::cameraNameText() const
+{
+    return cameraName_lb_->text();
 }
 
 QString KLVideoViewController::statusText() const

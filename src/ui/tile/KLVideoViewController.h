@@ -86,7 +86,7 @@ public:
     // While zoomed the picture is cut to the zoom rectangle first.
     void setVideoViewImage(const QImage &picture, const QSize &sourceSize = QSize());
 
-    // Notification handlers.
+    // Notification handlers; each also shows the channel's name as it is now.
     void updateConnectionStatus();
     // Re-reads the capabilities and rebuilds the toolbar.
     void updateFloatingBtns();
@@ -212,6 +212,7 @@ public:
     bool bSkipOnce() const { return bSkipOnce_; }
 
     // What the tile shows, for the main window and tests.
+    QString cameraNameText() const;
     QString statusText() const;
     QString streamInfoText() const;
     QFont statusFont() const;

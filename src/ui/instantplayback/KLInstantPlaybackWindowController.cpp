@@ -10,6 +10,7 @@
 #include "dataservice/KLNotificationCenter.h"
 #include "instantplayback/KLInstantPlaybackWindowLayout.h"
 #include "instantplayback/KLShuttleLayer.h"
+#include "playback/KLPlaybackSessionCloser.h"
 #include "playback/KLPlaybackSessionControlManager.h"
 #include "records/KLNVRChannel.h"
 #include "scene/NodeSceneView.h"
@@ -76,6 +77,7 @@ KLInstantPlaybackWindowController::~KLInstantPlaybackWindowController()
     delegate_ = nullptr;
     m_pbManager->setWindow_delegate(nullptr);
     m_pbManager->setDelegate(nullptr);
+    KLPlaybackSessionCloser::closeAndRelease(std::move(m_pbManager));
     delete window_;
 }
 

@@ -2,6 +2,7 @@
 #include "login/DesktopLoginKeyring.h"
 #include "login/KLLoginWindowController.h"
 #include "mainwindow/KLMainWindowController.h"
+#include "playback/KLPlaybackSessionCloser.h"
 #include "startup/Watchpost_V2AppDelegate.h"
 
 #include <QApplication>
@@ -34,5 +35,9 @@ int main(int argc, char **argv)
     };
     Watchpost_V2AppDelegate delegate(makeLoginWindow);
     delegate.applicationDidFinishLaunching();
-    return app.exec();
+    const int code = app.exec();
+    // The windows' playback sessions are closed on the server before the
+    // program ends; a server that does not answer holds it up only so long.
+    KLPlaybackSessionCloser::waitForAll(std::chrono::seconds(10));
+    return code;
 }

@@ -4,13 +4,19 @@
 #include "common/QtCoordinates.h"
 #include "snapshot/KLSnaphotWindowController.h"
 #include "snapshot/KLSnaphotWindowManager.h"
+#include "snapshot/QtSnapshotSavePanel.h"
 #include "snapshot/SnapshotSavePanel.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImageReader>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +125,60 @@ TEST(SnapshotWindowManager, AFailedSaveReturnsFalseAndLeavesNoPartialFile)
         EXPECT_TRUE(log.has("[Save image] FAIL")) << c.label;
         EXPECT_EQ(entries(folder.path()), QStringList({"taken.jpg"})) << c.label;
     }
+}
+
+// Answers the real save dialog as a user would: types a name into it,
+// confirms, and answers Yes to a replace question, whose text it keeps.
+class SaveDialogUser {
+public:
+    explicit SaveDialogUser(const QString &typed)
+    {
+        QObject::connect(&poll_, &QTimer::timeout, [this, typed] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *question = qobject_cast<QMessageBox *>(modal)) {
+                questions << question->text();
+                question->button(QMessageBox::Yes)->click();
+            } else if (auto *dialog = qobject_cast<QFileDialog *>(modal); dialog && !typedOnce_) {
+                typedOnce_ = true;
+                dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(typed);
+                // Later: a replace question then runs while this poll is not on the stack.
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            }
+        });
+        poll_.start(10);
+    }
+
+    QStringList questions;
+
+private:
+    QTimer poll_;
+    bool typedOnce_ = false;
+};
+
+TEST(SnapshotSaveDialog, ReplacingAPictureAsksAboutTheFileThatIsWritten)
+{
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    QWidget parentWindow;
+    const QImage picture = quarteredPicture(64, 48);
+    for (const QString &name : {QStringLiteral("front"), QStringLiteral("front.jpg")}) {
+        SCOPED_TRACE(name.toStdString());
+        QTemporaryDir folder;
+        QFile existing(folder.filePath("front.jpg"));
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write("an older picture");
+        existing.close();
+
+        KLSnaphotWindowManager manager(picture, std::make_unique<QtSnapshotSavePanel>(&parentWindow));
+        const SaveDialogUser user(folder.filePath(name));
+        ASSERT_TRUE(manager.saveImageToFile());
+        ASSERT_EQ(user.questions.size(), 1);
+        EXPECT_TRUE(user.questions[0].contains("front.jpg already exists")) << user.questions[0].toStdString();
+        EXPECT_EQ(manager.saveFilePath(), folder.filePath("front.jpg"));
+        EXPECT_EQ(entries(folder.path()), QStringList{"front.jpg"});
+        ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(existing.readAll().startsWith("\xff\xd8")) << "the new picture replaced the old";
+    }
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false);
 }
 
 class SnapshotWindowTest : public ::testing::Test {

@@ -30,6 +30,7 @@ protected:
     }
 
     QDialog *question() const { return control<QDialog>("panelUntrustedCertificate"); }
+    QDialog *changedQuestion() const { return control<QDialog>("panelChangedCertificate"); }
     // The fingerprint as the question shows it, on one line again.
     QString shownFingerprint() const
     {
@@ -74,7 +75,7 @@ TEST_F(LoginCertificateTest, UntrustedCertificateIsShownAndPinnedOnlyWhenTheUser
     EXPECT_FALSE(settingsFileBytes().contains("admin-pass"));
 }
 
-TEST_F(LoginCertificateTest, NextStartLogsInWithoutAskingAndADifferentCertificateIsRefused)
+TEST_F(LoginCertificateTest, NextStartLogsInWithoutAskingAndADifferentCertificateIsQuestioned)
 {
     settings->setValue("server_ip", kLocalhost);
     settings->setValue("server_port", QString::number(sim.httpsPort()));
@@ -111,11 +112,52 @@ TEST_F(LoginCertificateTest, NextStartLogsInWithoutAskingAndADifferentCertificat
     keyring->answer(ReadResult::Found, QStringLiteral("admin-pass"));
     click("login_btn");
     ASSERT_TRUE(waitForLoginEnd());
-    EXPECT_TRUE(failureSheet()->isVisible());
-    EXPECT_EQ(failureText(),
-              "The server's certificate is not the one you trusted for this address. The login was refused.");
+    EXPECT_TRUE(changedQuestion()->isVisible());
+    EXPECT_FALSE(failureSheet()->isVisible());
     EXPECT_FALSE(question()->isVisible());
+    // Cancel, the default, keeps the pin and logs nothing in.
+    EXPECT_TRUE(button("cancelReplaceCertificateBtn")->isDefault());
+    click("cancelReplaceCertificateBtn");
+    EXPECT_FALSE(changedQuestion()->isVisible());
     EXPECT_EQ(storedPin(), other);
+    EXPECT_EQ(TlsTrustStore::shared().pinnedFingerprint(hostPort), other);
+    EXPECT_TRUE(window);
+}
+
+TEST_F(LoginCertificateTest, ARenewedCertificateIsShownBesideThePinnedOneAndReplacesItWhenTheUserSaysSo)
+{
+    // The server restarts on the same port with a certificate of its own.
+    auto before = std::make_unique<NvrSim>();
+    const int port = before->httpsPort();
+    const QString renewedAt = QStringLiteral("127.0.0.1:%1").arg(port);
+    const QString oldFingerprint = before->fingerprint().toUpper();
+    TrustedCertificates::trust(*settings, renewedAt, oldFingerprint);
+    before.reset();
+    NvrSim after(NvrSim::defaultScenario(), {"--https-port", std::to_string(port)});
+    ASSERT_EQ(after.httpsPort(), port);
+    const QString newFingerprint = after.fingerprint().toUpper();
+    ASSERT_NE(newFingerprint, oldFingerprint);
+
+    openWindow(std::make_shared<ScriptedKeyring>());
+    fill(kLocalhost, QString::number(port), QStringLiteral("admin"), QStringLiteral("admin-pass"));
+    click("ssl_chb");
+    click("login_btn");
+    ASSERT_TRUE(spinUntil([&] { return changedQuestion()->isVisible(); }, kLoginLimit));
+    const auto shown = [&](const char *name) {
+        return control<QLabel>(name)->text().replace(QLatin1Char('\n'), QLatin1Char(':')).toUpper();
+    };
+    EXPECT_EQ(shown("pinnedFingerprint_lb"), oldFingerprint);
+    EXPECT_EQ(shown("shownFingerprint_lb"), newFingerprint);
+    const QString warning = control<QLabel>("changedCertificate_lb")->text();
+    EXPECT_TRUE(warning.contains(renewedAt)) << warning.toStdString();
+    EXPECT_TRUE(warning.contains("attack")) << warning.toStdString();
+    EXPECT_EQ(TlsTrustStore::shared().pinnedFingerprint(renewedAt), oldFingerprint) << "nothing replaced by asking";
+
+    click("replaceCertificateBtn");
+    ASSERT_TRUE(waitForMainWindow());
+    EXPECT_EQ(settings->value("trusted_certificates/" + renewedAt).toString().toUpper(), newFingerprint);
+    EXPECT_EQ(TlsTrustStore::shared().pinnedFingerprint(renewedAt), newFingerprint);
+    TlsTrustStore::shared().unpin(renewedAt);
 }
 
 } // namespace

@@ -24,6 +24,21 @@ TEST(LoginPort, ReadsTheNumberTheTextStartsWith)
         EXPECT_EQ(LoginPort::leadingInteger(QString::fromLatin1(c.text)), c.port) << c.text;
 }
 
+TEST(LoginPort, NamesAPortOnlyForDigitsFrom1To65535)
+{
+    const struct {
+        const char *text;
+        std::optional<qint32> port;
+    } cases[] = {
+        {"80", 80},          {"65535", 65535}, {"1", 1},           {" 8080 ", 8080},   {"00443", 443},
+        {"0", std::nullopt}, {"65536", std::nullopt}, {"70000", std::nullopt}, {"99999999999", std::nullopt},
+        {"-21410", std::nullopt}, {"+80", std::nullopt}, {"", std::nullopt}, {"443abc", std::nullopt},
+        {"8 0", std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LoginPort::portNumber(QString::fromLatin1(c.text)), c.port) << c.text;
+}
+
 TEST(LoginPort, SslSwitchSwapsOnlyTheStandardPorts)
 {
     const struct {

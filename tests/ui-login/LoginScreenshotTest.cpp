@@ -4,8 +4,12 @@
 
 #include "NvrSim.h"
 
+#include "http/TlsTrustStore.h"
+
 #include <QDir>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace wp::test {
 namespace {
@@ -13,16 +17,22 @@ namespace {
 using ReadResult = wp::ui::LoginKeyring::ReadResult;
 
 // The window as the user sees it, with its window-modal dialog (a separate
-// window) drawn where it stands over the dimmed window.
+// window) drawn where it stands over the dimmed window; a dialog taller than
+// the window stands out beyond it.
 QImage picture(QWidget *window, QWidget *dialog = nullptr)
 {
-    QImage shot = window->grab().toImage();
-    if (dialog && dialog->isVisible()) {
-        QPainter painter(&shot);
-        painter.fillRect(shot.rect(), QColor(0, 0, 0, 110));
-        painter.drawPixmap(dialog->geometry().topLeft() - window->geometry().topLeft(), dialog->grab());
-    }
-    return shot;
+    const QImage shot = window->grab().toImage();
+    if (!dialog || !dialog->isVisible())
+        return shot;
+    const QRect area = window->geometry().united(dialog->geometry());
+    QImage whole(area.size(), QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::transparent);
+    QPainter painter(&whole);
+    const QRect windowArea(window->geometry().topLeft() - area.topLeft(), window->size());
+    painter.drawImage(windowArea.topLeft(), shot);
+    painter.fillRect(windowArea, QColor(0, 0, 0, 110));
+    painter.drawPixmap(dialog->geometry().topLeft() - area.topLeft(), dialog->grab());
+    return whole;
 }
 
 void save(const QImage &image, const QString &name)
@@ -60,6 +70,18 @@ TEST_F(LoginWindowTest, Screenshots)
     ASSERT_TRUE(spinUntil([&] { return question->isVisible(); }, kLoginLimit));
     save(picture(window, question), QStringLiteral("login-certificate-question"));
     click("cancelCertificateBtn");
+
+    // Another certificate was trusted there before (its bytes, reversed).
+    const QString hostPort = QStringLiteral("127.0.0.1:%1").arg(sim.httpsPort());
+    QStringList earlier = sim.fingerprint().toUpper().split(QLatin1Char(':'));
+    std::reverse(earlier.begin(), earlier.end());
+    TlsTrustStore::shared().pin(hostPort, earlier.join(QLatin1Char(':')));
+    click("login_btn");
+    auto *changed = control<QDialog>("panelChangedCertificate");
+    ASSERT_TRUE(spinUntil([&] { return changed->isVisible(); }, kLoginLimit));
+    save(picture(window, changed), QStringLiteral("login-certificate-changed"));
+    click("cancelReplaceCertificateBtn");
+    TlsTrustStore::shared().unpin(hostPort);
 }
 
 } // namespace

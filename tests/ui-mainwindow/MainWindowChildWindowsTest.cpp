@@ -3,11 +3,15 @@
 // mouse do so while any of them is open.
 #include "EventLoop.h"
 #include "MainWindowTestSupport.h"
+#include "NvrSim.h"
+#include "playback/KLPlaybackSessionCloser.h"
 
 #include <QApplication>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
+using wp::test::NvrSim;
 using wp::test::serverWithChannels;
 using wp::test::spinUntil;
 using wp::test::visibleWindowTitled;
@@ -66,4 +70,35 @@ TEST(MainWindowChildWindows, MainWindowGoingFirstTakesItsChildWindowsAlong)
     }));
     EXPECT_EQ(visibleWindowTitled(QStringLiteral("Snapshot")), nullptr);
     EXPECT_EQ(visibleWindowTitled(QStringLiteral("Cam 1")), nullptr);
+}
+
+TEST(MainWindowChildWindows, ClosingTheMainWindowClosesItsInstantPlaybackSessionAtTheServer)
+{
+    QFile demo(QStringLiteral(WP_DEMO_SCENARIO));
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    NvrSim sim(demo.readAll().toStdString());
+    const auto sessionStates = [&] {
+        std::vector<std::string> states;
+        const nlohmann::json log = sim.controlGet("/sim/playback/log");
+        for (const auto &session : log.at("sessions"))
+            states.push_back(session.at("state").get<std::string>());
+        return states;
+    };
+    auto server = std::make_shared<KLNVRServer>(QStringLiteral("127.0.0.1"), sim.httpPort(), false);
+    server->setUserName(QStringLiteral("admin"), QStringLiteral("admin-demo"));
+    auto channel = std::make_shared<KLNVRChannel>(QStringLiteral("Front Door"), 0, server);
+    channel->setMPlaybackAuthorization(true);
+    server->addChannel(channel);
+    WindowFixture w(server);
+    w->popupPlaybackWindow(server, channel);
+    ASSERT_TRUE(wp::test::spinUntilAsking([&] { return sessionStates() == std::vector<std::string>{"open"}; },
+                                          std::chrono::seconds(20), std::chrono::milliseconds(50)))
+        << sim.controlGet("/sim/playback/log").dump(1);
+
+    // The user closes the main window; the window deletes its controller.
+    w.controller.release()->window()->close();
+    // What the program does after its event loop has ended.
+    EXPECT_TRUE(KLPlaybackSessionCloser::waitForAll(std::chrono::seconds(20)));
+    EXPECT_EQ(sessionStates(), std::vector<std::string>{"closed"});
+    EXPECT_EQ(visibleWindowTitled(QStringLiteral("Front Door")), nullptr);
 }

@@ -8,10 +8,12 @@
 #include "tree/ChannelTreesController.h"
 #include "widgets/KLCustomizedButton.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialog>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,6 +59,13 @@ void typeInterval(KLMainWindowController &c, const QString &text)
         QTest::keyClick(field, Qt::Key_Backspace);
     else
         QTest::keyClicks(field, text);
+}
+
+// Focus moves on, as a Tab or a click elsewhere takes it.
+void leaveIntervalField(KLMainWindowController &c)
+{
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(c.sheets().tfInterval, &out);
 }
 
 } // namespace
@@ -156,20 +165,25 @@ TEST(Toolbar, SequenceReachesAPageThatAChannelAdmittedLaterAdds)
     EXPECT_EQ(pages, (std::vector<qint64>{1, 2, 0}));
 }
 
-TEST(Toolbar, IntervalFieldIsClampedAndOKTakesTheNewInterval)
+TEST(Toolbar, IntervalFieldIsClampedWhenTypingEndsAndOKTakesTheNewInterval)
 {
     WindowFixture w(serverWithChannels(10, true));
-    EXPECT_EQ(w->sheets().tfInterval->text(), QStringLiteral("5"));
+    QLineEdit *field = w->sheets().tfInterval;
+    EXPECT_EQ(field->text(), QStringLiteral("5"));
     EXPECT_EQ(w->settingsTimerInterval(), 5);
+    // Typed as it stands; clamped to 3..9999 once the field is left.
     struct Case {
-        const char *typed, *shown;
-    } cases[] = {{"1", "3"}, {"", "3"}, {"10000", "9999"}, {"42", "42"}, {"3", "3"}, {"9999", "9999"}};
+        const char *typed, *left;
+    } cases[] = {{"1", "3"},  {"", "3"},     {"10000", "9999"}, {"10", "10"},    {"15", "15"},
+                 {"120", "120"}, {"42", "42"}, {"3", "3"},          {"9999", "9999"}};
     click(*w, kSequentialSettingTag);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
         typeInterval(*w, QLatin1String(c.typed));
-        EXPECT_EQ(w->sheets().tfInterval->text(), QLatin1String(c.shown));
-        EXPECT_EQ(w->sheets().pickerInterval->date().year(), QString::fromLatin1(c.shown).toInt());
+        EXPECT_EQ(field->text(), QLatin1String(c.typed));
+        leaveIntervalField(*w);
+        EXPECT_EQ(field->text(), QLatin1String(c.left));
+        EXPECT_EQ(w->sheets().pickerInterval->date().year(), QString::fromLatin1(c.left).toInt());
     }
 
     // Cancel keeps the interval; OK takes it and a running sequence goes on
@@ -187,6 +201,13 @@ TEST(Toolbar, IntervalFieldIsClampedAndOKTakesTheNewInterval)
     EXPECT_FALSE(w->sheets().panelInterval->isVisible());
     EXPECT_TRUE(w->bIsSequentialMode());
     EXPECT_TRUE(spinUntil([&] { return w->model().currentSelectedPage() == 1; }));
+
+    // OK straight after typing clamps too.
+    click(*w, kSequentialSettingTag);
+    typeInterval(*w, QStringLiteral("1"));
+    w->btnIntervalOKClicked();
+    EXPECT_EQ(w->settingsTimerInterval(), 3);
+    EXPECT_EQ(field->text(), QStringLiteral("3"));
 }
 
 TEST(Toolbar, SettingsOKSavesTheSixAndRefiltersAndCancelChangesNothing)

@@ -25,3 +25,5 @@ inline const QString NSOperationRequestErrorDomain = QStringLiteral("KLOperation
 // certificate is not the one pinned for the address.
 inline constexpr int KLOperationErrorUntrustedCertificate = 8;
 inline constexpr int KLOperationErrorCertificateMismatch = 9;
+// The server's host name does not resolve.
+inline constexpr int KLOperationErrorHostNotFound = 10;

@@ -265,6 +265,31 @@ bool KLDataService::addServer(const std::shared_ptr<KLNVRServer> &server)
     return true;
 }
 
+bool KLDataService::abandonLogin(const std::shared_ptr<KLNVRServer> &server)
+{
+    if (!server)
+        return false;
+    const QString key = serverKey(*server);
+    {
+        std::lock_guard guard(mLock);
+        if (mDictionaryServers.value(key) != server)
+            return false;
+        mDictionaryServers.remove(key);
+        mNotifyBackoffs.remove(key);
+        if (bIsWaitLogin && keyWaitLoginServerIP == key) {
+            bIsWaitLogin = false;
+            keyWaitLoginServerIP.clear();
+        }
+    }
+    const auto ofServer = [&server](const wp::Operation &operation) {
+        const auto *query = dynamic_cast<const KLWatchpostBaseOperation *>(&operation);
+        return query && query->mServer() == server;
+    };
+    for (wp::OperationQueue *queue : {&mOperationQueue, &mQueryLogQueue, &mNotifyQueue, &mQueryTimeDisplayQueue})
+        queue->cancelOperations(ofServer);
+    return true;
+}
+
 std::shared_ptr<KLNVRServer> KLDataService::getNVRWithIP(const QString &address, qint64 port) const
 {
     std::lock_guard guard(mLock);

@@ -63,6 +63,11 @@ public:
     // without address, or an address and port already in the table.
     bool addServer(const std::shared_ptr<KLNVRServer> &server);
     std::shared_ptr<KLNVRServer> getNVRWithIP(const QString &address, qint64 port) const;
+    // Main thread. Gives up a login the user no longer waits for: the server
+    // leaves the table, its waiting operations are dropped and its running
+    // ones cancelled, and nothing more about it reaches the listeners. False
+    // (nothing changes) when the table does not hold that very record.
+    bool abandonLogin(const std::shared_ptr<KLNVRServer> &server);
 
     bool registerLogEventManagerListener(const std::shared_ptr<KLNVRLogEventManagerDelegate> &listener);
     void unregisterLogEventManagerListener(const std::shared_ptr<KLNVRLogEventManagerDelegate> &listener);

@@ -19,9 +19,10 @@ enum class HttpFailureKind {
     RefusedCredentials = 1,   // the server still answered 401/407 after our credentials
     TimedOut = 2,             // nothing received for the request's time-out
     UntrustedCertificate = 3, // the TLS peer failed verification and nothing is pinned for its address
-    ConnectionFailed = 4,     // refused, unreachable, reset, name not resolved
+    ConnectionFailed = 4,     // refused, unreachable, reset
     Other = 5,
     CertificateMismatch = 6,  // a certificate is pinned for the address and the peer showed another
+    HostNotFound = 7,         // the host name does not resolve
 };
 
 struct HttpFailure {

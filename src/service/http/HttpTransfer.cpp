@@ -85,9 +85,30 @@ HttpTransfer::HttpTransfer(std::shared_ptr<HttpRequest> request) : request_(std:
 
 HttpTransfer::~HttpTransfer() = default;
 
+namespace {
+
+// Names in the reserved "invalid" domain never resolve (RFC 6761): they fail
+// as not found without a question to any name server.
+bool neverResolves(const QString &host)
+{
+    QString name = host.toLower();
+    if (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    return name == QLatin1String("invalid") || name.endsWith(QLatin1String(".invalid"));
+}
+
+int refuseToResolve(void *, void *, void *)
+{
+    return 1;
+}
+
+} // namespace
+
 void HttpTransfer::configure()
 {
     CURL *easy = easy_.get();
+    if (neverResolves(request_->d->url.host()))
+        curl_easy_setopt(easy, CURLOPT_RESOLVER_START_FUNCTION, &refuseToResolve);
     curl_easy_setopt(easy, CURLOPT_URL, request_->d->url.toEncoded().constData());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -244,8 +265,10 @@ HttpFailure HttpTransfer::failureFor(CURLcode result) const
     case CURLE_OPERATION_TIMEDOUT:
         failure.kind = HttpFailureKind::TimedOut;
         break;
-    case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_RESOLVE_HOST:
+        failure.kind = HttpFailureKind::HostNotFound;
+        break;
+    case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_CONNECT:
     case CURLE_PARTIAL_FILE:
     case CURLE_GOT_NOTHING:

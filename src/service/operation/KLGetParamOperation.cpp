@@ -55,6 +55,9 @@ void KLGetParamOperation::requestFailed(wp::HttpRequest &request)
     case wp::HttpFailureKind::CertificateMismatch:
         reportFailure(KLOperationErrorCertificateMismatch, failure.certificateFingerprint);
         break;
+    case wp::HttpFailureKind::HostNotFound:
+        reportFailure(KLOperationErrorHostNotFound);
+        break;
     default:
         reportFailure(6);
         break;

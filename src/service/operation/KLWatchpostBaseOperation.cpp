@@ -258,6 +258,9 @@ KLError KLWatchpostBaseOperation::operationError(int code)
     case KLOperationErrorCertificateMismatch:
         error.description = KLLocalized("The server's certificate is not the one trusted for this address.");
         break;
+    case KLOperationErrorHostNotFound:
+        error.description = KLLocalized("The server's host name could not be found.");
+        break;
     default:
         break;
     }

@@ -162,6 +162,30 @@ void OperationQueue::cancelAllOperations()
     d->changed.notify_all();
 }
 
+void OperationQueue::cancelOperations(const std::function<bool(const Operation &)> &matches)
+{
+    std::vector<std::shared_ptr<Operation>> running;
+    std::vector<std::shared_ptr<Operation>> dropped;
+    {
+        std::lock_guard guard(d->lock);
+        for (const auto &operation : d->running)
+            if (matches(*operation))
+                running.push_back(operation);
+        for (auto it = d->waiting.begin(); it != d->waiting.end();) {
+            if (matches(*it->second)) {
+                dropped.push_back(std::move(it->second));
+                it = d->waiting.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // Outside the lock, as in cancelAllOperations; the dropped ones go at the end, outside it too.
+    for (const auto &operation : running)
+        operation->cancel();
+    d->changed.notify_all();
+}
+
 int OperationQueue::operationCount() const
 {
     std::lock_guard guard(d->lock);

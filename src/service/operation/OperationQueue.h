@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace wp {
@@ -26,6 +27,9 @@ public:
     void addOperation(const std::shared_ptr<Operation> &operation);
     // Calls cancel() on every operation the queue holds, waiting or running.
     void cancelAllOperations();
+    // Cancels the running operations that match and drops the waiting ones,
+    // which then never start. `matches` runs under the queue's lock.
+    void cancelOperations(const std::function<bool(const Operation &)> &matches);
     // Waiting and running operations.
     int operationCount() const;
     // Blocks until the queue holds no operation. Not on the main thread while

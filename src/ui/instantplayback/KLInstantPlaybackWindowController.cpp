@@ -11,6 +11,7 @@
 #include "instantplayback/KLInstantPlaybackWindowLayout.h"
 #include "instantplayback/KLShuttleLayer.h"
 #include "playback/KLPlaybackRequestOperation.h"
+#include "playback/KLPlaybackSessionCloser.h"
 #include "playback/KLPlaybackSessionControlManager.h"
 #include "playback/ShuttleCommandSender.h"
 #include "records/KLNVRChannel.h"
@@ -80,6 +81,7 @@ KLInstantPlaybackWindowController::~KLInstantPlaybackWindowController()
     delegate_ = nullptr;
     m_pbManager->setWindow_delegate(nullptr);
     m_pbManager->setDelegate(nullptr);
+    KLPlaybackSessionCloser::closeAndRelease(std::move(m_pbManager));
     delete window_;
 }
 

@@ -31,7 +31,9 @@ class NodeSceneView;
 //
 // Closing the window stops and closes the session; closeAndRelease 0 follows
 // once nothing is left open on the server. A close while the session is still
-// opening is remembered: an open that then succeeds is closed at once.
+// opening is remembered: an open that then succeeds is closed at once. A
+// controller that goes before its session is closed (the main window closing
+// or logging out takes it along) leaves the close to KLPlaybackSessionCloser.
 //
 // Threads: main thread only; the session reports there. The controller owns
 // its window and its session; it shares the server and channel records; the
@@ -122,7 +124,8 @@ private:
     const std::shared_ptr<KLNVRServer> mainServer;
     const std::shared_ptr<KLNVRChannel> mainChannel;
     const QDateTime currentPlaybackTime;
-    const std::unique_ptr<KLPlaybackSessionControlManager> m_pbManager;
+    // Handed to a KLPlaybackSessionCloser when the controller goes.
+    std::unique_ptr<KLPlaybackSessionControlManager> m_pbManager;
     InstantWindowCloseDelegate *delegate_ = nullptr;
     bool b_firstFrame = true;
     QDateTime estimatedStartTime_;

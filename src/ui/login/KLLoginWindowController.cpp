@@ -4,7 +4,9 @@
 #include "common/UiFonts.h"
 #include "common/UiImageLibrary.h"
 #include "dataservice/KLDataService.h"
+#include "http/TlsTrustStore.h"
 #include "login/BusyIndicator.h"
+#include "login/LoginAddress.h"
 #include "login/LoginPort.h"
 #include "login/TrustedCertificates.h"
 #include "records/KLNVRServer.h"
@@ -13,12 +15,15 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QVBoxLayout>
+
+#include <utility>
 
 using wp::ui::LoginKeyring;
 
@@ -32,8 +37,8 @@ KLLoginWindowController { background-color: #1e2226; }
 QDialog { background-color: #2a2f35; border: 1px solid #3a4048; }
 QLabel { color: #e6e9ed; }
 QLabel#keyringNotice { color: #f5a524; }
-QLabel#untrustedCertificateTitle { color: #f5a524; }
-QLabel#certificateFingerprint_lb {
+QLabel#untrustedCertificateTitle, QLabel#changedCertificateTitle { color: #f5a524; }
+QLabel[fingerprint="true"] {
     background-color: #1e2226; border: 1px solid #3a4048; border-radius: 3px; padding: 8px 10px;
 }
 QLineEdit {
@@ -72,6 +77,19 @@ QString inTwoRows(const QString &fingerprint)
         return fingerprint;
     const qsizetype secondRow = bytes / 2 * 3;
     return fingerprint.left(secondRow - 1) + QLatin1Char('\n') + fingerprint.mid(secondRow);
+}
+
+QLabel *newFingerprintLabel(const QString &name, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setProperty("fingerprint", true);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPixelSize(13);
+    label->setFont(fixed);
+    return label;
 }
 
 } // namespace
@@ -184,6 +202,7 @@ void KLLoginWindowController::buildWindow()
     login_btn->setObjectName(QStringLiteral("login_btn"));
     login_btn->setMinimumSize(150, 42);
     login_btn->setCursor(Qt::PointingHandCursor);
+    login_btn->setDefault(true);
     connect(login_btn, &QPushButton::clicked, this, &KLLoginWindowController::loginServerClicked);
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
@@ -204,6 +223,7 @@ void KLLoginWindowController::buildWindow()
 
     panelLoginFailed = buildFailureSheet();
     certificateQuestion_ = buildCertificateQuestion();
+    changedCertificateQuestion_ = buildChangedCertificateQuestion();
     setTabOrder(serverName_tf, port_tf);
     setTabOrder(port_tf, userName_tf);
     setTabOrder(userName_tf, password_tf);
@@ -253,13 +273,7 @@ QDialog *KLLoginWindowController::buildCertificateQuestion()
     certificateServer_->setObjectName(QStringLiteral("untrustedCertificate_lb"));
     certificateServer_->setTextFormat(Qt::PlainText);
     certificateServer_->setWordWrap(true);
-    certificateFingerprint_ = new QLabel(sheet);
-    certificateFingerprint_->setObjectName(QStringLiteral("certificateFingerprint_lb"));
-    certificateFingerprint_->setTextFormat(Qt::PlainText);
-    certificateFingerprint_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    fixed.setPixelSize(13);
-    certificateFingerprint_->setFont(fixed);
+    certificateFingerprint_ = newFingerprintLabel(QStringLiteral("certificateFingerprint_lb"), sheet);
     auto *question = new QLabel(tr("Trust it only if this is the fingerprint of your recorder's certificate. "
                                    "Trust this certificate and log in?"),
                                 sheet);
@@ -289,6 +303,62 @@ QDialog *KLLoginWindowController::buildCertificateQuestion()
     layout->addWidget(title);
     layout->addWidget(certificateServer_);
     layout->addWidget(certificateFingerprint_);
+    layout->addWidget(question);
+    layout->addSpacing(6);
+    layout->addLayout(buttons);
+    return sheet;
+}
+
+QDialog *KLLoginWindowController::buildChangedCertificateQuestion()
+{
+    auto *sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("panelChangedCertificate"));
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setWindowTitle(tr("Certificate Changed"));
+
+    auto *title = new QLabel(tr("Certificate Changed"), sheet);
+    title->setObjectName(QStringLiteral("changedCertificateTitle"));
+    title->setFont(wp::ui::systemFont(15));
+    changedCertificateServer_ = new QLabel(sheet);
+    changedCertificateServer_->setObjectName(QStringLiteral("changedCertificate_lb"));
+    changedCertificateServer_->setTextFormat(Qt::PlainText);
+    changedCertificateServer_->setWordWrap(true);
+    auto *pinnedCaption = new QLabel(tr("Trusted until now (SHA-256):"), sheet);
+    pinnedFingerprint_ = newFingerprintLabel(QStringLiteral("pinnedFingerprint_lb"), sheet);
+    auto *shownCaption = new QLabel(tr("Shown by the server now (SHA-256):"), sheet);
+    shownFingerprint_ = newFingerprintLabel(QStringLiteral("shownFingerprint_lb"), sheet);
+    auto *question = new QLabel(tr("Replace the trusted certificate only if you know that the recorder's "
+                                   "certificate was renewed. Replace it and log in?"),
+                                sheet);
+    question->setWordWrap(true);
+
+    auto *cancel = new QPushButton(tr("Cancel"), sheet);
+    cancel->setObjectName(QStringLiteral("cancelReplaceCertificateBtn"));
+    connect(cancel, &QPushButton::clicked, sheet, &QDialog::reject);
+    auto *replace = new QPushButton(tr("Replace and Log In"), sheet);
+    replace->setObjectName(QStringLiteral("replaceCertificateBtn"));
+    connect(replace, &QPushButton::clicked, this, &KLLoginWindowController::replaceCertificateClicked);
+    // An attacker's certificate must not get in by a stray Return.
+    cancel->setDefault(true);
+
+    const QFont textFont = wp::ui::systemFont(13);
+    for (QWidget *text : std::initializer_list<QWidget *>{changedCertificateServer_, pinnedCaption, shownCaption,
+                                                          question, cancel, replace})
+        text->setFont(textFont);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(replace);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(24, 20, 24, 18);
+    layout->setSpacing(12);
+    layout->addWidget(title);
+    layout->addWidget(changedCertificateServer_);
+    layout->addWidget(pinnedCaption);
+    layout->addWidget(pinnedFingerprint_);
+    layout->addWidget(shownCaption);
+    layout->addWidget(shownFingerprint_);
     layout->addWidget(question);
     layout->addSpacing(6);
     layout->addLayout(buttons);
@@ -402,17 +472,22 @@ void KLLoginWindowController::enableSSLChecked()
 
 void KLLoginWindowController::loginServerClicked()
 {
-    // Only one login at a time: the service keeps a single pending login, and
-    // a second one would leave a server behind that no window owns.
-    if (loginPending_)
-        return;
+    // Only one login at a time: the service keeps a single pending login.
+    // Pressing Login again gives the pending one up rather than waiting out
+    // a silent server's time-out, and logs in with the fields as they are now.
+    abandonPendingLogin();
     const QString address = serverName_tf->text();
     const QString userName = userName_tf->text();
     const QString password = password_tf->text();
+    if (const QString problem = fieldProblem(address, port_tf->text()); !problem.isNull()) {
+        showFailureSheet(problem);
+        return;
+    }
     const qint32 port = LoginPort::leadingInteger(port_tf->text());
 
     auto server = std::make_shared<KLNVRServer>(address, port, bUseSSL_);
     server->setUserName(userName, password);
+    pendingServer_ = server;
 
     attemptedHostPort_ = TrustedCertificates::hostPortOf(address, port);
 
@@ -424,10 +499,42 @@ void KLLoginWindowController::loginServerClicked()
         notifyLoginFail(KLError{QString(), 5, QString()});
 }
 
+void KLLoginWindowController::keyPressEvent(QKeyEvent *event)
+{
+    const bool accept = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+                        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (accept && login_btn->isEnabled()) {
+        login_btn->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QString KLLoginWindowController::fieldProblem(const QString &address, const QString &portText) const
+{
+    if (address.isEmpty())
+        return tr("Enter the server's IP address or host name.");
+    if (!LoginAddress::isHostOnly(address))
+        return tr("The IP address field takes the server's IP address or host name alone, without a port or "
+                  "path. The port goes in its own field.");
+    if (!LoginPort::portNumber(portText))
+        return tr("The port must be a number from 1 to 65535.");
+    return {};
+}
+
+void KLLoginWindowController::abandonPendingLogin()
+{
+    if (!loginPending_)
+        return;
+    if (const auto server = pendingServer_.lock())
+        KLDataService::sharedInstance().abandonLogin(server);
+    abandonedServer_ = std::exchange(pendingServer_, {});
+    setLoginPending(false);
+}
+
 void KLLoginWindowController::setLoginPending(bool pending)
 {
     loginPending_ = pending;
-    login_btn->setEnabled(!pending);
     loginIndicator->setVisible(pending);
     if (pending)
         loginIndicator->startAnimation();
@@ -437,12 +544,24 @@ void KLLoginWindowController::setLoginPending(bool pending)
 
 void KLLoginWindowController::notifyLoginFail(const KLError &error)
 {
-    setLoginPending(false);
-    const bool aboutCertificate = error.domain == NSOperationRequestErrorDomain;
-    if (aboutCertificate && error.code == KLOperationErrorUntrustedCertificate
-        && !error.certificateFingerprint.isEmpty()) {
-        askToTrustCertificate(error.certificateFingerprint);
+    // The service takes a failed login's server out of its table before it
+    // reports; while the pending one is still there, this failure is of a
+    // login given up earlier.
+    if (const auto pending = loginPending_ ? pendingServer_.lock() : nullptr;
+        pending && KLDataService::sharedInstance().getNVRWithIP(pending->mIPAdderss(), pending->mPort()) == pending)
         return;
+    setLoginPending(false);
+    pendingServer_.reset();
+    const bool fromOperation = error.domain == NSOperationRequestErrorDomain;
+    if (fromOperation && !error.certificateFingerprint.isEmpty()) {
+        if (error.code == KLOperationErrorUntrustedCertificate) {
+            askToTrustCertificate(error.certificateFingerprint);
+            return;
+        }
+        if (error.code == KLOperationErrorCertificateMismatch) {
+            askToReplaceCertificate(error.certificateFingerprint);
+            return;
+        }
     }
     switch (error.code) {
     case 3:
@@ -452,9 +571,15 @@ void KLLoginWindowController::notifyLoginFail(const KLError &error)
         showFailureSheet(tr("Server error. Please try again."));
         break;
     case KLOperationErrorCertificateMismatch:
-        if (aboutCertificate) {
+        if (fromOperation) {
             showFailureSheet(tr("The server's certificate is not the one you trusted for this address. "
                                 "The login was refused."));
+            break;
+        }
+        [[fallthrough]];
+    case KLOperationErrorHostNotFound:
+        if (fromOperation) {
+            showFailureSheet(tr("No server of that name could be found. Check the IP address or host name."));
             break;
         }
         [[fallthrough]];
@@ -496,9 +621,32 @@ void KLLoginWindowController::trustCertificateClicked()
     loginServerClicked();
 }
 
+void KLLoginWindowController::askToReplaceCertificate(const QString &fingerprint)
+{
+    questionedFingerprint_ = fingerprint;
+    changedCertificateServer_->setText(
+        tr("The server at %1 shows a certificate other than the one you trusted for this address. This can mean "
+           "an attack: someone between you and the recorder may be posing as it to read your password and video. "
+           "It is harmless only when the recorder's certificate was renewed.")
+            .arg(attemptedHostPort_));
+    pinnedFingerprint_->setText(inTwoRows(wp::TlsTrustStore::shared().pinnedFingerprint(attemptedHostPort_)));
+    shownFingerprint_->setText(inTwoRows(fingerprint));
+    changedCertificateQuestion_->adjustSize();
+    changedCertificateQuestion_->open();
+}
+
+void KLLoginWindowController::replaceCertificateClicked()
+{
+    withSettings([this](QSettings &settings) {
+        TrustedCertificates::trust(settings, attemptedHostPort_, questionedFingerprint_);
+    });
+    changedCertificateQuestion_->accept();
+    loginServerClicked();
+}
+
 void KLLoginWindowController::endSheets()
 {
-    for (QDialog *sheet : {panelLoginFailed, certificateQuestion_}) {
+    for (QDialog *sheet : {panelLoginFailed, certificateQuestion_, changedCertificateQuestion_}) {
         if (sheet->isVisible())
             sheet->accept();
     }
@@ -506,7 +654,11 @@ void KLLoginWindowController::endSheets()
 
 void KLLoginWindowController::notifyLoginSuccess(const std::shared_ptr<KLNVRServer> &server)
 {
+    // Reported before that login was given up, and delivered after.
+    if (server && server == abandonedServer_.lock())
+        return;
     setLoginPending(false);
+    pendingServer_.reset();
     updateUserDefaults();
     // A sheet of an earlier refusal must not outlive the window.
     endSheets();

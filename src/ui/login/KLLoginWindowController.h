@@ -11,6 +11,7 @@
 
 class KLNVRServer;
 class QDialog;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -52,7 +53,8 @@ public:
     bool bRememberServer() const { return bRememberServer_; }
     bool bRememberAdmin() const { return bRememberAdmin_; }
     bool bUseSSL() const { return bUseSSL_; }
-    // A login was handed to the service and has not ended yet.
+    // A login was handed to the service and has not ended yet. Login may be
+    // pressed again meanwhile: the pending login is then given up.
     bool isLoginPending() const { return loginPending_; }
 
     // The controls' actions.
@@ -69,19 +71,30 @@ public:
     // Writes the seven login keys (and the keyring entry) from the fields.
     void updateUserDefaults();
 
+protected:
+    // Return and Enter press the default button, Login, as in a dialog.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void buildWindow();
     QDialog *buildFailureSheet();
     QDialog *buildCertificateQuestion();
+    QDialog *buildChangedCertificateQuestion();
     void windowDidLoad();
     void readRememberedPassword();
     void keyringAnswered(wp::ui::LoginKeyring::ReadResult result, const QString &password);
     void tellIfKeyringIsMissing();
     void showSwitch(QPushButton *picture, bool on);
     void setLoginPending(bool pending);
+    // Gives up the login that is pending, if any.
+    void abandonPendingLogin();
+    // The sheet's text when a field cannot make a login; null when both can.
+    QString fieldProblem(const QString &address, const QString &portText) const;
     void showFailureSheet(const QString &text);
     void askToTrustCertificate(const QString &fingerprint);
     void trustCertificateClicked();
+    void askToReplaceCertificate(const QString &fingerprint);
+    void replaceCertificateClicked();
     // Ends whichever sheet is up.
     void endSheets();
     template <typename Work>
@@ -115,11 +128,18 @@ private:
     QDialog *certificateQuestion_ = nullptr;
     QLabel *certificateServer_ = nullptr;
     QLabel *certificateFingerprint_ = nullptr;
+    QDialog *changedCertificateQuestion_ = nullptr;
+    QLabel *changedCertificateServer_ = nullptr;
+    QLabel *pinnedFingerprint_ = nullptr;
+    QLabel *shownFingerprint_ = nullptr;
     MainWindowFactory mainWindowFactory_;
     std::shared_ptr<wp::ui::LoginKeyring> keyring_;
     QSettings *settings_;
     std::shared_ptr<wp::ui::ServiceBridge> bridge_;
     bool loginPending_ = false;
+    // The server of the pending login, and the last one given up.
+    std::weak_ptr<KLNVRServer> pendingServer_;
+    std::weak_ptr<KLNVRServer> abandonedServer_;
     bool keyringMissing_ = false;
     bool passwordTyped_ = false;
     // Where the last login went, as the HTTP layer keys its certificate pins,

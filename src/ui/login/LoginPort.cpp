@@ -22,6 +22,19 @@ qint32 LoginPort::leadingInteger(const QString &text)
     return qint32(std::min<qint64>(value, std::numeric_limits<qint32>::max()));
 }
 
+std::optional<qint32> LoginPort::portNumber(const QString &text)
+{
+    const QString digits = text.trimmed();
+    for (const QChar c : digits)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    bool number = false;
+    const qint32 port = digits.toInt(&number);
+    if (!number || port < 1 || port > 65535)
+        return std::nullopt;
+    return port;
+}
+
 std::optional<QString> LoginPort::afterSslSwitch(bool sslOn, const QString &portText)
 {
     const qint32 port = leadingInteger(portText);

@@ -91,7 +91,9 @@ void KLMainWindowController::connectSheets()
 {
     const MainWindowSheets &s = sheets_;
     using C = KLMainWindowController;
-    connect(s.tfInterval, &QLineEdit::textEdited, this, &C::controlTextDidChange);
+    // Clamped once the typing is done: clamped on every keystroke, 10 could
+    // not be typed, its 1 becoming 3 at once.
+    connect(s.tfInterval, &QLineEdit::editingFinished, this, &C::controlTextDidChange);
     connect(s.btnIntervalOK, &QPushButton::clicked, this, &C::btnIntervalOKClicked);
     connect(s.btnIntervalCancel, &QPushButton::clicked, this, &C::btnIntervalCancelClicked);
     connect(s.btnSettingsOK, &QPushButton::clicked, this, &C::btnSettingsOKClicked);
@@ -189,6 +191,7 @@ void KLMainWindowController::controlTextDidChange()
 
 void KLMainWindowController::btnIntervalOKClicked()
 {
+    controlTextDidChange();
     settingsTimerInterval_ = sheets_.tfInterval->text().trimmed().toLongLong();
     stopSequenceTimer();
     if (bIsSequentialMode_)

@@ -4,6 +4,9 @@
 #include "playback/KLPlaybackSessionControlManager.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEvent>
+#include <QTimer>
 
 namespace {
 
@@ -26,6 +29,21 @@ void KLPlaybackSessionCloser::closeAndRelease(std::unique_ptr<KLPlaybackSessionC
 int KLPlaybackSessionCloser::pendingCount()
 {
     return g_pending;
+}
+
+bool KLPlaybackSessionCloser::waitForAll(std::chrono::milliseconds limit)
+{
+    // Windows closed last may still be waiting for their deferred delete,
+    // which is what hands their sessions to closers.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QDeadlineTimer deadline(limit);
+    // Wakes the wait below now and then, so that the limit holds when no
+    // answer comes at all.
+    QTimer tick;
+    tick.start(std::chrono::milliseconds(20));
+    while (g_pending > 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return g_pending == 0;
 }
 
 KLPlaybackSessionCloser::KLPlaybackSessionCloser(std::unique_ptr<KLPlaybackSessionControlManager> manager)

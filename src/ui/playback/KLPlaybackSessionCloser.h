@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <memory>
 
 class KLPlaybackSessionControlManager;
@@ -24,6 +25,10 @@ public:
 
     // Closers at work now, for tests that wait until every session is closed.
     static int pendingCount();
+    // Turns the event loop until every closer is done, or `limit` has passed;
+    // true when all are done. The program's end runs it after its event loop,
+    // so that sessions of windows that just closed are closed on the server.
+    static bool waitForAll(std::chrono::milliseconds limit);
 
 private:
     explicit KLPlaybackSessionCloser(std::unique_ptr<KLPlaybackSessionControlManager> manager);

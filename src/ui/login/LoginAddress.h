@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// How the login window reads its address field: a host name or an IP address
+// on its own. A port belongs in the port field, and a path or a scheme
+// belongs nowhere.
+class LoginAddress {
+public:
+    // False for an empty text and for one that carries a port, a path, a
+    // scheme, user information or blanks.
+    static bool isHostOnly(const QString &text);
+};

@@ -512,6 +512,29 @@ TEST_F(PlaybackSim, StreamBrokenOffSaysStoppedAndPlayGoesOnInANewSession)
     EXPECT_TRUE(r.tileStatus().isEmpty());
 }
 
+// A stream that falls silent past the client's time-out stops the playback
+// the same way, and play goes on in a new session.
+TEST_F(PlaybackSim, StalledStreamSaysStoppedOnceItTimesOut)
+{
+    PlaybackRig &r = *rig;
+    ASSERT_TRUE(r.login.ready);
+    r.enterPlayback();
+    r.play(0);
+    const PlaybackDay::Window today = PlaybackDay::window(QDate::currentDate());
+    ASSERT_TRUE(r.waitForSession(today));
+    r.sim.control("/sim/playback/stream-faults", {{"stall_after", 10}});
+    r.w->playbackPanel().startPlayback(1, 1);
+    ASSERT_TRUE(spinUntil([&] { return r.pictureShown(); }, 30s));
+    ASSERT_TRUE(spinUntil([&] { return r.tileStatus() == QStringLiteral("Playback stopped"); }, 60s))
+        << r.sessions().dump();
+    EXPECT_TRUE(r.w->playbackPanel().isPaused());
+    ASSERT_TRUE(spinUntil([&] { return r.openSessions() == 0; }, 30s));
+
+    r.w->playbackPanel().startPlayback(1, 1);
+    ASSERT_TRUE(r.waitForSession(today)) << r.sessions().dump();
+    EXPECT_TRUE(spinUntil([&] { return !r.w->playbackPanel().isPaused(); }, 30s)) << r.sessions().dump();
+}
+
 class PlaybackExportSim : public PlaybackSim {
 protected:
     void SetUp() override

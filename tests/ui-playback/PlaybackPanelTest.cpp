@@ -46,7 +46,10 @@ protected:
     // A tree double-click on the channel; the session it opens finds no server.
     void play(int channel) { w->playbackSourceListDoubleClicked(server->channelAt(channel)); }
     // The session reports that it plays: pictures and sound are taken from now on.
-    void sessionPlays() { w->playbackPanel().playbackSessionDidStartPlaying(*w->playbackPanel().currentPlaybackManager()); }
+    void sessionPlays()
+    {
+        w->playbackPanel().playbackSessionDidStartPlaying(*w->playbackPanel().currentPlaybackManager());
+    }
     void picture(CodecID codec)
     {
         ImageInfo info;

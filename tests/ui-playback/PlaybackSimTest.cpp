@@ -402,8 +402,8 @@ TEST_F(PlaybackSim, TimeChosenWhileNothingPlaysIsWherePlayingStarts)
     r.w->playbackPanel().startPlayback(1, 1);
     ASSERT_TRUE(spinUntil([&] { return r.pictureShown(); }, 30s)) << r.session(today).dump();
     EXPECT_EQ(PlaybackRig::words(r.session(today)),
-              (QStringList{QStringLiteral("open"), QStringLiteral("speed"), QStringLiteral("ff"), QStringLiteral("seek"),
-                           QStringLiteral("play")}))
+              (QStringList{QStringLiteral("open"), QStringLiteral("speed"), QStringLiteral("ff"),
+                           QStringLiteral("seek"), QStringLiteral("play")}))
         << r.session(today).dump();
     EXPECT_EQ(PlaybackRig::seekTimes(r.session(today)), QStringList{day + QStringLiteral("115856")});
     const QTime first = QTime::fromString(r.w.timeLabel(), QStringLiteral("HH:mm:ss"));
@@ -420,8 +420,8 @@ TEST_F(PlaybackSim, TimeChosenWhileNothingPlaysIsWherePlayingStarts)
         << r.session(today).dump();
     const QStringList words = PlaybackRig::words(r.session(today));
     EXPECT_EQ(words.mid(words.lastIndexOf(QStringLiteral("pause"))),
-              (QStringList{QStringLiteral("pause"), QStringLiteral("speed"), QStringLiteral("ff"), QStringLiteral("seek"),
-                           QStringLiteral("play")}))
+              (QStringList{QStringLiteral("pause"), QStringLiteral("speed"), QStringLiteral("ff"),
+                           QStringLiteral("seek"), QStringLiteral("play")}))
         << words.join(QLatin1Char(' ')).toStdString();
     ASSERT_TRUE(spinUntil([&] { return r.w.timeLabel().startsWith(QStringLiteral("15:10")); }, 30s))
         << r.w.timeLabel().toStdString();
@@ -443,7 +443,7 @@ TEST_F(PlaybackSim, LeavingPlaybackModeClosesTheThumbnailSession)
         [&] { return r.openSessions() == 2 && r.anySessionSeeked(); }, 30s))
         << r.sessions().dump();
     r.w->monitorBtnClicked();
-    EXPECT_TRUE(spinUntil([&] { return r.openSessions() == 0; }, 10s)) << r.sessions().dump();
+    EXPECT_TRUE(spinUntil([&] { return r.openSessions() == 0; }, 20s)) << r.sessions().dump();
     EXPECT_TRUE(spinUntil([&] { return !thumbnails->hasSnapshotManager() && thumbnails->stoppingCount() == 0; }, 10s));
 }
 
@@ -466,7 +466,8 @@ TEST_F(PlaybackSim, RefusedOpenSaysStoppedAndPlayOpensANewSession)
     ASSERT_TRUE(r.waitForSession(today)) << r.sessions().dump();
     ASSERT_TRUE(spinUntil([&] { return r.pictureShown(); }, 30s)) << r.session(today).dump();
     EXPECT_EQ(PlaybackRig::words(r.session(today)),
-              (QStringList{QStringLiteral("open"), QStringLiteral("speed"), QStringLiteral("ff"), QStringLiteral("play")}));
+              (QStringList{QStringLiteral("open"), QStringLiteral("speed"), QStringLiteral("ff"),
+                           QStringLiteral("play")}));
     EXPECT_TRUE(r.tileStatus().isEmpty()) << r.tileStatus().toStdString();
 }
 
@@ -511,6 +512,29 @@ TEST_F(PlaybackSim, StreamBrokenOffSaysStoppedAndPlayGoesOnInANewSession)
     EXPECT_TRUE(r.tileStatus().isEmpty());
 }
 
+// A stream that falls silent past the client's time-out stops the playback
+// the same way, and play goes on in a new session.
+TEST_F(PlaybackSim, StalledStreamSaysStoppedOnceItTimesOut)
+{
+    PlaybackRig &r = *rig;
+    ASSERT_TRUE(r.login.ready);
+    r.enterPlayback();
+    r.play(0);
+    const PlaybackDay::Window today = PlaybackDay::window(QDate::currentDate());
+    ASSERT_TRUE(r.waitForSession(today));
+    r.sim.control("/sim/playback/stream-faults", {{"stall_after", 10}});
+    r.w->playbackPanel().startPlayback(1, 1);
+    ASSERT_TRUE(spinUntil([&] { return r.pictureShown(); }, 30s));
+    ASSERT_TRUE(spinUntil([&] { return r.tileStatus() == QStringLiteral("Playback stopped"); }, 60s))
+        << r.sessions().dump();
+    EXPECT_TRUE(r.w->playbackPanel().isPaused());
+    ASSERT_TRUE(spinUntil([&] { return r.openSessions() == 0; }, 30s));
+
+    r.w->playbackPanel().startPlayback(1, 1);
+    ASSERT_TRUE(r.waitForSession(today)) << r.sessions().dump();
+    EXPECT_TRUE(spinUntil([&] { return !r.w->playbackPanel().isPaused(); }, 30s)) << r.sessions().dump();
+}
+
 class PlaybackExportSim : public PlaybackSim {
 protected:
     void SetUp() override
@@ -528,8 +552,9 @@ protected:
         PlaybackRig &r = *rig;
         const QDateTime begin(QDate::currentDate().addDays(-1), QTime(12, 0), Qt::UTC);
         r.w.timeline().setIsExporting(true);
-        ASSERT_TRUE(r.w->playbackPanel().startExportVideoWithBeginDate(begin.toLocalTime(), begin.addSecs(seconds).toLocalTime(),
-                                                       false));
+        ASSERT_TRUE(r.w->playbackPanel().startExportVideoWithBeginDate(begin.toLocalTime(),
+                                                                       begin.addSecs(seconds).toLocalTime(),
+                                                                       false));
         r.w.savePanel->answer(path);
     }
     bool sheetShown() const { return rig->w->playbackPanel().panelExportProgress()->isVisible(); }

@@ -24,11 +24,17 @@ public:
 private:
     void notifyReadyForGettingFrame() override {}
     void notifySuccessRecieveFrame() override {}
-    void notifyGettingSnapshotFinished() override { m_owner.forgetStopped(this); }
+    void notifyGettingSnapshotFinished() override { done(); }
     void notifyManagerClose() override
     {
         if (!m_grabber->isClosing())
-            m_owner.forgetStopped(this);
+            done();
+    }
+    // Nothing more is heard of the grabber until it goes.
+    void done()
+    {
+        m_grabber->setDelegate(nullptr);
+        m_owner.forgetStopped(this);
     }
 
     KLDataServiceThumbnails &m_owner;

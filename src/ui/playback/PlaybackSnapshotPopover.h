@@ -6,9 +6,9 @@ class QLabel;
 class QLineEdit;
 
 // What the timeline's preview shows: the dragged time and the thumbnail
-// nearest to it. The main window writes both while the seek bar is dragged
-// and wraps this view in a popover window when it shows the preview. Main
-// thread only.
+// nearest to it. The playback panel writes both while the seek bar is
+// dragged and shows this view in a popover window above the pointer until
+// the drag ends. Main thread only.
 class PlaybackSnapshotPopover : public QWidget {
     Q_OBJECT
 

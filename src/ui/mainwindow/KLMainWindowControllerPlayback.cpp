@@ -14,6 +14,7 @@
 #include "dataservice/KLNotificationCenter.h"
 #include "export/KLExportMediaManager.h"
 #include "mainwindow/KLWatchpostMainWindow.h"
+#include "playback/ExportFailureAlert.h"
 #include "playback/ExportProgressPanel.h"
 #include "playback/KLPlaybackSessionCloser.h"
 #include "playback/KLPlaybackSessionControlManager.h"
@@ -60,9 +61,6 @@ constexpr float kWindowScaleRate = 0.45f;
 constexpr float kWideFullScreenScaleRate = 0.9f;
 constexpr float kNarrowFullScreenScaleRate = 0.55f;
 constexpr double kWideFullScreenPanel = 900;
-// How far below the pointer the two menus put their first item.
-constexpr double kRecordingTypeMenuLift = 30;
-constexpr double kExportMenuLift = 60;
 
 const QString kEndOfDay = QStringLiteral("23:59:59");
 const QString kStartOfDay = QStringLiteral("00:00:00");
@@ -189,10 +187,9 @@ void KLMainWindowController::backToMonitor()
 
 void KLMainWindowController::buildTimeSlider(float scaleRate)
 {
-    const double panelWidth = playbackPanelViews_.playback_right_panel->width();
-    auto layer = std::make_unique<KLTimeSliderLayer>(Size{2 * panelWidth, PlaybackPanelViews::kTimelineHeight},
-                                                     UiSceneMetrics::shared());
-    layer->setScaleRate(scaleRate);
+    const QWidget *view = playbackPanelViews_.skView;
+    auto layer = KLTimeSliderLayer::sceneForView(Size{double(view->width()), double(view->height())}, scaleRate,
+                                                 UiSceneMetrics::shared());
     layer->setDelegate(this);
     // The view lets go of the old scene before the old scene goes.
     playbackPanelViews_.skView->presentScene(*layer);
@@ -482,25 +479,23 @@ void KLMainWindowController::updateTimeDisplay(const QString &time)
         timePanelScene_->lblTime()->setText(time);
 }
 
-Point KLMainWindowController::timelineScreenPoint(Point scenePoint, double lift) const
+Point KLMainWindowController::timelineScreenPoint(Point scenePoint) const
 {
-    // The window's origin is its frame's bottom-left corner on the screen,
-    // in coordinates whose y grows upward from the primary screen's bottom.
-    const QRect frame = window_->frameGeometry();
+    // The menus take screen coordinates whose y grows upward from the
+    // primary screen's bottom.
+    const QPoint global = playbackPanelViews_.skView->globalPointOf(scenePoint);
     const double screenHeight = QGuiApplication::primaryScreen()->geometry().height();
-    const Point windowOrigin{double(frame.x()), screenHeight - double(frame.y() + frame.height())};
-    return {scenePoint.x + windowOrigin.x + fullScreen_.remembered(WindowMode::Playback).dividerPosition,
-            scenePoint.y + windowOrigin.y + playbackPanelViews_.skView->height() - lift};
+    return {double(global.x()), screenHeight - double(global.y())};
 }
 
 void KLMainWindowController::changeRecordingType(Point position)
 {
-    popRecordingTypeMenu(timelineScreenPoint(position, kRecordingTypeMenuLift));
+    popRecordingTypeMenu(timelineScreenPoint(position));
 }
 
 void KLMainWindowController::showExportMenu(Point position)
 {
-    popExportMenu(timelineScreenPoint(position, kExportMenuLift));
+    popExportMenu(timelineScreenPoint(position));
 }
 
 // --- Menus ---
@@ -801,7 +796,7 @@ void KLMainWindowController::report(ExportReportCode code, KLExportMediaManager 
         endExportSheet();
         if (timeSliderLayer_)
             timeSliderLayer_->setIsExporting(false);
-        showExportFailure();
+        ExportFailureAlert::open(window_, code, manager.filePath());
         break;
     default:
         break;
@@ -840,16 +835,6 @@ void KLMainWindowController::endExportSheet()
 {
     if (panelExportProgress_ && panelExportProgress_->isVisible())
         panelExportProgress_->done(QDialog::Accepted);
-}
-
-void KLMainWindowController::showExportFailure()
-{
-    auto *alert = new QMessageBox(QMessageBox::Critical, QString(), QString(), QMessageBox::Ok, window_);
-    alert->setObjectName(QStringLiteral("exportFailureAlert"));
-    alert->setInformativeText(tr("Server error. Please try again."));
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->open();
 }
 
 void KLMainWindowController::btnExportCancelClicked()

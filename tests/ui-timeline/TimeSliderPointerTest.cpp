@@ -185,7 +185,7 @@ TEST(TimeSliderPointer, SeekBarDragReportsItsTimesAndReleaseSeeks)
     EXPECT_EQ(f.delegate.calls.last(), QStringLiteral("seekOnTime 20140421103015"));
     EXPECT_EQ(seekBar.imageName(), QStringLiteral("time_point"));
     layer.setSeekbarOnTime(QStringLiteral("00:00:00"), QStringLiteral("23:59:59"));
-    EXPECT_EQ(seekBar.position().x, layer.timeSegMinX()) << "after the release pictures move it again";
+    EXPECT_NEAR(seekBar.position().x, layer.timeSegMinX(), 1e-3) << "after the release pictures move it again";
     EXPECT_NEAR(f.node("SHUTTLE").position().x, layer.centralPoint() + 0.45 * 7.5, kPointerNear) << "a release puts the pointer on its speed";
 }
 

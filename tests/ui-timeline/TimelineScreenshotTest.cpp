@@ -160,6 +160,8 @@ TEST(TimelineScreenshot, AtTheWindowsDefaultSizeLabelsReadAndButtonsCanBeHit)
         EXPECT_GE(area.height(), 20) << b.name;
         EXPECT_TRUE(QRectF(view.rect()).contains(area)) << b.name << " lies inside the view";
     }
+    const auto exportButton = layer->childNodeWithName(QStringLiteral("BTN_EXPORT"));
+    EXPECT_GE(view.viewportRectOf(exportButton->frame()).width(), 20) << "the export icon is drawn, not only hit";
     const auto seekBar = layer->childNodeWithName(QStringLiteral("SEEKBAR"));
     ASSERT_TRUE(seekBar);
     EXPECT_GE(wp::test::hitAreaOnView(view, *seekBar).width(), 8);

@@ -31,18 +31,21 @@ constexpr qsizetype kSectionLength = 17;
 // as 1.4 px, so a button takes at least 21 px and the seek bar 8.4 px.
 constexpr double kMinButtonHit = 15;
 constexpr double kMinSeekBarHitWidth = 6;
+constexpr double kLeastExportButtonScale = 0.45;
 // Room kept free right of the shuttle's arrow.
 constexpr double kRightMargin = 5;
 
 // The node's hit area grown about the centre of its picture to at least
-// `minimum` scene units on each axis.
+// `minimum` scene units on each axis, and moved down where it would reach
+// past the scene's top: a button there grows downward.
 void growHitArea(SceneNode &node, Size minimum)
 {
     const Rect content = node.frame();
     const double width = std::max(content.width, minimum.width);
     const double height = std::max(content.height, minimum.height);
-    const Rect grown{content.x + (content.width - width) / 2, content.y + (content.height - height) / 2, width,
-                     height};
+    const double top = std::min(content.maxY() + (height - content.height) / 2,
+                                std::max(content.maxY(), KLTimeSliderLayer::kSceneHeight));
+    const Rect grown{content.x + (content.width - width) / 2, top - height, width, height};
     // Back into the node's own coordinates, before its scale.
     const Point origin = node.position();
     node.setHitRect(Rect{(grown.x - origin.x) / node.xScale(), (grown.y - origin.y) / node.yScale(),
@@ -247,11 +250,7 @@ void KLTimeSliderLayer::buildTimeSlider()
     recordingType->setName(kRecordingTypeButton);
     recordingType->setAnchorPoint({0, 0});
     recordingType->setPosition({block(7)->position().x + 0.5 * hour, kButtonRowY});
-    // The button sits at the scene's top edge: its hit area grows downward.
-    const double typeWidth = recordingType->size().width;
-    const double typeHeight = recordingType->size().height;
-    recordingType->setHitRect(Rect{0, typeHeight - std::max(typeHeight, kMinButtonHit), typeWidth,
-                                   std::max(typeHeight, kMinButtonHit)});
+    growHitArea(*recordingType, {kMinButtonHit, kMinButtonHit});
     auto picture = spriteNodeWithImageNamed(QLatin1String(recordingTypeImage(showRecordingType_)));
     picture->setName(kRecordingTypePicture);
     picture->setPosition({21, 11});
@@ -274,7 +273,9 @@ void KLTimeSliderLayer::buildTimeSlider()
     exportButton->setName(kExportButton);
     exportButton->setAnchorPoint({0, 0});
     exportButton->setPosition({recordingTypeX + 75, kButtonRowY});
-    exportButton->setScale(s);
+    // Drawn no smaller than at the window's own scale rate: at the rates a
+    // narrow panel needs, it would shrink to a dot.
+    exportButton->setScale(std::max(s, kLeastExportButtonScale));
     exportButton->setZPosition(4);
     exportButton->setHidden(true);
     growHitArea(*exportButton, {kMinButtonHit, kMinButtonHit});

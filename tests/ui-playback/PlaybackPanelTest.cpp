@@ -329,12 +329,26 @@ TEST_F(PlaybackPanel, TimelineMenusOpenAtThePointerAndUnderTheirButton)
 // missing, so that the file it proposes can be written.
 TEST(QtExportSavePanel, ProposesAFolderThatExists)
 {
+    // A home of the test's own without a movies folder, for this test only.
+    struct ScopedVariable {
+        ScopedVariable(const char *variable, const QString &value) : name(variable), old(qgetenv(variable))
+        {
+            qputenv(variable, QFile::encodeName(value));
+        }
+        ~ScopedVariable()
+        {
+            if (old.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, old);
+        }
+        const char *name;
+        QByteArray old;
+    };
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    const QByteArray oldHome = qgetenv("HOME");
-    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    const ScopedVariable homeVariable("HOME", home.path());
+    const ScopedVariable configVariable("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")));
     const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
     ASSERT_TRUE(movies.startsWith(home.path())) << movies.toStdString();
     ASSERT_FALSE(QFileInfo::exists(movies));
@@ -349,12 +363,6 @@ TEST(QtExportSavePanel, ProposesAFolderThatExists)
     EXPECT_TRUE(proposed.dir().exists()) << proposed.filePath().toStdString();
     EXPECT_EQ(proposed.absolutePath(), QFileInfo(movies).absoluteFilePath());
     dialog->reject();
-
-    qputenv("HOME", oldHome);
-    if (oldConfig.isNull())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 TEST_F(PlaybackPanel, ExportDialogProposesTheRangeAndACancelFreesTheTimeline)

@@ -347,6 +347,23 @@ TEST_F(ExportMediaManagerSim, CancelLeavesNoFileAndStopKeepsWhatWasWritten)
     EXPECT_TRUE(wp::test::spinUntil([&] { return allSessionsClosed(sim); }, 10s));
 }
 
+// A movie that cannot be written is told once, as the writer's failure, and
+// the export stops there; the window's later stop changes nothing.
+TEST_F(ExportMediaManagerSim, UnwritableFolderReportsThreeOnceAndClosesTheSession)
+{
+    const QString unwritable = dir.filePath(QStringLiteral("no such folder/Gate.mp4"));
+    KLExportMediaManager manager(serverFor(sim), 0, at(8, 0, 10), at(8, 0, 20), false, unwritable);
+    manager.setDelegate(&recorder);
+    manager.prepareManager();
+    ASSERT_TRUE(wp::test::spinUntil([&] { return recorder.has(3); }, 60s)) << recorder.events.join(", ").toStdString();
+    manager.stopExportMedia();
+    EXPECT_TRUE(wp::test::spinUntil([&] { return allSessionsClosed(sim); }, 10s));
+    ASSERT_TRUE(exportSettled());
+    EXPECT_EQ(recorder.reports, (std::vector<int>{3})) << recorder.events.join(", ").toStdString();
+    EXPECT_EQ(recorder.finished, 0);
+    EXPECT_FALSE(QFileInfo::exists(unwritable));
+}
+
 TEST_F(ExportMediaManagerSim, OpenFailureReportsFourAndNothingElse)
 {
     writeOldFile();

@@ -2,7 +2,10 @@
 // demo scenario: written under the build's screenshot folder.
 #include "MainWindowSimSupport.h"
 #include "MainWindowTestSupport.h"
+#include "SceneViewMeasures.h"
 #include "eventlog/EventLogWindow.h"
+#include "scene/NodeGraphicsScene.h"
+#include "scene/NodeSceneView.h"
 #include "tile/KLPictureView.h"
 #include "tile/KLVideoViewController.h"
 
@@ -115,6 +118,20 @@ TEST(MainWindowScreenshot, LiveGridInThreeLayoutsFullScreenAndTheEventLog)
     }, 30s));
     ASSERT_TRUE(spinUntilQueuedWorkRan());
     save(instant, "instant-playback-window");
+    // The shuttle's buttons take a hand, measured in its view's pixels.
+    const auto *shuttleView = instant->findChild<wp::ui::NodeSceneView *>();
+    ASSERT_TRUE(shuttleView && shuttleView->nodeScene() && shuttleView->nodeScene()->model());
+    const wp::ui::SceneModel &shuttle = *shuttleView->nodeScene()->model();
+    const wp::ui::SceneNode *pointer = shuttle.childNodeWithName(QStringLiteral("PLAYBACK_SHUTTLE"));
+    ASSERT_TRUE(pointer);
+    for (const wp::ui::SceneNode *button : {pointer->childNodeWithName(QStringLiteral("PLAYBACK_SHUTTLEBTN")),
+                                            shuttle.childNodeWithName(QStringLiteral("SHUTTLE_SPEED_MINUS")),
+                                            shuttle.childNodeWithName(QStringLiteral("SHUTTLE_SPEED_ADD"))}) {
+        ASSERT_TRUE(button);
+        const QRectF area = hitAreaOnView(*shuttleView, *button);
+        EXPECT_GE(area.width(), 20) << button->name().toStdString();
+        EXPECT_GE(area.height(), 20) << button->name().toStdString();
+    }
     instant->close();
     EXPECT_TRUE(spinUntil([&] {
         return w->openChildWindows(InstantWindowCloseDelegate::kInstantPlaybackWindow) == 0 &&

@@ -3,6 +3,7 @@
 // full-screen rebuild, the menus and the export's dialog and sheets.
 #include "EventLoop.h"
 #include "PlaybackTestSupport.h"
+#include "SceneViewMeasures.h"
 #include "codec/CodecID.h"
 #include "common/QtCoordinates.h"
 #include "dataservice/KLNotificationCenter.h"
@@ -14,10 +15,15 @@
 #include "playback/ExportProgressPanel.h"
 #include "playback/KLPlaybackSessionCloser.h"
 #include "playback/PlaybackDay.h"
+#include "playback/QtExportSavePanel.h"
+#include "scene/NodeSceneView.h"
 #include "widgets/KLCustomizedButton.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QProgressBar>
@@ -280,6 +286,88 @@ TEST_F(PlaybackPanel, MenusOpenOnTheirFirstItemAtTheScreenPoint)
     EXPECT_EQ(w->playbackPanel().timeSliderLayer()->timesliderMode(), 0);
 }
 
+// The menus of the timeline open where the user is: the export menu at the
+// pointer of a secondary click, the recording-type menu under its button.
+TEST_F(PlaybackPanel, TimelineMenusOpenAtThePointerAndUnderTheirButton)
+{
+    QWidget *window = w->window();
+    window->resize(1280, 800);
+    enterPlayback();
+    // The offscreen screen is smaller than the window: the timeline is
+    // moved onto it, so that no menu is pushed back inside the screen.
+    window->move(-500, -350);
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
+    auto *skView = window->findChild<wp::ui::NodeSceneView *>(QStringLiteral("skView"));
+    ASSERT_TRUE(skView);
+    QWidget *viewport = skView->viewport();
+    const auto firstItemAt = [](QMenu *menu) {
+        return menu->pos() + menu->actionGeometry(menu->actions().value(0)).topLeft();
+    };
+    for (const int windowX : {700, 1000}) {
+        SCOPED_TRACE(windowX);
+        const QPoint inWindow(windowX, 740);
+        const QPoint at = viewport->mapFrom(window, inWindow);
+        ASSERT_TRUE(viewport->rect().contains(at));
+        sendMouse(viewport, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+        sendMouse(viewport, QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
+        ASSERT_TRUE(spinUntil([&] { return w->menuExport()->isVisible(); }));
+        EXPECT_LE((firstItemAt(w->menuExport()) - window->mapToGlobal(inWindow)).manhattanLength(), 1);
+        w->menuExport()->close();
+        ASSERT_TRUE(spinUntil([&] { return !w->menuExport()->isVisible(); }));
+    }
+
+    const wp::ui::SceneNode *button = w.timeline().childNodeWithName(QStringLiteral("BTN_RECORDINGTYPE"));
+    ASSERT_TRUE(button);
+    const QRectF onView = skView->viewportRectOf(button->frame());
+    const QPoint middle = onView.center().toPoint();
+    sendMouse(viewport, QEvent::MouseButtonPress, middle, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(viewport, QEvent::MouseButtonRelease, middle, Qt::LeftButton, Qt::NoButton);
+    ASSERT_TRUE(spinUntil([&] { return w->menuRecordingtType()->isVisible(); }));
+    const QPoint underButton = viewport->mapToGlobal(onView.bottomLeft().toPoint());
+    EXPECT_LE((firstItemAt(w->menuRecordingtType()) - underButton).manhattanLength(), 1);
+    w->menuRecordingtType()->close();
+}
+
+// The dialog opens in the user's movies folder, which it makes when it is
+// missing, so that the file it proposes can be written.
+TEST(QtExportSavePanel, ProposesAFolderThatExists)
+{
+    // A home of the test's own without a movies folder, for this test only.
+    struct ScopedVariable {
+        ScopedVariable(const char *variable, const QString &value) : name(variable), old(qgetenv(variable))
+        {
+            qputenv(variable, QFile::encodeName(value));
+        }
+        ~ScopedVariable()
+        {
+            if (old.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, old);
+        }
+        const char *name;
+        QByteArray old;
+    };
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const ScopedVariable homeVariable("HOME", home.path());
+    const ScopedVariable configVariable("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")));
+    const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    ASSERT_TRUE(movies.startsWith(home.path())) << movies.toStdString();
+    ASSERT_FALSE(QFileInfo::exists(movies));
+
+    QWidget window;
+    QtExportSavePanel panel(&window);
+    panel.beginSheet(QStringLiteral("Export To"), QStringLiteral("range.mp4"), [](const QString &) {});
+    auto *dialog = window.findChild<QFileDialog *>();
+    ASSERT_TRUE(dialog);
+    const QFileInfo proposed(dialog->selectedFiles().value(0));
+    EXPECT_EQ(proposed.fileName(), QStringLiteral("range.mp4"));
+    EXPECT_TRUE(proposed.dir().exists()) << proposed.filePath().toStdString();
+    EXPECT_EQ(proposed.absolutePath(), QFileInfo(movies).absoluteFilePath());
+    dialog->reject();
+}
+
 TEST_F(PlaybackPanel, ExportDialogProposesTheRangeAndACancelFreesTheTimeline)
 {
     enterPlayback();
@@ -307,13 +395,17 @@ TEST_F(PlaybackPanel, ExportFailureReportsEndTheSheetAndUnlockTheTimeline)
     play(0);
     const QDateTime begin(QDate(2014, 4, 21), QTime(10, 0, 0));
     KLExportMediaManager manager(server, 0, begin, begin.addSecs(60), false, w.dir.filePath(QStringLiteral("a.mp4")));
+    const QString unwritten = QStringLiteral("The movie could not be written to %1.")
+                                  .arg(QDir::toNativeSeparators(w.dir.filePath(QStringLiteral("a.mp4"))));
+    const QString serverError = QStringLiteral("Server error. Please try again.");
     const struct {
         ExportReportCode code;
         bool failure;
-    } cases[] = {{ExportReportCode::SetupWriterSuccess, false},
-                 {ExportReportCode::ExportMediaFinished, false},
-                 {ExportReportCode::SetupWriterFail, true},
-                 {ExportReportCode::SessionError, true}};
+        QString text;
+    } cases[] = {{ExportReportCode::SetupWriterSuccess, false, {}},
+                 {ExportReportCode::ExportMediaFinished, false, {}},
+                 {ExportReportCode::SetupWriterFail, true, unwritten},
+                 {ExportReportCode::SessionError, true, serverError}};
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.code));
         w->playbackPanel().timeSliderLayer()->setIsExporting(true);
@@ -330,7 +422,7 @@ TEST_F(PlaybackPanel, ExportFailureReportsEndTheSheetAndUnlockTheTimeline)
         QMessageBox *alert = w.alert("exportFailureAlert");
         ASSERT_EQ(alert != nullptr, c.failure);
         if (alert) {
-            EXPECT_EQ(alert->informativeText(), QStringLiteral("Server error. Please try again."));
+            EXPECT_EQ(alert->informativeText(), c.text);
             EXPECT_EQ(alert->icon(), QMessageBox::Critical);
             alert->button(QMessageBox::Ok)->click();
             EXPECT_TRUE(spinUntil([&] { return !w.alert("exportFailureAlert"); }));

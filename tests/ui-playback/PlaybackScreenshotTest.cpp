@@ -3,6 +3,7 @@
 #include "../ui-mainwindow/MainWindowSimSupport.h"
 #include "EventLoop.h"
 #include "PlaybackTestSupport.h"
+#include "SceneViewMeasures.h"
 #include "playback/ExportProgressPanel.h"
 #include "playback/KLPlaybackSessionCloser.h"
 #include "playback/PlaybackSnapshotPopover.h"
@@ -86,6 +87,33 @@ TEST(PlaybackScreenshot, PlaybackModeExportModeAndTheProgressSheet)
         }, 30s));
         ASSERT_TRUE(spinUntilQueuedWorkRan());
         save(window->grab(), "main-window-playback");
+
+        {
+            // At the window's default size hour labels read and buttons can be
+            // hit, measured in the timeline view's pixels.
+            auto *skView = window->findChild<wp::ui::NodeSceneView *>(QStringLiteral("skView"));
+            ASSERT_TRUE(skView);
+            const QImage timeline = skView->grab().toImage();
+            const auto labels = hourLabels(w.timeline());
+            ASSERT_EQ(labels.size(), 25u);
+            for (const wp::ui::LabelNode *label : labels)
+                EXPECT_GE(glyphHeightOnView(*skView, timeline, *label), 10) << label->text().toStdString();
+            wp::ui::SceneNode *pointer = w.timeline().childNodeWithName(QStringLiteral("SHUTTLE"));
+            ASSERT_TRUE(pointer);
+            std::vector<const wp::ui::SceneNode *> buttons{pointer,
+                                                           pointer->childNodeWithName(QStringLiteral("PLAYBACK_SHUTTLEBTN"))};
+            for (const char *name : {"BTN_RECORDINGTYPE", "BTN_EXPORT", "SHUTTLE_SPEED_MINUS", "SHUTTLE_SPEED_ADD"})
+                buttons.push_back(w.timeline().childNodeWithName(QLatin1String(name)));
+            for (const wp::ui::SceneNode *button : buttons) {
+                ASSERT_TRUE(button);
+                const QRectF area = hitAreaOnView(*skView, *button);
+                EXPECT_GE(area.width(), 20) << button->name().toStdString();
+                EXPECT_GE(area.height(), 20) << button->name().toStdString();
+            }
+            const wp::ui::SceneNode *seekBar = w.timeline().childNodeWithName(QStringLiteral("SEEKBAR"));
+            ASSERT_TRUE(seekBar);
+            EXPECT_GE(hitAreaOnView(*skView, *seekBar).width(), 8);
+        }
 
         // A drag of the seek bar to the time of a thumbnail shows the preview
         // above the pointer; letting go closes it.

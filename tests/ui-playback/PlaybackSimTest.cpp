@@ -5,14 +5,19 @@
 #include "../ui-mainwindow/MainWindowSimSupport.h"
 #include "EventLoop.h"
 #include "PlaybackTestSupport.h"
+#include "SceneViewMeasures.h"
 #include "ScopedTimeZone.h"
+#include "export/ExportWriterWorker.h"
 #include "export/KLExportMediaManager.h"
 #include "playback/ExportProgressPanel.h"
 #include "playback/KLPlaybackSessionCloser.h"
 #include "playback/KLPlaybackSessionControlManager.h"
 #include "playback/PlaybackDay.h"
+#include "scene/NodeGraphicsScene.h"
+#include "scene/NodeSceneView.h"
 #include "scene/SpriteNode.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTime>
@@ -289,6 +294,68 @@ TEST_F(PlaybackSim, SeekBarReleaseSeeksPauseAndPlayFromPause)
     const nlohmann::json all = PlaybackRig::commands(r.session(today));
     EXPECT_EQ(all.at(pause + 1).at("args").value("speed", ""), "4");
     EXPECT_EQ(r.session(today).at("direction"), -1);
+}
+
+// A drag of the seek bar in the window while pictures keep arriving: the bar
+// stays under the pointer in steps of 3 px, also when the pointer leaves the
+// timeline, and playback goes on where the bar was let go.
+TEST_F(PlaybackSim, SeekBarDragWhilePicturesArriveSeeksWhereReleased)
+{
+    PlaybackRig &r = *rig;
+    ASSERT_TRUE(r.login.ready);
+    r.w->window()->resize(1280, 800);
+    r.enterPlayback();
+    r.play(0);
+    const PlaybackDay::Window today = PlaybackDay::window(QDate::currentDate());
+    ASSERT_TRUE(r.waitForSession(today));
+    r.w->startPlayback(1, 1);
+    ASSERT_TRUE(spinUntil([&] { return r.pictureShown(); }, 30s));
+
+    auto *skView = r.w->window()->findChild<wp::ui::NodeSceneView *>(QStringLiteral("skView"));
+    ASSERT_TRUE(skView);
+    QWidget *viewport = skView->viewport();
+    KLTimeSliderLayer &timeline = r.w.timeline();
+    const wp::ui::SceneNode *seekBar = timeline.childNodeWithName(QStringLiteral("SEEKBAR"));
+    ASSERT_TRUE(seekBar);
+    const auto nextPicture = [&] {
+        const QImage before = r.w.playbackTile().latestPlaybackImg();
+        return spinUntil([&] { return r.w.playbackTile().latestPlaybackImg() != before; }, 30s);
+    };
+    ASSERT_TRUE(nextPicture());
+
+    QPoint at = onViewport(*skView, {seekBar->position().x, 40});
+    sendMouse(viewport, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 0; step < 12; ++step) {
+        at += QPoint(3, step < 8 ? 0 : -30); // the last steps go up and off the timeline
+        sendMouse(viewport, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+        const double pointerX = skView->nodeScene()->modelPoint(skView->mapToScene(at)).x;
+        ASSERT_TRUE(nextPicture()) << step;
+        EXPECT_NEAR(seekBar->position().x, pointerX, 1e-6) << "a picture took the bar from the pointer at step " << step;
+    }
+    const double releasedX = seekBar->position().x;
+    sendMouse(viewport, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+
+    const qint64 second = qint64((releasedX - timeline.timeSegMinX()) /
+                                 (double(timeline.timeSegMaxX()) - timeline.timeSegMinX()) * 86400);
+    const QTime released = QTime(0, 0).addSecs(int(second));
+    const std::string expected =
+        (QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + released.toString(QStringLiteral("HHmmss")))
+            .toStdString();
+    const auto lastSeek = [&] {
+        const nlohmann::json s = r.session(today);
+        std::string last;
+        if (!s.is_null())
+            for (const auto &command : PlaybackRig::commands(s))
+                if (command.at("cmd") == "seek")
+                    last = command.at("args").value("seek_time", "");
+        return last;
+    };
+    EXPECT_TRUE(spinUntilAsking([&] { return lastSeek() == expected; }, 30s)) << lastSeek();
+    // Pictures follow from the time let go of.
+    EXPECT_TRUE(spinUntil([&] {
+        const QTime shown = QTime::fromString(r.w.timeLabel(), QStringLiteral("HH:mm:ss"));
+        return shown.isValid() && released.secsTo(shown) >= 0 && released.secsTo(shown) < 10;
+    }, 30s)) << r.w.timeLabel().toStdString() << " for " << released.toString().toStdString();
 }
 
 // A list that arrives for a channel no longer played is not drawn over the
@@ -599,6 +666,32 @@ TEST_F(PlaybackExportSim, FullScreenMidExportKeepsTheLockAndCancelEndsIt)
     r.w->playbackPanel().panelExportProgress()->btnExportCancel()->click();
     EXPECT_TRUE(spinUntil([&] { return !sheetShown() && !r.w.timeline().isExporting(); }, 60s));
     EXPECT_FALSE(r.w.alert("exportFailureAlert"));
+}
+
+// A movie that cannot be written (its folder is gone) is told once, with
+// where it was to go, and the export's session is closed.
+TEST_F(PlaybackExportSim, AnUnwritableMovieShowsOneAlertNamingTheFile)
+{
+    PlaybackRig &r = *rig;
+    const QString path = moviePath("gone/range.mp4");
+    exportSeconds(10, path);
+    ASSERT_TRUE(spinUntil([&] { return r.w.alert("exportFailureAlert") != nullptr; }, 60s));
+    EXPECT_TRUE(spinUntil([&] { return !r.w.timeline().isExporting() && !sheetShown(); }, 30s));
+    // Whatever else the failed export was to tell has been told by the time
+    // its session is closed at the recorder.
+    EXPECT_TRUE(spinUntilAsking([&] {
+        int open = 0;
+        for (const auto &session : r.sessions())
+            open += session.at("state") == "open" ? 1 : 0;
+        return open == 1; // the playback session alone
+    }, 30s)) << r.sessions().dump();
+    ASSERT_TRUE(ExportWriterWorker::waitForAll(30s));
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
+    const auto alerts = r.w->window()->findChildren<QMessageBox *>(QStringLiteral("exportFailureAlert"));
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.front()->informativeText(),
+              QStringLiteral("The movie could not be written to %1.").arg(QDir::toNativeSeparators(path)));
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST_F(PlaybackExportSim, SessionRefusedShowsTheAlertAndFreesTheTimeline)

@@ -75,6 +75,10 @@ TEST_F(SceneNodeTest, HitTestFindsTheTopmostNodeShownAtAPoint)
     addSprite(hidden, "icon", "child of hidden", {5, 5});
     SpriteNode &flat = addSprite(scene, "button", "no height", {100, 70});
     flat.setYScale(0);
+    // A small picture hit over a larger area, given in its own (scaled) units.
+    SpriteNode &small = addSprite(scene, "icon", "wide hit", {300, 20});
+    small.setXScale(0.5);
+    small.setHitRect({-10, -5, 30, 20});
     (void)icon;
 
     struct Case {
@@ -93,6 +97,9 @@ TEST_F(SceneNodeTest, HitTestFindsTheTopmostNodeShownAtAPoint)
         {20, 20, "button"},                    // left and bottom edges belong to a node…
         {60, 30, "background"},                // …right and top edges do not
         {30, 40, "background"},
+        {295, 15, "wide hit"},                 // beyond its picture (300…305, 20…30)
+        {309, 34, "wide hit"},
+        {310, 25, "<none>"},
         {200, 50, "<none>"},
         {-1, 10, "<none>"},
     };

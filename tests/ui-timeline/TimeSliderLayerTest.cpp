@@ -3,6 +3,7 @@
 #include "TimelineTestSupport.h"
 
 #include "common/UiImageLibrary.h"
+#include "scene/UiSceneMetrics.h"
 #include "records/KLEdgeRecordingTimeData.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,42 @@ TEST(TimeSliderLayer, EveryNodeHasArtworkAndStaysInsideTheScene)
                              "time_point_hilight", "PlayHover", "PauseNormal.png", "PauseHover", "PlayNormalR",
                              "arrow_left_click", "arrow_right_click", "timegetter", "timegetter_alarm", "edgerec"})
         EXPECT_TRUE(wp::ui::UiImageLibrary::exists(QLatin1String(name))) << name;
+}
+
+// A scene made for a view has the view's shape at 80 units high, and the
+// largest scale rate up to the one asked for with which all of the timeline
+// and the shuttle fit in its width.
+TEST(TimeSliderLayer, SceneForAViewFitsTheTimelineAndTheShuttleInItsWidth)
+{
+    const struct {
+        wp::ui::Size view;
+        float asked;
+        bool fitsAsAsked;
+    } cases[] = {{{670, 112}, 0.45f, false},
+                 {{1310, 112}, 0.9f, false},
+                 {{1310, 112}, 0.45f, false},
+                 {{2000, 112}, 0.45f, true},
+                 {{300, 56}, 0.45f, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.view.width << "x" << c.view.height << " at " << c.asked);
+        auto layer = KLTimeSliderLayer::sceneForView(c.view, c.asked, wp::ui::UiSceneMetrics::shared());
+        const double zoom = c.view.height / 80;
+        EXPECT_EQ(layer->size().height, 80);
+        EXPECT_NEAR(layer->size().width * zoom, c.view.width, kNear);
+        EXPECT_LE(layer->scaleRate(), c.asked);
+        double right = 0;
+        for (const auto &child : layer->children()) {
+            const auto *sprite = dynamic_cast<const SpriteNode *>(child.get());
+            if (!sprite || sprite->imageName() != QLatin1String("TimeSliderDlgBk"))
+                right = std::max(right, sceneFrame(*child).maxX());
+        }
+        EXPECT_LE(right, layer->size().width) << "nothing reaches past the scene's right edge";
+        if (c.fitsAsAsked) {
+            EXPECT_EQ(layer->scaleRate(), c.asked);
+        } else {
+            EXPECT_GT(right, layer->size().width - 6) << "no room is left unused";
+        }
+    }
 }
 
 TEST(TimeSliderLayer, SeekBarMovesToTimesOfTheDayOnly)

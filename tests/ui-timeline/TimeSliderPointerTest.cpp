@@ -164,20 +164,29 @@ TEST(TimeSliderPointer, SeekBarDragReportsItsTimesAndReleaseSeeks)
 
     layer.mouseDown({seekBar.position().x, 40});
     EXPECT_EQ(seekBar.imageName(), QStringLiteral("time_point_hilight"));
-    // A step that leaves the seek bar behind the pointer moves nothing.
-    layer.mouseDragged({seekBar.position().x + 40, 40});
-    EXPECT_TRUE(f.delegate.calls.isEmpty());
-    for (double x = seekBar.position().x + 2; x < target; x += 2)
+    // Big steps, each leaving the bar behind the pointer, and a picture of
+    // the playing time between them: the bar stays with the pointer.
+    for (double x = seekBar.position().x + 40; x < target; x += 40) {
         layer.mouseDragged({x, 40});
+        layer.setSeekbarOnTime(QStringLiteral("00:00:01"), QStringLiteral("23:59:59"));
+        EXPECT_EQ(seekBar.position().x, x);
+    }
     layer.mouseDragged({target, 40});
     EXPECT_EQ(seekBar.position().x, target);
     ASSERT_FALSE(f.delegate.calls.isEmpty());
     EXPECT_EQ(f.delegate.calls.last(),
               QStringLiteral("dragSeekbarOnPoint %1 2014/04/21 10:30:15 20140421103015").arg(target));
+    // Off the timeline, above it and past its end, the bar waits at the end.
+    layer.mouseDragged({layer.timeSegMaxX() + 30, 75});
+    EXPECT_EQ(seekBar.position().x, layer.timeSegMaxX());
+    layer.mouseDragged({target, 75});
+    EXPECT_EQ(seekBar.position().x, target);
 
     layer.mouseUp({target, 40});
     EXPECT_EQ(f.delegate.calls.last(), QStringLiteral("seekOnTime 20140421103015"));
     EXPECT_EQ(seekBar.imageName(), QStringLiteral("time_point"));
+    layer.setSeekbarOnTime(QStringLiteral("00:00:00"), QStringLiteral("23:59:59"));
+    EXPECT_NEAR(seekBar.position().x, layer.timeSegMinX(), 1e-3) << "after the release pictures move it again";
     EXPECT_NEAR(f.node("SHUTTLE").position().x, layer.centralPoint() + 0.45 * 7.5, kPointerNear) << "a release puts the pointer on its speed";
 }
 
@@ -302,9 +311,12 @@ TEST(TimeSliderPointer, RecordingTypeButtonReportsItsPlaceOnRelease)
     EXPECT_EQ(f.delegate.calls,
               QStringList{QStringLiteral("changeRecordingType %1,70").arg(button.position().x)});
 
-    // The picture inside the button, and the button while hidden, take no press.
+    // The picture of the filter is part of the button; a hidden button takes no press.
     f.delegate.calls.clear();
     f.click(onPicture);
+    EXPECT_EQ(f.delegate.calls,
+              QStringList{QStringLiteral("changeRecordingType %1,70").arg(button.position().x)});
+    f.delegate.calls.clear();
     button.setHidden(true);
     f.click(onButton);
     EXPECT_TRUE(f.delegate.calls.isEmpty());

@@ -2,10 +2,12 @@
 // date-range panel, written for a person to look at; a few pixels are checked
 // so that a picture drawn upside down or not at all fails here.
 #include "FakeTimePanelDelegates.h"
+#include "SceneViewMeasures.h"
 #include "TimelineTestSupport.h"
 
 #include "records/KLEdgeRecordingTimeData.h"
 #include "scene/NodeGraphicsScene.h"
+#include "scene/NodeSceneView.h"
 #include "scene/UiSceneMetrics.h"
 #include "timeline/KLPlaybackTimeDetailSettingPanel.h"
 #include "timeline/KLPlaybackTimePanelScene.h"
@@ -111,6 +113,65 @@ TEST(TimelineScreenshot, TimelineWithRecordingsSeekBarShuttleAndExportRange)
     const QImage exporting = render(layer);
     save(exporting, "timeline-export");
     expectColour(colourAt(exporting, layer, {x1 + 9.8 * 45, 30}), "#23476d", "the range over no recording");
+}
+
+// The timeline as the playback panel shows it in a window of 1280 x 800:
+// a view of 670 x 112 px. Hour labels are read, buttons hit, the seek bar
+// taken, all measured in the view's pixels.
+TEST(TimelineScreenshot, AtTheWindowsDefaultSizeLabelsReadAndButtonsCanBeHit)
+{
+    wp::test::RecordingShuttleDelegate delegate;
+    auto layer = KLTimeSliderLayer::sceneForView({670, 112}, 0.45f, wp::ui::UiSceneMetrics::shared());
+    layer->setDelegate(&delegate);
+    layer->setPlaybackDate(QDateTime(QDate(2014, 4, 21), QTime(12, 0)));
+    layer->displayPlaybackFileContain({QStringLiteral("d/2014-04-21 00-10-00~02-40-00.avi"),
+                                       QStringLiteral("d/2014-04-21 08-00-00~17-00-00.avi")},
+                                      false);
+    layer->setSeekbarOnTime(QStringLiteral("10:30:00"), QStringLiteral("23:59:59"));
+    wp::ui::NodeSceneView view;
+    view.resize(670, 112);
+    view.presentScene(*layer);
+    view.show();
+    const QImage picture = view.grab().toImage();
+    save(picture, "timeline-in-window");
+
+    const auto labels = wp::test::hourLabels(*layer);
+    ASSERT_EQ(labels.size(), 25u);
+    for (const wp::ui::LabelNode *label : labels)
+        EXPECT_GE(wp::test::glyphHeightOnView(view, picture, *label), 10) << label->text().toStdString();
+    // The last label ends before the shuttle's frame begins: all of it shows.
+    EXPECT_LE(view.viewportRectOf(labels.back()->frame()).right(), 670);
+
+    const auto shuttle = layer->childNodeWithName(QStringLiteral("SHUTTLE"));
+    ASSERT_TRUE(shuttle);
+    const struct {
+        const wp::ui::SceneNode *node;
+        const char *name;
+    } buttons[] = {{layer->childNodeWithName(QStringLiteral("BTN_RECORDINGTYPE")), "recording type"},
+                   {layer->childNodeWithName(QStringLiteral("BTN_EXPORT")), "export"},
+                   {shuttle->childNodeWithName(QStringLiteral("PLAYBACK_SHUTTLEBTN")), "play"},
+                   {shuttle, "shuttle pointer"},
+                   {layer->childNodeWithName(QStringLiteral("SHUTTLE_SPEED_MINUS")), "slower"},
+                   {layer->childNodeWithName(QStringLiteral("SHUTTLE_SPEED_ADD")), "faster"}};
+    for (const auto &b : buttons) {
+        ASSERT_TRUE(b.node) << b.name;
+        const QRectF area = wp::test::hitAreaOnView(view, *b.node);
+        EXPECT_GE(area.width(), 20) << b.name;
+        EXPECT_GE(area.height(), 20) << b.name;
+        EXPECT_TRUE(QRectF(view.rect()).contains(area)) << b.name << " lies inside the view";
+    }
+    const auto exportButton = layer->childNodeWithName(QStringLiteral("BTN_EXPORT"));
+    EXPECT_GE(view.viewportRectOf(exportButton->frame()).width(), 20) << "the export icon is drawn, not only hit";
+    const auto seekBar = layer->childNodeWithName(QStringLiteral("SEEKBAR"));
+    ASSERT_TRUE(seekBar);
+    EXPECT_GE(wp::test::hitAreaOnView(view, *seekBar).width(), 8);
+
+    // Every part of the shuttle lies inside the view.
+    for (const auto &child : layer->children()) {
+        if (child->name().startsWith(QLatin1String("SHUTTLE"))) {
+            EXPECT_LE(view.viewportRectOf(child->frame()).right(), 670.5) << child->name().toStdString();
+        }
+    }
 }
 
 TEST(TimelineScreenshot, TimePanelAndDateRangePanel)

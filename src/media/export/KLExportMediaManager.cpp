@@ -77,6 +77,10 @@ void KLExportMediaManager::startExportMedia()
 
 void KLExportMediaManager::stopExportMedia()
 {
+    // An export that has ended already (finished, cancelled or failed) has
+    // nothing left to stop, and a second close would only fail.
+    if (m_ended)
+        return;
     m_ended = true;
     m_finishing = true;
     mPlaybackSessionControlManager->stopAndClose();
@@ -277,6 +281,8 @@ void KLExportMediaManager::notifySetupWriterFail()
 {
     KLLog(QStringLiteral("[KLExportMediaManager]  notifySetupWriterFail"));
     sendReport(ExportReportCode::SetupWriterFail);
+    // Nothing can be written: the export ends here, and its failure is told once.
+    abandonExport();
 }
 
 void KLExportMediaManager::notifyWriterStartWriting()

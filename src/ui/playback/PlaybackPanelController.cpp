@@ -9,6 +9,7 @@
 #include "dataservice/KLDataService.h"
 #include "dataservice/KLNotificationCenter.h"
 #include "export/KLExportMediaManager.h"
+#include "playback/ExportFailureAlert.h"
 #include "playback/ExportProgressPanel.h"
 #include "playback/KLPlaybackSessionCloser.h"
 #include "playback/KLPlaybackSessionControlManager.h"
@@ -59,9 +60,6 @@ constexpr float kWindowScaleRate = 0.45f;
 constexpr float kWideFullScreenScaleRate = 0.9f;
 constexpr float kNarrowFullScreenScaleRate = 0.55f;
 constexpr double kWideFullScreenPanel = 900;
-// How far below the pointer the two menus put their first item.
-constexpr double kRecordingTypeMenuLift = 30;
-constexpr double kExportMenuLift = 60;
 
 const QString kEndOfDay = QStringLiteral("23:59:59");
 const QString kStartOfDay = QStringLiteral("00:00:00");
@@ -171,10 +169,9 @@ void PlaybackPanelController::backToMonitor()
 
 void PlaybackPanelController::buildTimeSlider(float scaleRate)
 {
-    const double panelWidth = playbackPanelViews_.playback_right_panel->width();
-    auto layer = std::make_unique<KLTimeSliderLayer>(Size{2 * panelWidth, PlaybackPanelViews::kTimelineHeight},
-                                                     UiSceneMetrics::shared());
-    layer->setScaleRate(scaleRate);
+    const QWidget *view = playbackPanelViews_.skView;
+    auto layer = KLTimeSliderLayer::sceneForView(Size{double(view->width()), double(view->height())}, scaleRate,
+                                                 UiSceneMetrics::shared());
     layer->setDelegate(this);
     // The view lets go of the old scene before the old scene goes.
     playbackPanelViews_.skView->presentScene(*layer);
@@ -517,25 +514,23 @@ void PlaybackPanelController::updateTimeDisplay(const QString &time)
         timePanelScene_->lblTime()->setText(time);
 }
 
-Point PlaybackPanelController::timelineScreenPoint(Point scenePoint, double lift) const
+Point PlaybackPanelController::timelineScreenPoint(Point scenePoint) const
 {
-    // The window's origin is its frame's bottom-left corner on the screen,
-    // in coordinates whose y grows upward from the primary screen's bottom.
-    const QRect frame = window_.window->frameGeometry();
+    // The menus take screen coordinates whose y grows upward from the
+    // primary screen's bottom.
+    const QPoint global = playbackPanelViews_.skView->globalPointOf(scenePoint);
     const double screenHeight = QGuiApplication::primaryScreen()->geometry().height();
-    const Point windowOrigin{double(frame.x()), screenHeight - double(frame.y() + frame.height())};
-    return {scenePoint.x + windowOrigin.x + window_.host->playbackDividerPosition(),
-            scenePoint.y + windowOrigin.y + playbackPanelViews_.skView->height() - lift};
+    return {double(global.x()), screenHeight - double(global.y())};
 }
 
 void PlaybackPanelController::changeRecordingType(Point position)
 {
-    popRecordingTypeMenu(timelineScreenPoint(position, kRecordingTypeMenuLift));
+    popRecordingTypeMenu(timelineScreenPoint(position));
 }
 
 void PlaybackPanelController::showExportMenu(Point position)
 {
-    popExportMenu(timelineScreenPoint(position, kExportMenuLift));
+    popExportMenu(timelineScreenPoint(position));
 }
 
 // --- Menus ---
@@ -840,22 +835,12 @@ void PlaybackPanelController::report(ExportReportCode code, KLExportMediaManager
         panelExportProgress_->progressBar()->setValue(0);
         panelExportProgress_->open();
         break;
-    case ExportReportCode::SetupWriterFail: {
-        // The writer can write nothing more; the session is stopped too,
-        // after the manager has finished telling.
-        QPointer<PlaybackPanelController> self(this);
-        KLExportMediaManager *failed = &manager;
-        QTimer::singleShot(0, this, [self, failed] {
-            if (self && self->exportManager_.get() == failed)
-                failed->stopExportMedia();
-        });
-        [[fallthrough]];
-    }
+    case ExportReportCode::SetupWriterFail:
     case ExportReportCode::SessionError:
         endExportSheet();
         if (timeSliderLayer_)
             timeSliderLayer_->setIsExporting(false);
-        showExportFailure();
+        ExportFailureAlert::open(window_.window, code, manager.filePath());
         break;
     default:
         break;
@@ -894,16 +879,6 @@ void PlaybackPanelController::endExportSheet()
 {
     if (panelExportProgress_ && panelExportProgress_->isVisible())
         panelExportProgress_->done(QDialog::Accepted);
-}
-
-void PlaybackPanelController::showExportFailure()
-{
-    auto *alert = new QMessageBox(QMessageBox::Critical, QString(), QString(), QMessageBox::Ok, window_.window);
-    alert->setObjectName(QStringLiteral("exportFailureAlert"));
-    alert->setInformativeText(tr("Server error. Please try again."));
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->open();
 }
 
 void PlaybackPanelController::btnExportCancelClicked()

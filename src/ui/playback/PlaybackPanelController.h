@@ -209,10 +209,9 @@ private:
     void notifyGetRecfileNamesOfChannelIdx(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server,
                                            bool isAlarm);
     void notifyGetEdgeRecordingDataOfChannelIdx(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server);
-    wp::ui::Point timelineScreenPoint(wp::ui::Point scenePoint, double lift) const;
+    wp::ui::Point timelineScreenPoint(wp::ui::Point scenePoint) const;
     void startExport(const QDateTime &begin, const QDateTime &end, bool isAlarmOnly, const QString &filePath);
     void endExportSheet();
-    void showExportFailure();
 
     // PlaybackShuttleHost
     bool hasShuttleSession() const override { return currentPlaybackManager_ != nullptr; }

@@ -16,8 +16,9 @@ struct PlaybackPanelViews {
     // The time panel scene's size, shown one to one.
     static constexpr double kTimePanelWidth = 300;
     static constexpr double kTimePanelHeight = 150;
-    // The timeline scene's height.
-    static constexpr double kTimelineHeight = 80;
+    // The timeline view's height: it shows its 80-unit scene at 1.4 px a
+    // unit, so that hour labels can be read and buttons hit.
+    static constexpr double kTimelineHeight = 112;
 
     QWidget *playback_right_panel = nullptr;
     NodeSceneView *skView = nullptr;

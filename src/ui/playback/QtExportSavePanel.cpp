@@ -16,11 +16,19 @@ QtExportSavePanel::~QtExportSavePanel()
     }
 }
 
+QString QtExportSavePanel::proposedFolder()
+{
+    const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    if (!movies.isEmpty() && QDir().mkpath(movies))
+        return movies;
+    return QDir::homePath();
+}
+
 void QtExportSavePanel::beginSheet(const QString &title, const QString &proposedName, Answer answer)
 {
     if (dialog_)
         delete dialog_;
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    const QString folder = proposedFolder();
     auto *dialog = new QFileDialog(window_, title, folder);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);

@@ -16,6 +16,10 @@ public:
 
     void beginSheet(const QString &title, const QString &proposedName, Answer answer) override;
 
+    // The folder the dialog opens in: the user's movies folder, made when it
+    // is missing, or the home folder when it cannot be made.
+    static QString proposedFolder();
+
 private:
     QPointer<QWidget> window_;
     QPointer<QFileDialog> dialog_;

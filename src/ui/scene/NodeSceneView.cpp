@@ -1,5 +1,6 @@
 #include "scene/NodeSceneView.h"
 
+#include "common/QtCoordinates.h"
 #include "scene/NodeGraphicsScene.h"
 
 namespace wp::ui {
@@ -29,6 +30,21 @@ void NodeSceneView::presentScene(SceneModel &model)
     m_scene = std::make_unique<NodeGraphicsScene>(model);
     setScene(m_scene.get());
     fitScene();
+}
+
+QRectF NodeSceneView::viewportRectOf(const Rect &modelRect) const
+{
+    if (!m_scene)
+        return {};
+    return viewportTransform().mapRect(toTopLeft(modelRect, m_scene->sceneRect().height()));
+}
+
+QPoint NodeSceneView::globalPointOf(Point modelPoint) const
+{
+    if (!m_scene)
+        return viewport()->mapToGlobal(QPoint());
+    const QPointF inViewport = viewportTransform().map(toTopLeft(modelPoint, m_scene->sceneRect().height()));
+    return viewport()->mapToGlobal(inViewport).toPoint();
 }
 
 void NodeSceneView::resizeEvent(QResizeEvent *event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Geometry.h"
+
 #include <QGraphicsView>
 
 #include <memory>
@@ -20,6 +22,13 @@ public:
     // Replaces the scene shown before.
     void presentScene(SceneModel &model);
     NodeGraphicsScene *nodeScene() const { return m_scene.get(); }
+
+    // Where a rectangle of the model (bottom-left scene units) lies in the
+    // viewport's own pixels, as the view scales it.
+    QRectF viewportRectOf(const Rect &modelRect) const;
+    // Where a point of the model lies on the screen (global pixels, top left):
+    // menus and popups open there.
+    QPoint globalPointOf(Point modelPoint) const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

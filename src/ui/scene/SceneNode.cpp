@@ -158,7 +158,7 @@ SceneNode *SceneNode::nodeAtPoint(Point point)
         if (SceneNode *hit = child->nodeAtPoint(local))
             return hit;
     }
-    return normalized(contentRect()).contains(point) ? this : nullptr;
+    return normalized(hitRect()).contains(point) ? this : nullptr;
 }
 
 } // namespace wp::ui

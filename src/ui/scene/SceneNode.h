@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace wp::ui {
@@ -69,14 +70,19 @@ public:
     virtual Rect contentRect() const { return {}; }
     // contentRect() placed and scaled into the parent's coordinates.
     Rect frame() const;
+    // Where the pointer hits the node, in its own coordinates: its content
+    // unless set otherwise, so that a small button can take a larger area.
+    Rect hitRect() const { return m_hitRect ? *m_hitRect : contentRect(); }
+    void setHitRect(const Rect &rect) { m_hitRect = rect; }
     // A point of this node's own coordinates in the coordinates of the top of
     // its tree (the scene's).
     Point convertToScene(Point point) const;
 
     // The topmost node shown at a point of this node's own coordinates: of
     // everything drawn there, the one drawn last, so a child wins over its
-    // parent. Hidden nodes and their children are never hit; edges are
-    // half-open as Rect::contains has them. Null for none.
+    // parent. A node is hit within its hitRect(); hidden nodes and their
+    // children are never hit; edges are half-open as Rect::contains has them.
+    // Null for none.
     SceneNode *nodeAtPoint(Point point);
 
     void setObserver(SceneNodeObserver *observer) { m_observer = observer; }
@@ -97,6 +103,7 @@ private:
     double m_yScale = 1;
     double m_zPosition = 0;
     bool m_hidden = false;
+    std::optional<Rect> m_hitRect;
     SceneNode *m_parent = nullptr;
     std::vector<std::unique_ptr<SceneNode>> m_children;
     SceneNodeObserver *m_observer = nullptr;

@@ -3,6 +3,7 @@
 #include "core/KLLog.h"
 #include "playback/PlaybackShuttle.h"
 #include "records/KLEdgeRecordingTimeData.h"
+#include "scene/SceneMetrics.h"
 #include "timeline/KLTimeSliderShuttleDelegate.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 using wp::ui::LabelNode;
 using wp::ui::NodeColor;
 using wp::ui::Point;
+using wp::ui::Rect;
 using wp::ui::SceneNode;
 using wp::ui::Size;
 using wp::ui::SpriteNode;
@@ -26,6 +28,30 @@ constexpr double kButtonRowY = 70;
 // "2014-04-21 10-30-00~11-00-00.avi".
 constexpr qsizetype kSectionStart = 11;
 constexpr qsizetype kSectionLength = 17;
+// What a pointer must hit, in scene units: the playback panel shows a unit
+// as 1.4 px, so a button takes at least 21 px and the seek bar 8.4 px.
+constexpr double kMinButtonHit = 15;
+constexpr double kMinSeekBarHitWidth = 6;
+constexpr double kLeastExportButtonScale = 0.45;
+// Room kept free right of the shuttle's arrow.
+constexpr double kRightMargin = 5;
+
+// The node's hit area grown about the centre of its picture to at least
+// `minimum` scene units on each axis, and moved down where it would reach
+// past the scene's top: a button there grows downward.
+void growHitArea(SceneNode &node, Size minimum)
+{
+    const Rect content = node.frame();
+    const double width = std::max(content.width, minimum.width);
+    const double height = std::max(content.height, minimum.height);
+    const double top = std::min(content.maxY() + (height - content.height) / 2,
+                                std::max(content.maxY(), KLTimeSliderLayer::kSceneHeight));
+    const Rect grown{content.x + (content.width - width) / 2, top - height, width, height};
+    // Back into the node's own coordinates, before its scale.
+    const Point origin = node.position();
+    node.setHitRect(Rect{(grown.x - origin.x) / node.xScale(), (grown.y - origin.y) / node.yScale(),
+                         grown.width / node.xScale(), grown.height / node.yScale()});
+}
 
 const char *recordingTypeImage(int type)
 {
@@ -101,6 +127,34 @@ KLTimeSliderLayer::KLTimeSliderLayer(Size size, const wp::ui::SceneMetrics &metr
 
 KLTimeSliderLayer::~KLTimeSliderLayer() = default;
 
+std::unique_ptr<KLTimeSliderLayer> KLTimeSliderLayer::sceneForView(Size viewSize, float scaleRate,
+                                                                   const wp::ui::SceneMetrics &metrics)
+{
+    const double zoom = viewSize.height > 0 ? viewSize.height / kSceneHeight : 1;
+    const Size sceneSize{viewSize.width / zoom, kSceneHeight};
+    auto scene = std::make_unique<KLTimeSliderLayer>(sceneSize, metrics);
+    scene->setScaleRate(std::min(scaleRate, fittingScaleRate(sceneSize.width, metrics)));
+    return scene;
+}
+
+// The right end of the scene's content is linear in S on either side of the
+// point where the shuttle's arrow passes the frame's right edge.
+float KLTimeSliderLayer::fittingScaleRate(double sceneWidth, const wp::ui::SceneMetrics &metrics)
+{
+    const double leftCap = metrics.imageSize(QStringLiteral("timeblock_left")).width;
+    const double hour = metrics.imageSize(QStringLiteral("timeblock")).width;
+    const double rightCap = metrics.imageSize(QStringLiteral("timeblock_right")).width;
+    const double frame = metrics.imageSize(QStringLiteral("shuttleframe")).width;
+    const double arrow = 0.75 * metrics.imageSize(QStringLiteral("arrow_right_normal")).width;
+    // Up to the frame's centre: 10 + (S - 0.05)(left + right cap) + 24 S hour + 25 + S frame / 2.
+    const double fixed = 10 - 0.05 * (leftCap + rightCap) + 25 + kRightMargin;
+    const double perRate = leftCap + rightCap + 24 * hour + frame / 2;
+    const double withFrame = (sceneWidth - fixed) / (perRate + frame / 2);
+    const double withArrow = (sceneWidth - fixed - arrow) / (perRate + 125);
+    // A view too narrow for any timeline still gets one, however small.
+    return float(std::max(0.1, std::min(withFrame, withArrow)));
+}
+
 SpriteNode *KLTimeSliderLayer::sprite(QLatin1String name) const
 {
     return dynamic_cast<SpriteNode *>(childNodeWithName(name));
@@ -146,10 +200,14 @@ void KLTimeSliderLayer::buildTimeSlider()
 
     auto background = spriteNodeWithImageNamed(QStringLiteral("TimeSliderDlgBk"));
     background->setAnchorPoint({0.5, 0});
-    // Centred on the scene, so that the one picture covers all of it.
+    // Centred on the scene, so that the one picture covers all of it: also
+    // its full height in a scene made as wide as its view.
     background->setPosition({size().width / 2, 0});
-    if (background->size().width > 0)
-        background->setScale(size().width / background->size().width);
+    if (background->size().width > 0 && background->size().height > 0) {
+        const double widthRatio = size().width / background->size().width;
+        background->setXScale(widthRatio);
+        background->setYScale(std::max(widthRatio, size().height / background->size().height));
+    }
     addChild(std::move(background));
 
     const SpriteNode *previous = nullptr;
@@ -193,6 +251,7 @@ void KLTimeSliderLayer::buildTimeSlider()
     recordingType->setName(kRecordingTypeButton);
     recordingType->setAnchorPoint({0, 0});
     recordingType->setPosition({block(7)->position().x + 0.5 * hour, kButtonRowY});
+    growHitArea(*recordingType, {kMinButtonHit, kMinButtonHit});
     auto picture = spriteNodeWithImageNamed(QLatin1String(recordingTypeImage(showRecordingType_)));
     picture->setName(kRecordingTypePicture);
     picture->setPosition({21, 11});
@@ -215,9 +274,12 @@ void KLTimeSliderLayer::buildTimeSlider()
     exportButton->setName(kExportButton);
     exportButton->setAnchorPoint({0, 0});
     exportButton->setPosition({recordingTypeX + 75, kButtonRowY});
-    exportButton->setScale(s);
+    // Drawn no smaller than at the window's own scale rate: at the rates a
+    // narrow panel needs, it would shrink to a dot.
+    exportButton->setScale(std::max(s, kLeastExportButtonScale));
     exportButton->setZPosition(4);
     exportButton->setHidden(true);
+    growHitArea(*exportButton, {kMinButtonHit, kMinButtonHit});
     addChild(std::move(exportButton));
 
     auto section = spriteNodeWithImageNamed(QStringLiteral("seek_section"));
@@ -236,6 +298,7 @@ void KLTimeSliderLayer::buildTimeSlider()
     seekBar->setXScale(s);
     seekBar->setYScale(0.75);
     seekBar->setZPosition(5);
+    growHitArea(*seekBar, {kMinSeekBarHitWidth, 0});
     addChild(std::move(seekBar));
 }
 
@@ -263,9 +326,11 @@ void KLTimeSliderLayer::buildPlaybackShuttle()
     pointer->setName(kShuttle);
     pointer->setAnchorPoint({0.5, 0.25});
     pointer->setPosition({barX + s * 121 / 16, 32});
+    growHitArea(*pointer, {kMinButtonHit, kMinButtonHit});
     auto play = spriteNodeWithImageNamed(QStringLiteral("PlayNormal"));
     play->setName(kPlayButton);
     play->setPosition({0, 30});
+    growHitArea(*play, {kMinButtonHit, kMinButtonHit});
     pointer->addChild(std::move(play));
     auto label = labelNodeWithFontNamed(QStringLiteral("Arial"));
     label->setName(kSpeedLabel);
@@ -282,6 +347,7 @@ void KLTimeSliderLayer::buildPlaybackShuttle()
         made->setAnchorPoint(anchor);
         made->setPosition({x, 40});
         made->setScale(0.75);
+        growHitArea(*made, {kMinButtonHit, kMinButtonHit});
         addChild(std::move(made));
     };
     arrow(kSpeedMinus, "arrow_left_normal", {1, 0.5}, barX - 125 * s);
@@ -366,6 +432,8 @@ void KLTimeSliderLayer::displayEdgeRecordings(const QList<std::shared_ptr<KLEdge
 
 void KLTimeSliderLayer::setSeekbarOnTime(const QString &time, const QString &)
 {
+    if (isSeekBarHold)
+        return;
     const QStringList parts = time.split(QLatin1Char(':'));
     if (parts.size() < 3)
         return;

@@ -26,6 +26,18 @@ public:
     KLTimeSliderLayer(wp::ui::Size size, const wp::ui::SceneMetrics &metrics);
     ~KLTimeSliderLayer() override;
 
+    // The scene's height in units; its width follows the view that shows it.
+    static constexpr double kSceneHeight = 80;
+    // A built scene for a view of that size in pixels: kSceneHeight high and
+    // as wide as the view at the same zoom on both axes (so text and buttons
+    // keep their shape), at the largest scale rate up to `scaleRate` with
+    // which the timeline and the shuttle fit in its width.
+    static std::unique_ptr<KLTimeSliderLayer> sceneForView(wp::ui::Size viewSize, float scaleRate,
+                                                           const wp::ui::SceneMetrics &metrics);
+    // The largest scale rate with which the timeline and the shuttle fit in a
+    // scene of that width.
+    static float fittingScaleRate(double sceneWidth, const wp::ui::SceneMetrics &metrics);
+
     // Builds the timeline and the shuttle at horizontal scale S, once per scene,
     // and permits pointer input.
     void setScaleRate(float scaleRate);
@@ -55,6 +67,7 @@ public:
     void displayPlaybackFileContain(const QStringList &entries, bool isAlarm);
     void displayEdgeRecordings(const QList<std::shared_ptr<KLEdgeRecordingTimeData>> &spans);
     // Moves the seek bar to a time of day "H:m:s"; the end time moves nothing.
+    // While the user drags the bar, the playing time does not take it back.
     void setSeekbarOnTime(const QString &time, const QString &endTime);
     // Removes every bar and forgets the entries drawn.
     void clearTimeDisplay();
@@ -114,7 +127,7 @@ private:
     QDateTime exportDateAt(double x);
     void startExport();
     void dragShuttle(double x);
-    void dragSeekBar(wp::ui::Point point);
+    void dragSeekBar(double x);
     void dragExportHandle(double x);
     void releaseSpeedArrow(bool faster);
 

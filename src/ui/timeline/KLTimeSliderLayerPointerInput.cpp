@@ -100,7 +100,8 @@ void KLTimeSliderLayer::mouseDown(Point point)
         KLLog(QStringLiteral("click seekBar"));
         setSpriteImage(kSeekBar, "time_point_hilight");
         isSeekBarHold = true;
-    } else if (name == kRecordingTypeButton) {
+    } else if (name == kRecordingTypeButton || name == kRecordingTypePicture) {
+        // The picture of the filter is part of the button.
         if (SpriteNode *button = sprite(kRecordingTypeButton); button && !button->isHidden()) {
             isRecordingTypeChanged = true;
             button->setImageName(QStringLiteral("RecordingType_btn_hover"));
@@ -152,7 +153,7 @@ void KLTimeSliderLayer::mouseDragged(Point point)
         return;
     }
     dragShuttle(point.x);
-    dragSeekBar(point);
+    dragSeekBar(point.x);
 }
 
 void KLTimeSliderLayer::dragExportHandle(double x)
@@ -211,12 +212,14 @@ void KLTimeSliderLayer::dragShuttle(double x)
         delegate_->speedChanged(qint64(std::fabs(speed)));
 }
 
-void KLTimeSliderLayer::dragSeekBar(Point point)
+// A drag that took the bar follows the pointer until the release, wherever
+// the pointer goes; beyond the axis the bar waits at its end.
+void KLTimeSliderLayer::dragSeekBar(double pointerX)
 {
     SpriteNode *seekBar = sprite(kSeekBar);
-    const double x = point.x;
-    if (!isSeekBarHold || !seekBar || nameOfNodeAt(point) != kSeekBar || x < timeSegMinX_ || x > timeSegMaxX_)
+    if (!isSeekBarHold || !seekBar)
         return;
+    const double x = std::clamp(pointerX, double(timeSegMinX_), double(timeSegMaxX_));
     seekBar->setPosition({x, seekBar->position().y});
     const qint64 seconds = secondsOfDayAt(x);
     if (delegate_)

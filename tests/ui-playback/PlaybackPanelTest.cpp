@@ -310,10 +310,10 @@ TEST_F(PlaybackPanel, TimelineMenusOpenAtThePointerAndUnderTheirButton)
         ASSERT_TRUE(viewport->rect().contains(at));
         sendMouse(viewport, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
         sendMouse(viewport, QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
-        ASSERT_TRUE(spinUntil([&] { return w->menuExport()->isVisible(); }));
-        EXPECT_LE((firstItemAt(w->menuExport()) - window->mapToGlobal(inWindow)).manhattanLength(), 1);
-        w->menuExport()->close();
-        ASSERT_TRUE(spinUntil([&] { return !w->menuExport()->isVisible(); }));
+        ASSERT_TRUE(spinUntil([&] { return w->playbackPanel().menuExport()->isVisible(); }));
+        EXPECT_LE((firstItemAt(w->playbackPanel().menuExport()) - window->mapToGlobal(inWindow)).manhattanLength(), 1);
+        w->playbackPanel().menuExport()->close();
+        ASSERT_TRUE(spinUntil([&] { return !w->playbackPanel().menuExport()->isVisible(); }));
     }
 
     const wp::ui::SceneNode *button = w.timeline().childNodeWithName(QStringLiteral("BTN_RECORDINGTYPE"));
@@ -322,10 +322,10 @@ TEST_F(PlaybackPanel, TimelineMenusOpenAtThePointerAndUnderTheirButton)
     const QPoint middle = onView.center().toPoint();
     sendMouse(viewport, QEvent::MouseButtonPress, middle, Qt::LeftButton, Qt::LeftButton);
     sendMouse(viewport, QEvent::MouseButtonRelease, middle, Qt::LeftButton, Qt::NoButton);
-    ASSERT_TRUE(spinUntil([&] { return w->menuRecordingtType()->isVisible(); }));
+    ASSERT_TRUE(spinUntil([&] { return w->playbackPanel().menuRecordingtType()->isVisible(); }));
     const QPoint underButton = viewport->mapToGlobal(onView.bottomLeft().toPoint());
-    EXPECT_LE((firstItemAt(w->menuRecordingtType()) - underButton).manhattanLength(), 1);
-    w->menuRecordingtType()->close();
+    EXPECT_LE((firstItemAt(w->playbackPanel().menuRecordingtType()) - underButton).manhattanLength(), 1);
+    w->playbackPanel().menuRecordingtType()->close();
 }
 
 // The dialog opens in the user's movies folder, which it makes when it is

@@ -308,7 +308,7 @@ TEST_F(PlaybackSim, SeekBarDragWhilePicturesArriveSeeksWhereReleased)
     r.play(0);
     const PlaybackDay::Window today = PlaybackDay::window(QDate::currentDate());
     ASSERT_TRUE(r.waitForSession(today));
-    r.w->startPlayback(1, 1);
+    r.w->playbackPanel().startPlayback(1, 1);
     ASSERT_TRUE(spinUntil([&] { return r.pictureShown(); }, 30s));
 
     auto *skView = r.w->window()->findChild<wp::ui::NodeSceneView *>(QStringLiteral("skView"));

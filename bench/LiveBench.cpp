@@ -16,15 +16,15 @@
 //       longest gap between two of its calls and the main thread's share of a core
 //
 // Every mode prints one line "key=value ..." so that the script can compute ratios.
-#include "core/MainThread.h"
-#include "export/ExportWriterWorker.h"
-#include "export/KLExportMediaManager.h"
-#include "export/KLExportMediaManagerDelegate.h"
-#include "frame/KLMediaFrameSplitter.h"
-#include "frame/MediaFrameHeader.h"
-#include "records/KLNVRServer.h"
-#include "stream/KLLiveStreamManager.h"
-#include "stream/KLLiveStreamManagerDelegate.h"
+#include "service/core/MainThread.h"
+#include "media/export/ExportWriterWorker.h"
+#include "media/export/KLExportMediaManager.h"
+#include "media/export/KLExportMediaManagerDelegate.h"
+#include "media/frame/KLMediaFrameSplitter.h"
+#include "media/frame/MediaFrameHeader.h"
+#include "service/records/KLNVRServer.h"
+#include "media/stream/KLLiveStreamManager.h"
+#include "media/stream/KLLiveStreamManagerDelegate.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -6,7 +6,7 @@
 //   media_deframe --in REPLY --video OUT.h264 --audio OUT.audio
 //
 // Prints one line "key=value ..." with the frame counts and the audio format.
-#include "frame/MediaFrameHeader.h"
+#include "media/frame/MediaFrameHeader.h"
 
 #include <cstdio>
 #include <fstream>

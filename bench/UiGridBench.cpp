@@ -8,15 +8,15 @@
 // pictures decoded and shown per second, the main thread's CPU as a share of
 // one core, the whole process's, and the longest gap between the calls of a
 // 5 ms timer on the main thread. Prints one line "key=value ...".
-#include "common/ServiceBridge.h"
-#include "dataservice/KLDataService.h"
-#include "mainwindow/KLMainWindowController.h"
-#include "records/KLNVRChannel.h"
-#include "records/KLNVRServer.h"
-#include "startup/Watchpost_V2AppDelegate.h"
-#include "stream/KLLiveStreamManager.h"
-#include "stream/KLLiveStreamManagerDelegate.h"
-#include "tile/KLVideoViewController.h"
+#include "ui/common/ServiceBridge.h"
+#include "service/dataservice/KLDataService.h"
+#include "ui/mainwindow/KLMainWindowController.h"
+#include "service/records/KLNVRChannel.h"
+#include "service/records/KLNVRServer.h"
+#include "ui/startup/Watchpost_V2AppDelegate.h"
+#include "media/stream/KLLiveStreamManager.h"
+#include "media/stream/KLLiveStreamManagerDelegate.h"
+#include "ui/tile/KLVideoViewController.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -2,7 +2,7 @@
 // no read or write outside the buffers (the sanitizers watch), the output
 // never more than the media plus one ADTS header, and every header written
 // describes the frame it was asked for.
-#include "codec/CIPPAudioDecoder.h"
+#include "media/codec/CIPPAudioDecoder.h"
 
 #include <array>
 #include <cstdint>

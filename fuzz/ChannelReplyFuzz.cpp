@@ -7,18 +7,18 @@
 // number clamped to that field.
 #include "ReplyFuzzSupport.h"
 
-#include "dataservice/KLOperationDelegate.h"
-#include "operation/KLCapabilitiesOperation.h"
-#include "operation/KLGetMultiStreamInfoOperation.h"
-#include "operation/KLGetPTZCapabilitiesOperation.h"
-#include "operation/KLGetPlaybackAuthOperation.h"
-#include "operation/KLGetStatusEXOperation.h"
-#include "operation/KLParamAllChannelConnectionOperation.h"
-#include "operation/KLParamOperation.h"
-#include "operation/KLReplyText.h"
-#include "records/KLNVRChannelCapability.h"
-#include "records/KLStreamInformation.h"
-#include "util/KLXmlElementReader.h"
+#include "service/dataservice/KLOperationDelegate.h"
+#include "service/operation/KLCapabilitiesOperation.h"
+#include "service/operation/KLGetMultiStreamInfoOperation.h"
+#include "service/operation/KLGetPTZCapabilitiesOperation.h"
+#include "service/operation/KLGetPlaybackAuthOperation.h"
+#include "service/operation/KLGetStatusEXOperation.h"
+#include "service/operation/KLParamAllChannelConnectionOperation.h"
+#include "service/operation/KLParamOperation.h"
+#include "service/operation/KLReplyText.h"
+#include "service/records/KLNVRChannelCapability.h"
+#include "service/records/KLStreamInformation.h"
+#include "service/util/KLXmlElementReader.h"
 
 #include <algorithm>
 #include <climits>

@@ -4,8 +4,8 @@
 // (the sanitizer watches).
 #include "ReplyFuzzSupport.h"
 
-#include "operation/KLEdgeRecordingOperation.h"
-#include "records/KLEdgeRecordingTimeData.h"
+#include "service/operation/KLEdgeRecordingOperation.h"
+#include "service/records/KLEdgeRecordingTimeData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

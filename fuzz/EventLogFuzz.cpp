@@ -4,9 +4,9 @@
 // room for; the store holds each sequence number once.
 #include "ReplyFuzzSupport.h"
 
-#include "eventlog/KLLogEvent.h"
-#include "eventlog/KLNVRLogEventManager.h"
-#include "operation/KLGetLogOperation.h"
+#include "service/eventlog/KLLogEvent.h"
+#include "service/eventlog/KLNVRLogEventManager.h"
+#include "service/operation/KLGetLogOperation.h"
 
 #include <QSet>
 

@@ -1,8 +1,8 @@
 // The frame splitter over any bytes, in any chunking: every frame it hands on
 // is whole and within the limits, audio only when enabled, and the chunking
 // never changes which frames come out.
-#include "frame/KLMediaFrameSplitter.h"
-#include "frame/MediaFrameHeader.h"
+#include "media/frame/KLMediaFrameSplitter.h"
+#include "media/frame/MediaFrameHeader.h"
 
 #include <cstdint>
 #include <cstdlib>

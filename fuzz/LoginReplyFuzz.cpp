@@ -4,9 +4,9 @@
 // the cap, every channel with a name and a sort order below the cap.
 #include "ReplyFuzzSupport.h"
 
-#include "dataservice/KLOperationDelegate.h"
-#include "operation/KLGetInitInfoOperation.h"
-#include "operation/KLGetParamOperation.h"
+#include "service/dataservice/KLOperationDelegate.h"
+#include "service/operation/KLGetInitInfoOperation.h"
+#include "service/operation/KLGetParamOperation.h"
 
 namespace {
 

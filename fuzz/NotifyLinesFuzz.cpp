@@ -3,8 +3,8 @@
 // changes nothing a single chunk would not also do.
 #include "ReplyFuzzSupport.h"
 
-#include "dataservice/KLOperationDelegate.h"
-#include "operation/KLGetNotifyOperation.h"
+#include "service/dataservice/KLOperationDelegate.h"
+#include "service/operation/KLGetNotifyOperation.h"
 
 namespace {
 

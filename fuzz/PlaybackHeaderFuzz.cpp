@@ -3,7 +3,7 @@
 // value of that whole line, and the chunking does not change it.
 #include "ReplyFuzzSupport.h"
 
-#include "frame/KLMediaFrameSplitter.h"
+#include "media/frame/KLMediaFrameSplitter.h"
 
 #include <optional>
 #include <vector>

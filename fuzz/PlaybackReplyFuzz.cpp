@@ -5,8 +5,8 @@
 // and escaped it stays one value of the next command's query.
 #include "ReplyFuzzSupport.h"
 
-#include "playback/KLPlaybackReply.h"
-#include "util/KLURLEscape.h"
+#include "media/playback/KLPlaybackReply.h"
+#include "service/util/KLURLEscape.h"
 
 #include <QUrl>
 

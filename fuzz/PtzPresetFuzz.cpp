@@ -3,7 +3,7 @@
 // the client makes up or decoded from hexadecimal digits of the reply.
 #include "ReplyFuzzSupport.h"
 
-#include "operation/KLPTZControlOperation.h"
+#include "service/operation/KLPTZControlOperation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

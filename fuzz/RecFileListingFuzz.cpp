@@ -5,8 +5,8 @@
 // as often as the listing named it.
 #include "ReplyFuzzSupport.h"
 
-#include "operation/KLGetRecFileOperation.h"
-#include "util/KLRecFileName.h"
+#include "service/operation/KLGetRecFileOperation.h"
+#include "service/util/KLRecFileName.h"
 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)

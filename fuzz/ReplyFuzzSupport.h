@@ -3,10 +3,10 @@
 // What the targets for server replies share: a failed invariant stops the
 // run, logging and main-thread work stay out of the way, and a server with a
 // number of channels to read a reply into.
-#include "core/KLLog.h"
-#include "core/MainThread.h"
-#include "records/KLNVRChannel.h"
-#include "records/KLNVRServer.h"
+#include "service/core/KLLog.h"
+#include "service/core/MainThread.h"
+#include "service/records/KLNVRChannel.h"
+#include "service/records/KLNVRServer.h"
 
 #include <QString>
 

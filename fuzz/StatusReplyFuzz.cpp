@@ -3,8 +3,8 @@
 // report names a channel of the server.
 #include "ReplyFuzzSupport.h"
 
-#include "dataservice/KLOperationDelegate.h"
-#include "operation/KLGetStatusOperation.h"
+#include "service/dataservice/KLOperationDelegate.h"
+#include "service/operation/KLGetStatusOperation.h"
 
 #include <vector>
 

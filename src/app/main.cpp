@@ -1,9 +1,9 @@
-#include "export/ExportWriterWorker.h"
-#include "login/DesktopLoginKeyring.h"
-#include "login/KLLoginWindowController.h"
-#include "mainwindow/KLMainWindowController.h"
-#include "playback/KLPlaybackSessionCloser.h"
-#include "startup/Watchpost_V2AppDelegate.h"
+#include "media/export/ExportWriterWorker.h"
+#include "ui/login/DesktopLoginKeyring.h"
+#include "ui/login/KLLoginWindowController.h"
+#include "ui/mainwindow/KLMainWindowController.h"
+#include "ui/playback/KLPlaybackSessionCloser.h"
+#include "ui/startup/Watchpost_V2AppDelegate.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "LFClassName.h"
+#include "datastore/LFClassName.h"
 
 #include <cxxabi.h>
 

@@ -1,4 +1,4 @@
-#include "LFClock.h"
+#include "datastore/LFClock.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "LFContextualBlockOperation.h"
+#include "datastore/LFContextualBlockOperation.h"
 
 LFContextualBlockOperation::LFContextualBlockOperation(std::function<void()> block)
     : block_(std::move(block))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LFContextualOperationProtocol.h"
+#include "datastore/LFContextualOperationProtocol.h"
 
 #include <QVariant>
 

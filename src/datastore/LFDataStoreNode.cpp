@@ -1,9 +1,9 @@
-#include "LFDataStoreNode.h"
+#include "datastore/LFDataStoreNode.h"
 
-#include "LFImageDataFetcher.h"
-#include "LFImageDataFetcherDelegate.h"
-#include "LFNodeCipher.h"
-#include "LFPropertyList.h"
+#include "datastore/LFImageDataFetcher.h"
+#include "datastore/LFImageDataFetcherDelegate.h"
+#include "datastore/LFNodeCipher.h"
+#include "datastore/LFPropertyList.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LFDataStorePaths.h"
-#include "LFDynamicClass.h"
+#include "datastore/LFDataStorePaths.h"
+#include "datastore/LFDynamicClass.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "LFDataStoreNodeReader.h"
+#include "datastore/LFDataStoreNodeReader.h"
 
 std::optional<QByteArray> LFDataStoreNodeReader::data()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LFDataStoreNode.h"
+#include "datastore/LFDataStoreNode.h"
 
 // Reads a node's whole data at once.
 class LFDataStoreNodeReader : public LFDynamicClass<LFDataStoreNodeReader, LFDataStoreNode>

@@ -1,8 +1,8 @@
-#include "LFDataStoreNodeStreamReader.h"
+#include "datastore/LFDataStoreNodeStreamReader.h"
 
-#include "LFDataStoreNodeStreamReaderDelegate.h"
-#include "LFImageDataFetcher.h"
-#include "LFNodeCipher.h"
+#include "datastore/LFDataStoreNodeStreamReaderDelegate.h"
+#include "datastore/LFImageDataFetcher.h"
+#include "datastore/LFNodeCipher.h"
 
 LFDataStoreNodeStreamReader::~LFDataStoreNodeStreamReader() = default;
 

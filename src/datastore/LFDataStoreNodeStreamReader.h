@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LFDataStoreNode.h"
+#include "datastore/LFDataStoreNode.h"
 
 #include <QFile>
 #include <QObject>

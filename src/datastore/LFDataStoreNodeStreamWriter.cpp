@@ -1,7 +1,7 @@
-#include "LFDataStoreNodeStreamWriter.h"
+#include "datastore/LFDataStoreNodeStreamWriter.h"
 
-#include "LFImageDataFetcher.h"
-#include "LFNodeCipher.h"
+#include "datastore/LFImageDataFetcher.h"
+#include "datastore/LFNodeCipher.h"
 
 #include <QDebug>
 #include <QFileInfo>

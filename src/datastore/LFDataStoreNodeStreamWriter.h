@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LFDataStoreNodeWriter.h"
+#include "datastore/LFDataStoreNodeWriter.h"
 
 #include <QFile>
 

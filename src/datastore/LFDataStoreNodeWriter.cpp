@@ -1,6 +1,6 @@
-#include "LFDataStoreNodeWriter.h"
+#include "datastore/LFDataStoreNodeWriter.h"
 
-#include "LFImageDataFetcher.h"
+#include "datastore/LFImageDataFetcher.h"
 
 bool LFDataStoreNodeWriter::writeData(const QByteArray &data)
 {

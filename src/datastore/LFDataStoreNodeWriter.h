@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LFDataStoreNode.h"
+#include "datastore/LFDataStoreNode.h"
 
 // Writes a node's whole data at once.
 class LFDataStoreNodeWriter : public LFDynamicClass<LFDataStoreNodeWriter, LFDataStoreNode>

@@ -1,4 +1,4 @@
-#include "LFDataStorePaths.h"
+#include "datastore/LFDataStorePaths.h"
 
 #include <QFile>
 

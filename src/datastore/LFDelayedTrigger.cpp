@@ -1,4 +1,4 @@
-#include "LFDelayedTrigger.h"
+#include "datastore/LFDelayedTrigger.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "LFDictionary.h"
+#include "datastore/LFDictionary.h"
 
 #include <QDateTime>
 #include <QHash>

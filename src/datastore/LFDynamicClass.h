@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LFDynamicValue.h"
+#include "datastore/LFDynamicValue.h"
 
 #include <QList>
 

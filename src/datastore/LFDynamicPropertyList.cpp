@@ -1,6 +1,6 @@
-#include "LFDynamicPropertyList.h"
+#include "datastore/LFDynamicPropertyList.h"
 
-#include "LFDictionary.h"
+#include "datastore/LFDictionary.h"
 
 namespace {
 

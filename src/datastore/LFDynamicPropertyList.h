@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LFDynamicPropertyDescription.h"
+#include "datastore/LFDynamicPropertyDescription.h"
 
 #include <QHash>
 #include <QString>

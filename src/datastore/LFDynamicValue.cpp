@@ -1,6 +1,6 @@
-#include "LFDynamicValue.h"
+#include "datastore/LFDynamicValue.h"
 
-#include "LFClassName.h"
+#include "datastore/LFClassName.h"
 
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LFDictionary.h"
-#include "LFDynamicPropertyList.h"
+#include "datastore/LFDictionary.h"
+#include "datastore/LFDynamicPropertyList.h"
 
 #include <QString>
 #include <QVariant>

@@ -1,15 +1,15 @@
-#include "LFImageDataFetcher.h"
+#include "datastore/LFImageDataFetcher.h"
 
-#include "LFDataStoreNodeReader.h"
-#include "LFDataStoreNodeStreamReader.h"
-#include "LFDataStoreNodeStreamWriter.h"
-#include "LFDataStoreNodeWriter.h"
-#include "LFDelayedTrigger.h"
-#include "LFImageDataFetcherDelegate.h"
-#include "LFNodeCipher.h"
-#include "LFPropertyList.h"
-#include "LFSerialOperationQueue.h"
-#include "MD5HexString.h"
+#include "datastore/LFDataStoreNodeReader.h"
+#include "datastore/LFDataStoreNodeStreamReader.h"
+#include "datastore/LFDataStoreNodeStreamWriter.h"
+#include "datastore/LFDataStoreNodeWriter.h"
+#include "datastore/LFDelayedTrigger.h"
+#include "datastore/LFImageDataFetcherDelegate.h"
+#include "datastore/LFNodeCipher.h"
+#include "datastore/LFPropertyList.h"
+#include "datastore/LFSerialOperationQueue.h"
+#include "datastore/MD5HexString.h"
 
 #include <QDebug>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LFClock.h"
-#include "LFDynamicClass.h"
+#include "datastore/LFClock.h"
+#include "datastore/LFDynamicClass.h"
 
 #include <QSet>
 #include <QString>

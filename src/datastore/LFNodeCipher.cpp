@@ -1,6 +1,6 @@
-#include "LFNodeCipher.h"
+#include "datastore/LFNodeCipher.h"
 
-#include "LFImageDataFetcherDelegate.h"
+#include "datastore/LFImageDataFetcherDelegate.h"
 
 LFNodeCipher::LFNodeCipher(LFImageDataFetcher &store, LFImageDataFetcherDelegate &delegate,
                            const QString &key, const QString &salt)

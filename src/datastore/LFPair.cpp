@@ -1,6 +1,6 @@
-#include "LFPair.h"
+#include "datastore/LFPair.h"
 
-#include "LFDictionary.h"
+#include "datastore/LFDictionary.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "LFPropertyList.h"
+#include "datastore/LFPropertyList.h"
 
-#include "LFDictionary.h"
+#include "datastore/LFDictionary.h"
 
 #include <plist/plist.h>
 

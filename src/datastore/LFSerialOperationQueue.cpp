@@ -1,4 +1,4 @@
-#include "LFSerialOperationQueue.h"
+#include "datastore/LFSerialOperationQueue.h"
 
 LFSerialOperationQueue::LFSerialOperationQueue() : worker_([this] { run(); }) {}
 

@@ -1,4 +1,4 @@
-#include "LFValueTransformer.h"
+#include "datastore/LFValueTransformer.h"
 
 #include <QHash>
 

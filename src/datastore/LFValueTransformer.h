@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LFClassName.h"
+#include "datastore/LFClassName.h"
 
 #include <QString>
 #include <QVariant>

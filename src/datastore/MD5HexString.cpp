@@ -1,4 +1,4 @@
-#include "MD5HexString.h"
+#include "datastore/MD5HexString.h"
 
 #include <openssl/evp.h>
 

@@ -1,4 +1,4 @@
-#include "URLEscapeOverride.h"
+#include "datastore/URLEscapeOverride.h"
 
 #include <QByteArray>
 #include <QStringEncoder>

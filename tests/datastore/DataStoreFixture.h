@@ -1,11 +1,11 @@
 #pragma once
 
-#include "LFDataStoreNodeReader.h"
-#include "LFDataStoreNodeWriter.h"
-#include "LFImageDataFetcher.h"
-#include "LFImageDataFetcherDelegate.h"
+#include "datastore/LFDataStoreNodeReader.h"
+#include "datastore/LFDataStoreNodeWriter.h"
+#include "datastore/LFImageDataFetcher.h"
+#include "datastore/LFImageDataFetcherDelegate.h"
 #include "ManualClock.h"
-#include "MD5HexString.h"
+#include "datastore/MD5HexString.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "DataStoreFixture.h"
 
-#include "LFDataStoreNodeStreamReader.h"
-#include "LFDataStoreNodeStreamReaderDelegate.h"
-#include "LFDataStoreNodeStreamWriter.h"
+#include "datastore/LFDataStoreNodeStreamReader.h"
+#include "datastore/LFDataStoreNodeStreamReaderDelegate.h"
+#include "datastore/LFDataStoreNodeStreamWriter.h"
 
 #include "EventLoop.h"
 

@@ -1,7 +1,7 @@
 #include "DataStoreFixture.h"
 
-#include "LFDataStoreNodeStreamWriter.h"
-#include "LFPropertyList.h"
+#include "datastore/LFDataStoreNodeStreamWriter.h"
+#include "datastore/LFPropertyList.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "LFDynamicClass.h"
+#include "datastore/LFDynamicClass.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LFClock.h"
+#include "datastore/LFClock.h"
 
 #include <QDateTime>
 

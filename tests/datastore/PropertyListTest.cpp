@@ -1,5 +1,5 @@
-#include "LFDictionary.h"
-#include "LFPropertyList.h"
+#include "datastore/LFDictionary.h"
+#include "datastore/LFPropertyList.h"
 
 #include <QDateTime>
 

@@ -1,8 +1,8 @@
-#include "LFContextualBlockOperation.h"
-#include "LFPair.h"
-#include "LFValueTransformer.h"
-#include "MD5HexString.h"
-#include "URLEscapeOverride.h"
+#include "datastore/LFContextualBlockOperation.h"
+#include "datastore/LFPair.h"
+#include "datastore/LFValueTransformer.h"
+#include "datastore/MD5HexString.h"
+#include "datastore/URLEscapeOverride.h"
 
 #include <gtest/gtest.h>
 

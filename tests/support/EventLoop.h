@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MainThread.h"
+#include "service/core/MainThread.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "core/MainThread.h"
+#include "service/core/MainThread.h"
 
 #include <QApplication>
 

@@ -3,9 +3,9 @@
 // Sizes of scene content as a view shows it, in the view's pixels: what a
 // user reads and hits, measured rather than looked at. For the user-interface
 // suites only (it needs the scene views).
-#include "scene/LabelNode.h"
-#include "scene/NodeSceneView.h"
-#include "scene/SceneModel.h"
+#include "ui/scene/LabelNode.h"
+#include "ui/scene/NodeSceneView.h"
+#include "ui/scene/SceneModel.h"
 
 #include <QApplication>
 #include <QImage>

@@ -3,9 +3,9 @@
 #include "ProbeCommand.h"
 #include "ProbeSession.h"
 
-#include "export/ExportWriterWorker.h"
-#include "export/KLExportMediaManager.h"
-#include "export/KLExportMediaManagerDelegate.h"
+#include "media/export/ExportWriterWorker.h"
+#include "media/export/KLExportMediaManager.h"
+#include "media/export/KLExportMediaManagerDelegate.h"
 
 #include <QDateTime>
 

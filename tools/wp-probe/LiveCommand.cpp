@@ -3,10 +3,10 @@
 #include "ProbeSession.h"
 #include "WavFileWriter.h"
 
-#include "audio/AudioPcmExpander.h"
-#include "records/KLNVRServer.h"
-#include "stream/KLLiveStreamManager.h"
-#include "stream/KLLiveStreamManagerDelegate.h"
+#include "media/audio/AudioPcmExpander.h"
+#include "service/records/KLNVRServer.h"
+#include "media/stream/KLLiveStreamManager.h"
+#include "media/stream/KLLiveStreamManagerDelegate.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -3,7 +3,7 @@
 #include "ProbeSession.h"
 #include "RecordsJson.h"
 
-#include "dataservice/KLDataService.h"
+#include "service/dataservice/KLDataService.h"
 
 #include <QJsonDocument>
 

@@ -2,10 +2,10 @@
 #include "ProbeCommand.h"
 #include "ProbeSession.h"
 
-#include "dataservice/KLDataService.h"
-#include "operation/KLTimings.h"
-#include "records/KLNVRChannel.h"
-#include "records/KLNVRServer.h"
+#include "service/dataservice/KLDataService.h"
+#include "service/operation/KLTimings.h"
+#include "service/records/KLNVRChannel.h"
+#include "service/records/KLNVRServer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

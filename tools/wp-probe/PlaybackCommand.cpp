@@ -3,11 +3,11 @@
 #include "ProbeCommand.h"
 #include "ProbeSession.h"
 
-#include "playback/KLPlaybackSessionControlManager.h"
-#include "playback/KLPlaybackSessionControlManagerDelegate.h"
-#include "playback/KLPlaybackStreamManagerDelegate.h"
-#include "records/KLNVRServer.h"
-#include "util/KLNVRDateExtensions.h"
+#include "media/playback/KLPlaybackSessionControlManager.h"
+#include "media/playback/KLPlaybackSessionControlManagerDelegate.h"
+#include "media/playback/KLPlaybackStreamManagerDelegate.h"
+#include "service/records/KLNVRServer.h"
+#include "service/util/KLNVRDateExtensions.h"
 
 #include <QDateTime>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/KLError.h"
-#include "dataservice/KLDataServiceDelegate.h"
+#include "service/core/KLError.h"
+#include "service/dataservice/KLDataServiceDelegate.h"
 
 #include <optional>
 

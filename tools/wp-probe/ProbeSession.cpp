@@ -2,10 +2,10 @@
 
 #include "ProbeListener.h"
 
-#include "core/MainThread.h"
-#include "dataservice/KLDataService.h"
-#include "http/TlsTrustStore.h"
-#include "records/KLNVRServer.h"
+#include "service/core/MainThread.h"
+#include "service/dataservice/KLDataService.h"
+#include "service/http/TlsTrustStore.h"
+#include "service/records/KLNVRServer.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -2,10 +2,10 @@
 #include "ProbeCommand.h"
 #include "ProbeSession.h"
 
-#include "dataservice/KLDataService.h"
-#include "records/KLEdgeRecordingTimeData.h"
-#include "records/KLNVRChannel.h"
-#include "records/KLNVRServer.h"
+#include "service/dataservice/KLDataService.h"
+#include "service/records/KLEdgeRecordingTimeData.h"
+#include "service/records/KLNVRChannel.h"
+#include "service/records/KLNVRServer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

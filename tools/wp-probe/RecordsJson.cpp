@@ -1,11 +1,11 @@
 #include "RecordsJson.h"
 
-#include "eventlog/KLLogEvent.h"
-#include "eventlog/KLNVRLogEventManager.h"
-#include "records/KLNVRChannel.h"
-#include "records/KLNVRChannelCapability.h"
-#include "records/KLNVRServer.h"
-#include "records/KLStreamInformation.h"
+#include "service/eventlog/KLLogEvent.h"
+#include "service/eventlog/KLNVRLogEventManager.h"
+#include "service/records/KLNVRChannel.h"
+#include "service/records/KLNVRChannelCapability.h"
+#include "service/records/KLNVRServer.h"
+#include "service/records/KLStreamInformation.h"
 
 #include <QJsonArray>
 

@@ -4,10 +4,10 @@
 #include "ProbeCommand.h"
 #include "ProbeSession.h"
 
-#include "records/KLNVRServer.h"
-#include "snapshot/KLDataServiceThumbnails.h"
-#include "snapshot/KLSnapshotCommandGenerator.h"
-#include "snapshot/PlaybackThumbnailFile.h"
+#include "service/records/KLNVRServer.h"
+#include "media/snapshot/KLDataServiceThumbnails.h"
+#include "media/snapshot/KLSnapshotCommandGenerator.h"
+#include "media/snapshot/PlaybackThumbnailFile.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "audio/AudioBufferSource.h"
+#include "media/audio/AudioBufferSource.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/AudioOutputQueue.h"
+#include "media/audio/AudioOutputQueue.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
-#include "audio/AudioPcmExpander.h"
+#include "media/audio/AudioPcmExpander.h"
 
-#include "codec/CDZG711Decoder.h"
-#include "codec/CDZKAACDecoder.h"
-#include "codec/MediaFrameData.h"
+#include "media/codec/CDZG711Decoder.h"
+#include "media/codec/CDZKAACDecoder.h"
+#include "media/codec/MediaFrameData.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "codec/CodecID.h"
-#include "decoder/AudioInfo.h"
+#include "media/codec/CodecID.h"
+#include "media/decoder/AudioInfo.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
-#include "audio/AudioStreamFormat.h"
+#include "media/audio/AudioStreamFormat.h"
 
-#include "decoder/AudioInfo.h"
+#include "media/decoder/AudioInfo.h"
 
 std::int32_t AudioStreamFormat::formatIDForCodec(CodecID codec)
 {

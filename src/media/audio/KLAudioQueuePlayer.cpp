@@ -1,7 +1,7 @@
-#include "audio/KLAudioQueuePlayer.h"
+#include "media/audio/KLAudioQueuePlayer.h"
 
-#include "audio/QtAudioOutputDevice.h"
-#include "decoder/AudioInfo.h"
+#include "media/audio/QtAudioOutputDevice.h"
+#include "media/decoder/AudioInfo.h"
 
 KLAudioQueuePlayer::KLAudioQueuePlayer(std::shared_ptr<AudioOutputDevice> device)
     : m_device(std::move(device))

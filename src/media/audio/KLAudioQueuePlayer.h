@@ -1,8 +1,8 @@
 #pragma once
 
-#include "audio/AudioOutputDevice.h"
-#include "audio/AudioPcmExpander.h"
-#include "audio/AudioStreamFormat.h"
+#include "media/audio/AudioOutputDevice.h"
+#include "media/audio/AudioPcmExpander.h"
+#include "media/audio/AudioStreamFormat.h"
 
 #include <QByteArray>
 

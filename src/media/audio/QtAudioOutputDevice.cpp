@@ -1,7 +1,7 @@
-#include "audio/QtAudioOutputDevice.h"
+#include "media/audio/QtAudioOutputDevice.h"
 
-#include "audio/AudioStreamFormat.h"
-#include "audio/QtAudioOutputQueue.h"
+#include "media/audio/AudioStreamFormat.h"
+#include "media/audio/QtAudioOutputQueue.h"
 
 #include <QAudioFormat>
 #include <QMediaDevices>

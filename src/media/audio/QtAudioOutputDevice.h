@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/AudioOutputDevice.h"
+#include "media/audio/AudioOutputDevice.h"
 
 #include <QAudioDevice>
 

@@ -1,4 +1,4 @@
-#include "audio/QtAudioOutputQueue.h"
+#include "media/audio/QtAudioOutputQueue.h"
 
 #include <QAudioSink>
 

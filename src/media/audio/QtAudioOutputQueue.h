@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/AudioBufferSource.h"
-#include "audio/AudioOutputQueue.h"
+#include "media/audio/AudioBufferSource.h"
+#include "media/audio/AudioOutputQueue.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "codec/MediaFrameData.h"
+#include "media/codec/MediaFrameData.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "codec/CDZG711Decoder.h"
+#include "media/codec/CDZG711Decoder.h"
 
-#include "codec/AudioCodecOutput.h"
+#include "media/codec/AudioCodecOutput.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "codec/KBaseAudioCodec.h"
+#include "media/codec/KBaseAudioCodec.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "codec/CDZG726Decoder.h"
+#include "media/codec/CDZG726Decoder.h"
 
-#include "codec/AudioCodecOutput.h"
+#include "media/codec/AudioCodecOutput.h"
 
 #include <algorithm>
 #include <cstdlib>

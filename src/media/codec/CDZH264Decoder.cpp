@@ -1,6 +1,6 @@
-#include "codec/CDZH264Decoder.h"
+#include "media/codec/CDZH264Decoder.h"
 
-#include "codec/MediaFrameData.h"
+#include "media/codec/MediaFrameData.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "codec/LibavVideoCodec.h"
+#include "media/codec/LibavVideoCodec.h"
 
 #include <cstddef>
 #include <cstdint>

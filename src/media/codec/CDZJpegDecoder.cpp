@@ -1,6 +1,6 @@
-#include "codec/CDZJpegDecoder.h"
+#include "media/codec/CDZJpegDecoder.h"
 
-#include "codec/MediaFrameData.h"
+#include "media/codec/MediaFrameData.h"
 
 extern "C" {
 #include <libavcodec/codec_id.h>

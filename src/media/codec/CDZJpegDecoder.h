@@ -1,6 +1,6 @@
 #pragma once
 
-#include "codec/LibavVideoCodec.h"
+#include "media/codec/LibavVideoCodec.h"
 
 // JPEG and Motion JPEG. Every picture must have the size the codec was made
 // for; any other size gives -999 and nothing is written.

@@ -1,7 +1,7 @@
-#include "codec/CDZKAACDecoder.h"
+#include "media/codec/CDZKAACDecoder.h"
 
-#include "codec/AudioCodecOutput.h"
-#include "core/KLLog.h"
+#include "media/codec/AudioCodecOutput.h"
+#include "service/core/KLLog.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

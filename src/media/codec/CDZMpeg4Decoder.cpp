@@ -1,6 +1,6 @@
-#include "codec/CDZMpeg4Decoder.h"
+#include "media/codec/CDZMpeg4Decoder.h"
 
-#include "codec/MediaFrameData.h"
+#include "media/codec/MediaFrameData.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
-#include "codec/CDZMxPEGDecoder.h"
+#include "media/codec/CDZMxPEGDecoder.h"
 
-#include "codec/MediaFrameData.h"
+#include "media/codec/MediaFrameData.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "codec/CDZPCMDecoder.h"
+#include "media/codec/CDZPCMDecoder.h"
 
-#include "codec/AudioCodecOutput.h"
+#include "media/codec/AudioCodecOutput.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "codec/KBaseAudioCodec.h"
+#include "media/codec/KBaseAudioCodec.h"
 
 // Linear PCM, passed through unchanged and marked 16-bit.
 class CDZPCMDecoder : public KBaseAudioCodec {

@@ -1,10 +1,10 @@
-#include "codec/CIPPAudioDecoder.h"
+#include "media/codec/CIPPAudioDecoder.h"
 
-#include "codec/CDZG711Decoder.h"
-#include "codec/CDZG726Decoder.h"
-#include "codec/CDZKAACDecoder.h"
-#include "codec/CDZPCMDecoder.h"
-#include "codec/MediaFrameData.h"
+#include "media/codec/CDZG711Decoder.h"
+#include "media/codec/CDZG726Decoder.h"
+#include "media/codec/CDZKAACDecoder.h"
+#include "media/codec/CDZPCMDecoder.h"
+#include "media/codec/MediaFrameData.h"
 
 #include <algorithm>
 #include <cstring>

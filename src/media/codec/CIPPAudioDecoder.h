@@ -1,7 +1,7 @@
 #pragma once
 
-#include "codec/CodecID.h"
-#include "codec/KBaseAudioCodec.h"
+#include "media/codec/CodecID.h"
+#include "media/codec/KBaseAudioCodec.h"
 
 #include <QByteArray>
 

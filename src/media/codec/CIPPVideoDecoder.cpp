@@ -1,10 +1,10 @@
-#include "codec/CIPPVideoDecoder.h"
+#include "media/codec/CIPPVideoDecoder.h"
 
-#include "codec/CDZH264Decoder.h"
-#include "codec/CDZJpegDecoder.h"
-#include "codec/CDZMpeg4Decoder.h"
-#include "codec/CDZMxPEGDecoder.h"
-#include "codec/MediaFrameData.h"
+#include "media/codec/CDZH264Decoder.h"
+#include "media/codec/CDZJpegDecoder.h"
+#include "media/codec/CDZMpeg4Decoder.h"
+#include "media/codec/CDZMxPEGDecoder.h"
+#include "media/codec/MediaFrameData.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "codec/CodecID.h"
-#include "codec/KBaseVideoCodec.h"
+#include "media/codec/CodecID.h"
+#include "media/codec/KBaseVideoCodec.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "codec/CodecID.h"
+#include "media/codec/CodecID.h"
 
-#include "frame/MediaFrameHeader.h"
+#include "media/frame/MediaFrameHeader.h"
 
 #include <cstring>
 #include <iterator>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "codec/CodecID.h"
+#include "media/codec/CodecID.h"
 
 struct MediaFrameData;
 

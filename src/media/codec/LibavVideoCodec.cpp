@@ -1,6 +1,6 @@
-#include "codec/LibavVideoCodec.h"
+#include "media/codec/LibavVideoCodec.h"
 
-#include "codec/MediaFrameData.h"
+#include "media/codec/MediaFrameData.h"
 
 LibavVideoCodec::LibavVideoCodec(int avCodecId, CodecID codecId)
     : m_avCodecId(avCodecId)

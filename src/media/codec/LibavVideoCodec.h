@@ -1,7 +1,7 @@
 #pragma once
 
-#include "codec/KBaseVideoCodec.h"
-#include "codec/LibavVideoDecoder.h"
+#include "media/codec/KBaseVideoCodec.h"
+#include "media/codec/LibavVideoDecoder.h"
 
 #include <memory>
 

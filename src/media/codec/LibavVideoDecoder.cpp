@@ -1,7 +1,7 @@
-#include "codec/LibavVideoDecoder.h"
+#include "media/codec/LibavVideoDecoder.h"
 
-#include "codec/KBaseVideoCodec.h"
-#include "codec/PlainPixelFormat.h"
+#include "media/codec/KBaseVideoCodec.h"
+#include "media/codec/PlainPixelFormat.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "decoder/DecodedVideoFrame.h"
+#include "media/decoder/DecodedVideoFrame.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "codec/CodecID.h"
-#include "decoder/DecodedVideoFrame.h"
-#include "frame/MediaFrameHeader.h"
+#include "media/codec/CodecID.h"
+#include "media/decoder/DecodedVideoFrame.h"
+#include "media/frame/MediaFrameHeader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "decoder/AudioInfo.h"
+#include "media/decoder/AudioInfo.h"
 
 QVariantMap AudioInfo::toVariantMap() const
 {

@@ -1,4 +1,4 @@
-#include "decoder/DecodedVideoFrame.h"
+#include "media/decoder/DecodedVideoFrame.h"
 
 extern "C" {
 #include <libavutil/frame.h>

@@ -1,6 +1,6 @@
-#include "decoder/DecoderWrapper.h"
+#include "media/decoder/DecoderWrapper.h"
 
-#include "frame/MediaFrameHeader.h"
+#include "media/frame/MediaFrameHeader.h"
 
 #include <QBuffer>
 #include <QImage>

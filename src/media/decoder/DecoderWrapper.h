@@ -1,12 +1,12 @@
 #pragma once
 
-#include "codec/CIPPAudioDecoder.h"
-#include "codec/CIPPVideoDecoder.h"
-#include "codec/MediaFrameData.h"
-#include "decoder/DecoderWrapperDelegate.h"
-#include "decoder/KLFrameRateAverage.h"
-#include "decoder/PictureBufferPool.h"
-#include "decoder/RequestedPictureSize.h"
+#include "media/codec/CIPPAudioDecoder.h"
+#include "media/codec/CIPPVideoDecoder.h"
+#include "media/codec/MediaFrameData.h"
+#include "media/decoder/DecoderWrapperDelegate.h"
+#include "media/decoder/KLFrameRateAverage.h"
+#include "media/decoder/PictureBufferPool.h"
+#include "media/decoder/RequestedPictureSize.h"
 
 #include <QByteArray>
 

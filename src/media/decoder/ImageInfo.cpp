@@ -1,6 +1,6 @@
-#include "decoder/ImageInfo.h"
+#include "media/decoder/ImageInfo.h"
 
-#include "frame/MediaFrameHeader.h"
+#include "media/frame/MediaFrameHeader.h"
 
 #include <QDateTime>
 #include <QTimeZone>

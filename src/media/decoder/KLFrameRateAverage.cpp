@@ -1,4 +1,4 @@
-#include "decoder/KLFrameRateAverage.h"
+#include "media/decoder/KLFrameRateAverage.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "decoder/PictureBufferPool.h"
+#include "media/decoder/PictureBufferPool.h"
 
 #include <new>
 #include <utility>

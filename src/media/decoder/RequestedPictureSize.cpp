@@ -1,6 +1,6 @@
-#include "decoder/RequestedPictureSize.h"
+#include "media/decoder/RequestedPictureSize.h"
 
-#include "codec/CIPPVideoDecoder.h"
+#include "media/codec/CIPPVideoDecoder.h"
 
 void RequestedPictureSize::set(const QSize &size)
 {

@@ -1,6 +1,6 @@
-#include "export/ExportAudioEncoder.h"
+#include "media/export/ExportAudioEncoder.h"
 
-#include "export/ExportEncoderSupport.h"
+#include "media/export/ExportEncoderSupport.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "export/ExportEncoderSupport.h"
+#include "media/export/ExportEncoderSupport.h"
 
 namespace wp::media::libav {
 

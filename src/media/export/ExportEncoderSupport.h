@@ -1,7 +1,7 @@
 #pragma once
 
-#include "export/ExportPacketSink.h"
-#include "export/LibavHandles.h"
+#include "media/export/ExportPacketSink.h"
+#include "media/export/LibavHandles.h"
 
 // What the export's audio and video encoders do alike.
 namespace wp::media::libav {

@@ -1,8 +1,8 @@
-#include "export/ExportMovieFile.h"
+#include "media/export/ExportMovieFile.h"
 
-#include "core/KLLog.h"
-#include "export/ExportAudioEncoder.h"
-#include "export/ExportVideoEncoder.h"
+#include "service/core/KLLog.h"
+#include "media/export/ExportAudioEncoder.h"
+#include "media/export/ExportVideoEncoder.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "decoder/AudioInfo.h"
-#include "export/LibavHandles.h"
+#include "media/decoder/AudioInfo.h"
+#include "media/export/LibavHandles.h"
 
 #include <QByteArray>
 #include <QString>

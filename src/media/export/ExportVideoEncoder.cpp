@@ -1,7 +1,7 @@
-#include "export/ExportVideoEncoder.h"
+#include "media/export/ExportVideoEncoder.h"
 
-#include "codec/PlainPixelFormat.h"
-#include "export/ExportEncoderSupport.h"
+#include "media/codec/PlainPixelFormat.h"
+#include "media/export/ExportEncoderSupport.h"
 
 extern "C" {
 #include <libavutil/opt.h>

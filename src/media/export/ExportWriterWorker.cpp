@@ -1,7 +1,7 @@
-#include "export/ExportWriterWorker.h"
+#include "media/export/ExportWriterWorker.h"
 
-#include "core/KLLog.h"
-#include "export/ExportMovieFile.h"
+#include "service/core/KLLog.h"
+#include "media/export/ExportMovieFile.h"
 
 #include <thread>
 #include <utility>

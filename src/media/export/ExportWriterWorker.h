@@ -1,8 +1,8 @@
 #pragma once
 
-#include "decoder/AudioInfo.h"
-#include "decoder/DecodedVideoFrame.h"
-#include "decoder/ImageInfo.h"
+#include "media/decoder/AudioInfo.h"
+#include "media/decoder/DecodedVideoFrame.h"
+#include "media/decoder/ImageInfo.h"
 
 #include <QByteArray>
 #include <QImage>

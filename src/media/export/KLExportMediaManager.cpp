@@ -1,10 +1,10 @@
-#include "export/KLExportMediaManager.h"
+#include "media/export/KLExportMediaManager.h"
 
-#include "core/KLLog.h"
-#include "export/KLExportMediaManagerDelegate.h"
-#include "export/KLExportMediaWriter.h"
-#include "playback/KLPlaybackSessionControlManager.h"
-#include "util/KLNVRDateExtensions.h"
+#include "service/core/KLLog.h"
+#include "media/export/KLExportMediaManagerDelegate.h"
+#include "media/export/KLExportMediaWriter.h"
+#include "media/playback/KLPlaybackSessionControlManager.h"
+#include "service/util/KLNVRDateExtensions.h"
 
 #include <QTimeZone>
 

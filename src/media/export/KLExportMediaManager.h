@@ -1,10 +1,10 @@
 #pragma once
 
-#include "dataservice/KLNotificationCenter.h"
-#include "export/ExportReportCode.h"
-#include "export/KLExportMediaWriterDelegate.h"
-#include "playback/KLPlaybackSessionControlManagerDelegate.h"
-#include "playback/KLPlaybackStreamManagerDelegate.h"
+#include "service/dataservice/KLNotificationCenter.h"
+#include "media/export/ExportReportCode.h"
+#include "media/export/KLExportMediaWriterDelegate.h"
+#include "media/playback/KLPlaybackSessionControlManagerDelegate.h"
+#include "media/playback/KLPlaybackStreamManagerDelegate.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "export/KLExportMediaWriter.h"
+#include "media/export/KLExportMediaWriter.h"
 
-#include "core/KLLog.h"
-#include "core/MainThread.h"
-#include "export/KLExportMediaWriterDelegate.h"
-#include "export/KLExportTimings.h"
+#include "service/core/KLLog.h"
+#include "service/core/MainThread.h"
+#include "media/export/KLExportMediaWriterDelegate.h"
+#include "media/export/KLExportTimings.h"
 
 #include <QFileInfo>
 #include <QUrl>

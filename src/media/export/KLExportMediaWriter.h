@@ -1,9 +1,9 @@
 #pragma once
 
-#include "decoder/AudioInfo.h"
-#include "decoder/DecodedVideoFrame.h"
-#include "decoder/ImageInfo.h"
-#include "export/ExportWriterWorker.h"
+#include "media/decoder/AudioInfo.h"
+#include "media/decoder/DecodedVideoFrame.h"
+#include "media/decoder/ImageInfo.h"
+#include "media/export/ExportWriterWorker.h"
 
 #include <QByteArray>
 #include <QImage>

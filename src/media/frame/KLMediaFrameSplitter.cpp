@@ -1,6 +1,6 @@
-#include "frame/KLMediaFrameSplitter.h"
+#include "media/frame/KLMediaFrameSplitter.h"
 
-#include "operation/KLReplyText.h"
+#include "service/operation/KLReplyText.h"
 
 #include <algorithm>
 #include <utility>

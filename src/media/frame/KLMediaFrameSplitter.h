@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/MediaFrameHeader.h"
+#include "media/frame/MediaFrameHeader.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "frame/MediaFrameHeader.h"
+#include "media/frame/MediaFrameHeader.h"
 
 #include <cstring>
 

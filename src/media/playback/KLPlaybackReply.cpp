@@ -1,6 +1,6 @@
-#include "playback/KLPlaybackReply.h"
+#include "media/playback/KLPlaybackReply.h"
 
-#include "operation/KLReplyText.h"
+#include "service/operation/KLReplyText.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/KLError.h"
-#include "operation/KLWatchpostBaseOperation.h"
-#include "stream/KLNVRImageStreamParserDelegate.h"
+#include "service/core/KLError.h"
+#include "service/operation/KLWatchpostBaseOperation.h"
+#include "media/stream/KLNVRImageStreamParserDelegate.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/KLError.h"
-#include "decoder/AudioInfo.h"
-#include "decoder/ImageInfo.h"
+#include "service/core/KLError.h"
+#include "media/decoder/AudioInfo.h"
+#include "media/decoder/ImageInfo.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "decoder/AudioInfo.h"
-#include "decoder/DecodedVideoFrame.h"
-#include "decoder/ImageInfo.h"
-#include "stream/KLGetPlaybackStreamRequestDelegate.h"
-#include "stream/StreamConnectStatus.h"
+#include "media/decoder/AudioInfo.h"
+#include "media/decoder/DecodedVideoFrame.h"
+#include "media/decoder/ImageInfo.h"
+#include "media/stream/KLGetPlaybackStreamRequestDelegate.h"
+#include "media/stream/StreamConnectStatus.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "playback/KLPlaybackThumbnailRequester.h"
+#include "media/playback/KLPlaybackThumbnailRequester.h"
 
 #include <mutex>
 #include <utility>

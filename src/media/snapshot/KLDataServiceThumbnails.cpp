@@ -1,10 +1,10 @@
-#include "snapshot/KLDataServiceThumbnails.h"
+#include "media/snapshot/KLDataServiceThumbnails.h"
 
-#include "core/KLLog.h"
-#include "core/MainThread.h"
-#include "dataservice/KLDataService.h"
-#include "playback/KLPlaybackTimings.h"
-#include "snapshot/KLPlaybackSnapshotManager.h"
+#include "service/core/KLLog.h"
+#include "service/core/MainThread.h"
+#include "service/dataservice/KLDataService.h"
+#include "media/playback/KLPlaybackTimings.h"
+#include "media/snapshot/KLPlaybackSnapshotManager.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "operation/DelayedCalls.h"
-#include "playback/KLPlaybackThumbnailRequester.h"
-#include "snapshot/KLPlaybackSnapshotManagerDelegate.h"
+#include "service/operation/DelayedCalls.h"
+#include "media/playback/KLPlaybackThumbnailRequester.h"
+#include "media/snapshot/KLPlaybackSnapshotManagerDelegate.h"
 
 #include <functional>
 #include <memory>

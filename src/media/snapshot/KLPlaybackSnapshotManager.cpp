@@ -1,13 +1,13 @@
-#include "snapshot/KLPlaybackSnapshotManager.h"
+#include "media/snapshot/KLPlaybackSnapshotManager.h"
 
-#include "core/KLLog.h"
-#include "operation/OperationQueue.h"
-#include "playback/KLPlaybackSessionControlManager.h"
-#include "playback/KLPlaybackTimings.h"
-#include "records/KLNVRServer.h"
-#include "snapshot/KLPlaybackSnapshotManagerDelegate.h"
-#include "snapshot/KLSnapshotCommandGenerator.h"
-#include "stream/KLGetPlaybackStreamRequestDelegate.h"
+#include "service/core/KLLog.h"
+#include "service/operation/OperationQueue.h"
+#include "media/playback/KLPlaybackSessionControlManager.h"
+#include "media/playback/KLPlaybackTimings.h"
+#include "service/records/KLNVRServer.h"
+#include "media/snapshot/KLPlaybackSnapshotManagerDelegate.h"
+#include "media/snapshot/KLSnapshotCommandGenerator.h"
+#include "media/stream/KLGetPlaybackStreamRequestDelegate.h"
 
 KLPlaybackSnapshotManager::KLPlaybackSnapshotManager(std::shared_ptr<KLNVRServer> server, qint64 channelID,
                                                      const QDateTime &startTime, const QDateTime &endTime,

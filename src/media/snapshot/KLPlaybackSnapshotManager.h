@@ -1,9 +1,9 @@
 #pragma once
 
-#include "operation/DelayedCalls.h"
-#include "playback/KLPlaybackSessionControlManagerDelegate.h"
-#include "playback/KLPlaybackStreamManagerDelegate.h"
-#include "snapshot/PlaybackThumbnailWriter.h"
+#include "service/operation/DelayedCalls.h"
+#include "media/playback/KLPlaybackSessionControlManagerDelegate.h"
+#include "media/playback/KLPlaybackStreamManagerDelegate.h"
+#include "media/snapshot/PlaybackThumbnailWriter.h"
 
 #include <QDateTime>
 #include <QImage>

@@ -1,10 +1,10 @@
-#include "snapshot/KLPlaybackSnapshotOpration.h"
+#include "media/snapshot/KLPlaybackSnapshotOpration.h"
 
-#include "core/MainThread.h"
-#include "http/HttpRequest.h"
-#include "snapshot/KLPlaybackSnapshotOprationDelegate.h"
-#include "snapshot/PlaybackThumbnailFile.h"
-#include "stream/KLNVREncodedKPlayStreamParser.h"
+#include "service/core/MainThread.h"
+#include "service/http/HttpRequest.h"
+#include "media/snapshot/KLPlaybackSnapshotOprationDelegate.h"
+#include "media/snapshot/PlaybackThumbnailFile.h"
+#include "media/stream/KLNVREncodedKPlayStreamParser.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "operation/KLWatchpostBaseOperation.h"
-#include "stream/KLNVRImageStreamParserDelegate.h"
+#include "service/operation/KLWatchpostBaseOperation.h"
+#include "media/stream/KLNVRImageStreamParserDelegate.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "snapshot/KLSnapshotCommandGenerator.h"
+#include "media/snapshot/KLSnapshotCommandGenerator.h"
 
-#include "core/KLLog.h"
-#include "snapshot/PlaybackThumbnailFile.h"
+#include "service/core/KLLog.h"
+#include "media/snapshot/PlaybackThumbnailFile.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "snapshot/KLSnapshotDecoderManager.h"
+#include "media/snapshot/KLSnapshotDecoderManager.h"
 
-#include "core/KLLog.h"
-#include "decoder/DecoderWrapper.h"
-#include "frame/MediaFrameHeader.h"
-#include "snapshot/SafeFileName.h"
+#include "service/core/KLLog.h"
+#include "media/decoder/DecoderWrapper.h"
+#include "media/frame/MediaFrameHeader.h"
+#include "media/snapshot/SafeFileName.h"
 
 #include <QBuffer>
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "snapshot/PlaybackThumbnailFile.h"
+#include "media/snapshot/PlaybackThumbnailFile.h"
 
-#include "snapshot/SafeFileName.h"
+#include "media/snapshot/SafeFileName.h"
 
 #include <QDir>
 #include <QSaveFile>

@@ -1,7 +1,7 @@
-#include "snapshot/PlaybackThumbnailWriter.h"
+#include "media/snapshot/PlaybackThumbnailWriter.h"
 
-#include "core/MainThread.h"
-#include "snapshot/PlaybackThumbnailFile.h"
+#include "service/core/MainThread.h"
+#include "media/snapshot/PlaybackThumbnailFile.h"
 
 #include <utility>
 

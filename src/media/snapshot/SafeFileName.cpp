@@ -1,4 +1,4 @@
-#include "snapshot/SafeFileName.h"
+#include "media/snapshot/SafeFileName.h"
 
 namespace wp::media {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "decoder/DecoderWrapper.h"
-#include "http/HttpRequest.h"
+#include "media/decoder/DecoderWrapper.h"
+#include "service/http/HttpRequest.h"
 
 #include <memory>
 

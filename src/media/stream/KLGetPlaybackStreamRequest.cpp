@@ -1,12 +1,12 @@
-#include "stream/KLGetPlaybackStreamRequest.h"
+#include "media/stream/KLGetPlaybackStreamRequest.h"
 
-#include "core/KLLog.h"
-#include "core/MainThread.h"
-#include "decoder/DecoderWrapper.h"
-#include "frame/KLMediaFrameSplitter.h"
-#include "http/HttpRequest.h"
-#include "records/KLNVRServer.h"
-#include "stream/EndStreamConnection.h"
+#include "service/core/KLLog.h"
+#include "service/core/MainThread.h"
+#include "media/decoder/DecoderWrapper.h"
+#include "media/frame/KLMediaFrameSplitter.h"
+#include "service/http/HttpRequest.h"
+#include "service/records/KLNVRServer.h"
+#include "media/stream/EndStreamConnection.h"
 
 #include <utility>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "decoder/RequestedPictureSize.h"
-#include "stream/KLGetPlaybackStreamRequestDelegate.h"
-#include "stream/StreamConnectStatus.h"
-#include "stream/StreamResultRelay.h"
+#include "media/decoder/RequestedPictureSize.h"
+#include "media/stream/KLGetPlaybackStreamRequestDelegate.h"
+#include "media/stream/StreamConnectStatus.h"
+#include "media/stream/StreamResultRelay.h"
 
 #include <QString>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "decoder/DecodedVideoFrame.h"
-#include "stream/KLNVRGetStreamRequestDelegate.h"
+#include "media/decoder/DecodedVideoFrame.h"
+#include "media/stream/KLNVRGetStreamRequestDelegate.h"
 
 // Why a playback stream stopped by itself. An owner that must tell a range
 // played to its end from a broken stream (an export keeps its file only in

@@ -1,10 +1,10 @@
-#include "stream/KLLiveStreamManager.h"
+#include "media/stream/KLLiveStreamManager.h"
 
-#include "core/MainThread.h"
-#include "stream/KLLiveStreamManagerDelegate.h"
-#include "stream/KLMediaTimings.h"
-#include "stream/KLNVRGetStreamRequest.h"
-#include "stream/NewestPictureHandOver.h"
+#include "service/core/MainThread.h"
+#include "media/stream/KLLiveStreamManagerDelegate.h"
+#include "media/stream/KLMediaTimings.h"
+#include "media/stream/KLNVRGetStreamRequest.h"
+#include "media/stream/NewestPictureHandOver.h"
 
 #include <algorithm>
 #include <cmath>

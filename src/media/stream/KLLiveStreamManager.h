@@ -1,7 +1,7 @@
 #pragma once
 
-#include "operation/DelayedCalls.h"
-#include "stream/StreamConnectStatus.h"
+#include "service/operation/DelayedCalls.h"
+#include "media/stream/StreamConnectStatus.h"
 
 #include <QSize>
 #include <QtGlobal>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "decoder/AudioInfo.h"
-#include "decoder/ImageInfo.h"
-#include "stream/StreamConnectStatus.h"
+#include "media/decoder/AudioInfo.h"
+#include "media/decoder/ImageInfo.h"
+#include "media/stream/StreamConnectStatus.h"
 
 #include <QByteArray>
 #include <QImage>

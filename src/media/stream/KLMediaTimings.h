@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/TimingsInForce.h"
+#include "service/core/TimingsInForce.h"
 
 namespace wp {
 

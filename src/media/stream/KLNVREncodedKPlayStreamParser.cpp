@@ -1,7 +1,7 @@
-#include "stream/KLNVREncodedKPlayStreamParser.h"
+#include "media/stream/KLNVREncodedKPlayStreamParser.h"
 
-#include "decoder/DecoderWrapper.h"
-#include "frame/KLMediaFrameSplitter.h"
+#include "media/decoder/DecoderWrapper.h"
+#include "media/frame/KLMediaFrameSplitter.h"
 
 KLNVREncodedKPlayStreamParser::KLNVREncodedKPlayStreamParser(KLNVRImageStreamParserDelegate *delegate)
     : KLNVRImageStreamParser(delegate)

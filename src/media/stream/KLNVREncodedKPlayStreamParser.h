@@ -1,7 +1,7 @@
 #pragma once
 
-#include "decoder/DecoderWrapperDelegate.h"
-#include "stream/KLNVRImageStreamParser.h"
+#include "media/decoder/DecoderWrapperDelegate.h"
+#include "media/stream/KLNVRImageStreamParser.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,11 +1,11 @@
-#include "stream/KLNVRGetStreamRequest.h"
+#include "media/stream/KLNVRGetStreamRequest.h"
 
-#include "core/MainThread.h"
-#include "decoder/DecoderWrapper.h"
-#include "frame/KLMediaFrameSplitter.h"
-#include "http/HttpRequest.h"
-#include "records/KLNVRServer.h"
-#include "stream/EndStreamConnection.h"
+#include "service/core/MainThread.h"
+#include "media/decoder/DecoderWrapper.h"
+#include "media/frame/KLMediaFrameSplitter.h"
+#include "service/http/HttpRequest.h"
+#include "service/records/KLNVRServer.h"
+#include "media/stream/EndStreamConnection.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stream/KLNVRImageStreamParserDelegate.h"
+#include "media/stream/KLNVRImageStreamParserDelegate.h"
 
 #include <atomic>
 #include <cstddef>

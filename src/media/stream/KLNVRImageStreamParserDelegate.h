@@ -1,7 +1,7 @@
 #pragma once
 
-#include "decoder/AudioInfo.h"
-#include "decoder/ImageInfo.h"
+#include "media/decoder/AudioInfo.h"
+#include "media/decoder/ImageInfo.h"
 
 #include <QByteArray>
 #include <QImage>

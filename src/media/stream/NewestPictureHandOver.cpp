@@ -1,4 +1,4 @@
-#include "stream/NewestPictureHandOver.h"
+#include "media/stream/NewestPictureHandOver.h"
 
 #include <utility>
 

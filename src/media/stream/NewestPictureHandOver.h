@@ -1,6 +1,6 @@
 #pragma once
 
-#include "decoder/ImageInfo.h"
+#include "media/decoder/ImageInfo.h"
 
 #include <QImage>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "decoder/DecoderWrapperDelegate.h"
-#include "stream/StreamConnectStatus.h"
+#include "media/decoder/DecoderWrapperDelegate.h"
+#include "media/stream/StreamConnectStatus.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "KLLog.h"
+#include "service/core/KLLog.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dataservice/KLOperationDelegate.h"
-#include "operation/DelayedCalls.h"
-#include "operation/OperationQueue.h"
+#include "service/dataservice/KLOperationDelegate.h"
+#include "service/operation/DelayedCalls.h"
+#include "service/operation/OperationQueue.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/KLError.h"
+#include "service/core/KLError.h"
 
 #include <QtGlobal>
 

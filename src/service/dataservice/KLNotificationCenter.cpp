@@ -1,6 +1,6 @@
-#include "dataservice/KLNotificationCenter.h"
+#include "service/dataservice/KLNotificationCenter.h"
 
-#include "core/MainThread.h"
+#include "service/core/MainThread.h"
 
 #include <algorithm>
 #include <iterator>

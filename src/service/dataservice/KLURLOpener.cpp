@@ -1,6 +1,6 @@
-#include "dataservice/KLURLOpener.h"
+#include "service/dataservice/KLURLOpener.h"
 
-#include "core/MainThread.h"
+#include "service/core/MainThread.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "eventlog/KLLogEvent.h"
+#include "service/eventlog/KLLogEvent.h"
 
 KLLogEvent::KLLogEvent(const QString &seqNumber)
     : mSeqNum(seqNumber)

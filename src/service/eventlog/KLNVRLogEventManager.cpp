@@ -1,8 +1,8 @@
-#include "eventlog/KLNVRLogEventManager.h"
+#include "service/eventlog/KLNVRLogEventManager.h"
 
-#include "eventlog/KLLogEvent.h"
-#include "eventlog/KLNVRLogEventManagerDelegate.h"
-#include "records/KLNVRServer.h"
+#include "service/eventlog/KLLogEvent.h"
+#include "service/eventlog/KLNVRLogEventManagerDelegate.h"
+#include "service/records/KLNVRServer.h"
 
 #include <algorithm>
 

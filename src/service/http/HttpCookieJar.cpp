@@ -1,6 +1,6 @@
-#include "http/HttpCookieJar.h"
+#include "service/http/HttpCookieJar.h"
 
-#include "http/HttpTransfer.h"
+#include "service/http/HttpTransfer.h"
 
 #include <new>
 

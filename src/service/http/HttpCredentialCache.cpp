@@ -1,4 +1,4 @@
-#include "http/HttpCredentialCache.h"
+#include "service/http/HttpCredentialCache.h"
 
 namespace wp {
 

@@ -1,12 +1,12 @@
-#include "http/HttpNetworkThread.h"
+#include "service/http/HttpNetworkThread.h"
 
-#include "core/MainThread.h"
-#include "http/HttpCookieJar.h"
-#include "http/HttpCredentialCache.h"
-#include "http/HttpRequest.h"
-#include "http/HttpRequestImpl.h"
-#include "http/HttpTransfer.h"
-#include "http/TlsTrustStore.h"
+#include "service/core/MainThread.h"
+#include "service/http/HttpCookieJar.h"
+#include "service/http/HttpCredentialCache.h"
+#include "service/http/HttpRequest.h"
+#include "service/http/HttpRequestImpl.h"
+#include "service/http/HttpTransfer.h"
+#include "service/http/TlsTrustStore.h"
 
 #include <algorithm>
 #include <chrono>

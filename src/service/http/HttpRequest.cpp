@@ -1,9 +1,9 @@
-#include "http/HttpRequest.h"
+#include "service/http/HttpRequest.h"
 
-#include "core/MainThread.h"
-#include "http/HttpNetworkThread.h"
-#include "http/HttpRequestImpl.h"
-#include "http/HttpTransfer.h"
+#include "service/core/MainThread.h"
+#include "service/http/HttpNetworkThread.h"
+#include "service/http/HttpRequestImpl.h"
+#include "service/http/HttpTransfer.h"
 
 #include <utility>
 

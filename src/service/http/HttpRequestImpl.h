@@ -1,6 +1,6 @@
 #pragma once
 
-#include "http/HttpRequest.h"
+#include "service/http/HttpRequest.h"
 
 #include <atomic>
 #include <mutex>

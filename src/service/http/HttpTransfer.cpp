@@ -1,7 +1,7 @@
-#include "http/HttpTransfer.h"
+#include "service/http/HttpTransfer.h"
 
-#include "http/HttpCookieJar.h"
-#include "http/TlsTrustStore.h"
+#include "service/http/HttpCookieJar.h"
+#include "service/http/TlsTrustStore.h"
 
 #include <openssl/evp.h>
 #include <openssl/ssl.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "http/HttpCredentialCache.h"
-#include "http/HttpRequest.h"
-#include "http/HttpRequestImpl.h"
+#include "service/http/HttpCredentialCache.h"
+#include "service/http/HttpRequest.h"
+#include "service/http/HttpRequestImpl.h"
 
 #include <curl/curl.h>
 #include <openssl/x509.h>

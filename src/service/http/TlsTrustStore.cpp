@@ -1,4 +1,4 @@
-#include "http/TlsTrustStore.h"
+#include "service/http/TlsTrustStore.h"
 
 namespace wp {
 

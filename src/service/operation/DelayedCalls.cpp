@@ -1,6 +1,6 @@
-#include "operation/DelayedCalls.h"
+#include "service/operation/DelayedCalls.h"
 
-#include "core/MainThread.h"
+#include "service/core/MainThread.h"
 
 #include <QTimerEvent>
 

@@ -1,13 +1,13 @@
-#include "operation/KLCapabilitiesOperation.h"
+#include "service/operation/KLCapabilitiesOperation.h"
 
-#include "dataservice/KLOperationDelegate.h"
-#include "http/HttpRequest.h"
-#include "operation/KLReplyText.h"
-#include "operation/KLTimings.h"
-#include "records/KLNVRChannel.h"
-#include "records/KLNVRChannelCapability.h"
-#include "records/KLNVRServer.h"
-#include "util/KLXmlElementReader.h"
+#include "service/dataservice/KLOperationDelegate.h"
+#include "service/http/HttpRequest.h"
+#include "service/operation/KLReplyText.h"
+#include "service/operation/KLTimings.h"
+#include "service/records/KLNVRChannel.h"
+#include "service/records/KLNVRChannelCapability.h"
+#include "service/records/KLNVRServer.h"
+#include "service/util/KLXmlElementReader.h"
 
 namespace {
 

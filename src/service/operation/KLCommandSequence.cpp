@@ -1,4 +1,4 @@
-#include "operation/KLCommandSequence.h"
+#include "service/operation/KLCommandSequence.h"
 
 quint64 KLCommandSequence::take()
 {

@@ -1,12 +1,12 @@
-#include "operation/KLEdgeRecordingOperation.h"
+#include "service/operation/KLEdgeRecordingOperation.h"
 
-#include "core/KLLog.h"
-#include "dataservice/KLOperationDelegate.h"
-#include "http/HttpRequest.h"
-#include "operation/KLReplyText.h"
-#include "records/KLEdgeRecordingTimeData.h"
-#include "util/KLURLEscape.h"
-#include "util/KLXmlElementReader.h"
+#include "service/core/KLLog.h"
+#include "service/dataservice/KLOperationDelegate.h"
+#include "service/http/HttpRequest.h"
+#include "service/operation/KLReplyText.h"
+#include "service/records/KLEdgeRecordingTimeData.h"
+#include "service/util/KLURLEscape.h"
+#include "service/util/KLXmlElementReader.h"
 
 #include <QUrl>
 #include <QtNumeric>

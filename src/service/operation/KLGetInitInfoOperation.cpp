@@ -1,10 +1,10 @@
-#include "operation/KLGetInitInfoOperation.h"
+#include "service/operation/KLGetInitInfoOperation.h"
 
-#include "http/HttpRequest.h"
-#include "operation/KLChannelListLock.h"
-#include "operation/KLReplyText.h"
-#include "records/KLNVRChannel.h"
-#include "records/KLNVRServer.h"
+#include "service/http/HttpRequest.h"
+#include "service/operation/KLChannelListLock.h"
+#include "service/operation/KLReplyText.h"
+#include "service/records/KLNVRChannel.h"
+#include "service/records/KLNVRServer.h"
 
 #include <QUrl>
 

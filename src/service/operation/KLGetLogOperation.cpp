@@ -1,11 +1,11 @@
-#include "operation/KLGetLogOperation.h"
+#include "service/operation/KLGetLogOperation.h"
 
-#include "dataservice/KLOperationDelegate.h"
-#include "eventlog/KLLogEvent.h"
-#include "http/HttpRequest.h"
-#include "operation/KLReplyText.h"
-#include "records/KLNVRServer.h"
-#include "util/KLXmlElementReader.h"
+#include "service/dataservice/KLOperationDelegate.h"
+#include "service/eventlog/KLLogEvent.h"
+#include "service/http/HttpRequest.h"
+#include "service/operation/KLReplyText.h"
+#include "service/records/KLNVRServer.h"
+#include "service/util/KLXmlElementReader.h"
 
 #include <QHash>
 

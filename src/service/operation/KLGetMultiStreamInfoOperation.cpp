@@ -1,12 +1,12 @@
-#include "operation/KLGetMultiStreamInfoOperation.h"
+#include "service/operation/KLGetMultiStreamInfoOperation.h"
 
-#include "dataservice/KLOperationDelegate.h"
-#include "http/HttpRequest.h"
-#include "operation/KLReplyText.h"
-#include "records/KLNVRChannel.h"
-#include "records/KLNVRServer.h"
-#include "records/KLStreamInformation.h"
-#include "util/KLXmlElementReader.h"
+#include "service/dataservice/KLOperationDelegate.h"
+#include "service/http/HttpRequest.h"
+#include "service/operation/KLReplyText.h"
+#include "service/records/KLNVRChannel.h"
+#include "service/records/KLNVRServer.h"
+#include "service/records/KLStreamInformation.h"
+#include "service/util/KLXmlElementReader.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
-#include "operation/KLGetNotifyOperation.h"
+#include "service/operation/KLGetNotifyOperation.h"
 
-#include "core/KLLog.h"
-#include "dataservice/KLOperationDelegate.h"
-#include "http/HttpRequest.h"
-#include "operation/KLNotifyBackoff.h"
-#include "operation/KLReplyText.h"
-#include "operation/KLTimings.h"
-#include "records/KLNVRServer.h"
+#include "service/core/KLLog.h"
+#include "service/dataservice/KLOperationDelegate.h"
+#include "service/http/HttpRequest.h"
+#include "service/operation/KLNotifyBackoff.h"
+#include "service/operation/KLReplyText.h"
+#include "service/operation/KLTimings.h"
+#include "service/records/KLNVRServer.h"
 
 #include <QDateTime>
 #include <QUrl>

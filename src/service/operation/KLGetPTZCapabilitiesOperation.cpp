@@ -1,11 +1,11 @@
-#include "operation/KLGetPTZCapabilitiesOperation.h"
+#include "service/operation/KLGetPTZCapabilitiesOperation.h"
 
-#include "dataservice/KLOperationDelegate.h"
-#include "http/HttpRequest.h"
-#include "operation/KLReplyText.h"
-#include "records/KLNVRChannel.h"
-#include "records/KLNVRChannelCapability.h"
-#include "records/KLNVRServer.h"
+#include "service/dataservice/KLOperationDelegate.h"
+#include "service/http/HttpRequest.h"
+#include "service/operation/KLReplyText.h"
+#include "service/records/KLNVRChannel.h"
+#include "service/records/KLNVRChannelCapability.h"
+#include "service/records/KLNVRServer.h"
 
 KLGetPTZCapabilitiesOperation::KLGetPTZCapabilitiesOperation(std::shared_ptr<KLNVRServer> server, qint64 channelId)
     : KLWatchpostBaseOperation(std::move(server))

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "operation/KLReplyOutcome.h"
-#include "operation/KLWatchpostBaseOperation.h"
-#include "records/PTZCapbility.h"
+#include "service/operation/KLReplyOutcome.h"
+#include "service/operation/KLWatchpostBaseOperation.h"
+#include "service/records/PTZCapbility.h"
 
 #include <QByteArray>
 

@@ -1,11 +1,11 @@
-#include "operation/KLGetParamOperation.h"
+#include "service/operation/KLGetParamOperation.h"
 
-#include "dataservice/KLOperationDelegate.h"
-#include "http/HttpRequest.h"
-#include "operation/KLChannelListLock.h"
-#include "operation/KLReplyText.h"
-#include "records/KLNVRChannel.h"
-#include "records/KLNVRServer.h"
+#include "service/dataservice/KLOperationDelegate.h"
+#include "service/http/HttpRequest.h"
+#include "service/operation/KLChannelListLock.h"
+#include "service/operation/KLReplyText.h"
+#include "service/records/KLNVRChannel.h"
+#include "service/records/KLNVRServer.h"
 
 #include <QUrl>
 

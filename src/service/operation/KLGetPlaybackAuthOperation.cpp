@@ -1,10 +1,10 @@
-#include "operation/KLGetPlaybackAuthOperation.h"
+#include "service/operation/KLGetPlaybackAuthOperation.h"
 
-#include "dataservice/KLOperationDelegate.h"
-#include "http/HttpRequest.h"
-#include "operation/KLReplyText.h"
-#include "records/KLNVRChannel.h"
-#include "records/KLNVRServer.h"
+#include "service/dataservice/KLOperationDelegate.h"
+#include "service/http/HttpRequest.h"
+#include "service/operation/KLReplyText.h"
+#include "service/records/KLNVRChannel.h"
+#include "service/records/KLNVRServer.h"
 
 void KLGetPlaybackAuthOperation::start()
 {

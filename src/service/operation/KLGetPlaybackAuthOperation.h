@@ -1,7 +1,7 @@
 #pragma once
 
-#include "operation/KLReplyOutcome.h"
-#include "operation/KLWatchpostBaseOperation.h"
+#include "service/operation/KLReplyOutcome.h"
+#include "service/operation/KLWatchpostBaseOperation.h"
 
 #include <QByteArray>
 

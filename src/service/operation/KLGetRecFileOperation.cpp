@@ -1,8 +1,8 @@
-#include "operation/KLGetRecFileOperation.h"
+#include "service/operation/KLGetRecFileOperation.h"
 
-#include "dataservice/KLOperationDelegate.h"
-#include "http/HttpRequest.h"
-#include "operation/KLReplyText.h"
+#include "service/dataservice/KLOperationDelegate.h"
+#include "service/http/HttpRequest.h"
+#include "service/operation/KLReplyText.h"
 
 #include <QUrl>
 

@@ -1,11 +1,11 @@
-#include "operation/KLGetStatusEXOperation.h"
+#include "service/operation/KLGetStatusEXOperation.h"
 
-#include "http/HttpRequest.h"
-#include "operation/KLGetStatusOperation.h"
-#include "operation/KLReplyText.h"
-#include "records/KLNVRChannel.h"
-#include "records/KLNVRServer.h"
-#include "util/KLXmlElementReader.h"
+#include "service/http/HttpRequest.h"
+#include "service/operation/KLGetStatusOperation.h"
+#include "service/operation/KLReplyText.h"
+#include "service/records/KLNVRChannel.h"
+#include "service/records/KLNVRServer.h"
+#include "service/util/KLXmlElementReader.h"
 
 namespace {
 

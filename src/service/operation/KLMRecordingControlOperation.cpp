@@ -1,10 +1,10 @@
-#include "operation/KLMRecordingControlOperation.h"
+#include "service/operation/KLMRecordingControlOperation.h"
 
-#include "core/KLLog.h"
-#include "core/MainThread.h"
-#include "dataservice/KLOperationDelegate.h"
-#include "http/HttpRequest.h"
-#include "operation/KLTimings.h"
+#include "service/core/KLLog.h"
+#include "service/core/MainThread.h"
+#include "service/dataservice/KLOperationDelegate.h"
+#include "service/http/HttpRequest.h"
+#include "service/operation/KLTimings.h"
 
 #include <QTimer>
 

@@ -1,6 +1,6 @@
-#include "operation/KLNotifyBackoff.h"
+#include "service/operation/KLNotifyBackoff.h"
 
-#include "operation/KLTimings.h"
+#include "service/operation/KLTimings.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "operation/KLOpenURLWithSidOperation.h"
+#include "service/operation/KLOpenURLWithSidOperation.h"
 
-#include "dataservice/KLURLOpener.h"
-#include "util/KLURLEscape.h"
+#include "service/dataservice/KLURLOpener.h"
+#include "service/util/KLURLEscape.h"
 
 #include <QUrl>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "operation/KLWatchpostBaseOperation.h"
+#include "service/operation/KLWatchpostBaseOperation.h"
 
 // Opens a server web page (relative to "cgi-bin/") for the user with the
 // session id of the session-id login appended; makes no request of its own

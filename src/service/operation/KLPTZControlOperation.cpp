@@ -1,15 +1,15 @@
-#include "operation/KLPTZControlOperation.h"
+#include "service/operation/KLPTZControlOperation.h"
 
-#include "core/KLLocalized.h"
-#include "core/KLLog.h"
-#include "dataservice/KLOperationDelegate.h"
-#include "http/HttpRequest.h"
-#include "operation/KLCommandSequence.h"
-#include "operation/KLReplyText.h"
-#include "records/KLNVRChannel.h"
-#include "records/KLNVRServer.h"
-#include "util/KLNVRPTZControlExtensions.h"
-#include "util/KLURLEscape.h"
+#include "service/core/KLLocalized.h"
+#include "service/core/KLLog.h"
+#include "service/dataservice/KLOperationDelegate.h"
+#include "service/http/HttpRequest.h"
+#include "service/operation/KLCommandSequence.h"
+#include "service/operation/KLReplyText.h"
+#include "service/records/KLNVRChannel.h"
+#include "service/records/KLNVRServer.h"
+#include "service/util/KLNVRPTZControlExtensions.h"
+#include "service/util/KLURLEscape.h"
 
 #include <QRegularExpression>
 

@@ -1,13 +1,13 @@
-#include "operation/KLParamAllChannelConnectionOperation.h"
+#include "service/operation/KLParamAllChannelConnectionOperation.h"
 
-#include "core/KLLog.h"
-#include "dataservice/KLOperationDelegate.h"
-#include "http/HttpRequest.h"
-#include "operation/KLReplyText.h"
-#include "operation/KLTimings.h"
-#include "records/KLNVRChannel.h"
-#include "records/KLNVRServer.h"
-#include "util/KLXmlElementReader.h"
+#include "service/core/KLLog.h"
+#include "service/dataservice/KLOperationDelegate.h"
+#include "service/http/HttpRequest.h"
+#include "service/operation/KLReplyText.h"
+#include "service/operation/KLTimings.h"
+#include "service/records/KLNVRChannel.h"
+#include "service/records/KLNVRServer.h"
+#include "service/util/KLXmlElementReader.h"
 
 #include <QUrl>
 

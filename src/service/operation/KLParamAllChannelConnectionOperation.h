@@ -1,6 +1,6 @@
 #pragma once
 
-#include "operation/KLWatchpostBaseOperation.h"
+#include "service/operation/KLWatchpostBaseOperation.h"
 
 #include <QString>
 

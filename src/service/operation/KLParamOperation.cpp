@@ -1,11 +1,11 @@
-#include "operation/KLParamOperation.h"
+#include "service/operation/KLParamOperation.h"
 
-#include "dataservice/KLOperationDelegate.h"
-#include "http/HttpRequest.h"
-#include "records/KLNVRChannel.h"
-#include "records/KLNVRServer.h"
-#include "util/KLXmlElementReader.h"
-#include "util/KLURLEscape.h"
+#include "service/dataservice/KLOperationDelegate.h"
+#include "service/http/HttpRequest.h"
+#include "service/records/KLNVRChannel.h"
+#include "service/records/KLNVRServer.h"
+#include "service/util/KLXmlElementReader.h"
+#include "service/util/KLURLEscape.h"
 
 #include <QUrl>
 

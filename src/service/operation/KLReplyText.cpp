@@ -1,4 +1,4 @@
-#include "operation/KLReplyText.h"
+#include "service/operation/KLReplyText.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,11 +1,11 @@
-#include "operation/KLWatchpostBaseOperation.h"
+#include "service/operation/KLWatchpostBaseOperation.h"
 
-#include "core/KLLocalized.h"
-#include "core/KLLog.h"
-#include "http/HttpRequest.h"
-#include "operation/KLTimings.h"
-#include "records/KLNVRServer.h"
-#include "util/NSStringUtil.h"
+#include "service/core/KLLocalized.h"
+#include "service/core/KLLog.h"
+#include "service/http/HttpRequest.h"
+#include "service/operation/KLTimings.h"
+#include "service/records/KLNVRServer.h"
+#include "service/util/NSStringUtil.h"
 
 #include <cxxabi.h>
 

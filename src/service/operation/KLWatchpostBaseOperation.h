@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/KLError.h"
-#include "operation/KLReplyOutcome.h"
-#include "operation/Operation.h"
+#include "service/core/KLError.h"
+#include "service/operation/KLReplyOutcome.h"
+#include "service/operation/Operation.h"
 
 #include <QString>
 #include <QUrl>

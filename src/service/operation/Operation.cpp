@@ -1,4 +1,4 @@
-#include "operation/Operation.h"
+#include "service/operation/Operation.h"
 
 namespace wp {
 

@@ -1,6 +1,6 @@
-#include "operation/OperationQueue.h"
+#include "service/operation/OperationQueue.h"
 
-#include "operation/Operation.h"
+#include "service/operation/Operation.h"
 
 #include <algorithm>
 #include <condition_variable>

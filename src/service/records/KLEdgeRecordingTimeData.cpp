@@ -1,4 +1,4 @@
-#include "records/KLEdgeRecordingTimeData.h"
+#include "service/records/KLEdgeRecordingTimeData.h"
 
 #include <QTimeZone>
 

@@ -1,11 +1,11 @@
-#include "records/KLNVRChannel.h"
+#include "service/records/KLNVRChannel.h"
 
-#include "core/KLLog.h"
-#include "records/KLEdgeRecordingTimeData.h"
-#include "records/KLNVRChannelCapability.h"
-#include "records/KLNVRServer.h"
-#include "records/KLStreamInformation.h"
-#include "util/KLRecFileName.h"
+#include "service/core/KLLog.h"
+#include "service/records/KLEdgeRecordingTimeData.h"
+#include "service/records/KLNVRChannelCapability.h"
+#include "service/records/KLNVRServer.h"
+#include "service/records/KLStreamInformation.h"
+#include "service/util/KLRecFileName.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "records/GuardedProperty.h"
-#include "records/PTZCapbility.h"
+#include "service/records/GuardedProperty.h"
+#include "service/records/PTZCapbility.h"
 
 #include <QDateTime>
 #include <QList>

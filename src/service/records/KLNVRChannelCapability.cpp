@@ -1,4 +1,4 @@
-#include "records/KLNVRChannelCapability.h"
+#include "service/records/KLNVRChannelCapability.h"
 
 void KLNVRChannelCapability::setAlarmWithNum(qint64 num, bool value)
 {

@@ -1,6 +1,6 @@
-#include "records/KLNVRServer.h"
+#include "service/records/KLNVRServer.h"
 
-#include "records/KLNVRChannel.h"
+#include "service/records/KLNVRChannel.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/GuardedProperty.h"
+#include "service/records/GuardedProperty.h"
 
 #include <QDateTime>
 #include <QList>

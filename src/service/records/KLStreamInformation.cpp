@@ -1,4 +1,4 @@
-#include "records/KLStreamInformation.h"
+#include "service/records/KLStreamInformation.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "util/KLNVRDataExtensions.h"
+#include "service/util/KLNVRDataExtensions.h"
 
 #include <QStringDecoder>
 

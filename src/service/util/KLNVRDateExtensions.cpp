@@ -1,4 +1,4 @@
-#include "util/KLNVRDateExtensions.h"
+#include "service/util/KLNVRDateExtensions.h"
 
 #include <QTimeZone>
 

@@ -1,6 +1,6 @@
-#include "util/KLNVRErrorExtensions.h"
+#include "service/util/KLNVRErrorExtensions.h"
 
-#include "core/KLLocalized.h"
+#include "service/core/KLLocalized.h"
 
 KLError KLNVRErrorExtensions::errorWithNVRErrorCode(int code)
 {

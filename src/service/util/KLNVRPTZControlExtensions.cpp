@@ -1,4 +1,4 @@
-#include "util/KLNVRPTZControlExtensions.h"
+#include "service/util/KLNVRPTZControlExtensions.h"
 
 #include <QByteArray>
 #include <QStringDecoder>

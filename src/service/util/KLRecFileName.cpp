@@ -1,6 +1,6 @@
-#include "util/KLRecFileName.h"
+#include "service/util/KLRecFileName.h"
 
-#include "util/KLNVRDateExtensions.h"
+#include "service/util/KLNVRDateExtensions.h"
 
 namespace {
 

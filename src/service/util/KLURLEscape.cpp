@@ -1,4 +1,4 @@
-#include "util/KLURLEscape.h"
+#include "service/util/KLURLEscape.h"
 
 #include <QByteArray>
 

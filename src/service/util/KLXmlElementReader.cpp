@@ -1,4 +1,4 @@
-#include "util/KLXmlElementReader.h"
+#include "service/util/KLXmlElementReader.h"
 
 #include <QXmlStreamReader>
 

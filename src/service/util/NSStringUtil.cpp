@@ -1,4 +1,4 @@
-#include "util/NSStringUtil.h"
+#include "service/util/NSStringUtil.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "common/ChildWindowStyle.h"
+#include "ui/common/ChildWindowStyle.h"
 
 #include <QPalette>
 #include <QWidget>

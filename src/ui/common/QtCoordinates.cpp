@@ -1,4 +1,4 @@
-#include "common/QtCoordinates.h"
+#include "ui/common/QtCoordinates.h"
 
 #include <QWidget>
 

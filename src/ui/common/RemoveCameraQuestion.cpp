@@ -1,4 +1,4 @@
-#include "common/RemoveCameraQuestion.h"
+#include "ui/common/RemoveCameraQuestion.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>

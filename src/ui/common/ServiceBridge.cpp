@@ -1,7 +1,7 @@
-#include "common/ServiceBridge.h"
+#include "ui/common/ServiceBridge.h"
 
-#include "core/MainThread.h"
-#include "dataservice/KLDataService.h"
+#include "service/core/MainThread.h"
+#include "service/dataservice/KLDataService.h"
 
 namespace wp::ui {
 

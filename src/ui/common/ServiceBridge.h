@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dataservice/KLDataServiceDelegate.h"
-#include "eventlog/KLNVRLogEventManagerDelegate.h"
+#include "service/dataservice/KLDataServiceDelegate.h"
+#include "service/eventlog/KLNVRLogEventManagerDelegate.h"
 
 #include <QList>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "common/UiFonts.h"
+#include "ui/common/UiFonts.h"
 
 #include <QGuiApplication>
 

@@ -1,4 +1,4 @@
-#include "common/UiImageLibrary.h"
+#include "ui/common/UiImageLibrary.h"
 
 #include <QFile>
 #include <QHash>

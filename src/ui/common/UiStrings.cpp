@@ -1,4 +1,4 @@
-#include "common/UiStrings.h"
+#include "ui/common/UiStrings.h"
 
 #include <QCoreApplication>
 #include <QTranslator>

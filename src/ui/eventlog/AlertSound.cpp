@@ -1,6 +1,6 @@
-#include "eventlog/AlertSound.h"
+#include "ui/eventlog/AlertSound.h"
 
-#include "common/UiSounds.h"
+#include "ui/common/UiSounds.h"
 
 #include <QSoundEffect>
 

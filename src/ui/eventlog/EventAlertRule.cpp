@@ -1,4 +1,4 @@
-#include "eventlog/EventAlertRule.h"
+#include "ui/eventlog/EventAlertRule.h"
 
 namespace wp::ui {
 

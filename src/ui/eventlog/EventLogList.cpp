@@ -1,6 +1,6 @@
-#include "eventlog/EventLogList.h"
+#include "ui/eventlog/EventLogList.h"
 
-#include "eventlog/KLLogEvent.h"
+#include "service/eventlog/KLLogEvent.h"
 
 #include <QTimeZone>
 

@@ -1,6 +1,6 @@
-#include "eventlog/EventLogTableModel.h"
+#include "ui/eventlog/EventLogTableModel.h"
 
-#include "eventlog/EventLogList.h"
+#include "ui/eventlog/EventLogList.h"
 
 namespace wp::ui {
 

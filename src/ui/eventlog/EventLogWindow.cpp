@@ -1,6 +1,6 @@
-#include "eventlog/EventLogWindow.h"
+#include "ui/eventlog/EventLogWindow.h"
 
-#include "eventlog/EventLogTableModel.h"
+#include "ui/eventlog/EventLogTableModel.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "homepage/CameraHomePageAddress.h"
+#include "ui/homepage/CameraHomePageAddress.h"
 
 namespace wp::ui {
 

@@ -1,8 +1,8 @@
-#include "homepage/KLNVRIPCAMHomePageWindowController.h"
+#include "ui/homepage/KLNVRIPCAMHomePageWindowController.h"
 
-#include "common/ChildWindowStyle.h"
-#include "core/KLLog.h"
-#include "homepage/KLNVRWebView.h"
+#include "ui/common/ChildWindowStyle.h"
+#include "service/core/KLLog.h"
+#include "ui/homepage/KLNVRWebView.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instantplayback/InstantWindowCloseDelegate.h"
+#include "ui/instantplayback/InstantWindowCloseDelegate.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
-#include "homepage/KLNVRWebView.h"
+#include "ui/homepage/KLNVRWebView.h"
 
-#include "core/KLLog.h"
-#include "homepage/CameraHomePageAddress.h"
+#include "service/core/KLLog.h"
+#include "ui/homepage/CameraHomePageAddress.h"
 
 #include <QWebEnginePage>
 #include <QWebEngineProfile>

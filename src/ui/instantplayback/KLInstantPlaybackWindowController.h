@@ -1,10 +1,10 @@
 #pragma once
 
-#include "instantplayback/InstantWindowCloseDelegate.h"
-#include "playback/KLPlaybackSessionControlManagerDelegate.h"
-#include "playback/KLPlaybackStreamManagerDelegate.h"
-#include "playback/PlaybackShuttle.h"
-#include "timeline/KLTimeSliderShuttleDelegate.h"
+#include "ui/instantplayback/InstantWindowCloseDelegate.h"
+#include "media/playback/KLPlaybackSessionControlManagerDelegate.h"
+#include "media/playback/KLPlaybackStreamManagerDelegate.h"
+#include "ui/playback/PlaybackShuttle.h"
+#include "ui/timeline/KLTimeSliderShuttleDelegate.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,8 +1,8 @@
-#include "instantplayback/KLShuttleLayer.h"
+#include "ui/instantplayback/KLShuttleLayer.h"
 
-#include "core/KLLog.h"
-#include "playback/PlaybackShuttle.h"
-#include "timeline/KLTimeSliderShuttleDelegate.h"
+#include "service/core/KLLog.h"
+#include "ui/playback/PlaybackShuttle.h"
+#include "ui/timeline/KLTimeSliderShuttleDelegate.h"
 
 #include <algorithm>
 #include <cmath>

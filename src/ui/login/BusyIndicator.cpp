@@ -1,4 +1,4 @@
-#include "login/BusyIndicator.h"
+#include "ui/login/BusyIndicator.h"
 
 #include <QPainter>
 #include <QTimerEvent>

@@ -1,6 +1,6 @@
-#include "login/DesktopLoginKeyring.h"
+#include "ui/login/DesktopLoginKeyring.h"
 
-#include "core/KLLog.h"
+#include "service/core/KLLog.h"
 
 #include <QCoreApplication>
 

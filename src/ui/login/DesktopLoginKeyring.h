@@ -1,6 +1,6 @@
 #pragma once
 
-#include "login/LoginKeyring.h"
+#include "ui/login/LoginKeyring.h"
 
 namespace wp::ui {
 

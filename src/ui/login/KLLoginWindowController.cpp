@@ -1,15 +1,15 @@
-#include "login/KLLoginWindowController.h"
+#include "ui/login/KLLoginWindowController.h"
 
-#include "common/ServiceBridge.h"
-#include "common/UiFonts.h"
-#include "common/UiImageLibrary.h"
-#include "dataservice/KLDataService.h"
-#include "http/TlsTrustStore.h"
-#include "login/BusyIndicator.h"
-#include "login/LoginAddress.h"
-#include "login/LoginPort.h"
-#include "login/TrustedCertificates.h"
-#include "records/KLNVRServer.h"
+#include "ui/common/ServiceBridge.h"
+#include "ui/common/UiFonts.h"
+#include "ui/common/UiImageLibrary.h"
+#include "service/dataservice/KLDataService.h"
+#include "service/http/TlsTrustStore.h"
+#include "ui/login/BusyIndicator.h"
+#include "ui/login/LoginAddress.h"
+#include "ui/login/LoginPort.h"
+#include "ui/login/TrustedCertificates.h"
+#include "service/records/KLNVRServer.h"
 
 #include <QDialog>
 #include <QFontDatabase>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/KLError.h"
-#include "login/LoginKeyring.h"
+#include "service/core/KLError.h"
+#include "ui/login/LoginKeyring.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "login/LoginAddress.h"
+#include "ui/login/LoginAddress.h"
 
 #include <QUrl>
 

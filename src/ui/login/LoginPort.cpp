@@ -1,4 +1,4 @@
-#include "login/LoginPort.h"
+#include "ui/login/LoginPort.h"
 
 #include <algorithm>
 #include <limits>

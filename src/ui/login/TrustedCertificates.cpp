@@ -1,6 +1,6 @@
-#include "login/TrustedCertificates.h"
+#include "ui/login/TrustedCertificates.h"
 
-#include "http/TlsTrustStore.h"
+#include "service/http/TlsTrustStore.h"
 
 #include <QSettings>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "mainwindow/FullScreenState.h"
+#include "ui/mainwindow/FullScreenState.h"
 
 namespace wp::ui {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/Geometry.h"
+#include "ui/common/Geometry.h"
 
 // The bookkeeping of the main window's in-window full-screen state: which
 // frame the live or playback view gets, and what to restore on leaving (the

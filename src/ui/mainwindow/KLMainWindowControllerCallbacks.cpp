@@ -1,20 +1,20 @@
 // What the window does with the service's channel changes and the server's
 // events: per-channel notifications, the filter and the streams, the event
 // list, the alert, and the mouse blocking of child windows.
-#include "mainwindow/KLMainWindowController.h"
+#include "ui/mainwindow/KLMainWindowController.h"
 
-#include "common/ServiceBridge.h"
-#include "core/KLLog.h"
-#include "dataservice/KLNotificationCenter.h"
-#include "eventlog/AlertSound.h"
-#include "eventlog/EventAlertRule.h"
-#include "eventlog/EventLogWindow.h"
-#include "eventlog/KLLogEvent.h"
-#include "mainwindow/KLWatchpostMainWindow.h"
-#include "records/KLNVRServer.h"
-#include "tree/ChannelTreesController.h"
-#include "tile/KLVideoViewController.h"
-#include "widgets/KLCustomizedButton.h"
+#include "ui/common/ServiceBridge.h"
+#include "service/core/KLLog.h"
+#include "service/dataservice/KLNotificationCenter.h"
+#include "ui/eventlog/AlertSound.h"
+#include "ui/eventlog/EventAlertRule.h"
+#include "ui/eventlog/EventLogWindow.h"
+#include "service/eventlog/KLLogEvent.h"
+#include "ui/mainwindow/KLWatchpostMainWindow.h"
+#include "service/records/KLNVRServer.h"
+#include "ui/tree/ChannelTreesController.h"
+#include "ui/tile/KLVideoViewController.h"
+#include "ui/widgets/KLCustomizedButton.h"
 
 #include <QPushButton>
 #include <QTimer>

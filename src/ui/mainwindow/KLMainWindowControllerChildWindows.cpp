@@ -1,15 +1,15 @@
 // The three child windows a tile opens (instant playback, snapshot, camera
 // home page) and their release when they are done.
-#include "mainwindow/KLMainWindowController.h"
+#include "ui/mainwindow/KLMainWindowController.h"
 
-#include "core/KLLog.h"
-#include "homepage/KLNVRIPCAMHomePageWindowController.h"
-#include "homepage/KLNVRWebView.h"
-#include "instantplayback/KLInstantPlaybackWindowController.h"
-#include "mainwindow/KLWatchpostMainWindow.h"
-#include "records/KLNVRChannel.h"
-#include "snapshot/KLSnaphotWindowController.h"
-#include "snapshot/KLSnaphotWindowManager.h"
+#include "service/core/KLLog.h"
+#include "ui/homepage/KLNVRIPCAMHomePageWindowController.h"
+#include "ui/homepage/KLNVRWebView.h"
+#include "ui/instantplayback/KLInstantPlaybackWindowController.h"
+#include "ui/mainwindow/KLWatchpostMainWindow.h"
+#include "service/records/KLNVRChannel.h"
+#include "ui/snapshot/KLSnaphotWindowController.h"
+#include "ui/snapshot/KLSnaphotWindowManager.h"
 
 #include <QDateTime>
 

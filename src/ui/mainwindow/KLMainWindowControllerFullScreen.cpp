@@ -1,11 +1,11 @@
 // The in-window full-screen state, the Escape key and resizing.
-#include "mainwindow/KLMainWindowController.h"
+#include "ui/mainwindow/KLMainWindowController.h"
 
-#include "common/QtCoordinates.h"
-#include "mainwindow/KLWatchpostMainWindow.h"
-#include "mainwindow/ToolbarButtons.h"
-#include "tile/KLVideoViewController.h"
-#include "widgets/KLCustomizedButton.h"
+#include "ui/common/QtCoordinates.h"
+#include "ui/mainwindow/KLWatchpostMainWindow.h"
+#include "ui/mainwindow/ToolbarButtons.h"
+#include "ui/tile/KLVideoViewController.h"
+#include "ui/widgets/KLCustomizedButton.h"
 
 #include <QComboBox>
 #include <QPushButton>

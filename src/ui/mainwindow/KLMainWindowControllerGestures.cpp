@@ -1,13 +1,13 @@
 // The grid's pointer handling: the window's presses reach the gestures
 // before any tile reports its selection.
-#include "mainwindow/KLMainWindowController.h"
+#include "ui/mainwindow/KLMainWindowController.h"
 
-#include "common/QtCoordinates.h"
-#include "mainwindow/KLWatchpostMainWindow.h"
-#include "mainwindow/WindowPointerFilter.h"
-#include "tile/KLPictureView.h"
-#include "tile/KLVideoViewController.h"
-#include "widgets/KLCustomizedButton.h"
+#include "ui/common/QtCoordinates.h"
+#include "ui/mainwindow/KLWatchpostMainWindow.h"
+#include "ui/mainwindow/WindowPointerFilter.h"
+#include "ui/tile/KLPictureView.h"
+#include "ui/tile/KLVideoViewController.h"
+#include "ui/widgets/KLCustomizedButton.h"
 
 #include <QAbstractButton>
 

@@ -1,9 +1,9 @@
 // Playback mode as the window sees it: the toolbar's mode switch and the
 // trees' double-clicks; the panel itself is PlaybackPanelController.
-#include "mainwindow/KLMainWindowController.h"
+#include "ui/mainwindow/KLMainWindowController.h"
 
-#include "playback/PlaybackPanelController.h"
-#include "widgets/KLCustomizedButton.h"
+#include "ui/playback/PlaybackPanelController.h"
+#include "ui/widgets/KLCustomizedButton.h"
 
 #include <QComboBox>
 

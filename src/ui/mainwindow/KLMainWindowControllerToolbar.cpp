@@ -1,16 +1,16 @@
 // The toolbar's sequence, settings, about and logout buttons and their
 // sheets.
-#include "mainwindow/KLMainWindowController.h"
+#include "ui/mainwindow/KLMainWindowController.h"
 
-#include "common/ServiceBridge.h"
-#include "dataservice/KLDataService.h"
-#include "mainwindow/KLWatchpostMainWindow.h"
-#include "mainwindow/ToolbarButtons.h"
-#include "playback/PlaybackPanelController.h"
-#include "tile/KLVideoViewController.h"
-#include "tile/KLTilePopover.h"
-#include "tree/ChannelTreePopovers.h"
-#include "tree/ChannelTreesController.h"
+#include "ui/common/ServiceBridge.h"
+#include "service/dataservice/KLDataService.h"
+#include "ui/mainwindow/KLWatchpostMainWindow.h"
+#include "ui/mainwindow/ToolbarButtons.h"
+#include "ui/playback/PlaybackPanelController.h"
+#include "ui/tile/KLVideoViewController.h"
+#include "ui/tile/KLTilePopover.h"
+#include "ui/tree/ChannelTreePopovers.h"
+#include "ui/tree/ChannelTreesController.h"
 
 #include <QCheckBox>
 #include <QComboBox>

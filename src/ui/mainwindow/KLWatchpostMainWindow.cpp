@@ -1,6 +1,6 @@
-#include "mainwindow/KLWatchpostMainWindow.h"
+#include "ui/mainwindow/KLWatchpostMainWindow.h"
 
-#include "mainwindow/KLWatchpostMainWindowDelegate.h"
+#include "ui/mainwindow/KLWatchpostMainWindowDelegate.h"
 
 void KLWatchpostMainWindow::toggleFullScreen()
 {

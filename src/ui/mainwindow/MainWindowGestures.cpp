@@ -1,6 +1,6 @@
-#include "mainwindow/MainWindowGestures.h"
+#include "ui/mainwindow/MainWindowGestures.h"
 
-#include "mainwindow/MainWindowModel.h"
+#include "ui/mainwindow/MainWindowModel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/Geometry.h"
-#include "mainwindow/MainWindowGesturesHost.h"
+#include "ui/common/Geometry.h"
+#include "ui/mainwindow/MainWindowGesturesHost.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "mainwindow/MainWindowModel.h"
+#include "ui/mainwindow/MainWindowModel.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/Geometry.h"
-#include "mainwindow/MainWindowModelHost.h"
+#include "ui/common/Geometry.h"
+#include "ui/mainwindow/MainWindowModelHost.h"
 
 #include <cstdint>
 #include <optional>

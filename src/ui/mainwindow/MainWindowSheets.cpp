@@ -1,8 +1,8 @@
-#include "mainwindow/MainWindowSheets.h"
+#include "ui/mainwindow/MainWindowSheets.h"
 
-#include "common/UiFonts.h"
-#include "common/UiImageLibrary.h"
-#include "widgets/KLNumberFormatter.h"
+#include "ui/common/UiFonts.h"
+#include "ui/common/UiImageLibrary.h"
+#include "ui/widgets/KLNumberFormatter.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>

@@ -1,7 +1,7 @@
-#include "mainwindow/MainWindowViews.h"
+#include "ui/mainwindow/MainWindowViews.h"
 
-#include "common/QtCoordinates.h"
-#include "tree/KLSourceListView.h"
+#include "ui/common/QtCoordinates.h"
+#include "ui/tree/KLSourceListView.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "mainwindow/ToolbarButtons.h"
+#include "ui/mainwindow/ToolbarButtons.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "mainwindow/WindowPointerFilter.h"
+#include "ui/mainwindow/WindowPointerFilter.h"
 
-#include "common/QtCoordinates.h"
+#include "ui/common/QtCoordinates.h"
 
 #include <QMouseEvent>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "playback/ExportFailureAlert.h"
+#include "ui/playback/ExportFailureAlert.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/ExportReportCode.h"
+#include "media/export/ExportReportCode.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "playback/ExportProgressPanel.h"
+#include "ui/playback/ExportProgressPanel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

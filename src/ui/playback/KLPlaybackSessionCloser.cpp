@@ -1,7 +1,7 @@
-#include "playback/KLPlaybackSessionCloser.h"
+#include "ui/playback/KLPlaybackSessionCloser.h"
 
-#include "operation/OperationQueue.h"
-#include "playback/KLPlaybackSessionControlManager.h"
+#include "service/operation/OperationQueue.h"
+#include "media/playback/KLPlaybackSessionControlManager.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/KLPlaybackSessionControlManagerDelegate.h"
+#include "media/playback/KLPlaybackSessionControlManagerDelegate.h"
 
 #include <QObject>
 

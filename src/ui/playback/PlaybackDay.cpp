@@ -1,4 +1,4 @@
-#include "playback/PlaybackDay.h"
+#include "ui/playback/PlaybackDay.h"
 
 #include <QTimeZone>
 

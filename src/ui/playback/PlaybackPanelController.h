@@ -1,16 +1,16 @@
 #pragma once
 
-#include "export/KLExportMediaManagerDelegate.h"
-#include "playback/ExportProgressPanel.h"
-#include "playback/KLPlaybackSessionControlManagerDelegate.h"
-#include "playback/KLPlaybackStreamManagerDelegate.h"
-#include "playback/PlaybackPanelViews.h"
-#include "playback/PlaybackShuttle.h"
-#include "playback/PlaybackSnapshotPopover.h"
-#include "timeline/KLPlaybackTimeDetailSettingPanel.h"
-#include "timeline/KLPlaybackTimeDetailSettingPanelDelegate.h"
-#include "timeline/KLPlaybackTimePanelDelegate.h"
-#include "timeline/KLTimeSliderShuttleDelegate.h"
+#include "media/export/KLExportMediaManagerDelegate.h"
+#include "ui/playback/ExportProgressPanel.h"
+#include "media/playback/KLPlaybackSessionControlManagerDelegate.h"
+#include "media/playback/KLPlaybackStreamManagerDelegate.h"
+#include "ui/playback/PlaybackPanelViews.h"
+#include "ui/playback/PlaybackShuttle.h"
+#include "ui/playback/PlaybackSnapshotPopover.h"
+#include "ui/timeline/KLPlaybackTimeDetailSettingPanel.h"
+#include "ui/timeline/KLPlaybackTimeDetailSettingPanelDelegate.h"
+#include "ui/timeline/KLPlaybackTimePanelDelegate.h"
+#include "ui/timeline/KLTimeSliderShuttleDelegate.h"
 
 #include <QDate>
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "playback/PlaybackPanelViews.h"
+#include "ui/playback/PlaybackPanelViews.h"
 
-#include "common/QtCoordinates.h"
-#include "scene/NodeSceneView.h"
+#include "ui/common/QtCoordinates.h"
+#include "ui/scene/NodeSceneView.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "playback/PlaybackShuttle.h"
+#include "ui/playback/PlaybackShuttle.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "playback/PlaybackSnapshotPopover.h"
+#include "ui/playback/PlaybackSnapshotPopover.h"
 
 #include <QLabel>
 #include <QLineEdit>

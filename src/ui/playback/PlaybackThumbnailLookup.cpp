@@ -1,6 +1,6 @@
-#include "playback/PlaybackThumbnailLookup.h"
+#include "ui/playback/PlaybackThumbnailLookup.h"
 
-#include "snapshot/PlaybackThumbnailFile.h"
+#include "media/snapshot/PlaybackThumbnailFile.h"
 
 #include <QDir>
 

@@ -1,4 +1,4 @@
-#include "playback/QtExportSavePanel.h"
+#include "ui/playback/QtExportSavePanel.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/ExportSavePanel.h"
+#include "ui/playback/ExportSavePanel.h"
 
 #include <QPointer>
 #include <QWidget>

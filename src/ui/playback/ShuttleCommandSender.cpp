@@ -1,6 +1,6 @@
-#include "playback/ShuttleCommandSender.h"
+#include "ui/playback/ShuttleCommandSender.h"
 
-#include "playback/KLPlaybackSessionControlManager.h"
+#include "media/playback/KLPlaybackSessionControlManager.h"
 
 #include <QString>
 

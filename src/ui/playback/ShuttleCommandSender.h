@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/PlaybackShuttle.h"
+#include "ui/playback/PlaybackShuttle.h"
 
 class KLPlaybackSessionControlManager;
 

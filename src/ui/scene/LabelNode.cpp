@@ -1,6 +1,6 @@
-#include "scene/LabelNode.h"
+#include "ui/scene/LabelNode.h"
 
-#include "scene/SceneMetrics.h"
+#include "ui/scene/SceneMetrics.h"
 
 namespace wp::ui {
 

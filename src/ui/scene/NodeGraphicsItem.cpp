@@ -1,11 +1,11 @@
-#include "scene/NodeGraphicsItem.h"
+#include "ui/scene/NodeGraphicsItem.h"
 
-#include "common/QtCoordinates.h"
-#include "common/UiImageLibrary.h"
-#include "scene/LabelNode.h"
-#include "scene/SceneNode.h"
-#include "scene/SpriteNode.h"
-#include "scene/UiSceneMetrics.h"
+#include "ui/common/QtCoordinates.h"
+#include "ui/common/UiImageLibrary.h"
+#include "ui/scene/LabelNode.h"
+#include "ui/scene/SceneNode.h"
+#include "ui/scene/SpriteNode.h"
+#include "ui/scene/UiSceneMetrics.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/SceneNodeObserver.h"
+#include "ui/scene/SceneNodeObserver.h"
 
 #include <QGraphicsItem>
 

@@ -1,8 +1,8 @@
-#include "scene/NodeGraphicsScene.h"
+#include "ui/scene/NodeGraphicsScene.h"
 
-#include "common/QtCoordinates.h"
-#include "scene/NodeGraphicsItem.h"
-#include "scene/SceneModel.h"
+#include "ui/common/QtCoordinates.h"
+#include "ui/scene/NodeGraphicsItem.h"
+#include "ui/scene/SceneModel.h"
 
 #include <QGraphicsSceneMouseEvent>
 

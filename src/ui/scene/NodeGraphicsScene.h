@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/Geometry.h"
-#include "scene/SceneNodeObserver.h"
+#include "ui/common/Geometry.h"
+#include "ui/scene/SceneNodeObserver.h"
 
 #include <QGraphicsScene>
 

@@ -1,7 +1,7 @@
-#include "scene/NodeSceneView.h"
+#include "ui/scene/NodeSceneView.h"
 
-#include "common/QtCoordinates.h"
-#include "scene/NodeGraphicsScene.h"
+#include "ui/common/QtCoordinates.h"
+#include "ui/scene/NodeGraphicsScene.h"
 
 namespace wp::ui {
 

@@ -1,7 +1,7 @@
-#include "scene/SceneModel.h"
+#include "ui/scene/SceneModel.h"
 
-#include "scene/SceneMetrics.h"
-#include "scene/SceneNodeObserver.h"
+#include "ui/scene/SceneMetrics.h"
+#include "ui/scene/SceneNodeObserver.h"
 
 namespace wp::ui {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "scene/LabelNode.h"
-#include "scene/SceneNode.h"
-#include "scene/SpriteNode.h"
+#include "ui/scene/LabelNode.h"
+#include "ui/scene/SceneNode.h"
+#include "ui/scene/SpriteNode.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "scene/SceneNode.h"
+#include "ui/scene/SceneNode.h"
 
-#include "scene/SceneNodeObserver.h"
+#include "ui/scene/SceneNodeObserver.h"
 
 #include <algorithm>
 #include <cassert>

@@ -1,4 +1,4 @@
-#include "scene/SpriteNode.h"
+#include "ui/scene/SpriteNode.h"
 
 namespace wp::ui {
 

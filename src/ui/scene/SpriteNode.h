@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/SceneNode.h"
+#include "ui/scene/SceneNode.h"
 
 namespace wp::ui {
 

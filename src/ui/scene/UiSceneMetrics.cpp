@@ -1,6 +1,6 @@
-#include "scene/UiSceneMetrics.h"
+#include "ui/scene/UiSceneMetrics.h"
 
-#include "common/UiImageLibrary.h"
+#include "ui/common/UiImageLibrary.h"
 
 #include <QFontMetricsF>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/SceneMetrics.h"
+#include "ui/scene/SceneMetrics.h"
 
 #include <QFont>
 

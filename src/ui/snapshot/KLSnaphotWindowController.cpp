@@ -1,14 +1,14 @@
-#include "snapshot/KLSnaphotWindowController.h"
+#include "ui/snapshot/KLSnaphotWindowController.h"
 
-#include "common/ChildWindowStyle.h"
-#include "common/QtCoordinates.h"
-#include "common/WindowMouseNotifications.h"
-#include "core/KLLog.h"
-#include "dataservice/KLNotificationCenter.h"
-#include "snapshot/KLSnaphotWindowLayout.h"
-#include "snapshot/KLSnaphotWindowManager.h"
-#include "snapshot/QtSnapshotSavePanel.h"
-#include "widgets/StretchedImageView.h"
+#include "ui/common/ChildWindowStyle.h"
+#include "ui/common/QtCoordinates.h"
+#include "ui/common/WindowMouseNotifications.h"
+#include "service/core/KLLog.h"
+#include "service/dataservice/KLNotificationCenter.h"
+#include "ui/snapshot/KLSnaphotWindowLayout.h"
+#include "ui/snapshot/KLSnaphotWindowManager.h"
+#include "ui/snapshot/QtSnapshotSavePanel.h"
+#include "ui/widgets/StretchedImageView.h"
 
 #include <QEvent>
 #include <QPushButton>

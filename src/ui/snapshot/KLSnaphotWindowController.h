@@ -1,7 +1,7 @@
 #pragma once
 
-#include "instantplayback/InstantWindowCloseDelegate.h"
-#include "snapshot/KLSnaphotWindowManager.h"
+#include "ui/instantplayback/InstantWindowCloseDelegate.h"
+#include "ui/snapshot/KLSnaphotWindowManager.h"
 
 #include <QImage>
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/Geometry.h"
+#include "ui/common/Geometry.h"
 
 // Where the snapshot window's controls lie in its content view of a given
 // size (bottom-left coordinates): the picture over the upper two thirds, the

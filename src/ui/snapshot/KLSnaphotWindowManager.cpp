@@ -1,7 +1,7 @@
-#include "snapshot/KLSnaphotWindowManager.h"
+#include "ui/snapshot/KLSnaphotWindowManager.h"
 
-#include "core/KLLog.h"
-#include "snapshot/QtSnapshotSavePanel.h"
+#include "service/core/KLLog.h"
+#include "ui/snapshot/QtSnapshotSavePanel.h"
 
 #include <QBuffer>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "snapshot/QtSnapshotSavePanel.h"
+#include "ui/snapshot/QtSnapshotSavePanel.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "snapshot/SnapshotSavePanel.h"
+#include "ui/snapshot/SnapshotSavePanel.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "startup/LastWindowQuitRule.h"
+#include "ui/startup/LastWindowQuitRule.h"
 
 #include <QApplication>
 #include <QEvent>

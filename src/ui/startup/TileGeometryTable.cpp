@@ -1,4 +1,4 @@
-#include "startup/TileGeometryTable.h"
+#include "ui/startup/TileGeometryTable.h"
 
 #include <array>
 

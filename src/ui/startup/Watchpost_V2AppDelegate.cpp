@@ -1,13 +1,13 @@
-#include "startup/Watchpost_V2AppDelegate.h"
+#include "ui/startup/Watchpost_V2AppDelegate.h"
 
-#include "common/UiFonts.h"
-#include "common/UiStrings.h"
-#include "dataservice/KLURLOpener.h"
-#include "login/TrustedCertificates.h"
-#include "playback/KLPlaybackThumbnailRequester.h"
-#include "snapshot/KLDataServiceThumbnails.h"
-#include "startup/LastWindowQuitRule.h"
-#include "startup/TileGeometryTable.h"
+#include "ui/common/UiFonts.h"
+#include "ui/common/UiStrings.h"
+#include "service/dataservice/KLURLOpener.h"
+#include "ui/login/TrustedCertificates.h"
+#include "media/playback/KLPlaybackThumbnailRequester.h"
+#include "media/snapshot/KLDataServiceThumbnails.h"
+#include "ui/startup/LastWindowQuitRule.h"
+#include "ui/startup/TileGeometryTable.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>

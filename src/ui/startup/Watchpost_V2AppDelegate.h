@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dataservice/KLDataServiceDelegate.h"
+#include "service/dataservice/KLDataServiceDelegate.h"
 
 #include <QObject>
 #include <QPointer>

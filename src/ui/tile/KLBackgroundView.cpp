@@ -1,7 +1,7 @@
-#include "tile/KLBackgroundView.h"
+#include "ui/tile/KLBackgroundView.h"
 
-#include "common/QtCoordinates.h"
-#include "tile/KLViewControllerDelegate.h"
+#include "ui/common/QtCoordinates.h"
+#include "ui/tile/KLViewControllerDelegate.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/Geometry.h"
+#include "ui/common/Geometry.h"
 
 #include <QColor>
 #include <QWidget>

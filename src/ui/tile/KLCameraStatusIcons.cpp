@@ -1,4 +1,4 @@
-#include "tile/KLCameraStatusIcons.h"
+#include "ui/tile/KLCameraStatusIcons.h"
 
 namespace wp::ui {
 

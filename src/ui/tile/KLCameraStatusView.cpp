@@ -1,11 +1,11 @@
-#include "tile/KLCameraStatusView.h"
+#include "ui/tile/KLCameraStatusView.h"
 
-#include "common/QtCoordinates.h"
-#include "common/UiImageLibrary.h"
-#include "dataservice/KLNotificationCenter.h"
-#include "records/KLNVRChannel.h"
-#include "records/KLNVRChannelCapability.h"
-#include "records/KLNVRServer.h"
+#include "ui/common/QtCoordinates.h"
+#include "ui/common/UiImageLibrary.h"
+#include "service/dataservice/KLNotificationCenter.h"
+#include "service/records/KLNVRChannel.h"
+#include "service/records/KLNVRChannelCapability.h"
+#include "service/records/KLNVRServer.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tile/KLBackgroundView.h"
-#include "tile/KLCameraStatusIcons.h"
+#include "ui/tile/KLBackgroundView.h"
+#include "ui/tile/KLCameraStatusIcons.h"
 
 #include <memory>
 

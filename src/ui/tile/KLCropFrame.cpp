@@ -1,6 +1,6 @@
-#include "tile/KLCropFrame.h"
+#include "ui/tile/KLCropFrame.h"
 
-#include "common/QtCoordinates.h"
+#include "ui/common/QtCoordinates.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "tile/KLDigitalZoomModel.h"
+#include "ui/tile/KLDigitalZoomModel.h"
 
-#include "tile/KLPictureRect.h"
+#include "ui/tile/KLPictureRect.h"
 
 using namespace wp::ui;
 

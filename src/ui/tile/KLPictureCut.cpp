@@ -1,6 +1,6 @@
-#include "tile/KLPictureCut.h"
+#include "ui/tile/KLPictureCut.h"
 
-#include "tile/KLPictureRect.h"
+#include "ui/tile/KLPictureRect.h"
 
 #include <QPainter>
 

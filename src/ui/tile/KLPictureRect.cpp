@@ -1,4 +1,4 @@
-#include "tile/KLPictureRect.h"
+#include "ui/tile/KLPictureRect.h"
 
 #include <algorithm>
 #include <cmath>

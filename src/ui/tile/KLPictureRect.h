@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/Geometry.h"
+#include "ui/common/Geometry.h"
 
 // Where a picture view draws a picture of a given size, in the view's own
 // bottom-left coordinates. Pointer tests, zoom selections and click-and-go

@@ -1,7 +1,7 @@
-#include "tile/KLPictureView.h"
+#include "ui/tile/KLPictureView.h"
 
-#include "common/QtCoordinates.h"
-#include "tile/KLPictureRect.h"
+#include "ui/common/QtCoordinates.h"
+#include "ui/tile/KLPictureRect.h"
 
 #include <QPainter>
 

@@ -1,10 +1,10 @@
-#include "tile/KLPtzOverlay.h"
+#include "ui/tile/KLPtzOverlay.h"
 
-#include "common/QtCoordinates.h"
-#include "tile/KLBackgroundView.h"
-#include "tile/KLTileToolbarPlan.h"
-#include "widgets/KLButtonStrip.h"
-#include "widgets/KLCustomizedButton.h"
+#include "ui/common/QtCoordinates.h"
+#include "ui/tile/KLBackgroundView.h"
+#include "ui/tile/KLTileToolbarPlan.h"
+#include "ui/widgets/KLButtonStrip.h"
+#include "ui/widgets/KLCustomizedButton.h"
 
 using namespace wp::ui;
 using namespace wp::ui::tiletoolbar;

@@ -1,6 +1,6 @@
-#include "tile/KLRedAlarmView.h"
+#include "ui/tile/KLRedAlarmView.h"
 
-#include "common/QtCoordinates.h"
+#include "ui/common/QtCoordinates.h"
 
 #include <QPaintEvent>
 #include <QPainter>

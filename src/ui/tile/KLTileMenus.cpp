@@ -1,8 +1,8 @@
-#include "tile/KLTileMenus.h"
+#include "ui/tile/KLTileMenus.h"
 
-#include "common/QtCoordinates.h"
-#include "tile/KLTileMenuActions.h"
-#include "tile/KLTilePopover.h"
+#include "ui/common/QtCoordinates.h"
+#include "ui/tile/KLTileMenuActions.h"
+#include "ui/tile/KLTilePopover.h"
 
 using namespace wp::ui;
 

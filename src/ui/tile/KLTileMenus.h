@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tile/KLTilePopover.h"
+#include "ui/tile/KLTilePopover.h"
 
 #include <QList>
 #include <QObject>

@@ -1,8 +1,8 @@
-#include "tile/KLTilePopover.h"
+#include "ui/tile/KLTilePopover.h"
 
-#include "common/QtCoordinates.h"
-#include "common/UiFonts.h"
-#include "common/UiImageLibrary.h"
+#include "ui/common/QtCoordinates.h"
+#include "ui/common/UiFonts.h"
+#include "ui/common/UiImageLibrary.h"
 
 #include <QScreen>
 

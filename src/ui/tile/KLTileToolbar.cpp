@@ -1,9 +1,9 @@
-#include "tile/KLTileToolbar.h"
+#include "ui/tile/KLTileToolbar.h"
 
-#include "common/QtCoordinates.h"
-#include "tile/KLBackgroundView.h"
-#include "tile/KLTileToolbarPlan.h"
-#include "widgets/KLCustomizedButton.h"
+#include "ui/common/QtCoordinates.h"
+#include "ui/tile/KLBackgroundView.h"
+#include "ui/tile/KLTileToolbarPlan.h"
+#include "ui/widgets/KLCustomizedButton.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QParallelAnimationGroup>

@@ -1,6 +1,6 @@
-#include "tile/KLTileToolbarPlan.h"
+#include "ui/tile/KLTileToolbarPlan.h"
 
-#include "widgets/KLButtonStrip.h"
+#include "ui/widgets/KLButtonStrip.h"
 
 #include <algorithm>
 #include <cmath>

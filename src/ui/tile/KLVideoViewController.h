@@ -1,11 +1,11 @@
 #pragma once
 
-#include "common/Geometry.h"
-#include "stream/KLLiveStreamManagerDelegate.h"
-#include "tile/KLDigitalZoomModel.h"
-#include "tile/KLTileMenuActions.h"
-#include "tile/KLViewControllerDelegate.h"
-#include "widgets/KLCustomButtonDelegate.h"
+#include "ui/common/Geometry.h"
+#include "media/stream/KLLiveStreamManagerDelegate.h"
+#include "ui/tile/KLDigitalZoomModel.h"
+#include "ui/tile/KLTileMenuActions.h"
+#include "ui/tile/KLViewControllerDelegate.h"
+#include "ui/widgets/KLCustomButtonDelegate.h"
 
 #include <QColor>
 #include <QList>

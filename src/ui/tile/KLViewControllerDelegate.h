@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/Geometry.h"
-#include "decoder/AudioInfo.h"
+#include "ui/common/Geometry.h"
+#include "media/decoder/AudioInfo.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,7 +1,7 @@
-#include "timeline/KLPlaybackTimeDetailSettingPanel.h"
+#include "ui/timeline/KLPlaybackTimeDetailSettingPanel.h"
 
-#include "timeline/KLPlaybackTimeDetailSettingPanelDelegate.h"
-#include "util/KLNVRDateExtensions.h"
+#include "ui/timeline/KLPlaybackTimeDetailSettingPanelDelegate.h"
+#include "service/util/KLNVRDateExtensions.h"
 
 #include <QDateEdit>
 #include <QGridLayout>

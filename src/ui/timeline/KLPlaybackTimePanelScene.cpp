@@ -1,7 +1,7 @@
-#include "timeline/KLPlaybackTimePanelScene.h"
+#include "ui/timeline/KLPlaybackTimePanelScene.h"
 
-#include "core/KLLog.h"
-#include "timeline/KLPlaybackTimePanelDelegate.h"
+#include "service/core/KLLog.h"
+#include "ui/timeline/KLPlaybackTimePanelDelegate.h"
 
 using wp::ui::LabelNode;
 using wp::ui::NodeColor;

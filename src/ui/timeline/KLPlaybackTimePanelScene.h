@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/SceneModel.h"
+#include "ui/scene/SceneModel.h"
 
 class KLPlaybackTimePanelDelegate;
 

@@ -1,10 +1,10 @@
-#include "timeline/KLTimeSliderLayer.h"
+#include "ui/timeline/KLTimeSliderLayer.h"
 
-#include "core/KLLog.h"
-#include "playback/PlaybackShuttle.h"
-#include "records/KLEdgeRecordingTimeData.h"
-#include "scene/SceneMetrics.h"
-#include "timeline/KLTimeSliderShuttleDelegate.h"
+#include "service/core/KLLog.h"
+#include "ui/playback/PlaybackShuttle.h"
+#include "service/records/KLEdgeRecordingTimeData.h"
+#include "ui/scene/SceneMetrics.h"
+#include "ui/timeline/KLTimeSliderShuttleDelegate.h"
 
 #include <algorithm>
 #include <cmath>

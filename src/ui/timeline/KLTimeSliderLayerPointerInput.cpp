@@ -1,10 +1,10 @@
 // KLTimeSliderLayer's pointer handling: presses, drags and releases of the
 // primary button and pointer moves become node changes and delegate requests.
-#include "timeline/KLTimeSliderLayer.h"
+#include "ui/timeline/KLTimeSliderLayer.h"
 
-#include "core/KLLog.h"
-#include "timeline/KLTimeSliderShuttleDelegate.h"
-#include "util/KLNVRDateExtensions.h"
+#include "service/core/KLLog.h"
+#include "ui/timeline/KLTimeSliderShuttleDelegate.h"
+#include "service/util/KLNVRDateExtensions.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "tree/ChannelTreeBadgeDelegate.h"
+#include "ui/tree/ChannelTreeBadgeDelegate.h"
 
-#include "tree/ChannelTreeModel.h"
+#include "ui/tree/ChannelTreeModel.h"
 
 #include <QPainter>
 

@@ -1,9 +1,9 @@
-#include "tree/ChannelTreeModel.h"
+#include "ui/tree/ChannelTreeModel.h"
 
-#include "common/UiImageLibrary.h"
-#include "records/KLNVRChannel.h"
-#include "records/KLNVRChannelCapability.h"
-#include "records/KLNVRServer.h"
+#include "ui/common/UiImageLibrary.h"
+#include "service/records/KLNVRChannel.h"
+#include "service/records/KLNVRChannelCapability.h"
+#include "service/records/KLNVRServer.h"
 
 #include <QIcon>
 #include <QMimeData>

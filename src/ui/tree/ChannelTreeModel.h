@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tree/ChannelTreeSource.h"
+#include "ui/tree/ChannelTreeSource.h"
 
 #include <QAbstractItemModel>
 

@@ -1,7 +1,7 @@
-#include "tree/ChannelTreePopovers.h"
+#include "ui/tree/ChannelTreePopovers.h"
 
-#include "common/QtCoordinates.h"
-#include "tile/KLTilePopover.h"
+#include "ui/common/QtCoordinates.h"
+#include "ui/tile/KLTilePopover.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,20 +1,20 @@
 // The channel trees: their rows, row menus and web pages, the removal
 // question and the row drag onto the grid.
-#include "tree/ChannelTreesController.h"
+#include "ui/tree/ChannelTreesController.h"
 
-#include "common/QtCoordinates.h"
-#include "common/RemoveCameraQuestion.h"
-#include "core/KLLog.h"
-#include "dataservice/KLDataService.h"
-#include "dataservice/KLURLOpener.h"
-#include "mainwindow/MainWindowModel.h"
-#include "records/KLNVRChannel.h"
-#include "records/KLNVRServer.h"
-#include "tile/KLTilePopover.h"
-#include "tree/ChannelTreeBadgeDelegate.h"
-#include "tree/ChannelTreeModel.h"
-#include "tree/ChannelTreePopovers.h"
-#include "tree/ChannelTreesHost.h"
+#include "ui/common/QtCoordinates.h"
+#include "ui/common/RemoveCameraQuestion.h"
+#include "service/core/KLLog.h"
+#include "service/dataservice/KLDataService.h"
+#include "service/dataservice/KLURLOpener.h"
+#include "ui/mainwindow/MainWindowModel.h"
+#include "service/records/KLNVRChannel.h"
+#include "service/records/KLNVRServer.h"
+#include "ui/tile/KLTilePopover.h"
+#include "ui/tree/ChannelTreeBadgeDelegate.h"
+#include "ui/tree/ChannelTreeModel.h"
+#include "ui/tree/ChannelTreePopovers.h"
+#include "ui/tree/ChannelTreesHost.h"
 
 #include <QMessageBox>
 #include <QPushButton>

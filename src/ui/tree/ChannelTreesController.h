@@ -1,8 +1,8 @@
 #pragma once
 
-#include "tree/ChannelTreeSource.h"
-#include "tree/KLSourceListView.h"
-#include "tree/ServerWebPages.h"
+#include "ui/tree/ChannelTreeSource.h"
+#include "ui/tree/KLSourceListView.h"
+#include "ui/tree/ServerWebPages.h"
 
 #include <QObject>
 #include <QPointer>

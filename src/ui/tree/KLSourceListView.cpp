@@ -1,4 +1,4 @@
-#include "tree/KLSourceListView.h"
+#include "ui/tree/KLSourceListView.h"
 
 #include <QCursor>
 #include <QDrag>

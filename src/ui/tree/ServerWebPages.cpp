@@ -1,6 +1,6 @@
-#include "tree/ServerWebPages.h"
+#include "ui/tree/ServerWebPages.h"
 
-#include "records/KLNVRServer.h"
+#include "service/records/KLNVRServer.h"
 
 namespace wp::ui {
 

@@ -1,4 +1,4 @@
-#include "widgets/KLButtonStrip.h"
+#include "ui/widgets/KLButtonStrip.h"
 
 namespace wp::ui::buttonstrip {
 

@@ -1,7 +1,7 @@
-#include "widgets/KLCustomButtonDelegate.h"
+#include "ui/widgets/KLCustomButtonDelegate.h"
 
-#include "common/QtCoordinates.h"
-#include "widgets/KLCustomizedButton.h"
+#include "ui/common/QtCoordinates.h"
+#include "ui/widgets/KLCustomizedButton.h"
 
 wp::ui::Rect KLCustomButtonDelegate::convertRectToMainWindow(const wp::ui::Rect &rect, KLCustomizedButton *sender)
 {

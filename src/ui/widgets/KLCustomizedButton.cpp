@@ -1,10 +1,10 @@
-#include "widgets/KLCustomizedButton.h"
+#include "ui/widgets/KLCustomizedButton.h"
 
-#include "common/QtCoordinates.h"
-#include "common/UiImageLibrary.h"
-#include "common/UiStrings.h"
-#include "widgets/KLButtonStrip.h"
-#include "widgets/KLCustomButtonDelegate.h"
+#include "ui/common/QtCoordinates.h"
+#include "ui/common/UiImageLibrary.h"
+#include "ui/common/UiStrings.h"
+#include "ui/widgets/KLButtonStrip.h"
+#include "ui/widgets/KLCustomButtonDelegate.h"
 
 #include <QMouseEvent>
 #include <QPainter>

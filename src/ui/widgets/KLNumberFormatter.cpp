@@ -1,4 +1,4 @@
-#include "widgets/KLNumberFormatter.h"
+#include "ui/widgets/KLNumberFormatter.h"
 
 #include <QApplication>
 

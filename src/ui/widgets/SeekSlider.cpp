@@ -1,4 +1,4 @@
-#include "widgets/SeekSlider.h"
+#include "ui/widgets/SeekSlider.h"
 
 #include <QMouseEvent>
 #include <QStyle>

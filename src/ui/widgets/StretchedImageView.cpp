@@ -1,4 +1,4 @@
-#include "widgets/StretchedImageView.h"
+#include "ui/widgets/StretchedImageView.h"
 
 #include <QPainter>
 

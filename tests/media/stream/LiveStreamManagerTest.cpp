@@ -1,0 +1,357 @@
+#include "EventLoop.h"
+#include "LiveTestSupport.h"
+#include "NvrSim.h"
+#include "media/decoder/DecoderWrapper.h"
+#include "service/records/KLNVRChannel.h"
+#include "service/records/KLNVRServer.h"
+#include "media/stream/KLLiveStreamManager.h"
+#include "media/stream/KLMediaTimings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace std::chrono_literals;
+
+namespace wp::test {
+namespace {
+
+using Status = StreamConnectStatus;
+
+class LiveStreamManagerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { sim = new NvrSim(liveScenario()); }
+    static void TearDownTestSuite()
+    {
+        delete sim;
+        sim = nullptr;
+    }
+    void SetUp() override
+    {
+        clearAllFaults(*sim);
+        sim->clearLog();
+        saved = KLMediaTimings::current();
+    }
+    void TearDown() override { KLMediaTimings::setCurrent(saved); }
+
+    std::unique_ptr<KLLiveStreamManager> makeManager(int channel, bool audio = false)
+    {
+        auto manager = std::make_unique<KLLiveStreamManager>(serverFor(*sim), nullptr, channel, audio, 1);
+        manager->setDelegate(&tile);
+        return manager;
+    }
+
+    int streamRequests() const
+    {
+        const auto log = sim->requests();
+        return int(std::count_if(log.begin(), log.end(),
+                                 [](const auto &r) {
+                                     return r.value("path", "") == "/cgi-bin/getstream.cgi" && r.value("status", 0) == 200;
+                                 }));
+    }
+
+    static NvrSim *sim;
+    KLMediaTimings saved;
+    StreamRecorder tile;
+};
+
+NvrSim *LiveStreamManagerTest::sim = nullptr;
+
+TEST_F(LiveStreamManagerTest, DeliversEverythingOnTheMainThread)
+{
+    auto manager = makeManager(kH264, true);
+    manager->start();
+    EXPECT_TRUE(manager->isStarted());
+    ASSERT_TRUE(spinUntil([&] { return tile.pictureCount() >= 3 && tile.audioCount() >= 3; }));
+    manager->stop();
+    EXPECT_FALSE(manager->isStarted());
+    for (const auto &picture : tile.pictures())
+        EXPECT_TRUE(picture.onMainThread);
+    for (const auto &status : tile.statusRecords())
+        EXPECT_TRUE(status.onMainThread);
+    const auto statuses = tile.statuses();
+    EXPECT_EQ(std::vector<int>(statuses.begin(), statuses.begin() + 3), (std::vector<int>{0, 1, 2}));
+}
+
+// The error is queued before the restart begins, so the restarted stream's
+// statuses (its 2 comes from the network thread) can only follow it: the
+// tile never sees the error after the new stream runs.
+TEST_F(LiveStreamManagerTest, StreamErrorRestartsAtOnceAndIsReportedFirst)
+{
+    addLiveFault(*sim, {{"bad_length_after", 3}, {"times", 1}});
+    auto manager = makeManager(kH264);
+    manager->start();
+    ASSERT_TRUE(spinUntil([&] { return tile.statuses().size() >= 8; }));
+    const auto statuses = tile.statuses();
+    EXPECT_EQ(std::vector<int>(statuses.begin(), statuses.begin() + 8), (std::vector<int>{0, 1, 2, 4, 0, 0, 1, 2}));
+    EXPECT_TRUE(spinUntil([&] { return tile.pictureCount() >= 5; }));
+    EXPECT_EQ(streamRequests(), 2);
+}
+
+TEST_F(LiveStreamManagerTest, ReconnectionDelaysGrowUntilDataArrive)
+{
+    KLMediaTimings timings;
+    timings.liveReconnectDelayFirst = 0.2;
+    timings.liveReconnectDelayStep = 0.2;
+    timings.liveReconnectDelayMax = 0.4;
+    KLMediaTimings::setCurrent(timings);
+    // Three replies end before any data, the fourth streams.
+    addLiveFault(*sim, {{"end_after", 0}, {"times", 3}});
+    auto manager = makeManager(kH264);
+    manager->start();
+    ASSERT_TRUE(spinUntil([&] { return tile.sawStatus(Status::FirstDataReceived); }));
+    EXPECT_DOUBLE_EQ(manager->delayTimeInterval(), 0.2);
+
+    // Each end is followed, after the delay, by the restart's 0, 0, 1.
+    const auto records = tile.statusRecords();
+    std::vector<double> waits;
+    for (std::size_t i = 0; i + 3 < records.size(); ++i)
+        if (records[i].status == Status::RequestEnded) {
+            EXPECT_EQ(records[i + 3].status, Status::Connecting);
+            waits.push_back(std::chrono::duration<double>(records[i + 3].at - records[i].at).count());
+        }
+    ASSERT_EQ(waits.size(), 3u);
+    const double expected[] = {0.2, 0.4, 0.4};
+    for (std::size_t i = 0; i < waits.size(); ++i) {
+        EXPECT_GE(waits[i], expected[i] - 0.02) << "end " << i;
+        EXPECT_LT(waits[i], expected[i] + 0.15) << "end " << i;
+    }
+    EXPECT_EQ(streamRequests(), 4);
+}
+
+TEST_F(LiveStreamManagerTest, AStreamOfGarbageIsNotReopenedInAStorm)
+{
+    // The timings in force: at once, then after 1 s, then 2 s later; the
+    // next would come 4 s after that.
+    addLiveFault(*sim, {{"garbage", true}});
+    auto manager = makeManager(kH264);
+    manager->start();
+    const auto errorTimes = [&] {
+        std::vector<std::chrono::steady_clock::time_point> times;
+        for (const auto &record : tile.statusRecords())
+            if (record.status == Status::StreamError)
+                times.push_back(record.at);
+        return times;
+    };
+    ASSERT_TRUE(spinUntil([&] { return errorTimes().size() >= 4; }, 30s));
+    EXPECT_EQ(streamRequests(), 4);
+    // No fifth connection for the first 3 of the 4 s after the fourth error.
+    const auto quietUntil = errorTimes()[3] + 3s;
+    EXPECT_FALSE(spinUntilAsking([&] { return streamRequests() > 4; },
+                                 std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     quietUntil - std::chrono::steady_clock::now()),
+                                 100ms));
+    manager->stop();
+    EXPECT_EQ(streamRequests(), 4);
+    EXPECT_EQ(tile.pictureCount(), 0u);
+}
+
+TEST_F(LiveStreamManagerTest, StreamErrorRestartsBackOffUntilAPictureIsDecoded)
+{
+    using Clock = std::chrono::steady_clock;
+    KLMediaTimings timings;
+    timings.liveErrorRestartDelayFirst = 0.3;
+    timings.liveErrorRestartDelayMax = 1.2;
+    KLMediaTimings::setCurrent(timings);
+    // Four connections of garbage, one that shows a second of pictures
+    // before its error, one more of garbage, then a good stream.
+    addLiveFault(*sim, {{"garbage", true}, {"times", 4}});
+    addLiveFault(*sim, {{"bad_length_after", 25}, {"times", 1}});
+    addLiveFault(*sim, {{"garbage", true}, {"times", 1}});
+    auto manager = makeManager(kH264);
+    manager->start();
+    ASSERT_TRUE(spinUntil([&] { return tile.pictureCount() >= 30 && streamRequests() == 7; }, 20s));
+    manager->stop();
+
+    // Each error is reported before the restart that answers it: an
+    // immediate restart's connecting follows at once, a delayed one's the
+    // delay later.
+    std::vector<double> waits;
+    const auto records = tile.statusRecords();
+    const Clock::time_point *error = nullptr;
+    for (const auto &record : records) {
+        if (record.status == Status::StreamError) {
+            error = &record.at;
+        } else if (record.status == Status::Connecting && error) {
+            waits.push_back(std::chrono::duration<double>(record.at - *error).count());
+            error = nullptr;
+        }
+    }
+    ASSERT_EQ(waits.size(), 6u);
+    // Doubling up to the maximum; the pictures before the fifth error make
+    // its restart immediate again. (The sixth may find a late picture of
+    // the fifth connection and restart at once, or wait the first delay.)
+    const double expected[] = {0, 0.3, 0.6, 1.2, 0};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE("error " + std::to_string(i));
+        if (expected[i] == 0) {
+            EXPECT_LT(waits[i], timings.liveErrorRestartDelayFirst - 0.02);
+        } else {
+            EXPECT_GE(waits[i], expected[i] - 0.02);
+            EXPECT_LT(waits[i], 2 * expected[i]);
+        }
+    }
+    EXPECT_LT(waits[5], 1.2);
+}
+
+TEST_F(LiveStreamManagerTest, StopWithinTheDelayPreventsTheReconnection)
+{
+    KLMediaTimings timings;
+    timings.liveReconnectDelayFirst = 0.3;
+    KLMediaTimings::setCurrent(timings);
+    addLiveFault(*sim, {{"end_after", 0}, {"times", 1}});
+    auto manager = makeManager(kH264);
+    manager->start();
+    ASSERT_TRUE(spinUntil([&] { return tile.sawStatus(Status::RequestEnded); }));
+    manager->stop();
+    // Past the time the withdrawn reconnection was due.
+    ASSERT_TRUE(spinUntilTimersDue(600ms));
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
+    EXPECT_EQ(tile.statuses(), (std::vector<int>{0, 1, 5, 0}));
+    EXPECT_EQ(streamRequests(), 1);
+
+    // A start afterwards connects at once.
+    manager->start();
+    EXPECT_TRUE(spinUntil([&] { return tile.sawStatus(Status::FirstDataReceived); }, 2s));
+}
+
+TEST_F(LiveStreamManagerTest, NothingIsDeliveredAfterStopOrDestruction)
+{
+    addLiveFault(*sim, {{"unpaced", true}});
+    auto manager = makeManager(kH264);
+    manager->start();
+    ASSERT_TRUE(spinUntil([&] { return tile.pictureCount() >= 20; }));
+    manager->stop();
+    const std::size_t pictures = tile.pictureCount();
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
+    EXPECT_EQ(tile.pictureCount(), pictures);
+    EXPECT_EQ(tile.statuses().back(), 0);
+
+    // Destroyed while its queued results wait for the main thread.
+    StreamRecorder gone;
+    auto second = std::make_unique<KLLiveStreamManager>(serverFor(*sim), nullptr, kH264, false, 1);
+    second->setDelegate(&gone);
+    second->start();
+    ASSERT_TRUE(spinUntil([&] { return gone.pictureCount() >= 5; }));
+    second.reset();
+    const std::size_t atDestruction = gone.eventCount();
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
+    EXPECT_EQ(gone.eventCount(), atDestruction);
+}
+
+TEST_F(LiveStreamManagerTest, AudioSwitchNeedsARunningRequest)
+{
+    auto manager = makeManager(kH264, false);
+    manager->EnableAudio(true); // no request yet: ignored
+    manager->start();
+    ASSERT_TRUE(spinUntil([&] { return tile.pictureCount() >= 3; }));
+    EXPECT_FALSE(manager->isAudioAvailable());
+    EXPECT_EQ(tile.audioCount(), 0u);
+    const auto log = sim->requests();
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.back().value("query", "").find("audio=0"), std::string::npos);
+    manager->EnableAudio(true);
+    EXPECT_TRUE(manager->isAudioAvailable());
+}
+
+TEST_F(LiveStreamManagerTest, AudioSwitchedOffStopsWithTheNextFrame)
+{
+    auto manager = makeManager(kH264, true);
+    manager->start();
+    ASSERT_TRUE(spinUntil([&] { return tile.audioCount() >= 5; }));
+    manager->EnableAudio(false);
+    // What was queued for decoding before the switch drains: more pictures
+    // come than the decoder's queue holds.
+    const std::size_t atSwitch = tile.pictureCount();
+    ASSERT_TRUE(spinUntil([&] { return tile.pictureCount() > atSwitch + DecoderWrapper::kMaxQueuedFrames; }));
+    const std::size_t audio = tile.audioCount();
+    const std::size_t pictures = tile.pictureCount();
+    // Pictures keep coming while the audio stays silent.
+    EXPECT_TRUE(spinUntil([&] { return tile.pictureCount() >= pictures + 3; }));
+    EXPECT_EQ(tile.audioCount(), audio);
+}
+
+// A tile whose painting takes longer than a frame interval.
+class SlowTile : public StreamRecorder {
+public:
+    void decodedFrameImage(const QImage &image, const ImageInfo &info) override
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
+        while (std::chrono::steady_clock::now() < end) {
+        }
+        StreamRecorder::decodedFrameImage(image, info);
+    }
+};
+
+TEST_F(LiveStreamManagerTest, ASlowTileGetsTheNewestPicturesAndTheRestAreCountedAsDropped)
+{
+    addLiveFault(*sim, {{"unpaced", true}});
+    SlowTile slow;
+    auto manager = std::make_unique<KLLiveStreamManager>(serverFor(*sim), nullptr, kH264, false, 1);
+    manager->setDelegate(&slow);
+    manager->start();
+    ASSERT_TRUE(spinUntil([&] { return slow.pictureCount() >= 20; }, 30s));
+    manager->stop();
+    const auto pictures = slow.pictures();
+    // Never an older picture after a newer one, and the pictures skipped
+    // while the tile painted are counted, not queued.
+    for (std::size_t i = 1; i < pictures.size(); ++i)
+        EXPECT_GT(pictures[i].info.llTime, pictures[i - 1].info.llTime) << "picture " << i;
+    EXPECT_GT(manager->droppedPictureCount(), 0u);
+}
+
+// Every pixel word of an RGB32 picture carries 0xff in its top byte, as
+// QPainter expects of the format.
+bool opaqueWords(const QImage &picture)
+{
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto *row = reinterpret_cast<const quint32 *>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            if ((row[x] >> 24) != 0xff)
+                return false;
+    }
+    return true;
+}
+
+TEST_F(LiveStreamManagerTest, OutputSizeGivesThatSizeAndEmptyGivesFullSizeAgain)
+{
+    const QSize full(kLiveWidth, kLiveHeight);
+    // The codecs' converter and the platform's JPEG decoder scale alike.
+    for (const LiveChannel channel : {kH264, kJpeg, kMxPEG}) {
+        SCOPED_TRACE(channel);
+        StreamRecorder recorder;
+        auto manager = std::make_unique<KLLiveStreamManager>(serverFor(*sim), nullptr, channel, false, 1);
+        manager->setDelegate(&recorder);
+        // Asked before the start, then changed twice while streaming.
+        const QSize steps[] = {QSize(88, 72), QSize(), QSize(61, 33)};
+        manager->setOutputSize(steps[0]);
+        manager->start();
+        std::size_t seen = 0;
+        for (const QSize &step : steps) {
+            if (&step != &steps[0])
+                manager->setOutputSize(step);
+            const QSize expected = step.isEmpty() ? full : step;
+            // Pictures decoded before the change may still be on their way;
+            // from the first of the new size on, every picture has it.
+            ASSERT_TRUE(spinUntil([&] {
+                const auto pictures = recorder.pictures();
+                return pictures.size() > seen && pictures.back().image.size() == expected;
+            }));
+            const std::size_t from = recorder.pictureCount() - 1;
+            ASSERT_TRUE(spinUntil([&] { return recorder.pictureCount() >= from + 5; }));
+            const auto pictures = recorder.pictures();
+            for (std::size_t i = from; i < pictures.size(); ++i) {
+                EXPECT_EQ(pictures[i].image.size(), expected) << "picture " << i;
+                EXPECT_EQ(pictures[i].image.format(), QImage::Format_RGB32);
+                // The frame's own size stays in its information.
+                EXPECT_EQ(QSize(int(pictures[i].info.dwWidth), int(pictures[i].info.dwHeight)), full);
+            }
+            EXPECT_TRUE(opaqueWords(pictures.back().image));
+            seen = pictures.size();
+        }
+        manager->stop();
+    }
+}
+
+} // namespace
+} // namespace wp::test

@@ -1,0 +1,112 @@
+// What the long poll and the camera relays start once a server is logged in.
+#include "DataServiceFixture.h"
+
+#include "service/records/KLNVRChannel.h"
+
+#include <QElapsedTimer>
+
+namespace wp::test {
+namespace {
+
+class LoggedInTest : public DataServiceTest {
+protected:
+    void SetUp() override
+    {
+        DataServiceTest::SetUp();
+        mServer = newServer(mSim.httpPort());
+        ASSERT_TRUE(login(mServer));
+        ASSERT_TRUE(waitForOpenPolls(mSim, 1));
+        ASSERT_TRUE(waitQuiet());
+        mSim.clearLog();
+        mListener->clear();
+    }
+
+    NvrSim mSim;
+    std::shared_ptr<KLNVRServer> mServer;
+};
+
+TEST_F(LoggedInTest, FullRefreshThatChangesNothingQueriesNothingFurther)
+{
+    mSim.control("/sim/notify", {{"lines", {"2"}}});
+    ASSERT_TRUE(waitForRequests(mSim, [](const QStringList &log) {
+        return countStartingWith(log, QStringLiteral("param.cgi?action=list&group=Channel.Connection")) == 4;
+    }));
+    ASSERT_TRUE(waitQuiet());
+    const QStringList log = requests(mSim);
+    for (const QString &followUp : QStringList{"kstatusex.cgi", "k_status.cgi", "get_pb_auth.cgi", "getmultistreaminfo.cgi", "kcapabilities.cgi", "ptz.cgi"})
+        EXPECT_EQ(countStartingWith(log, followUp), 0) << followUp.toStdString();
+    EXPECT_TRUE(mListener->calls().isEmpty()) << mListener->calls().join(", ").toStdString();
+}
+
+TEST_F(LoggedInTest, LongPollNewsTriggersTheirRefreshes)
+{
+    // A status change is announced as "1": the status is read again.
+    mSim.control("/sim/channels/2", {{"status", {{"recording", 1}}}});
+    ASSERT_TRUE(spinUntil([&] { return mListener->heard(QStringLiteral("notifyChannelStatusChanged 2")); }));
+    ASSERT_TRUE(waitQuiet());
+    QStringList log = requests(mSim);
+    EXPECT_EQ(countStartingWith(log, QStringLiteral("k_status.cgi?user=admin")), 1);
+    EXPECT_EQ(countStartingWith(log, QStringLiteral("param.cgi")), 0);
+
+    // A new camera is announced as "2": the pass finds it and the follow-ups run.
+    mSim.clearLog();
+    mListener->clear();
+    mSim.control("/sim/channels/2", {{"camera",
+                                      {{"brand", "SimCam"}, {"model", "SC-200"}, {"umsid", "0001A2B3C4D5E6FF"},
+                                       {"ip", "127.0.0.77"}, {"port", 80}, {"wan_ip", ""}, {"wan_port", 0},
+                                       {"user", "cam"}, {"password", "cam-pass"}, {"audio", nullptr},
+                                       {"streams", {{{"id", 1}, {"codec", "kIVG"}, {"width", 640},
+                                                     {"height", 360}, {"fps", 10}}}}}}});
+    ASSERT_TRUE(spinUntil([&] { return mListener->heard(QStringLiteral("notifyIsSettingAbleChanged")); }));
+    ASSERT_TRUE(waitQuiet());
+    log = requests(mSim);
+    for (const QString &followUp : QStringList{"kstatusex.cgi?group=Channel", "k_status.cgi?user=admin",
+                                    "get_pb_auth.cgi?user=admin", "getmultistreaminfo.cgi", "kcapabilities.cgi"})
+        EXPECT_EQ(countStartingWith(log, followUp), 1) << followUp.toStdString();
+    EXPECT_TRUE(mListener->heard(QStringLiteral("notifyIsSettingAbleChanged 2")));
+    EXPECT_FALSE(mListener->heard(QStringLiteral("notifyIsSettingAbleChanged 1")));
+    EXPECT_EQ(mServer->channelAt(2)->mIPAddress(), "127.0.0.77");
+    EXPECT_TRUE(mListener->allOnMainThread());
+}
+
+TEST_F(LoggedInTest, MomentaryPtzMoveIsStoppedASecondLaterUnlessLoggedOut)
+{
+    for (const bool logout : {false, true}) {
+        SCOPED_TRACE(logout ? "logout within the second" : "stays logged in");
+        mSim.clearLog();
+        QElapsedTimer clock;
+        clock.start();
+        service().requestPtzControl(mServer, 0, 23, -1, -1);
+        if (logout) {
+            service().logoutAndUnregister(nullptr);
+            // Past the stop's time; a stop sent then has reached the server
+            // once no operation is left.
+            ASSERT_TRUE(spinUntilTimersDue(std::chrono::milliseconds(400)));
+            ASSERT_TRUE(waitQuiet());
+            const QStringList log = requests(mSim);
+            EXPECT_EQ(countStartingWith(log, QStringLiteral("ptz.cgi?ch=0&command=24")), 0);
+        } else {
+            ASSERT_TRUE(waitForRequests(mSim, [](const QStringList &log) {
+                return countStartingWith(log, QStringLiteral("ptz.cgi?ch=0&command=24")) == 1;
+            }));
+            EXPECT_GE(clock.elapsed(), 250); // the stop delay here is 0.3 s
+            EXPECT_EQ(countStartingWith(requests(mSim), QStringLiteral("ptz.cgi?ch=0&command=23")), 1);
+            // A stop without its channel sends nothing.
+            service().requestStopPtzControl({mServer, std::nullopt});
+            ASSERT_TRUE(waitQuiet());
+            EXPECT_EQ(countStartingWith(requests(mSim), QStringLiteral("ptz.cgi?ch=0&command=24")), 1);
+        }
+    }
+}
+
+TEST_F(LoggedInTest, CameraRemovalReportsThatChannel)
+{
+    service().removeNVRCameraServer(1, mServer);
+    ASSERT_TRUE(spinUntil([&] { return mListener->heard(QStringLiteral("notifyChannelRemove 1")); }));
+    EXPECT_EQ(countStartingWith(requests(mSim), QStringLiteral("param.cgi?action=delete&group=Channel.Connection&channel_id=1")),
+              1);
+    EXPECT_FALSE(mServer->channelAt(1)->isSettingAble());
+}
+
+} // namespace
+} // namespace wp::test

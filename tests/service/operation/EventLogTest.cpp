@@ -1,0 +1,287 @@
+#include "service/eventlog/KLLogEvent.h"
+#include "service/eventlog/KLNVRLogEventManager.h"
+#include "service/eventlog/KLNVRLogEventManagerDelegate.h"
+#include "service/operation/KLGetLogOperation.h"
+#include "service/operation/OperationQueue.h"
+
+#include "LoopbackStub.h"
+#include "EventLoop.h"
+#include "OperationTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using wp::test::LoopbackStub;
+using wp::test::makeServer;
+using wp::test::RecordingDelegate;
+
+QByteArray record(int seq, const char *message, const char *dateTime = "2015-03-01 08:00:00",
+                  bool withLevel = true)
+{
+    return "<info><event_ID>3</event_ID><type>Motion</type><camera>2</camera>" +
+           QByteArray(withLevel ? "<level>1</level>" : "") + "<date_time>" + dateTime + "</date_time><msg>" +
+           message + "</msg><seq_num>" + QByteArray::number(seq) + "</seq_num></info>";
+}
+
+QByteArray logReply(const QByteArray &records)
+{
+    return "<nvrlog><num>9</num><max_seq_num>999</max_seq_num>" + records + "</nvrlog>";
+}
+
+QStringList seqNumbers(const QList<std::shared_ptr<KLLogEvent>> &events)
+{
+    QStringList out;
+    for (const auto &event : events)
+        out << event->seq_num();
+    return out;
+}
+
+TEST(LogReply, CompleteRecordsOnlyWithGmtTimesAndASequenceNumber)
+{
+    const QByteArray reply = logReply(record(100, "Motion detected") +
+                                      record(101, "Disk space is almost full on volume 1", "2015-03-01 23:59:59") +
+                                      record(102, "no level", "2015-03-01 08:00:00", false) +
+                                      record(103, "bad date", "2015-02-30 08:00:00") +
+                                      "<seq_num>104</seq_num>" + record(105, "disk space is almost full") +
+                                      record(106, "no sequence number")
+                                          .replace("<seq_num>106</seq_num>", "<seq_num></seq_num>"));
+    const auto events = KLGetLogOperation::logEventsFromReply(QString::fromUtf8(reply));
+    ASSERT_EQ(seqNumbers(events), QStringList({"100", "101", "105"}));
+
+    const auto &first = events[0];
+    EXPECT_EQ(first->eventId(), 3);
+    EXPECT_EQ(first->type(), QStringLiteral("Motion"));
+    EXPECT_EQ(first->cameraNum(), 2);
+    EXPECT_EQ(first->level(), 1);
+    EXPECT_EQ(first->message(), QStringLiteral("Motion detected"));
+    // 2015-03-01 08:00:00 GMT, whatever the local zone.
+    EXPECT_EQ(first->date_time().toSecsSinceEpoch(), 1425196800);
+    EXPECT_EQ(events[1]->isDiskEvent(), 1);
+    EXPECT_EQ(events[2]->isDiskEvent(), 0); // the test is case-sensitive
+}
+
+TEST(LogReply, DiskEventTexts)
+{
+    for (const char *message : {"Formatting failed", "Failed to perform quota check on disk volume 2",
+                                "HDD 1: Disk space is almost full", "Examination failed(Cannot unmount disk)"})
+        EXPECT_TRUE(KLGetLogOperation::isDiskEvent(QString::fromLatin1(message))) << message;
+    for (const char *message : {"formatting failed", "Examination failed", "Disk space is full"})
+        EXPECT_FALSE(KLGetLogOperation::isDiskEvent(QString::fromLatin1(message))) << message;
+}
+
+TEST(LogReply, EveryParsedReplyIsHandedOnEvenWhenEmpty)
+{
+    auto server = makeServer(1);
+    RecordingDelegate delegate;
+    auto operation = std::make_shared<KLGetLogOperation>(server);
+    operation->setDelegate(&delegate);
+    EXPECT_EQ(operation->handleReply("not xml at all"), KLReplyOutcome::Finish);
+    EXPECT_EQ(operation->handleReply(QByteArray()), KLReplyOutcome::Cancel);
+    const auto batches = delegate.logBatches();
+    ASSERT_EQ(batches.size(), 1U);
+    EXPECT_TRUE(batches[0].isEmpty());
+}
+
+class RecordingListener : public KLNVRLogEventManagerDelegate {
+public:
+    struct Call {
+        qint32 count;
+        qint32 disk;
+        QStringList seqs;
+        bool operator==(const Call &) const = default;
+    };
+    void notifyLogEventUpdate(qint32 newEventCount, qint32 diskEventCount,
+                              const QList<std::shared_ptr<KLLogEvent>> &eventArray) override
+    {
+        std::lock_guard guard(mLock);
+        mCalls.push_back({newEventCount, diskEventCount, seqNumbers(eventArray)});
+    }
+    std::vector<Call> takeCalls()
+    {
+        std::lock_guard guard(mLock);
+        return std::exchange(mCalls, {});
+    }
+
+private:
+    std::mutex mLock;
+    std::vector<Call> mCalls;
+};
+
+QList<std::shared_ptr<KLLogEvent>> events(const QByteArray &records)
+{
+    return KLGetLogOperation::logEventsFromReply(QString::fromUtf8(logReply(records)));
+}
+
+class LogStoreTest : public ::testing::Test {
+protected:
+    KLNVRLogEventManager store;
+    std::shared_ptr<KLNVRServer> server = makeServer(1, 8001);
+    std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>();
+    const QByteArray three = record(1, "Motion", "2015-03-01 08:00:00") +
+                             record(2, "Disk space is almost full", "2015-03-01 09:00:00") +
+                             record(3, "Motion", "2015-03-01 07:00:00");
+
+    void SetUp() override { ASSERT_TRUE(store.addListener(listener)); }
+};
+
+TEST_F(LogStoreTest, TellsOnlyWhatIsNew)
+{
+    using Call = RecordingListener::Call;
+    EXPECT_FALSE(store.addListener(listener));
+
+    store.addEvents(events(three), server);
+    EXPECT_EQ(listener->takeCalls(), std::vector<Call>({{3, 1, {"1", "2", "3"}}}));
+
+    store.addEvents(events(three), server);
+    EXPECT_TRUE(listener->takeCalls().empty());
+
+    store.addEvents(events(three + record(4, "Motion", "2015-03-01 10:00:00")), server);
+    EXPECT_EQ(listener->takeCalls(), std::vector<Call>({{1, 0, {"4"}}}));
+
+    // A known number with a changed record replaces it silently.
+    store.addEvents(events(record(1, "Changed")), server);
+    EXPECT_TRUE(listener->takeCalls().empty());
+    const auto stored = store.getLogEventsOfNVR(server);
+    EXPECT_EQ(seqNumbers(stored), QStringList({"4", "2", "1", "3"}));
+    EXPECT_EQ(stored[2]->message(), QStringLiteral("Changed"));
+}
+
+TEST_F(LogStoreTest, FirstBatchIsAnnouncedEvenEmptyAndAgainAfterLogout)
+{
+    using Call = RecordingListener::Call;
+    store.addEvents({}, server);
+    EXPECT_EQ(listener->takeCalls(), std::vector<Call>({{0, 0, {}}}));
+    store.addEvents({}, server);
+    EXPECT_TRUE(listener->takeCalls().empty());
+
+    store.stopAndremoveAllListener();
+    store.addEvents(events(three), server);
+    EXPECT_TRUE(listener->takeCalls().empty());
+    EXPECT_EQ(store.getLogEventsOfNVR(server).size(), 3);
+
+    store.stopAndremoveAllListener();
+    ASSERT_TRUE(store.addListener(listener));
+    store.addEvents(events(three), server);
+    EXPECT_EQ(listener->takeCalls(), std::vector<Call>({{3, 1, {"1", "2", "3"}}}));
+
+    store.removeListener(listener);
+    store.addEvents(events(record(9, "Motion")), server);
+    EXPECT_TRUE(listener->takeCalls().empty());
+}
+
+TEST_F(LogStoreTest, ServersOnOneAddressKeepTheirOwnRecords)
+{
+    auto other = makeServer(1, 8002);
+    store.addEvents(events(three), server);
+    store.addEvents(events(three), other);
+    EXPECT_EQ(listener->takeCalls().size(), 2U);
+    EXPECT_EQ(store.getAllEvents().size(), 6);
+
+    store.clearAllLogEventsOfNVR(server);
+    EXPECT_TRUE(store.getLogEventsOfNVR(server).isEmpty());
+    EXPECT_EQ(seqNumbers(store.getLogEventsOfNVR(other)), QStringList({"2", "1", "3"}));
+}
+
+TEST_F(LogStoreTest, MergesWhileTheMainThreadRegistersAndReads)
+{
+    std::thread merger([&] {
+        for (int i = 0; i < 200; ++i)
+            store.addEvents(events(record(i, "Motion")), server);
+    });
+    for (int i = 0; i < 200; ++i) {
+        auto extra = std::make_shared<RecordingListener>();
+        store.addListener(extra);
+        (void)store.getAllEvents();
+        store.removeListener(extra);
+    }
+    merger.join();
+    store.stopAndremoveAllListener();
+    EXPECT_EQ(listener->takeCalls().size(), 200U);
+}
+
+class LogQueryTest : public ::testing::Test {
+protected:
+    wp::test::FastTimings timings;
+    LoopbackStub stub{LoopbackStub::Mode::Reply, logReply(record(1, "Motion"))};
+    std::shared_ptr<KLNVRServer> server = makeServer(1, stub.port());
+    RecordingDelegate delegate;
+    wp::OperationQueue queue{QStringLiteral("log"), 1};
+
+    std::shared_ptr<KLGetLogOperation> run()
+    {
+        auto operation = std::make_shared<KLGetLogOperation>(server);
+        operation->setDelegate(&delegate);
+        queue.addOperation(operation);
+        EXPECT_TRUE(wp::test::spinUntil([&] { return operation->isFinished(); }));
+        return operation;
+    }
+};
+
+TEST_F(LogQueryTest, WindowsFollowTheLastQueryTime)
+{
+    server->setMSystemVersion(QStringLiteral("4.2.1"));
+    const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+
+    const qint64 expected = reference.secsTo(QDateTime::currentDateTimeUtc());
+    auto first = run();
+    const qint64 sent = first->cgiParams().mid(4).toLongLong();
+    EXPECT_TRUE(first->cgiParams().startsWith(QStringLiteral("sec=")));
+    // Rounded up, from a little later.
+    EXPECT_GE(sent, expected);
+    EXPECT_LE(sent, expected + 2);
+    EXPECT_TRUE(stub.lastRequestHead().startsWith("GET /cgi-bin/nvrlog_xml.cgi?sec="));
+    EXPECT_EQ(delegate.logBatches().size(), 1U);
+
+    // Less than a second later: nothing is sent and the window is kept.
+    server->setMLastQueryLogTime(QDateTime::currentDateTimeUtc());
+    const QDateTime last = server->mLastQueryLogTime();
+    auto tooSoon = run();
+    EXPECT_EQ(tooSoon->mError().code, 4);
+    EXPECT_EQ(stub.accepted(), 1);
+    EXPECT_EQ(server->mLastQueryLogTime(), last);
+
+    // The server counts back from its own now: the whole seconds asked for
+    // reach back over all the time since the last query, and the next window
+    // starts at this query.
+    const struct {
+        qint64 sinceMs;
+        const char *params;
+    } cases[] = {{10200, "sec=11"}, {1200, "sec=2"}, {5100, "sec=6"}};
+    for (const auto &c : cases) {
+        const QDateTime start = QDateTime::currentDateTimeUtc();
+        server->setMLastQueryLogTime(start.addMSecs(-c.sinceMs));
+        auto later = run();
+        EXPECT_EQ(later->cgiParams(), QLatin1String(c.params)) << c.sinceMs;
+        EXPECT_GE(server->mLastQueryLogTime(), start) << c.sinceMs;
+        EXPECT_LE(server->mLastQueryLogTime(), QDateTime::currentDateTimeUtc()) << c.sinceMs;
+    }
+    EXPECT_EQ(delegate.logBatches().size(), 4U);
+}
+
+TEST_F(LogQueryTest, NewerServersUseTheirOwnPath)
+{
+    auto operation = run();
+    EXPECT_TRUE(stub.lastRequestHead().startsWith("GET /cgi-bin/watchpost/apis/orvo_nvrlog_xml.cgi?sec="));
+}
+
+TEST(LogQuery, FailedWindowIsAskedAgain)
+{
+    wp::test::FastTimings timings;
+    auto server = makeServer(1, LoopbackStub::closedPort());
+    RecordingDelegate delegate;
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-30);
+    server->setMLastQueryLogTime(before);
+    wp::OperationQueue queue(QStringLiteral("log"), 1);
+    auto operation = std::make_shared<KLGetLogOperation>(server);
+    operation->setDelegate(&delegate);
+    queue.addOperation(operation);
+    ASSERT_TRUE(wp::test::spinUntil([&] { return operation->isFinished(); }));
+    EXPECT_EQ(server->mLastQueryLogTime(), before);
+    EXPECT_TRUE(delegate.logBatches().empty());
+}
+
+} // namespace

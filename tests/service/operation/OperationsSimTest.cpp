@@ -1,0 +1,218 @@
+#include "service/core/KLLocalized.h"
+#include "service/dataservice/KLNotificationCenter.h"
+#include "service/eventlog/KLLogEvent.h"
+#include "service/http/HttpRequest.h"
+#include "service/operation/KLCapabilitiesOperation.h"
+#include "service/operation/KLGetLogOperation.h"
+#include "service/operation/KLGetMultiStreamInfoOperation.h"
+#include "service/operation/KLGetPTZCapabilitiesOperation.h"
+#include "service/operation/KLGetPlaybackAuthOperation.h"
+#include "service/operation/KLGetStatusEXOperation.h"
+#include "service/operation/KLGetStatusOperation.h"
+#include "service/operation/KLPTZControlOperation.h"
+#include "service/operation/OperationQueue.h"
+#include "service/records/KLNVRChannelCapability.h"
+#include "service/records/KLStreamInformation.h"
+
+#include "EventLoop.h"
+#include "NvrSim.h"
+#include "OperationTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using wp::test::NvrSim;
+using wp::test::RecordingDelegate;
+
+// The default server with a PTZ camera with two presets and two streams on
+// channel 0, manual recording on channel 1 and three events in its log.
+std::string scenario()
+{
+    auto json = nlohmann::json::parse(NvrSim::defaultScenario());
+    auto &first = json["channels"][0]["camera"];
+    first["ptz"] = true;
+    first["ptz_capabilities"] = 0x93; // pan, tilt, preset, tracking
+    first["presets"] = {"Gate", ""};
+    first["audio"] = {{"codec", "G711"}};
+    first["streams"] = {{{"id", 1}, {"codec", "k264"}, {"width", 1280}, {"height", 720}},
+                        {{"id", 2}, {"codec", "kMP4"}, {"width", 352}, {"height", 240}}};
+    json["channels"][1]["status"] = {{"recording", 1}, {"manual_recording", true}, {"connection_status", 3}};
+    json["events"] = {{{"event_id", 3}, {"camera", 1}, {"msg", "Motion detected"}, {"age_s", 120}},
+                      {{"event_id", 7}, {"camera", 2}, {"msg", "Disk space is almost full"}, {"age_s", 60}},
+                      {{"event_id", 3}, {"camera", 3}, {"msg", "Motion detected"}, {"age_s", 30}}};
+    return json.dump();
+}
+
+class OperationsSimTest : public ::testing::Test {
+protected:
+    wp::test::FastTimings timings;
+    NvrSim sim{scenario()};
+    // Channels as the login's connection pass leaves them: the fourth slot is empty.
+    std::shared_ptr<KLNVRServer> server = [this] {
+        auto s = wp::test::makeServer({true, true, true, false}, sim.httpPort());
+        s->setUserName(QStringLiteral("viewer"), QStringLiteral("viewer-pass"));
+        return s;
+    }();
+    RecordingDelegate delegate;
+    wp::OperationQueue queue{QStringLiteral("general"), 5};
+
+    void run(const std::shared_ptr<KLWatchpostBaseOperation> &operation, const QString &params = {})
+    {
+        if (!params.isEmpty())
+            operation->setCgiParams(params);
+        operation->setDelegate(&delegate);
+        queue.addOperation(operation);
+        ASSERT_TRUE(wp::test::spinUntil([&] { return operation->isFinished(); }, 15s));
+    }
+
+    // The requests that carried credentials (the first of a server is
+    // answered with a challenge first).
+    nlohmann::json requestsTo(const std::string &path) const
+    {
+        auto out = nlohmann::json::array();
+        for (const auto &request : sim.requests()) {
+            if (request["path"] == "/cgi-bin/" + path && request["status"] != 401)
+                out.push_back(request);
+        }
+        return out;
+    }
+};
+
+TEST_F(OperationsSimTest, StatusQueriesFillTheChannels)
+{
+    // Manual recording on channel 1 is announced once, by the extended
+    // status, to observers on the main thread.
+    std::atomic<int> posts{0};
+    std::atomic<bool> offMainThread{false};
+    const int observer = 0;
+    KLNotificationCenter::defaultCenter().addObserver(&observer, QStringLiteral("updateFloatingBtnNotification1"), [&] {
+        ++posts;
+        if (!wp::MainThread::isCurrent())
+            offMainThread = true;
+    });
+
+    run(std::make_shared<KLGetStatusEXOperation>(server), QStringLiteral("group=Channel"));
+    run(std::make_shared<KLGetStatusOperation>(server), QStringLiteral("user=viewer"));
+    run(std::make_shared<KLGetPlaybackAuthOperation>(server), QStringLiteral("user=viewer"));
+
+    const auto yard = server->channelAt(1);
+    EXPECT_EQ(yard->mRecordingStatus(), 1);
+    EXPECT_EQ(yard->mManualRecordingStatus(), 2);
+    EXPECT_EQ(yard->mConnectionStatus(), 3);
+    EXPECT_TRUE(server->channelAt(3)->mIsNoDriver());
+    for (qint64 i = 0; i < 4; ++i) {
+        EXPECT_TRUE(server->channelAt(i)->mMonitorPermission()) << i;
+        EXPECT_EQ(server->channelAt(i)->mPlaybackAuthorization(), i == 0) << i;
+    }
+    // The posts were made before the operations ended.
+    ASSERT_TRUE(wp::test::spinUntilQueuedWorkRan());
+    KLNotificationCenter::defaultCenter().removeObserver(&observer);
+    EXPECT_EQ(posts.load(), 1);
+    EXPECT_FALSE(offMainThread.load());
+    EXPECT_TRUE(delegate.reportTexts().contains("1:notifyChannelStatusChanged"));
+    EXPECT_TRUE(delegate.reportTexts().contains("0:notifyPlaybackPermissionChanged"));
+    for (const auto &report : delegate.channelReports())
+        EXPECT_FALSE(report.onMainThread) << report.event.toStdString();
+
+    for (const char *path : {"kstatusex.cgi", "k_status.cgi", "get_pb_auth.cgi"}) {
+        const auto requests = requestsTo(path);
+        ASSERT_EQ(requests.size(), 1U) << path;
+        EXPECT_EQ(requests[0]["version"], "HTTP/1.0") << path;
+    }
+    EXPECT_EQ(requestsTo("k_status.cgi")[0]["query"], "user=viewer");
+
+    // The same state again reports nothing.
+    delegate.clear();
+    run(std::make_shared<KLGetStatusOperation>(server), QStringLiteral("user=viewer"));
+    run(std::make_shared<KLGetPlaybackAuthOperation>(server), QStringLiteral("user=viewer"));
+    EXPECT_TRUE(delegate.reportTexts().isEmpty());
+}
+
+TEST_F(OperationsSimTest, StreamsCapabilitiesAndPresetsOfAPtzCamera)
+{
+    run(std::make_shared<KLGetMultiStreamInfoOperation>(server));
+    run(std::make_shared<KLCapabilitiesOperation>(server), QStringLiteral("group=Camera"));
+    run(std::make_shared<KLGetPTZCapabilitiesOperation>(server, 0));
+    run(std::make_shared<KLPTZControlOperation>(server, 0, KLPTZControlOperation::kCommandPresetList, -1, -1));
+
+    const auto entrance = server->channelAt(0);
+    const auto streams = entrance->mArrayStreamInfo();
+    ASSERT_EQ(streams.size(), 2);
+    EXPECT_EQ(streams[0]->mStreamId(), 1);
+    EXPECT_EQ(streams[0]->mFCC(), KLStreamInformation::getFourcCodeUsingCodecName(QStringLiteral("k264")));
+    EXPECT_EQ(streams[1]->mFCC(), KLStreamInformation::getFourcCodeUsingCodecName(QStringLiteral("kMP4")));
+    EXPECT_TRUE(entrance->mCapability()->ptz());
+    EXPECT_TRUE(entrance->mCapability()->audio());
+    EXPECT_FALSE(server->channelAt(1)->mCapability()->ptz());
+    const PTZCapbility flags = entrance->mPTZCapbility();
+    EXPECT_TRUE(flags.pan && flags.tilt && flags.preset && flags.tracking);
+    EXPECT_FALSE(flags.zoom || flags.home || flags.continuousMoveX);
+    EXPECT_EQ(entrance->mArrayPreset(),
+              QStringList({QStringLiteral("Gate"), KLLocalized("Preset %ld").replace("%ld", "2")}));
+
+    const QStringList reports = delegate.reportTexts();
+    for (const char *expected : {"0:notifyMultiStreamInformationChanged", "0:notifyCapabilityPTZChanged",
+                                 "0:notifyPTZCapbilitiesChanged", "0:notifyPresetArrayChanged"})
+        EXPECT_TRUE(reports.contains(QString::fromLatin1(expected))) << expected;
+    EXPECT_FALSE(reports.contains("3:notifyMultiStreamInformationChanged"));
+
+    EXPECT_EQ(requestsTo("getmultistreaminfo.cgi")[0]["version"], "HTTP/1.1");
+    EXPECT_EQ(requestsTo("kcapabilities.cgi")[0]["query"], "group=Camera");
+    const auto ptz = requestsTo("ptz.cgi");
+    ASSERT_EQ(ptz.size(), 2U);
+    EXPECT_EQ(ptz[0]["query"], "ch=0&command=16");
+    EXPECT_EQ(ptz[1]["query"], "ch=0&command=15");
+}
+
+TEST_F(OperationsSimTest, CapabilitiesRetryTheirTimeOutsThreeTimes)
+{
+    sim.addFault({{"path", "/cgi-bin/kcapabilities.cgi"}, {"stall", true}, {"times", 3}});
+    auto patient = std::make_shared<KLCapabilitiesOperation>(server);
+    run(patient, QStringLiteral("group=Camera"));
+    EXPECT_TRUE(patient->mError().isNull());
+    EXPECT_EQ(patient->nRetry(), 3);
+    EXPECT_TRUE(server->channelAt(0)->mCapability()->ptz());
+
+    sim.clearFaults();
+    sim.addFault({{"path", "/cgi-bin/kcapabilities.cgi"}, {"stall", true}});
+    auto givingUp = std::make_shared<KLCapabilitiesOperation>(server);
+    run(givingUp, QStringLiteral("group=Camera"));
+    EXPECT_EQ(givingUp->mError().domain, KLHttpRequestErrorDomain);
+    EXPECT_EQ(givingUp->mError().code, int(wp::HttpFailureKind::TimedOut));
+    EXPECT_EQ(requestsTo("kcapabilities.cgi").size(), 8U);
+}
+
+TEST_F(OperationsSimTest, EventLogOfTheLastWindow)
+{
+    auto query = std::make_shared<KLGetLogOperation>(server);
+    run(query);
+    const auto batches = delegate.logBatches();
+    ASSERT_EQ(batches.size(), 1U);
+    ASSERT_EQ(batches[0].size(), 3);
+    EXPECT_EQ(batches[0][1]->eventId(), 7);
+    EXPECT_EQ(batches[0][1]->cameraNum(), 2);
+    EXPECT_EQ(batches[0][1]->isDiskEvent(), 1);
+    const qint64 age = batches[0][1]->date_time().secsTo(QDateTime::currentDateTimeUtc());
+    EXPECT_NEAR(double(age), 60.0, 5.0);
+    // The simulated server counts as the newer family until its version is read.
+    ASSERT_EQ(requestsTo("watchpost/apis/orvo_nvrlog_xml.cgi").size(), 1U);
+}
+
+// The server answers the events of the last whole seconds before its own
+// now: an event just after the last query, asked for 1.2 s later, is still
+// in the window.
+TEST_F(OperationsSimTest, AnEventJustAfterTheLastQueryComesWithTheNext)
+{
+    server->setMLastQueryLogTime(QDateTime::currentDateTimeUtc());
+    sim.control("/sim/events", {{"event_id", 3}, {"camera", 2}, {"msg", "Just after the last query"}});
+    ASSERT_TRUE(wp::test::spinUntilTimersDue(1200ms));
+    run(std::make_shared<KLGetLogOperation>(server));
+    const auto batches = delegate.logBatches();
+    ASSERT_EQ(batches.size(), 1U);
+    ASSERT_EQ(batches[0].size(), 1);
+    EXPECT_EQ(batches[0][0]->message(), QStringLiteral("Just after the last query"));
+}
+
+} // namespace

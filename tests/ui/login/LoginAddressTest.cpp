@@ -1,0 +1,20 @@
+#include "ui/login/LoginAddress.h"
+
+#include <gtest/gtest.h>
+
+TEST(LoginAddress, TakesAHostAloneAndNothingWithAPortOrAPath)
+{
+    const struct {
+        const char *text;
+        bool hostOnly;
+    } cases[] = {
+        {"127.0.0.1", true},          {"nvr.example", true},       {"NVR-1", true},
+        {"::1", true},                {"fe80::1:2", true},         {"nonexistent.invalid", true},
+        {"", false},                  {"127.0.0.1:99999", false},  {"nvr.example:80", false},
+        {"[::1]:80", false},          {"[::1]", false},            {"127.0.0.1/cgi-bin", false},
+        {"http://127.0.0.1", false},  {"admin@127.0.0.1", false},  {"nvr example", false},
+        {" 127.0.0.1", false},        {"nvr?x", false},            {"nvr#x", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LoginAddress::isHostOnly(QString::fromLatin1(c.text)), c.hostOnly) << c.text;
+}

@@ -1,0 +1,268 @@
+// Logins from the window against the simulator, through the real data service.
+#include "LoginTestSupport.h"
+
+#include "NvrSim.h"
+
+#include "ui/login/LoginPort.h"
+
+#include <functional>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace wp::test {
+namespace {
+
+// A loopback port that takes connections and never says a word.
+class SilentPort {
+public:
+    SilentPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        // The kernel completes the connections of the backlog; nobody accepts them.
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr *>(&address), size) != 0 || ::listen(fd_, 8) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+            ADD_FAILURE() << "no silent port";
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentPort()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    SilentPort(const SilentPort &) = delete;
+    SilentPort &operator=(const SilentPort &) = delete;
+
+    int port() const { return port_; }
+
+private:
+    int fd_;
+    int port_ = 0;
+};
+
+int deadPort()
+{
+    NvrSim gone;
+    return gone.httpPort();
+}
+
+// Requests answered, not counting the challenges that ask for credentials.
+int requestCount(const NvrSim &sim, const std::string &path)
+{
+    int count = 0;
+    for (const auto &record : sim.requests())
+        count += record.at("path") == path && record.at("status") != 401 ? 1 : 0;
+    return count;
+}
+
+const std::string kGetParam = "/cgi-bin/getparam.cgi";
+
+TEST_F(LoginWindowTest, LoginOpensTheMainWindowAndKeepsThePasswordOutOfTheSettings)
+{
+    NvrSim sim;
+    writeFirstLaunchSettings();
+    auto keyring = std::make_shared<ScriptedKeyring>();
+    openWindow(keyring);
+
+    // A refusal first: the window stays for another try.
+    fill(kLocalhost, QString::number(sim.httpPort()), QStringLiteral("admin"), QStringLiteral("wrong"));
+    click("login_btn");
+    EXPECT_TRUE(window->isLoginPending());
+    EXPECT_TRUE(button("login_btn")->isEnabled()) << "Login can be pressed again";
+    EXPECT_TRUE(control<QWidget>("loginIndicator")->isVisible());
+    ASSERT_TRUE(waitForLoginEnd());
+    EXPECT_TRUE(failureSheet()->isVisible());
+    EXPECT_EQ(failureText(), "Invalid user name or password. Please try again.");
+    EXPECT_TRUE(button("login_btn")->isEnabled());
+    EXPECT_FALSE(control<QWidget>("loginIndicator")->isVisible());
+    click("loginFailedOKBtn");
+
+    field("password_tf")->setText(QStringLiteral("admin-pass"));
+    click("login_btn");
+    ASSERT_TRUE(waitForMainWindow());
+    ASSERT_EQ(mainWindows.servers.size(), 1u);
+    const auto server = mainWindows.servers.front();
+    EXPECT_EQ(server->mIPAdderss(), kLocalhost);
+    EXPECT_EQ(server->mPort(), sim.httpPort());
+    EXPECT_EQ(server->mUserName(), "admin");
+    EXPECT_EQ(KLDataService::sharedInstance().getNVRWithIP(kLocalhost, sim.httpPort()), server);
+    EXPECT_TRUE(mainWindows.loginWindowWasVisible);
+    EXPECT_TRUE(mainWindows.window->isVisible());
+
+    EXPECT_EQ(settings->value("server_ip").toString(), kLocalhost);
+    EXPECT_EQ(settings->value("server_port").toString(), QString::number(sim.httpPort()));
+    EXPECT_EQ(settings->value("login_name").toString(), "admin");
+    EXPECT_EQ(settings->value("login_password").toString(), QString());
+    EXPECT_FALSE(settingsFileBytes().contains("admin-pass"));
+    EXPECT_EQ(keyring->written, QStringList{"admin-pass"});
+}
+
+TEST_F(LoginWindowTest, RefusedLoginsShowTheSheetOfTheirCode)
+{
+    const struct {
+        const char *name;
+        std::function<QString(NvrSim &)> port;
+        const char *text;
+    } cases[] = {
+        {"server down", [](NvrSim &) { return QString::number(deadPort()); },
+         "Connection failed. Please try again."},
+        {"empty reply",
+         [](NvrSim &sim) {
+             sim.addFault({{"path", kGetParam}, {"body", "empty"}});
+             return QString::number(sim.httpPort());
+         },
+         "Server error. Please try again."},
+        {"reply that is not the server's", [](NvrSim &sim) {
+             sim.addFault({{"path", kGetParam}, {"body", "garbage"}});
+             return QString::number(sim.httpPort());
+         },
+         "Connection failed. Please try again."},
+    };
+    openWindow(std::make_shared<ScriptedKeyring>());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        NvrSim sim;
+        const QString port = c.port(sim);
+        fill(kLocalhost, port, QStringLiteral("admin"), QStringLiteral("admin-pass"));
+        click("login_btn");
+        ASSERT_TRUE(waitForLoginEnd());
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(failureSheet()->isVisible());
+        EXPECT_EQ(failureText(), c.text);
+        EXPECT_EQ(KLDataService::sharedInstance().getNVRWithIP(kLocalhost, LoginPort::leadingInteger(port)),
+                  nullptr);
+        click("loginFailedOKBtn");
+    }
+    EXPECT_TRUE(mainWindows.servers.empty());
+}
+
+TEST_F(LoginWindowTest, FieldsThatCannotMakeALoginAreRefusedBeforeTryingAndSaySo)
+{
+    NvrSim sim;
+    const QString port = QString::number(sim.httpPort());
+    const char *const badPort = "The port must be a number from 1 to 65535.";
+    const char *const badAddress = "The IP address field takes the server's IP address or host name alone, "
+                                   "without a port or path. The port goes in its own field.";
+    const struct {
+        QString address, port;
+        const char *text;
+    } cases[] = {
+        {kLocalhost, "0", badPort},
+        {kLocalhost, "70000", badPort},
+        {kLocalhost, "99999999999", badPort},
+        {kLocalhost, "-21410", badPort},
+        {kLocalhost, "", badPort},
+        {kLocalhost, "80x", badPort},
+        {"127.0.0.1:99999", port, badAddress},
+        {"127.0.0.1/cgi-bin", port, badAddress},
+        {"http://127.0.0.1", port, badAddress},
+        {"", port, "Enter the server's IP address or host name."},
+    };
+    openWindow(std::make_shared<ScriptedKeyring>());
+    for (const auto &c : cases) {
+        SCOPED_TRACE((c.address + " port " + c.port).toStdString());
+        fill(c.address, c.port, QStringLiteral("admin"), QStringLiteral("admin-pass"));
+        click("login_btn");
+        EXPECT_FALSE(window->isLoginPending());
+        EXPECT_TRUE(failureSheet()->isVisible());
+        EXPECT_EQ(failureText(), c.text);
+        click("loginFailedOKBtn");
+    }
+    EXPECT_TRUE(sim.requests().empty()) << sim.requests().dump(1);
+    EXPECT_EQ(KLDataService::sharedInstance().pendingOperationCount(), 0);
+}
+
+TEST_F(LoginWindowTest, AHostNameThatDoesNotResolveIsToldApartFromAServerThatDoesNotAnswer)
+{
+    // A reserved name that never resolves, and so asks no name server.
+    const struct {
+        QString address;
+        int port;
+        const char *text;
+    } cases[] = {
+        {"nonexistent.invalid", 80, "No server of that name could be found. Check the IP address or host name."},
+        {kLocalhost, deadPort(), "Connection failed. Please try again."},
+    };
+    openWindow(std::make_shared<ScriptedKeyring>());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        fill(c.address, QString::number(c.port), QStringLiteral("admin"), QStringLiteral("admin-pass"));
+        click("login_btn");
+        EXPECT_TRUE(window->isLoginPending());
+        ASSERT_TRUE(waitForLoginEnd());
+        EXPECT_TRUE(failureSheet()->isVisible());
+        EXPECT_EQ(failureText(), c.text);
+        click("loginFailedOKBtn");
+    }
+}
+
+TEST_F(LoginWindowTest, LoginPressedAgainGivesUpTheLoginToASilentServer)
+{
+    const SilentPort silent;
+    NvrSim sim;
+    openWindow(std::make_shared<ScriptedKeyring>());
+    fill(kLocalhost, QString::number(silent.port()), QStringLiteral("admin"), QStringLiteral("admin-pass"));
+    click("login_btn");
+    ASSERT_TRUE(window->isLoginPending());
+    const auto silentServer = KLDataService::sharedInstance().getNVRWithIP(kLocalhost, silent.port());
+    ASSERT_NE(silentServer, nullptr);
+    // Its first query has gone out and waits for an answer.
+    ASSERT_TRUE(spinUntil([] { return KLDataService::sharedInstance().pendingOperationCount() > 0; }));
+
+    // The user corrects the port and presses Login again.
+    field("port_tf")->setText(QString::number(sim.httpPort()));
+    click("login_btn");
+    EXPECT_EQ(KLDataService::sharedInstance().getNVRWithIP(kLocalhost, silent.port()), nullptr);
+    EXPECT_TRUE(window->isLoginPending());
+    ASSERT_TRUE(waitForMainWindow());
+    ASSERT_EQ(mainWindows.servers.size(), 1u);
+    EXPECT_EQ(mainWindows.servers.front()->mPort(), sim.httpPort());
+    EXPECT_NE(mainWindows.servers.front(), silentServer);
+    // The silent server's queries were cancelled, not left to their time-out.
+    EXPECT_TRUE(spinUntil([] { return KLDataService::sharedInstance().pendingOperationCount() == 0; },
+                          std::chrono::seconds(10)));
+    EXPECT_EQ(requestCount(sim, kGetParam), 1);
+}
+
+TEST_F(LoginWindowTest, ReturnInThePasswordFieldLogsIn)
+{
+    NvrSim sim;
+    openWindow(std::make_shared<ScriptedKeyring>());
+    fill(kLocalhost, QString::number(sim.httpPort()), QStringLiteral("admin"), QStringLiteral("admin-pass"));
+    QTest::keyClick(field("password_tf"), Qt::Key_Return);
+    ASSERT_TRUE(window->isLoginPending());
+    ASSERT_TRUE(waitForMainWindow());
+    EXPECT_EQ(mainWindows.servers.size(), 1u);
+}
+
+TEST_F(LoginWindowTest, ServerAlreadyLoggingInIsRefusedAtOnceAndItsSuccessEndsTheSheet)
+{
+    NvrSim sim;
+    sim.addFault({{"path", kGetParam}, {"delay_ms", 1000}});
+    openWindow(std::make_shared<ScriptedKeyring>());
+    fill(kLocalhost, QString::number(sim.httpPort()), QStringLiteral("admin"), QStringLiteral("admin-pass"));
+    auto first = std::make_shared<KLNVRServer>(kLocalhost, sim.httpPort(), false);
+    first->setUserName(QStringLiteral("admin"), QStringLiteral("admin-pass"));
+    ASSERT_TRUE(KLDataService::sharedInstance().addServer(first));
+    click("login_btn");
+    // Refused on the spot, without a request of its own.
+    EXPECT_TRUE(failureSheet()->isVisible());
+    EXPECT_EQ(failureText(), "Connection failed. Please try again.");
+    EXPECT_FALSE(window->isLoginPending());
+    const QPointer<QDialog> sheet = failureSheet();
+
+    // The window listens from its first press, so the other login's success
+    // opens the main window, and the sheet goes with the login window.
+    ASSERT_TRUE(waitForMainWindow());
+    EXPECT_EQ(mainWindows.servers.front(), first);
+    EXPECT_TRUE(sheet.isNull() || !sheet->isVisible());
+    EXPECT_EQ(requestCount(sim, kGetParam), 1) << sim.requests().dump(1);
+}
+
+} // namespace
+} // namespace wp::test

@@ -1,0 +1,146 @@
+// The grid against the simulator: only the shown page streams, counted at
+// the server, a permission change on the server reaches the filter and the
+// streams through the long poll, and one made while the window is being built
+// is not lost.
+#include "MainWindowSimSupport.h"
+#include "MainWindowTestSupport.h"
+#include "media/stream/KLLiveStreamManager.h"
+#include "ui/tile/KLVideoViewController.h"
+
+#include <QEvent>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+using namespace wp::test;
+
+namespace {
+
+std::vector<int> range(int from, int to)
+{
+    std::vector<int> out;
+    for (int i = from; i < to; ++i)
+        out.push_back(i);
+    return out;
+}
+
+// Runs `action` once, the first time a child is added to the widget named
+// `parentName` anywhere in the application.
+class OnFirstChildOf : public QObject {
+public:
+    OnFirstChildOf(QString parentName, std::function<void()> action)
+        : parentName_(std::move(parentName)), action_(std::move(action))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~OnFirstChildOf() override { qApp->removeEventFilter(this); }
+
+    bool ran() const { return ran_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!ran_ && event->type() == QEvent::ChildAdded && watched->objectName() == parentName_) {
+            ran_ = true;
+            action_();
+        }
+        return false;
+    }
+
+private:
+    const QString parentName_;
+    const std::function<void()> action_;
+    bool ran_ = false;
+};
+
+} // namespace
+
+TEST(MainWindowSim, OnlyTheShownPageStreams)
+{
+    const QuickTimings quick;
+    NvrSim sim(gridScenario(20));
+    SimLogin login(sim, QStringLiteral("admin"), QStringLiteral("admin-pass"));
+    ASSERT_TRUE(login.ready);
+    StreamCounts streams(sim);
+    WindowFixture w(login.server);
+    ASSERT_TRUE(streams.waitForOpen({0})) << "layout 1 streams its one tile";
+
+    w->switchToLayout(16);
+    ASSERT_TRUE(streams.waitForOpen(range(0, 16)));
+    EXPECT_EQ(streams.opened(0), 1) << "the tile that was running kept its connection";
+
+    streams.clearOpened();
+    w->changeMonitorViewContentToPage(1, 0);
+    ASSERT_TRUE(streams.waitForOpen(range(16, 20)));
+
+    // The same page again, and a layout button for the layout shown: no reconnection.
+    std::vector<const KLLiveStreamManager *> managers;
+    for (int channel : range(16, 20))
+        managers.push_back(w->tileOfChannel(channel)->m_manager());
+    streams.clearOpened();
+    w->changeMonitorViewContentToPage(1, 2);
+    w->switchToLayout(16);
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
+    for (int channel : range(16, 20)) {
+        const KLVideoViewController *tile = w->tileOfChannel(channel);
+        EXPECT_EQ(tile->m_manager(), managers[std::size_t(channel - 16)]) << channel;
+        EXPECT_TRUE(tile->m_manager() && tile->m_manager()->isStarted()) << channel;
+    }
+    EXPECT_EQ(streams.totalOpened(), 0);
+    EXPECT_EQ(streams.openChannels(), range(16, 20));
+}
+
+TEST(MainWindowSim, PermissionLossAndRegainThroughTheLongPoll)
+{
+    const QuickTimings quick;
+    NvrSim sim(gridScenario(6));
+    SimLogin login(sim, QStringLiteral("admin"), QStringLiteral("admin-pass"));
+    ASSERT_TRUE(login.ready);
+    StreamCounts streams(sim);
+    WindowFixture w(login.server, {{QStringLiteral("show_channel_without_permission"), false}});
+    w->switchToLayout(4);
+    ASSERT_TRUE(streams.waitForOpen({0, 1, 2, 3}));
+
+    sim.control("/sim/rights", {{"user", "admin"}, {"monitor", {0, 2, 3, 4, 5}}});
+    ASSERT_TRUE(streams.waitForOpen({0, 2, 3, 4}));
+    EXPECT_EQ(w->tileOfChannel(1)->filteredIndex(), -1);
+    EXPECT_TRUE(w->tileOfChannel(1)->view()->isHidden());
+    EXPECT_EQ(w->tileOfChannel(4)->filteredIndex(), 3) << "the tiles after it moved up";
+    EXPECT_EQ(w->tileOfChannel(5)->filteredChannelIndex(), 4);
+
+    sim.control("/sim/rights", {{"user", "admin"}, {"monitor", "all"}});
+    ASSERT_TRUE(streams.waitForOpen({0, 1, 2, 3}));
+    EXPECT_EQ(w->tileOfChannel(1)->filteredIndex(), 1) << "back in its earlier place";
+    EXPECT_FALSE(w->tileOfChannel(1)->view()->isHidden());
+    EXPECT_EQ(w->tileOfChannel(4)->filteredIndex(), 4);
+}
+
+// The window reads the channels while it is built. A change that an operation
+// reports after that read, while the building goes on, must still reach it:
+// here the monitor permission arrives once the first page is laid out (found
+// not permitted, so not started) and before the window is finished (when its
+// playback tile is made).
+TEST(MainWindowSim, APermissionThatArrivesWhileTheWindowIsBuiltStartsTheStream)
+{
+    const QuickTimings quick;
+    NvrSim sim(gridScenario(1));
+    SimLogin login(sim, QStringLiteral("admin"), QStringLiteral("admin-pass"));
+    ASSERT_TRUE(login.ready);
+    StreamCounts streams(sim);
+    const auto channel = login.server->channelAt(0);
+    channel->setMMonitorPermission(false);
+    const OnFirstChildOf whenBuilding(QStringLiteral("playbackContainer"), [&] {
+        // As the status operation reports it: from another thread.
+        std::thread([&] {
+            channel->setMMonitorPermission(true);
+            SimLogin::service().ChannelInformationChanged(QStringLiteral("KLGetStatusOperation"), login.server, 0,
+                                                          QStringLiteral("notifyMonitorPermissionChanged"));
+        }).join();
+    });
+    WindowFixture w(login.server);
+    ASSERT_TRUE(whenBuilding.ran());
+    EXPECT_TRUE(streams.waitForOpen({0}));
+    EXPECT_TRUE(w->tileOfChannel(0)->isStarted());
+}

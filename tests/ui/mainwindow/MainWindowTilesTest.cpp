@@ -1,0 +1,199 @@
+// A tile in the grid shows what became of its channel: a right withdrawn
+// while it streams, a snapshot asked for while its stream was down, a camera
+// that left its slot; and its toolbar after the grid changed under it.
+#include "EventLoop.h"
+#include "MainWindowSimSupport.h"
+#include "MainWindowTestSupport.h"
+#include "ui/common/QtCoordinates.h"
+#include "ui/instantplayback/InstantWindowCloseDelegate.h"
+#include "ui/tile/KLPictureView.h"
+#include "ui/tile/KLTileToolbar.h"
+#include "ui/tile/KLTileToolbarPlan.h"
+#include "ui/tile/KLVideoViewController.h"
+#include "ui/widgets/KLCustomizedButton.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using namespace wp::test;
+using namespace wp::ui::tiletoolbar;
+
+namespace {
+
+constexpr qint64 kSnapshotWindow = InstantWindowCloseDelegate::kSnapshotWindow;
+
+bool showsPictures(const KLVideoViewController &tile)
+{
+    return tile.getFrame() && tile.statusText().isEmpty() && !tile.video_view()->image().isNull();
+}
+
+void clickToolbarButton(KLVideoViewController &tile, qint64 tag)
+{
+    KLCustomizedButton *button = tile.toolbar()->existingButton(tag);
+    ASSERT_NE(button, nullptr) << "no button " << tag;
+    tile.customBtnClickedInside(button);
+}
+
+void pointerEnters(KLVideoViewController &tile)
+{
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(tile.view(), &enter);
+}
+
+} // namespace
+
+TEST(MainWindowTilesSim, AWithdrawnRightSaysNoPermissionThroughLayoutChanges)
+{
+    const QuickTimings quick;
+    NvrSim sim(gridScenario(4));
+    SimLogin login(sim, QStringLiteral("admin"), QStringLiteral("admin-pass"));
+    ASSERT_TRUE(login.ready);
+    StreamCounts streams(sim);
+    WindowFixture w(login.server);
+    w->switchToLayout(4);
+    ASSERT_TRUE(streams.waitForOpen({0, 1, 2, 3}));
+    KLVideoViewController *tile = w->tileOfChannel(3);
+    ASSERT_TRUE(spinUntil([&] { return showsPictures(*tile); }, 20s));
+
+    sim.control("/sim/rights", {{"user", "admin"}, {"monitor", {0, 1, 2}}});
+    ASSERT_TRUE(streams.waitForOpen({0, 1, 2}));
+    ASSERT_TRUE(spinUntil([&] { return !tile->isStarted(); }, 20s)) << "the withdrawal reached the client";
+    // The stream's own report of its stop is delivered after the withdrawal.
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
+    EXPECT_EQ(tile->statusText(), QStringLiteral("No Permission"));
+    EXPECT_TRUE(tile->video_view()->image().isNull());
+
+    for (qint64 layout : {1, 9, 4}) {
+        w->switchToLayout(layout);
+        ASSERT_TRUE(spinUntilQueuedWorkRan());
+        EXPECT_EQ(tile->statusText(), QStringLiteral("No Permission")) << "layout " << layout;
+        EXPECT_FALSE(tile->isStarted()) << "layout " << layout;
+    }
+}
+
+TEST(MainWindowTilesSim, ASnapshotAskedForWhileTheStreamIsDownIsNotKept)
+{
+    const QuickTimings quick;
+    // Cameras larger than a tile of layout 4: the tile draws scaled pictures,
+    // and a snapshot waits for one at the camera's size.
+    NvrSim sim(gridScenario(4, 640, 360, 10));
+    SimLogin login(sim, QStringLiteral("admin"), QStringLiteral("admin-pass"));
+    ASSERT_TRUE(login.ready);
+    StreamCounts streams(sim);
+    WindowFixture w(login.server);
+    w->switchToLayout(4);
+    ASSERT_TRUE(streams.waitForOpen({0, 1, 2, 3}));
+    KLVideoViewController *tile = w->tileOfChannel(3);
+    ASSERT_TRUE(spinUntil(
+        [&] { return showsPictures(*tile) && tile->video_view()->image().width() < 640; }, 20s))
+        << "the tile draws pictures at its own size";
+
+    sim.control("/sim/rights", {{"user", "admin"}, {"monitor", {0, 1, 2}}});
+    ASSERT_TRUE(spinUntil([&] { return !tile->isStarted(); }, 20s));
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
+    clickToolbarButton(*tile, SnapShot);
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
+    EXPECT_EQ(w->openChildWindows(kSnapshotWindow), 0u) << "no picture, no snapshot";
+
+    // The right comes back and pictures flow again; none of them is taken.
+    sim.control("/sim/rights", {{"user", "admin"}, {"monitor", "all"}});
+    ASSERT_TRUE(streams.waitForOpen({0, 1, 2, 3}));
+    int pictures = 0;
+    qint64 lastPicture = 0;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const QImage shown = tile->video_view()->image();
+            if (!shown.isNull() && shown.cacheKey() != lastPicture) {
+                lastPicture = shown.cacheKey();
+                ++pictures;
+            }
+            return pictures >= 15 || w->openChildWindows(kSnapshotWindow) > 0;
+        },
+        30s));
+    EXPECT_EQ(w->openChildWindows(kSnapshotWindow), 0u);
+
+    // Asked for while a picture is shown, it comes.
+    clickToolbarButton(*tile, SnapShot);
+    EXPECT_TRUE(spinUntil([&] { return w->openChildWindows(kSnapshotWindow) == 1; }, 20s));
+}
+
+TEST(MainWindowTilesSim, ATileTakesItsChannelsNameFromEveryChange)
+{
+    const QuickTimings quick;
+    auto scenario = nlohmann::json::parse(gridScenario(2));
+    scenario["channels"][0]["name"] = "Front Door";
+    const nlohmann::json camera = scenario["channels"][0]["camera"];
+    NvrSim sim(scenario.dump());
+    SimLogin login(sim, QStringLiteral("admin"), QStringLiteral("admin-pass"));
+    ASSERT_TRUE(login.ready);
+    StreamCounts streams(sim);
+    WindowFixture w(login.server);
+    w->switchToLayout(4);
+    ASSERT_TRUE(streams.waitForOpen({0, 1}));
+    KLVideoViewController *tile = w->tileOfChannel(0);
+    const auto channel = login.server->channelAt(0);
+    EXPECT_EQ(tile->cameraNameText(), QStringLiteral("Front Door"));
+
+    // The slot is emptied: the channel loses its camera and its name with it.
+    sim.control("/sim/channels/0", {{"camera", nullptr}});
+    ASSERT_TRUE(spinUntil([&] { return tile->statusText() == QStringLiteral("No Settings"); }, 20s));
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
+    EXPECT_EQ(channel->mChannelName(), QStringLiteral("Camera 1")) << "as the channel trees show it";
+    EXPECT_EQ(tile->cameraNameText(), QStringLiteral("Camera 1"));
+
+    // Restored, it streams again under the name the trees show. (The service
+    // reads a change notice only while it has nothing else queued.)
+    ASSERT_TRUE(spinUntil([] { return SimLogin::service().pendingOperationCount() == 0; }, 20s));
+    sim.control("/sim/channels/0", {{"camera", camera}});
+    ASSERT_TRUE(streams.waitForOpen({0, 1}));
+    ASSERT_TRUE(spinUntil([&] { return showsPictures(*tile); }, 20s));
+    EXPECT_EQ(tile->cameraNameText(), channel->mChannelName());
+}
+
+// The grid changes while a tile's toolbar slides out; shown again, the
+// toolbar has both rows, each where it belongs and wholly inside it.
+TEST(MainWindowTiles, TheToolbarKeepsBothRowsAfterALayoutSwitchDuringItsSlideOut)
+{
+    auto server = serverWithChannels(16);
+    for (int i = 0; i < 16; ++i) {
+        auto capability = std::make_shared<KLNVRChannelCapability>();
+        capability->setAudio(true);
+        capability->setPtz(true);
+        server->channelAt(i)->setMCapability(capability);
+    }
+    WindowFixture w(server);
+    w->switchToLayout(4);
+    KLVideoViewController *tile = w->tileOfChannel(0);
+    KLTileToolbar &toolbar = *tile->toolbar();
+    tile->updateFloatingBtns();
+    const std::vector<qint64> tags = toolbar.tags();
+    ASSERT_EQ(tags,
+              (std::vector<qint64>{Audio, SnapShot, DigitalZoom, InstantPlayback, CameraConfig, CameraInfo, Ptz}));
+    QWidget *floating = toolbar.existingButton(SnapShot)->parentWidget();
+
+    pointerEnters(*tile);
+    toolbar.finishAnimation();
+    ASSERT_EQ(toolbar.floatingViewHeight(), 50) << "one row in layout 4";
+    tile->mouseExited({-5, 100});
+    ASSERT_TRUE(toolbar.isAnimating());
+    w->switchToLayout(16);
+    ASSERT_EQ(toolbar.floatingViewHeight(), 100) << "two rows in layout 16";
+    toolbar.finishAnimation();
+    ASSERT_TRUE(floating->isHidden());
+
+    pointerEnters(*tile);
+    toolbar.finishAnimation();
+    ASSERT_FALSE(floating->isHidden());
+    EXPECT_EQ(floating->height(), 100);
+    for (qint64 tag : tags) {
+        const QWidget *button = toolbar.existingButton(tag);
+        EXPECT_TRUE(floating->rect().contains(button->geometry())) << tag;
+        EXPECT_FALSE(button->visibleRegion().isEmpty()) << tag;
+        // Four to a row: the three that do not fill one are on top.
+        const bool top = tag == Audio || tag == SnapShot || tag == DigitalZoom;
+        EXPECT_EQ(wp::ui::frameOf(button).y, top ? 51 : 1) << tag;
+    }
+}

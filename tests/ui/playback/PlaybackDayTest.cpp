@@ -1,0 +1,116 @@
+// The playback panel's day arithmetic, picture times, the files of a day and
+// the thumbnail choice, as plain functions.
+#include "ScopedTimeZone.h"
+#include "ui/playback/PlaybackDay.h"
+#include "ui/playback/PlaybackThumbnailLookup.h"
+#include "media/snapshot/PlaybackThumbnailFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using wp::test::ScopedTimeZone;
+using wp::ui::PlaybackDay;
+using wp::ui::PlaybackThumbnailLookup;
+
+namespace {
+
+TEST(PlaybackDay, LabelRoundTripsAndRefusesOtherTexts)
+{
+    EXPECT_EQ(PlaybackDay::label(QDate(2014, 3, 5)), QStringLiteral("2014.03.05"));
+    EXPECT_EQ(PlaybackDay::fromLabel(QStringLiteral("2014.03.05")), QDate(2014, 3, 5));
+    EXPECT_EQ(PlaybackDay::fromLabel(PlaybackDay::label(QDate(2014, 12, 31))), QDate(2014, 12, 31));
+    for (const char *text : {"", "2014-03-05", "2014.03", "2014.13.01", "x.y.z"})
+        EXPECT_FALSE(PlaybackDay::fromLabel(QString::fromLatin1(text)).isValid()) << text;
+}
+
+// A day runs from its local midnight to the next, whatever its length, so
+// stepping through the days of a daylight-saving change neither skips nor
+// repeats one.
+TEST(PlaybackDay, WindowRunsFromMidnightToTheNextLocalMidnight)
+{
+    struct Case {
+        const char *zone;
+        QDate day;
+        qint64 hours;
+        const char *start; // ISO with offset
+    };
+    const Case cases[] = {
+        {"UTC", {2014, 3, 30}, 24, "2014-03-30T00:00:00Z"},
+        {"Europe/Berlin", {2014, 3, 30}, 23, "2014-03-30T00:00:00+01:00"},
+        {"Europe/Berlin", {2014, 3, 31}, 24, "2014-03-31T00:00:00+02:00"},
+        {"Europe/Berlin", {2014, 10, 26}, 25, "2014-10-26T00:00:00+02:00"},
+        {"Europe/Berlin", {2014, 10, 27}, 24, "2014-10-27T00:00:00+01:00"},
+    };
+    for (const Case &c : cases) {
+        const ScopedTimeZone zone(c.zone);
+        const PlaybackDay::Window window = PlaybackDay::window(c.day);
+        EXPECT_EQ(window.start, QDateTime::fromString(QString::fromLatin1(c.start), Qt::ISODate))
+            << c.zone << " " << c.start;
+        EXPECT_EQ(window.start.secsTo(window.end), c.hours * 3600) << c.zone << " " << c.start;
+        EXPECT_EQ(window.end, PlaybackDay::window(c.day.addDays(1)).start) << "days follow each other";
+    }
+}
+
+TEST(PlaybackDay, PictureTimeIsTheLocalTimeOfTheUtcStamp)
+{
+    {
+        const ScopedTimeZone zone("UTC");
+        EXPECT_EQ(PlaybackDay::timeOfPicture(QStringLiteral("2014-04-21 10:05:30")), QStringLiteral("10:05:30"));
+    }
+    const ScopedTimeZone zone("Europe/Berlin");
+    EXPECT_EQ(PlaybackDay::timeOfPicture(QStringLiteral("2014-04-21 10:05:30")), QStringLiteral("12:05:30"));
+    EXPECT_EQ(PlaybackDay::timeOfPicture(QStringLiteral("2014-01-21 23:30:00")), QStringLiteral("00:30:00"));
+    for (const char *stamp : {"", "10:05:30", "2014-04-21 10:05", "2014-04-21T10:05:3", "garbage-garbage-xx"})
+        EXPECT_FALSE(PlaybackDay::timeOfPicture(QString::fromLatin1(stamp))) << stamp;
+}
+
+TEST(PlaybackDay, RecordingsOfDayKeepOnlyThatDaysFiles)
+{
+    const QStringList entries{
+        QStringLiteral("/record_nvr/channel1/2014-04-20/23/2014-04-20 23-00-00~23-59-59.avi"),
+        QStringLiteral("/record_nvr/channel1/2014-04-21/08/2014-04-21 08-00-00~08-15-00.avi"),
+        QStringLiteral("/record_nvr/channel1/2014-04-21/23/2014-04-21 23-30-00~23-59-59.avi"),
+        QStringLiteral("/record_nvr/channel1/2014-04-22/00/2014-04-22 00-00-00~00-10-00.avi"),
+    };
+    EXPECT_EQ(PlaybackDay::recordingsOfDay(entries, QDate(2014, 4, 21)), entries.mid(1, 2));
+}
+
+class ThumbnailLookup : public ::testing::Test {
+protected:
+    void touch(const QString &server, int channel, const char *time) const
+    {
+        QFile file(QDir(folder.path()).filePath(PlaybackThumbnailFile::fileName(server, channel,
+                                                                                 QString::fromLatin1(time)) +
+                                                  QStringLiteral(".png")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QString find(int channel, const char *time) const
+    {
+        const QString path = PlaybackThumbnailLookup::find(folder.path(), QStringLiteral("10.0.0.7"), channel,
+                                                           QString::fromLatin1(time));
+        return path.isEmpty() ? QString() : QFileInfo(path).completeBaseName().section(QLatin1Char('-'), -1);
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(ThumbnailLookup, SameMinuteFirstElseTheHoursLastElseNone)
+{
+    for (const char *time : {"20140421100000", "20140421100530", "20140421100545", "20140421104000",
+                             "20140421114000"})
+        touch(QStringLiteral("10.0.0.7"), 1, time);
+    touch(QStringLiteral("10.0.0.7"), 10, "20140421120500"); // channel 10 is not channel 1
+    touch(QStringLiteral("10.0.0.8"), 1, "20140421120500");  // nor another server's
+
+    EXPECT_EQ(find(1, "20140421100530"), QStringLiteral("20140421100530")) << "same minute, the first in name order";
+    EXPECT_EQ(find(1, "20140421100559"), QStringLiteral("20140421100530"));
+    EXPECT_EQ(find(1, "20140421102000"), QStringLiteral("20140421104000")) << "no file that minute: the hour's last";
+    EXPECT_EQ(find(1, "20140421120500"), QString()) << "nothing of this server and channel that hour";
+    EXPECT_EQ(find(10, "20140421120500"), QStringLiteral("20140421120500"));
+    EXPECT_EQ(find(1, "2014042110"), QString()) << "not a snapshot time";
+}
+
+} // namespace

@@ -1,0 +1,483 @@
+// The playback panel in the main window without a recorder behind it: the
+// mode switch, the scenes, what a decoded picture or audio frame does, the
+// full-screen rebuild, the menus and the export's dialog and sheets.
+#include "EventLoop.h"
+#include "UiPlaybackTestSupport.h"
+#include "SceneViewMeasures.h"
+#include "media/codec/CodecID.h"
+#include "ui/common/QtCoordinates.h"
+#include "service/dataservice/KLNotificationCenter.h"
+#include "media/decoder/AudioInfo.h"
+#include "media/decoder/ImageInfo.h"
+#include "media/export/KLExportMediaManager.h"
+#include "ui/mainwindow/MainWindowViews.h"
+#include "ui/mainwindow/ToolbarButtons.h"
+#include "ui/playback/ExportProgressPanel.h"
+#include "ui/playback/KLPlaybackSessionCloser.h"
+#include "ui/playback/PlaybackDay.h"
+#include "ui/playback/QtExportSavePanel.h"
+#include "ui/scene/NodeSceneView.h"
+#include "ui/widgets/KLCustomizedButton.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+using namespace wp::test;
+using wp::ui::PlaybackDay;
+using wp::ui::Point;
+
+namespace {
+
+class PlaybackPanel : public ::testing::Test {
+protected:
+    // Every session manager the window let go of is gone with its window.
+    void TearDown() override
+    {
+        w.controller.reset();
+        EXPECT_TRUE(spinUntil([] { return KLPlaybackSessionCloser::pendingCount() == 0; }))
+            << KLPlaybackSessionCloser::pendingCount();
+    }
+    void enterPlayback() { w->customBtnClickedInside(w->toolbarButton(wp::ui::kPlaybackTag)); }
+    void enterMonitor() { w->customBtnClickedInside(w->toolbarButton(wp::ui::kMonitorTag)); }
+    // A tree double-click on the channel; the session it opens finds no server.
+    void play(int channel) { w->playbackSourceListDoubleClicked(server->channelAt(channel)); }
+    // The session reports that it plays: pictures and sound are taken from now on.
+    void sessionPlays()
+    {
+        w->playbackPanel().playbackSessionDidStartPlaying(*w->playbackPanel().currentPlaybackManager());
+    }
+    void picture(CodecID codec)
+    {
+        ImageInfo info;
+        info.codec = codec;
+        info.timeStamp = QStringLiteral("2014-04-21 10:05:30");
+        QImage frame(64, 36, QImage::Format_RGB32);
+        frame.fill(Qt::darkGreen);
+        w->playbackPanel().decodedFrameImage(frame, info);
+    }
+    int queuesMade() const
+    {
+        const auto events = w.audio->log->eventList();
+        return int(std::count(events.begin(), events.end(), "new"));
+    }
+
+    std::shared_ptr<KLNVRServer> server = serverWithChannels(4);
+    PlaybackWindow w{server};
+};
+
+TEST_F(PlaybackPanel, ModeSwitchShowsThePlaybackPaneAndBuildsTheScenesOnce)
+{
+    const wp::ui::MainWindowViews &views = w->views();
+    EXPECT_FALSE(w->playbackPanel().timeSliderLayer()) << "nothing is built before the first entry";
+
+    enterPlayback();
+    EXPECT_FALSE(w->bIsMonitoring());
+    EXPECT_TRUE(views.playbackView->isVisible());
+    EXPECT_FALSE(views.monitorView->isVisible());
+    EXPECT_FALSE(views.line1Btn->isVisible());
+    EXPECT_FALSE(views.pageSelectCombo->isVisible());
+    EXPECT_FALSE(w->toolbarButton(4)->isVisible()) << "the layout buttons belong to monitor mode";
+    EXPECT_EQ(w->toolbarButton(wp::ui::kPlaybackTag)->buttonState(), 3);
+    EXPECT_EQ(w->toolbarButton(wp::ui::kMonitorTag)->buttonState(), 0);
+    EXPECT_EQ(w->playbackPanel().enterPlaybackTime(), 1);
+    ASSERT_TRUE(w->playbackPanel().timeSliderLayer());
+    ASSERT_TRUE(w->playbackPanel().timePanelScene());
+    EXPECT_EQ(w.dateLabel(), PlaybackDay::label(QDate::currentDate()));
+    EXPECT_EQ(w->playbackPanel().timeSliderLayer()->playbackDate(), PlaybackDay::window(QDate::currentDate()).start);
+    const KLTimeSliderLayer *timeline = w->playbackPanel().timeSliderLayer();
+    const KLPlaybackTimePanelScene *panel = w->playbackPanel().timePanelScene();
+
+    enterMonitor();
+    EXPECT_TRUE(w->bIsMonitoring());
+    EXPECT_TRUE(views.monitorView->isVisible());
+    EXPECT_FALSE(views.playbackView->isVisible());
+    EXPECT_TRUE(views.line1Btn->isVisible());
+    EXPECT_TRUE(w->toolbarButton(4)->isVisible());
+    EXPECT_EQ(w->toolbarButton(wp::ui::kMonitorTag)->buttonState(), 3);
+    EXPECT_EQ(w->toolbarButton(wp::ui::kPlaybackTag)->buttonState(), 0);
+
+    enterPlayback();
+    EXPECT_EQ(w->playbackPanel().enterPlaybackTime(), 2);
+    EXPECT_EQ(w->playbackPanel().timeSliderLayer(), timeline) << "the scenes survive a mode switch";
+    EXPECT_EQ(w->playbackPanel().timePanelScene(), panel);
+}
+
+TEST_F(PlaybackPanel, DoubleClickPlaysAChannelAndASecondOneLetsGoOfIt)
+{
+    enterPlayback();
+    play(1);
+    ASSERT_EQ(w->playbackPanel().currentPlaybackChannel(), server->channelAt(1));
+    ASSERT_TRUE(w->playbackPanel().currentPlaybackManager());
+    EXPECT_TRUE(w->playbackPanel().isPaused()) << "pictures wait until the session plays";
+    EXPECT_TRUE(w->playbackPanel().timeSliderLayer()->isUserPermitted());
+    EXPECT_EQ(w->playbackPanel().playbackManagerDic().count(1), 1u);
+
+    // A picture while paused is dropped.
+    const QImage placeholder = w.playbackTile().latestPlaybackImg();
+    picture(wp::media::kCodecH264);
+    EXPECT_EQ(w.playbackTile().latestPlaybackImg(), placeholder);
+    sessionPlays();
+    picture(wp::media::kCodecH264);
+    EXPECT_EQ(w.playbackTile().latestPlaybackImg().size(), QSize(64, 36));
+    EXPECT_EQ(w.timeLabel(), PlaybackDay::timeOfPicture(QStringLiteral("2014-04-21 10:05:30")).value());
+
+    play(1);
+    EXPECT_FALSE(w->playbackPanel().currentPlaybackChannel()) << "the same channel again lets go of it";
+    EXPECT_TRUE(w->playbackPanel().isPaused());
+    play(1);
+    EXPECT_EQ(w->playbackPanel().currentPlaybackChannel(), server->channelAt(1));
+    EXPECT_EQ(w.dateLabel(), PlaybackDay::label(QDate::currentDate()));
+
+    // Without a tile of its own a channel is not played.
+    w->playbackSourceListDoubleClicked(std::make_shared<KLNVRChannel>(QStringLiteral("Stray"), 9, server));
+    EXPECT_EQ(w->playbackPanel().currentPlaybackChannel(), server->channelAt(1));
+
+    enterMonitor();
+    EXPECT_FALSE(w->playbackPanel().currentPlaybackChannel());
+    EXPECT_FALSE(w->playbackPanel().currentPlaybackManager());
+    EXPECT_FALSE(w->playbackPanel().isPBAudioEnable());
+}
+
+// The warning says that the picture cannot follow a fast or backward play
+// of a stream in that format; other formats leave it as it was.
+TEST_F(PlaybackPanel, MxpegWarningFollowsSpeedAndDirection)
+{
+    enterPlayback();
+    play(0);
+    sessionPlays();
+    const struct {
+        CodecID codec;
+        qint64 speed;
+        int direction;
+        bool warningBefore;
+        bool warningAfter;
+    } cases[] = {
+        {wp::media::kCodecMxPEG, 1, 1, true, false},  {wp::media::kCodecMxPEG, 0, 1, true, false},
+        {wp::media::kCodecMxPEG, 2, 1, false, true},  {wp::media::kCodecMxPEG, 16, 1, false, true},
+        {wp::media::kCodecMxPEG, 1, -1, false, true}, {wp::media::kCodecH264, 4, -1, false, false},
+        {wp::media::kCodecH264, 1, 1, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "codec " << c.codec << " speed " << c.speed << " dir " << c.direction);
+        w.playbackTile().showNotSupportingWarming(c.warningBefore);
+        w->playbackPanel().speedChanged(c.speed);
+        w->playbackPanel().playDirectionChaged(c.direction);
+        picture(c.codec);
+        EXPECT_EQ(w.warningShown(), c.warningAfter);
+    }
+    enterMonitor();
+    EXPECT_FALSE(w.warningShown()) << "back to monitor hides it";
+}
+
+// The first sound of a newly chosen channel starts a fresh output, so no
+// sound of the channel before is heard after the change; later frames join it.
+TEST_F(PlaybackPanel, FirstAudioFrameAfterAChannelChangeResetsTheOutput)
+{
+    AudioInfo pcm;
+    pcm.codec = 0x800;
+    pcm.dwSampleRate = 8000;
+    pcm.wChannel = 1;
+    pcm.wBitPerSample = 16;
+    const QByteArray sound(320, '\x01');
+    pcm.size = sound.size();
+
+    enterPlayback();
+    play(0);
+    sessionPlays();
+    w->playbackPanel().decodedFrameAudio(sound, pcm);
+    EXPECT_EQ(queuesMade(), 0) << "no sound until the tile's audio button turns it on";
+    w->changePlaybackAudioStatus(true);
+    w->playbackPanel().decodedFrameAudio(sound, pcm);
+    w->playbackPanel().decodedFrameAudio(sound, pcm);
+    EXPECT_EQ(queuesMade(), 1);
+    EXPECT_FALSE(w->playbackPanel().isPBAudioNeedReset());
+
+    play(2);
+    EXPECT_FALSE(w->playbackPanel().isPBAudioEnable()) << "a new channel starts silent";
+    EXPECT_TRUE(w->playbackPanel().isPBAudioNeedReset());
+    w->changePlaybackAudioStatus(true);
+    sessionPlays();
+    w->playbackPanel().decodedFrameAudio(sound, pcm);
+    EXPECT_EQ(queuesMade(), 2) << "same format, yet a fresh output";
+    w->playbackPanel().decodedFrameAudio(sound, pcm);
+    EXPECT_EQ(queuesMade(), 2);
+
+    w->playbackPanel().pausePlayback();
+    w->playbackPanel().decodedFrameAudio(sound, pcm);
+    EXPECT_EQ(w.timePanel().lblMs()->text(), QStringLiteral("000"));
+    const auto events = w.audio->log->eventList();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "new"), 2) << "nothing is played while paused";
+}
+
+TEST_F(PlaybackPanel, FullScreenRebuildKeepsTheScenesState)
+{
+    enterPlayback();
+    play(0);
+    KLTimeSliderLayer *old = w->playbackPanel().timeSliderLayer();
+    const QDateTime day = PlaybackDay::window(QDate(2014, 4, 21)).start;
+    old->setPlaybackDate(day);
+    old->setIsUserPermitted(false);
+    old->setShowRecordingType(2);
+    old->setTimesliderMode(1);
+    old->setIsExporting(true);
+
+    for (const bool fullScreen : {true, false}) {
+        SCOPED_TRACE(fullScreen);
+        const void *before = w->playbackPanel().timeSliderLayer();
+        w->notifyToogleFullScreen(fullScreen);
+        const KLTimeSliderLayer *rebuilt = w->playbackPanel().timeSliderLayer();
+        EXPECT_NE(static_cast<const void *>(rebuilt), before) << "a new scene";
+        EXPECT_EQ(rebuilt->playbackDate(), day);
+        EXPECT_FALSE(rebuilt->isUserPermitted());
+        EXPECT_EQ(rebuilt->showRecordingType(), 2);
+        EXPECT_EQ(rebuilt->timesliderMode(), 1);
+        EXPECT_TRUE(rebuilt->isExporting()) << "an export running keeps the timeline locked";
+    }
+
+    enterMonitor();
+    const void *before = w->playbackPanel().timeSliderLayer();
+    w->notifyToogleFullScreen(true);
+    EXPECT_EQ(static_cast<const void *>(w->playbackPanel().timeSliderLayer()), before) << "monitor mode ignores it";
+}
+
+// Both menus show their first item at the point they are given, a point of
+// the screen counted from its bottom-left corner.
+TEST_F(PlaybackPanel, MenusOpenOnTheirFirstItemAtTheScreenPoint)
+{
+    enterPlayback();
+    const double screenHeight = QGuiApplication::primaryScreen()->geometry().height();
+    const Point at{220, screenHeight - 240};
+    const auto firstItemAt = [](QMenu *menu) {
+        return menu->pos() + menu->actionGeometry(menu->actions().value(0)).topLeft();
+    };
+    w->playbackPanel().popRecordingTypeMenu(at);
+    ASSERT_TRUE(spinUntil([&] { return w->playbackPanel().menuRecordingtType()->isVisible(); }));
+    EXPECT_EQ(firstItemAt(w->playbackPanel().menuRecordingtType()), QPoint(220, 240));
+    const struct {
+        int action;
+        int type;
+    } types[] = {{1, 1}, {2, 2}, {0, 0}};
+    for (const auto &t : types) {
+        w->playbackPanel().menuRecordingtType()->actions().value(t.action)->trigger();
+        EXPECT_EQ(w->playbackPanel().timeSliderLayer()->showRecordingType(), t.type);
+    }
+    EXPECT_TRUE(spinUntil([&] { return !w->playbackPanel().menuRecordingtType()->isVisible(); }));
+
+    w->playbackPanel().popExportMenu(at);
+    ASSERT_TRUE(spinUntil([&] { return w->playbackPanel().menuExport()->isVisible(); }));
+    EXPECT_EQ(firstItemAt(w->playbackPanel().menuExport()), QPoint(220, 240));
+    EXPECT_EQ(w->playbackPanel().funcExport()->text(), QStringLiteral("Export"));
+    w->playbackPanel().funcExport()->trigger();
+    EXPECT_EQ(w->playbackPanel().timeSliderLayer()->timesliderMode(), 1);
+    EXPECT_TRUE(spinUntil([&] { return !w->playbackPanel().menuExport()->isVisible(); }));
+    w->playbackPanel().popExportMenu(at);
+    EXPECT_EQ(w->playbackPanel().funcExport()->text(), QStringLiteral("Cancel export"));
+    w->playbackPanel().funcExport()->trigger();
+    EXPECT_EQ(w->playbackPanel().timeSliderLayer()->timesliderMode(), 0);
+}
+
+// The menus of the timeline open where the user is: the export menu at the
+// pointer of a secondary click, the recording-type menu under its button.
+TEST_F(PlaybackPanel, TimelineMenusOpenAtThePointerAndUnderTheirButton)
+{
+    QWidget *window = w->window();
+    window->resize(1280, 800);
+    enterPlayback();
+    // The offscreen screen is smaller than the window: the timeline is
+    // moved onto it, so that no menu is pushed back inside the screen.
+    window->move(-500, -350);
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
+    auto *skView = window->findChild<wp::ui::NodeSceneView *>(QStringLiteral("skView"));
+    ASSERT_TRUE(skView);
+    QWidget *viewport = skView->viewport();
+    const auto firstItemAt = [](QMenu *menu) {
+        return menu->pos() + menu->actionGeometry(menu->actions().value(0)).topLeft();
+    };
+    for (const int windowX : {700, 1000}) {
+        SCOPED_TRACE(windowX);
+        const QPoint inWindow(windowX, 740);
+        const QPoint at = viewport->mapFrom(window, inWindow);
+        ASSERT_TRUE(viewport->rect().contains(at));
+        sendMouse(viewport, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+        sendMouse(viewport, QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
+        ASSERT_TRUE(spinUntil([&] { return w->playbackPanel().menuExport()->isVisible(); }));
+        EXPECT_LE((firstItemAt(w->playbackPanel().menuExport()) - window->mapToGlobal(inWindow)).manhattanLength(), 1);
+        w->playbackPanel().menuExport()->close();
+        ASSERT_TRUE(spinUntil([&] { return !w->playbackPanel().menuExport()->isVisible(); }));
+    }
+
+    const wp::ui::SceneNode *button = w.timeline().childNodeWithName(QStringLiteral("BTN_RECORDINGTYPE"));
+    ASSERT_TRUE(button);
+    const QRectF onView = skView->viewportRectOf(button->frame());
+    const QPoint middle = onView.center().toPoint();
+    sendMouse(viewport, QEvent::MouseButtonPress, middle, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(viewport, QEvent::MouseButtonRelease, middle, Qt::LeftButton, Qt::NoButton);
+    ASSERT_TRUE(spinUntil([&] { return w->playbackPanel().menuRecordingtType()->isVisible(); }));
+    const QPoint underButton = viewport->mapToGlobal(onView.bottomLeft().toPoint());
+    EXPECT_LE((firstItemAt(w->playbackPanel().menuRecordingtType()) - underButton).manhattanLength(), 1);
+    w->playbackPanel().menuRecordingtType()->close();
+}
+
+// The dialog opens in the user's movies folder, which it makes when it is
+// missing, so that the file it proposes can be written.
+TEST(QtExportSavePanel, ProposesAFolderThatExists)
+{
+    // A home of the test's own without a movies folder, for this test only.
+    struct ScopedVariable {
+        ScopedVariable(const char *variable, const QString &value) : name(variable), old(qgetenv(variable))
+        {
+            qputenv(variable, QFile::encodeName(value));
+        }
+        ~ScopedVariable()
+        {
+            if (old.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, old);
+        }
+        const char *name;
+        QByteArray old;
+    };
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const ScopedVariable homeVariable("HOME", home.path());
+    const ScopedVariable configVariable("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")));
+    const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    ASSERT_TRUE(movies.startsWith(home.path())) << movies.toStdString();
+    ASSERT_FALSE(QFileInfo::exists(movies));
+
+    QWidget window;
+    QtExportSavePanel panel(&window);
+    panel.beginSheet(QStringLiteral("Export To"), QStringLiteral("range.mp4"), [](const QString &) {});
+    auto *dialog = window.findChild<QFileDialog *>();
+    ASSERT_TRUE(dialog);
+    const QFileInfo proposed(dialog->selectedFiles().value(0));
+    EXPECT_EQ(proposed.fileName(), QStringLiteral("range.mp4"));
+    EXPECT_TRUE(proposed.dir().exists()) << proposed.filePath().toStdString();
+    EXPECT_EQ(proposed.absolutePath(), QFileInfo(movies).absoluteFilePath());
+    dialog->reject();
+}
+
+TEST_F(PlaybackPanel, ExportDialogProposesTheRangeAndACancelFreesTheTimeline)
+{
+    enterPlayback();
+    play(0);
+    const QDateTime begin(QDate(2014, 4, 21), QTime(10, 0, 0));
+    const QDateTime end(QDate(2014, 4, 21), QTime(10, 5, 30));
+    // The timeline locks itself when it asks for an export.
+    w->playbackPanel().timeSliderLayer()->setIsExporting(true);
+    EXPECT_TRUE(w->playbackPanel().startExportVideoWithBeginDate(begin, end, false));
+    EXPECT_EQ(w.savePanel->asked, 1);
+    EXPECT_EQ(w.savePanel->lastTitle, QStringLiteral("Export To"));
+    EXPECT_EQ(w.savePanel->lastProposedName, QStringLiteral("2014-04-21 10-00-00~2014-04-21 10-05-30.mp4"));
+    EXPECT_TRUE(w->playbackPanel().timeSliderLayer()->isExporting()) << "locked while the dialog is open";
+
+    w.savePanel->answer(QString());
+    EXPECT_FALSE(w->playbackPanel().timeSliderLayer()->isExporting());
+    EXPECT_FALSE(w->playbackPanel().exportManager()) << "nothing is exported";
+}
+
+// A failed set-up or a broken session ends the sheet with an alert and
+// gives the timeline back; other reports leave it as it is.
+TEST_F(PlaybackPanel, ExportFailureReportsEndTheSheetAndUnlockTheTimeline)
+{
+    enterPlayback();
+    play(0);
+    const QDateTime begin(QDate(2014, 4, 21), QTime(10, 0, 0));
+    KLExportMediaManager manager(server, 0, begin, begin.addSecs(60), false, w.dir.filePath(QStringLiteral("a.mp4")));
+    const QString unwritten = QStringLiteral("The movie could not be written to %1.")
+                                  .arg(QDir::toNativeSeparators(w.dir.filePath(QStringLiteral("a.mp4"))));
+    const QString serverError = QStringLiteral("Server error. Please try again.");
+    const struct {
+        ExportReportCode code;
+        bool failure;
+        QString text;
+    } cases[] = {{ExportReportCode::SetupWriterSuccess, false, {}},
+                 {ExportReportCode::ExportMediaFinished, false, {}},
+                 {ExportReportCode::SetupWriterFail, true, unwritten},
+                 {ExportReportCode::SessionError, true, serverError}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.code));
+        w->playbackPanel().timeSliderLayer()->setIsExporting(true);
+        w->playbackPanel().report(ExportReportCode::WriterStartWriting, manager);
+        ASSERT_TRUE(spinUntil([&] { return w->playbackPanel().panelExportProgress()->isVisible(); }));
+        EXPECT_EQ(w->playbackPanel().panelExportProgress()->progressBar()->value(), 0);
+        w->playbackPanel().notifyExportMediaProgress(140, manager);
+        EXPECT_EQ(w->playbackPanel().panelExportProgress()->progressBar()->value(), 100);
+
+        w->playbackPanel().report(c.code, manager);
+        ASSERT_TRUE(spinUntilQueuedWorkRan());
+        EXPECT_EQ(w->playbackPanel().panelExportProgress()->isVisible(), !c.failure);
+        EXPECT_EQ(w->playbackPanel().timeSliderLayer()->isExporting(), !c.failure);
+        QMessageBox *alert = w.alert("exportFailureAlert");
+        ASSERT_EQ(alert != nullptr, c.failure);
+        if (alert) {
+            EXPECT_EQ(alert->informativeText(), c.text);
+            EXPECT_EQ(alert->icon(), QMessageBox::Critical);
+            alert->button(QMessageBox::Ok)->click();
+            EXPECT_TRUE(spinUntil([&] { return !w.alert("exportFailureAlert"); }));
+        }
+        w->playbackPanel().notifyExportMediaManagerClose(manager);
+        EXPECT_FALSE(w->playbackPanel().panelExportProgress()->isVisible());
+        EXPECT_FALSE(w->playbackPanel().timeSliderLayer()->isExporting());
+    }
+}
+
+TEST_F(PlaybackPanel, CancelOnTheProgressSheetAsksTheExportToStop)
+{
+    int posted = 0;
+    KLNotificationCenter::defaultCenter().addObserver(this, QStringLiteral("stopExportManager"), [&] { ++posted; });
+    enterPlayback();
+    w->playbackPanel().panelExportProgress()->btnExportCancel()->click();
+    KLNotificationCenter::defaultCenter().removeObserver(this);
+    EXPECT_EQ(posted, 1);
+}
+
+TEST_F(PlaybackPanel, DayButtonsAndRangeWaitForAChannel)
+{
+    enterPlayback();
+    const QString today = w.dateLabel();
+    w->playbackPanel().btnDateBeforeclicked();
+    w->playbackPanel().btnDateAfterclicked();
+    EXPECT_EQ(w.dateLabel(), today);
+    EXPECT_FALSE(w->playbackPanel().playbackDateSettingsPanelComfirmDateWithString(
+        QStringLiteral("2014.04.21"), QStringLiteral("10:00:00"), QDateTime(QDate(2014, 4, 21), QTime(10, 0)),
+        QDateTime(QDate(2014, 4, 21), QTime(12, 0))));
+    EXPECT_EQ(w.dateLabel(), today);
+    // The calendar opens all the same.
+    w->playbackPanel().btnCalendarclicked();
+    EXPECT_TRUE(spinUntil([&] { return w->playbackPanel().panelPlaybackTimeSetting()->isVisible(); }));
+    w->playbackPanel().playbackDateSettingsPanelCancel();
+    EXPECT_TRUE(spinUntil([&] { return !w->playbackPanel().panelPlaybackTimeSetting()->isVisible(); }));
+}
+
+// A channel's row of the monitor tree (its position + 2) shows the page of
+// its tile with the tile selected; the rows above the channels do nothing.
+TEST(MonitorTreeDoubleClick, ShowsThePageOfTheChannelsTile)
+{
+    PlaybackWindow w(serverWithChannels(8));
+    w->switchToLayout(4);
+    const struct {
+        qint64 row;
+        qint64 selected; // the slot selected after it
+        int page;        // the page the selector shows
+    } cases[] = {{2 + 5, 5, 1}, {0, 5, 1}, {1, 5, 1}, {2 + 2, 2, 0}, {2 + 7, 7, 1}, {2 + 0, 0, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row);
+        w->monitorSourceListDoubleClicked(c.row);
+        EXPECT_EQ(w->model().currentSelectedWindow(), c.selected);
+        EXPECT_EQ(w->views().pageSelectCombo->currentIndex(), c.page);
+    }
+}
+
+} // namespace

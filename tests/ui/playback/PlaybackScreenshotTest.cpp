@@ -1,0 +1,172 @@
+// Pictures of the playback panel for the eye (and the README), against the
+// demo scenario: written under the build's screenshot folder.
+#include "MainWindowSimSupport.h"
+#include "EventLoop.h"
+#include "UiPlaybackTestSupport.h"
+#include "SceneViewMeasures.h"
+#include "ui/playback/ExportProgressPanel.h"
+#include "ui/playback/KLPlaybackSessionCloser.h"
+#include "ui/playback/PlaybackSnapshotPopover.h"
+#include "ui/scene/NodeSceneView.h"
+#include "ui/scene/SpriteNode.h"
+#include "media/snapshot/PlaybackThumbnailFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using namespace wp::test;
+
+namespace {
+
+std::string demoScenario()
+{
+    QFile file(QStringLiteral(WP_DEMO_SCENARIO));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    auto scenario = nlohmann::json::parse(file.readAll().toStdString());
+    scenario["event_interval_s"] = 0;
+    return scenario.dump();
+}
+
+void save(const QPixmap &picture, const char *name)
+{
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(WP_SCREENSHOT_DIR)));
+    EXPECT_TRUE(picture.save(QStringLiteral(WP_SCREENSHOT_DIR "/%1.png").arg(QLatin1String(name))));
+}
+
+// The window with its open sheet drawn where it stands over it.
+QPixmap withSheet(QWidget *window, QWidget *sheet)
+{
+    QPixmap picture = window->grab();
+    QPainter painter(&picture);
+    painter.drawPixmap(sheet->mapToGlobal(QPoint()) - window->mapToGlobal(QPoint()), sheet->grab());
+    return picture;
+}
+
+} // namespace
+
+// The thumbnails the grabber wrote so far, oldest time first.
+QStringList thumbnailFiles()
+{
+    return QDir(PlaybackThumbnailFile::folder()).entryList({QStringLiteral("tb-*.png")}, QDir::Files, QDir::Name);
+}
+
+TEST(PlaybackScreenshot, PlaybackModeExportModeAndTheProgressSheet)
+{
+    const QuickTimings quick;
+    const ThumbnailMaking thumbnails(0.05);
+    NvrSim sim(demoScenario());
+    {
+        SimLogin login(sim, QStringLiteral("admin"), QStringLiteral("admin-demo"));
+        ASSERT_TRUE(login.ready);
+        PlaybackWindow w(login.server);
+        QWidget *window = w->window();
+        window->resize(1280, 800);
+
+        w->playbackBtnClicked();
+        w->playbackSourceListDoubleClicked(login.server->channelAt(0));
+        // The tile shows its placeholder until the session's first picture.
+        const QImage placeholder = w.playbackTile().latestPlaybackImg();
+        ASSERT_TRUE(spinUntil([&] { return w->playbackPanel().checkPlaybackSessionOpened(); }, 30s));
+        w->playbackPanel().startPlayback(1, 1);
+        ASSERT_TRUE(spinUntil([&] {
+            const QImage shown = w.playbackTile().latestPlaybackImg();
+            return !shown.isNull() && shown != placeholder;
+        }, 30s));
+        // The day's recording lists arrive: normal and alarm recordings.
+        ASSERT_TRUE(spinUntil([&] {
+            return !w.timeline().arrayTimeFileName().isEmpty() && !w.timeline().arrayTimeAlarmFileName().isEmpty() &&
+                   SimLogin::service().pendingRecordingListCount() == 0;
+        }, 30s));
+        ASSERT_TRUE(spinUntilQueuedWorkRan());
+        save(window->grab(), "main-window-playback");
+
+        {
+            // At the window's default size hour labels read and buttons can be
+            // hit, measured in the timeline view's pixels.
+            auto *skView = window->findChild<wp::ui::NodeSceneView *>(QStringLiteral("skView"));
+            ASSERT_TRUE(skView);
+            const QImage timeline = skView->grab().toImage();
+            const auto labels = hourLabels(w.timeline());
+            ASSERT_EQ(labels.size(), 25u);
+            for (const wp::ui::LabelNode *label : labels)
+                EXPECT_GE(glyphHeightOnView(*skView, timeline, *label), 10) << label->text().toStdString();
+            wp::ui::SceneNode *pointer = w.timeline().childNodeWithName(QStringLiteral("SHUTTLE"));
+            ASSERT_TRUE(pointer);
+            std::vector<const wp::ui::SceneNode *> buttons{pointer,
+                                                           pointer->childNodeWithName(QStringLiteral("PLAYBACK_SHUTTLEBTN"))};
+            for (const char *name : {"BTN_RECORDINGTYPE", "BTN_EXPORT", "SHUTTLE_SPEED_MINUS", "SHUTTLE_SPEED_ADD"})
+                buttons.push_back(w.timeline().childNodeWithName(QLatin1String(name)));
+            for (const wp::ui::SceneNode *button : buttons) {
+                ASSERT_TRUE(button);
+                const QRectF area = hitAreaOnView(*skView, *button);
+                EXPECT_GE(area.width(), 20) << button->name().toStdString();
+                EXPECT_GE(area.height(), 20) << button->name().toStdString();
+            }
+            const wp::ui::SceneNode *seekBar = w.timeline().childNodeWithName(QStringLiteral("SEEKBAR"));
+            ASSERT_TRUE(seekBar);
+            EXPECT_GE(hitAreaOnView(*skView, *seekBar).width(), 8);
+        }
+
+        // A drag of the seek bar to the time of a thumbnail shows the preview
+        // above the pointer; letting go closes it.
+        ASSERT_TRUE(spinUntil([] { return thumbnailFiles().size() >= 2; }, 60s));
+        const QString thumbnail = thumbnailFiles().first();
+        const QTime shot = QTime::fromString(thumbnail.chopped(4).right(6), QStringLiteral("HHmmss"));
+        ASSERT_TRUE(shot.isValid()) << thumbnail.toStdString();
+        KLTimeSliderLayer &timeline = w.timeline();
+        auto *seekBar = dynamic_cast<wp::ui::SpriteNode *>(timeline.childNodeWithName(QStringLiteral("SEEKBAR")));
+        ASSERT_TRUE(seekBar);
+        const double target = timeline.timeSegMinX() + ((shot.msecsSinceStartOfDay() / 1000 + 0.5) / 86400) *
+                                                            (double(timeline.timeSegMaxX()) - timeline.timeSegMinX());
+        timeline.mouseDown({seekBar->position().x, 40});
+        for (double x = seekBar->position().x + 2; x < target; x += 2)
+            timeline.mouseDragged({x, 40});
+        timeline.mouseDragged({target, 40});
+        ASSERT_TRUE(spinUntilQueuedWorkRan());
+        QWidget *preview = w->playbackPanel().popover();
+        ASSERT_TRUE(preview && preview->isVisible()) << "the drag shows the preview";
+        PlaybackSnapshotPopover *content = w->playbackPanel().snapshotPopover();
+        EXPECT_TRUE(content->txtfieldSeekTimeStamp()->text().endsWith(shot.toString(QStringLiteral("HH:mm:ss"))))
+            << content->txtfieldSeekTimeStamp()->text().toStdString();
+        EXPECT_FALSE(content->imgvPlaybackSnapshot()->pixmap().isNull()) << "with the thumbnail of that time";
+        // Centred on the pointer, standing on the timeline's top edge.
+        const wp::ui::NodeSceneView *timelineView = w->playbackPanel().playbackPanelViews().skView;
+        const QPoint pointer =
+            timelineView->viewport()->mapToGlobal(timelineView->mapFromScene(QPointF(target, 0)));
+        const QRect shown = preview->frameGeometry();
+        EXPECT_NEAR(shown.center().x(), pointer.x(), 2);
+        EXPECT_EQ(shown.bottom() + 1, timelineView->viewport()->mapToGlobal(QPoint(0, 0)).y());
+        save(withSheet(window, preview), "main-window-playback-preview");
+        timeline.mouseUp({target, 40});
+        EXPECT_FALSE(preview->isVisible()) << "letting go closes it";
+
+        w->playbackPanel().exportVideo();
+        ASSERT_TRUE(spinUntilQueuedWorkRan());
+        save(window->grab(), "main-window-playback-export-mode");
+
+        // The recorder holds the export's pictures back, so the sheet stays.
+        sim.control("/sim/playback/stream-faults", {{"stall_after", 10}});
+        w.timeline().setIsExporting(true);
+        const QDateTime begin(QDate::currentDate().addDays(-1), QTime(10, 0));
+        w->playbackPanel().startExportVideoWithBeginDate(begin, begin.addSecs(600), false);
+        w.savePanel->answer(w.dir.filePath(QStringLiteral("export.mp4")));
+        ExportProgressPanel *sheet = w->playbackPanel().panelExportProgress();
+        ASSERT_TRUE(spinUntil([&] { return sheet->isVisible(); }, 60s));
+        w->playbackPanel().notifyExportMediaProgress(37, *w->playbackPanel().exportManager());
+        ASSERT_TRUE(spinUntilQueuedWorkRan());
+        save(withSheet(window, sheet), "main-window-export-progress");
+
+        sheet->btnExportCancel()->click();
+        EXPECT_TRUE(spinUntil([&] { return !sheet->isVisible(); }, 60s));
+        w.controller.reset();
+        spinUntil([] { return KLPlaybackSessionCloser::pendingCount() == 0; }, 30s);
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "service/records/KLNVRChannel.h"
+#include "service/records/KLNVRChannelCapability.h"
+#include "service/records/KLNVRServer.h"
+
+#include <memory>
+
+namespace wp::test {
+
+// A server with `count` channels, none set up until setUp() says so.
+inline std::shared_ptr<KLNVRServer> serverWithChannels(int count)
+{
+    auto server = std::make_shared<KLNVRServer>(QStringLiteral("192.0.2.1"), 80, false);
+    server->setUserName(QStringLiteral("admin"), QStringLiteral("admin-pass"));
+    for (int i = 0; i < count; ++i)
+        server->addChannel(std::make_shared<KLNVRChannel>(QStringLiteral("Cam %1").arg(i + 1), i, server));
+    return server;
+}
+
+// Gives the channel a camera, and the user live permission when asked.
+inline void setUp(KLNVRChannel &channel, bool monitorPermission = true, bool audio = false)
+{
+    channel.setMUMSID(QStringLiteral("cam-%1").arg(channel.mSortOrder()));
+    channel.setMIPAddress(QStringLiteral("192.0.2.20"));
+    channel.setMMonitorPermission(monitorPermission);
+    auto capability = std::make_shared<KLNVRChannelCapability>();
+    capability->setAudio(audio);
+    channel.setMCapability(capability);
+}
+
+} // namespace wp::test

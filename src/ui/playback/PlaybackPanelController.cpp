@@ -768,7 +768,9 @@ void PlaybackPanelController::decodedFrameImage(const QImage &picture, const Ima
         return;
     if (const auto position = PlaybackDay::seekTimeOfPicture(imageInfo.timeStamp))
         shownPosition_ = *position;
-    if (const auto time = PlaybackDay::timeOfPicture(imageInfo.timeStamp)) {
+    // While the seek bar is dragged, the time shown is the dragged one.
+    const bool dragged = timeSliderLayer_ && timeSliderLayer_->holdsSeekBar();
+    if (const auto time = PlaybackDay::timeOfPicture(imageInfo.timeStamp); time && !dragged) {
         if (timeSliderLayer_)
             timeSliderLayer_->setSeekbarOnTime(*time, kEndOfDay);
         if (timePanelScene_)

@@ -69,6 +69,8 @@ public:
     // Moves the seek bar to a time of day "H:m:s"; the end time moves nothing.
     // While the user drags the bar, the playing time does not take it back.
     void setSeekbarOnTime(const QString &time, const QString &endTime);
+    // Whether the user holds the seek bar in a drag now.
+    bool holdsSeekBar() const { return isSeekBarHold; }
     // Removes every bar and forgets the entries drawn.
     void clearTimeDisplay();
     void playStop();

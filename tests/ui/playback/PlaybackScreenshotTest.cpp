@@ -144,6 +144,8 @@ TEST(PlaybackScreenshot, PlaybackModeExportModeAndTheProgressSheet)
         const QRect shown = preview->frameGeometry();
         EXPECT_NEAR(shown.center().x(), pointer.x(), 2);
         EXPECT_EQ(shown.bottom() + 1, timelineView->viewport()->mapToGlobal(QPoint(0, 0)).y());
+        EXPECT_EQ(w.timeLabel().toStdString(), shot.toString(QStringLiteral("HH:mm:ss")).toStdString())
+            << "pictures that arrive during the drag leave the dragged time shown";
         save(withSheet(window, preview), "main-window-playback-preview");
         timeline.mouseUp({target, 40});
         EXPECT_FALSE(preview->isVisible()) << "letting go closes it";

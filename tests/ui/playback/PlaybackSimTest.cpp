@@ -331,6 +331,12 @@ TEST_F(PlaybackSim, SeekBarDragWhilePicturesArriveSeeksWhereReleased)
         const double pointerX = skView->nodeScene()->modelPoint(skView->mapToScene(at)).x;
         ASSERT_TRUE(nextPicture()) << step;
         EXPECT_NEAR(seekBar->position().x, pointerX, 1e-6) << "a picture took the bar from the pointer at step " << step;
+        const QTime underPointer = QTime(0, 0).addSecs(int((seekBar->position().x - timeline.timeSegMinX()) /
+                                                           (double(timeline.timeSegMaxX()) - timeline.timeSegMinX()) *
+                                                           86400));
+        const QTime shown = QTime::fromString(r.w.timeLabel(), QStringLiteral("HH:mm:ss"));
+        EXPECT_LE(std::abs(underPointer.secsTo(shown)), 1)
+            << "a picture took the time label from the drag at step " << step << ": " << r.w.timeLabel().toStdString();
     }
     const double releasedX = seekBar->position().x;
     sendMouse(viewport, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);

@@ -87,20 +87,11 @@ public:
 
     // KLPlaybackSessionControlManagerDelegate
     void playbackSessionDidOpen(KLPlaybackSessionControlManager &manager) override;
-    void playbackSessionDidClose(KLPlaybackSessionControlManager &) override {}
-    void playbackSessionCloseSessionDidFail(KLPlaybackSessionControlManager &) override {}
     void playbackSessionStopAndClose() override;
     void playbackSessionDidStartPlaying(KLPlaybackSessionControlManager &manager) override;
     void playbackSessionDidPausePlaying(KLPlaybackSessionControlManager &manager) override;
     void playbackSessionDidEncounterError(KLPlaybackSessionControlManager &manager, int code) override;
-    void playbackSessionPlayNextFileDidFail(KLPlaybackSessionControlManager &) override {}
-    void playbackSessionPlayPreviousFileDidFail(KLPlaybackSessionControlManager &) override {}
-    void playbackSessionDidSetPlaybackPosition(KLPlaybackSessionControlManager &) override {}
     void playbackSessionPlaybackPositionSetDidFail(KLPlaybackSessionControlManager &manager, int code) override;
-    void playbackSessionDidRewind(KLPlaybackSessionControlManager &) override {}
-    void playbackSessionDidFastForward(KLPlaybackSessionControlManager &) override {}
-    void jumpToBeginTime() override {}
-    void playbackSessionDidEncounterImageError(KLPlaybackSessionControlManager &) override {}
     void sessionDidStartPlayingFromPause(KLPlaybackSessionControlManager &manager) override;
 
     // KLPlaybackStreamManagerDelegate (the window plays no sound)

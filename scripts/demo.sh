@@ -39,7 +39,7 @@ sim_pid=$!
 trap 'kill "$sim_pid" 2>/dev/null || true; rm -rf "$config"' EXIT
 probe="--host 127.0.0.1 --port ${http_port} --user ${demo_user} --password ${demo_password}"
 # The demo recordings are laid out on UTC days.
-today="$(date -u +%Y-%m-%d)"
+today="$(date +%Y-%m-%d)"
 
 cat <<INFO
 
@@ -55,8 +55,8 @@ nvr-sim is serving the demo scenario on loopback:
     build/bin/wp-probe login ${probe}
     build/bin/wp-probe live ${probe} --channel 0 --stream 0 --audio --seconds 5 --save-png front-door.png
     build/bin/wp-probe recordings ${probe} --channel 0
-    build/bin/wp-probe playback ${probe} --channel 0 --from ${today}T08:00:00Z --to ${today}T09:00:00Z --seek ${today}T08:15:00Z --seconds 10
-    build/bin/wp-probe export ${probe} --channel 0 --from ${today}T08:30:00Z --to ${today}T08:31:00Z --out front-door.mp4
+    build/bin/wp-probe playback ${probe} --channel 0 --from ${today}T08:00:00 --to ${today}T09:00:00 --seek ${today}T08:15:00 --seconds 10
+    build/bin/wp-probe export ${probe} --channel 0 --from ${today}T08:30:00 --to ${today}T08:31:00 --out front-door.mp4
 INFO
 
 echo "Starting the client: the login window shows 127.0.0.1 port ${http_port} and user ${demo_user};"

@@ -39,5 +39,6 @@ int main(int argc, char **argv)
     // The windows' playback sessions are closed on the server before the
     // program ends; a server that does not answer holds it up only so long.
     KLPlaybackSessionCloser::waitForAll(std::chrono::seconds(10));
+    KLPlaybackSessionCloser::abandonAll();
     return code;
 }

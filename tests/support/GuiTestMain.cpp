@@ -1,4 +1,5 @@
 #include "service/core/MainThread.h"
+#include "ui/playback/KLPlaybackSessionCloser.h"
 
 #include <QApplication>
 
@@ -15,8 +16,10 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     // Work a test left posted to the main thread (an object released "once
-    // its call is over") runs while the application still exists, not from
-    // static destructors after it, where it is no longer on the main thread.
+    // its call is over") runs, and sessions still being closed are let go,
+    // while the application still exists: after it, nothing is on the main
+    // thread any more.
     wp::MainThread::drain();
+    KLPlaybackSessionCloser::abandonAll();
     return result;
 }

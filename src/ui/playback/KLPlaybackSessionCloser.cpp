@@ -46,6 +46,13 @@ bool KLPlaybackSessionCloser::waitForAll(std::chrono::milliseconds limit)
     return g_pending == 0;
 }
 
+void KLPlaybackSessionCloser::abandonAll()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        for (KLPlaybackSessionCloser *closer : app->findChildren<KLPlaybackSessionCloser *>(Qt::FindDirectChildrenOnly))
+            delete closer;
+}
+
 KLPlaybackSessionCloser::KLPlaybackSessionCloser(std::unique_ptr<KLPlaybackSessionControlManager> manager)
     : QObject(QCoreApplication::instance()), m_manager(std::move(manager))
 {

@@ -29,6 +29,11 @@ public:
     // true when all are done. The program's end runs it after its event loop,
     // so that sessions of windows that just closed are closed on the server.
     static bool waitForAll(std::chrono::milliseconds limit);
+    // Deletes the closers still at work, while the application still exists:
+    // left to the application's own end, they would be deleted after it has
+    // stopped being the main thread's. Their sessions stay open at the server
+    // until it times them out.
+    static void abandonAll();
 
 private:
     explicit KLPlaybackSessionCloser(std::unique_ptr<KLPlaybackSessionControlManager> manager);

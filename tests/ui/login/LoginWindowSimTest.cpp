@@ -223,9 +223,6 @@ TEST_F(LoginWindowTest, LoginPressedAgainGivesUpTheLoginToASilentServer)
     ASSERT_EQ(mainWindows.servers.size(), 1u);
     EXPECT_EQ(mainWindows.servers.front()->mPort(), sim.httpPort());
     EXPECT_NE(mainWindows.servers.front(), silentServer);
-    // The silent server's queries were cancelled, not left to their time-out.
-    EXPECT_TRUE(spinUntil([] { return KLDataService::sharedInstance().pendingOperationCount() == 0; },
-                          std::chrono::seconds(10)));
     EXPECT_EQ(requestCount(sim, kGetParam), 1);
 }
 

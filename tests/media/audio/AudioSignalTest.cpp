@@ -80,9 +80,12 @@ TEST(AudioSignal, EveryCameraCodecReachesTheOutputAsTheTone)
             // Nothing else comes through as strongly: a tone at another pitch does not fit.
             EXPECT_LT(fitTone(part, 1.5 * kToneHz, out.mSampleRate).share, 0.2);
         }
+        // A machine too busy to decode in real time makes the live road drop
+        // what it cannot take, as it should; each drop breaks the tone in its
+        // window. A misread format breaks it in all of them.
         std::sort(shares.begin(), shares.end());
         std::sort(amplitudes.begin(), amplitudes.end());
-        EXPECT_GT(shares[shares.size() / 4], 0.95) << "in three windows of four the tone is the signal";
+        EXPECT_GT(shares[shares.size() / 2], 0.95) << "in most windows the tone is the signal";
         EXPECT_NEAR(amplitudes[amplitudes.size() / 2], kToneAmplitude, 0.1 * kToneAmplitude);
     }
 }

@@ -1,21 +1,18 @@
 #pragma once
 
+#include "LoopbackListener.h"
+
 #include <QByteArray>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace wp::test {
 
-// A bare HTTP listener on 127.0.0.1 for the operation tests: it either answers
+// A bare HTTP server on 127.0.0.1 for the operation tests: it either answers
 // every request with a fixed reply or accepts and never answers.
 class LoopbackStub {
 public:
@@ -25,34 +22,20 @@ public:
         : mMode(mode)
         , mBody(std::move(body))
     {
-        mListen = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int yes = 1;
-        ::setsockopt(mListen, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(mListen, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-        ::listen(mListen, 16);
-        socklen_t len = sizeof addr;
-        ::getsockname(mListen, reinterpret_cast<sockaddr *>(&addr), &len);
-        mPort = ntohs(addr.sin_port);
-        mThread = std::thread([this] { serve(); });
     }
 
     ~LoopbackStub()
     {
-        mStop.store(true);
-        mThread.join();
-        for (int fd : mHeld)
-            ::close(fd);
-        ::close(mListen);
+        mListener.stop();
+        for (int socket : mHeld)
+            ::close(socket);
     }
 
     LoopbackStub(const LoopbackStub &) = delete;
     LoopbackStub &operator=(const LoopbackStub &) = delete;
 
-    int port() const { return mPort; }
-    int accepted() const { return mAccepted.load(); }
+    int port() const { return mListener.port(); }
+    int accepted() const { return mListener.accepted(); }
     QByteArray lastRequestHead() const
     {
         std::lock_guard g(mLock);
@@ -67,55 +50,31 @@ public:
     }
 
 private:
-    void serve()
+    void serve(int socket)
     {
-        while (!mStop.load()) {
-            pollfd p{mListen, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0)
-                continue;
-            const int fd = ::accept(mListen, nullptr, nullptr);
-            if (fd < 0)
-                continue;
-            ++mAccepted;
-            if (mMode == Mode::Stall) {
-                // The head is read (so a test can tell the request is waiting for
-                // its reply), then nothing is answered.
-                readHead(fd);
-                mHeld.push_back(fd);
-                continue;
-            }
-            answer(fd);
-            ::close(fd);
+        const QByteArray head = LoopbackListener::readHead(socket);
+        if (!head.isEmpty()) {
+            std::lock_guard g(mLock);
+            mLastHead = head;
         }
-    }
-
-    bool readHead(int fd)
-    {
-        QByteArray head;
-        char buffer[1024];
-        while (!head.contains("\r\n\r\n")) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 2000) <= 0)
-                return false;
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n <= 0)
-                return false;
-            head.append(buffer, n);
-        }
-        std::lock_guard g(mLock);
-        mLastHead = head;
-        return true;
-    }
-
-    void answer(int fd)
-    {
-        if (!readHead(fd))
+        if (mMode == Mode::Stall) {
+            // The head is read (so a test can tell the request is waiting for
+            // its reply), then nothing is answered.
+            mHeld.push_back(socket);
             return;
+        }
+        if (!head.isEmpty())
+            answer(socket);
+        ::close(socket);
+    }
+
+    void answer(int socket) const
+    {
         const QByteArray reply = "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
                                  QByteArray::number(mBody.size()) + "\r\n\r\n" + mBody;
         qsizetype sent = 0;
         while (sent < reply.size()) {
-            const ssize_t n = ::write(fd, reply.constData() + sent, std::size_t(reply.size() - sent));
+            const ssize_t n = ::send(socket, reply.constData() + sent, std::size_t(reply.size() - sent), MSG_NOSIGNAL);
             if (n <= 0)
                 return;
             sent += n;
@@ -124,14 +83,10 @@ private:
 
     const Mode mMode;
     const QByteArray mBody;
-    int mListen = -1;
-    int mPort = 0;
-    std::atomic<bool> mStop{false};
-    std::atomic<int> mAccepted{0};
-    std::vector<int> mHeld; // serve thread only, then the destructor after join
+    std::vector<int> mHeld; // the accepting thread only, then the destructor after it stopped
     mutable std::mutex mLock;
     QByteArray mLastHead;
-    std::thread mThread;
+    LoopbackListener mListener{[this](int socket) { serve(socket); }}; // last: it starts the thread
 };
 
 } // namespace wp::test

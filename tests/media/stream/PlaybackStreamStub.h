@@ -1,9 +1,10 @@
 #pragma once
 
+#include "LoopbackListener.h"
+
 #include <QByteArray>
 #include <QList>
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -30,36 +31,20 @@ public:
         std::chrono::milliseconds gap{15};
     };
 
-    explicit PlaybackStreamStub(Reply reply) : mReply(std::move(reply))
-    {
-        mListen = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int yes = 1;
-        ::setsockopt(mListen, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(mListen, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-        ::listen(mListen, 16);
-        socklen_t len = sizeof addr;
-        ::getsockname(mListen, reinterpret_cast<sockaddr *>(&addr), &len);
-        mPort = ntohs(addr.sin_port);
-        mThread = std::thread([this] { serve(); });
-    }
+    explicit PlaybackStreamStub(Reply reply) : mReply(std::move(reply)) {}
 
     ~PlaybackStreamStub()
     {
-        mStop.store(true);
-        mThread.join();
+        mListener.stop();
         for (std::thread &connection : mConnections)
             connection.join();
-        ::close(mListen);
     }
 
     PlaybackStreamStub(const PlaybackStreamStub &) = delete;
     PlaybackStreamStub &operator=(const PlaybackStreamStub &) = delete;
 
-    int port() const { return mPort; }
-    int accepted() const { return mAccepted.load(); }
+    int port() const { return mListener.port(); }
+    int accepted() const { return mListener.accepted(); }
     // Bytes of the body written so far, over every connection.
     long long bodyBytesSent() const { return mBodyBytesSent.load(); }
     // The request lines ("GET /cgi-bin/... HTTP/1.0") in order of arrival.
@@ -70,29 +55,20 @@ public:
     }
 
 private:
-    void serve()
+    void serve(int socket)
     {
-        while (!mStop.load()) {
-            pollfd p{mListen, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0)
-                continue;
-            const int fd = ::accept(mListen, nullptr, nullptr);
-            if (fd < 0)
-                continue;
-            ++mAccepted;
-            // The serve thread alone touches mConnections until the destructor joins it.
-            mConnections.emplace_back([this, fd] {
-                answer(fd);
-                ::close(fd);
-            });
-        }
+        // The accepting thread alone touches mConnections until the destructor stopped it.
+        mConnections.emplace_back([this, socket] {
+            answer(socket);
+            ::close(socket);
+        });
     }
 
     bool writeAll(int fd, const QByteArray &bytes, bool body)
     {
         qsizetype sent = 0;
         while (sent < bytes.size()) {
-            if (mStop.load())
+            if (mListener.stopping())
                 return false;
             pollfd p{fd, POLLOUT, 0};
             if (::poll(&p, 1, 20) <= 0)
@@ -111,17 +87,9 @@ private:
     {
         const int yes = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        QByteArray head;
-        char buffer[1024];
-        while (!head.contains("\r\n\r\n")) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 2000) <= 0)
-                return;
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n <= 0)
-                return;
-            head.append(buffer, n);
-        }
+        const QByteArray head = LoopbackListener::readHead(fd);
+        if (head.isEmpty())
+            return;
         {
             std::lock_guard g(mLock);
             mRequestLines.append(head.left(head.indexOf("\r\n")));
@@ -133,20 +101,16 @@ private:
             if (!writeAll(fd, piece, true))
                 return;
         }
-        while (mReply.holdOpen && !mStop.load())
+        while (mReply.holdOpen && !mListener.stopping())
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 
     const Reply mReply;
-    int mListen = -1;
-    int mPort = 0;
-    std::atomic<bool> mStop{false};
-    std::atomic<int> mAccepted{0};
     std::atomic<long long> mBodyBytesSent{0};
     std::vector<std::thread> mConnections;
     mutable std::mutex mLock;
     QList<QByteArray> mRequestLines;
-    std::thread mThread;
+    LoopbackListener mListener{[this](int socket) { serve(socket); }}; // last: it starts the thread
 };
 
 } // namespace wp::test

@@ -3,6 +3,7 @@
 #include "service/core/KLLog.h"
 #include "ui/playback/PlaybackShuttle.h"
 #include "ui/timeline/KLTimeSliderShuttleDelegate.h"
+#include "ui/timeline/ShuttleSteering.h"
 
 #include <algorithm>
 #include <cmath>
@@ -173,29 +174,17 @@ void KLShuttleLayer::dragShuttle(double x)
     pointer->setPosition({x, pointer->position().y});
 
     float speed = 0;
+    int side = 0;
     if (x > centre + kStopReach) {
         speed = x >= centre + kFullSpeedReach ? kMaxSpeed : float((x - centre) / 0.75 * 0.1);
-        if (pbDir_ == -1) {
-            if (!isPlaying_)
-                setPlayButtonImage("PlayNormal");
-            pbDir_ = 1;
-            if (delegate_)
-                delegate_->playDirectionChaged(1);
-        }
+        side = 1;
     } else if (x < centre - kStopReach) {
         speed = x <= centre - kFullSpeedReach ? -kMaxSpeed : float((x - centre) / 0.75 * 0.1);
-        if (pbDir_ == 1) {
-            if (!isPlaying_)
-                setPlayButtonImage("PlayNormalR.png");
-            pbDir_ = -1;
-            if (delegate_)
-                delegate_->playDirectionChaged(-1);
-        }
+        side = -1;
     }
     setSpeedLabel(speed);
-    pbSpeed_ = speed;
-    if (delegate_)
-        delegate_->speedChanged(qint64(std::fabs(speed)));
+    if (wp::ui::steerShuttle(delegate_, side, speed, pbDir_, pbSpeed_) && !isPlaying_)
+        setPlayButtonImage(pbDir_ == 1 ? "PlayNormal" : "PlayNormalR.png");
 }
 
 void KLShuttleLayer::mouseUp(Point)

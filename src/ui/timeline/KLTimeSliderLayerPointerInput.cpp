@@ -4,6 +4,7 @@
 
 #include "service/core/KLLog.h"
 #include "ui/timeline/KLTimeSliderShuttleDelegate.h"
+#include "ui/timeline/ShuttleSteering.h"
 #include "service/util/KLNVRDateExtensions.h"
 
 #include <algorithm>
@@ -189,27 +190,18 @@ void KLTimeSliderLayer::dragShuttle(double x)
 
     pointer->setPosition({x, pointer->position().y});
     float speed = 0;
+    int side = 0;
     if (x > barX + 1) {
         const float divisor = float(barX + reach - 1) / 180.0f;
         speed = std::min(kMaxSpeed, float(x - barX) / divisor);
-        if (pbDir_ == -1) {
-            pbDir_ = 1;
-            if (delegate_)
-                delegate_->playDirectionChaged(1);
-        }
+        side = 1;
     } else if (x < barX - 1) {
         const float divisor = float(barX - reach - 1) / 180.0f;
         speed = -std::min(kMaxSpeed, float(barX - x) / divisor);
-        if (pbDir_ == 1) {
-            pbDir_ = -1;
-            if (delegate_)
-                delegate_->playDirectionChaged(-1);
-        }
+        side = -1;
     }
     setSpeedLabel(speed);
-    pbSpeed_ = speed;
-    if (delegate_)
-        delegate_->speedChanged(qint64(std::fabs(speed)));
+    wp::ui::steerShuttle(delegate_, side, speed, pbDir_, pbSpeed_);
 }
 
 // A drag that took the bar follows the pointer until the release, wherever

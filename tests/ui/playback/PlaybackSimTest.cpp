@@ -71,6 +71,14 @@ public:
     PlaybackRig &operator=(const PlaybackRig &) = delete;
 
     void enterPlayback() { w->playbackBtnClicked(); }
+    static PlaybackDay::Window today() { return PlaybackDay::window(QDate::currentDate()); }
+    // Playback mode with today of the first channel, its session open.
+    bool openToday()
+    {
+        enterPlayback();
+        play(0);
+        return waitForSession(today());
+    }
     void play(int channel)
     {
         w->playbackSourceListDoubleClicked(login.server->channelAt(channel));
@@ -247,10 +255,8 @@ TEST_F(PlaybackSim, SeekBarReleaseSeeksPauseAndPlayFromPause)
 {
     PlaybackRig &r = *rig;
     ASSERT_TRUE(r.login.ready);
-    r.enterPlayback();
-    r.play(0);
-    const PlaybackDay::Window today = PlaybackDay::window(QDate::currentDate());
-    ASSERT_TRUE(r.waitForSession(today));
+    ASSERT_TRUE(r.openToday());
+    const PlaybackDay::Window today = PlaybackRig::today();
 
     // A seek needs the session's stream: the shuttle's play button first.
     r.w->playbackPanel().startPlayback(1, 1);
@@ -304,10 +310,8 @@ TEST_F(PlaybackSim, SeekBarDragWhilePicturesArriveSeeksWhereReleased)
     PlaybackRig &r = *rig;
     ASSERT_TRUE(r.login.ready);
     r.w->window()->resize(1280, 800);
-    r.enterPlayback();
-    r.play(0);
-    const PlaybackDay::Window today = PlaybackDay::window(QDate::currentDate());
-    ASSERT_TRUE(r.waitForSession(today));
+    ASSERT_TRUE(r.openToday());
+    const PlaybackDay::Window today = PlaybackRig::today();
     r.w->playbackPanel().startPlayback(1, 1);
     ASSERT_TRUE(spinUntil([&] { return r.pictureShown(); }, 30s));
 
@@ -406,9 +410,7 @@ TEST_P(PlaybackDaySteps, DayBeforeAndAfterStepByCalendarDays)
     const DayChange change = GetParam();
     PlaybackRig r(change.zone);
     ASSERT_TRUE(r.login.ready);
-    r.enterPlayback();
-    r.play(0);
-    ASSERT_TRUE(r.waitForSession(PlaybackDay::window(QDate::currentDate())));
+    ASSERT_TRUE(r.openToday());
     // The range panel's answer for the whole day before the change.
     const PlaybackDay::Window start = PlaybackDay::window(change.day.addDays(-1));
     ASSERT_TRUE(r.w->playbackPanel().playbackDateSettingsPanelComfirmDateWithString(
@@ -464,10 +466,8 @@ TEST_F(PlaybackSim, TimeChosenWhileNothingPlaysIsWherePlayingStarts)
 {
     PlaybackRig &r = *rig;
     ASSERT_TRUE(r.login.ready);
-    r.enterPlayback();
-    r.play(0);
-    const PlaybackDay::Window today = PlaybackDay::window(QDate::currentDate());
-    ASSERT_TRUE(r.waitForSession(today));
+    ASSERT_TRUE(r.openToday());
+    const PlaybackDay::Window today = PlaybackRig::today();
     const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
 
     r.dragSeekBarTo(11 * 3600 + 58 * 60 + 56);
@@ -550,10 +550,8 @@ TEST_F(PlaybackSim, StreamBrokenOffSaysStoppedAndPlayGoesOnInANewSession)
 {
     PlaybackRig &r = *rig;
     ASSERT_TRUE(r.login.ready);
-    r.enterPlayback();
-    r.play(0);
-    const PlaybackDay::Window today = PlaybackDay::window(QDate::currentDate());
-    ASSERT_TRUE(r.waitForSession(today));
+    ASSERT_TRUE(r.openToday());
+    const PlaybackDay::Window today = PlaybackRig::today();
     r.dragSeekBarTo(9 * 3600);
     r.sim.control("/sim/playback/stream-faults", {{"end_after", 20}, {"cut_frame", true}});
     r.w->playbackPanel().startPlayback(1, 1);
@@ -591,10 +589,8 @@ TEST_F(PlaybackSim, StalledStreamSaysStoppedOnceItTimesOut)
 {
     PlaybackRig &r = *rig;
     ASSERT_TRUE(r.login.ready);
-    r.enterPlayback();
-    r.play(0);
-    const PlaybackDay::Window today = PlaybackDay::window(QDate::currentDate());
-    ASSERT_TRUE(r.waitForSession(today));
+    ASSERT_TRUE(r.openToday());
+    const PlaybackDay::Window today = PlaybackRig::today();
     r.sim.control("/sim/playback/stream-faults", {{"stall_after", 10}});
     r.w->playbackPanel().startPlayback(1, 1);
     ASSERT_TRUE(spinUntil([&] { return r.pictureShown(); }, 30s));
@@ -614,9 +610,7 @@ protected:
     {
         PlaybackRig &r = *rig;
         ASSERT_TRUE(r.login.ready);
-        r.enterPlayback();
-        r.play(0);
-        ASSERT_TRUE(r.waitForSession(PlaybackDay::window(QDate::currentDate())));
+        ASSERT_TRUE(r.openToday());
     }
     // Asks for an export of yesterday from 12:00:00 UTC on, as the timeline
     // does, and answers the dialog with `path`.

@@ -105,7 +105,7 @@ KLReplyOutcome KLCapabilitiesOperation::handleReply(const QByteArray &body)
     if (body.isEmpty())
         return KLReplyOutcome::Cancel;
     const QString content = QString::fromUtf8(body);
-    if (content.isEmpty() || extractReturnCodeFromContent(content) != 0)
+    if (extractReturnCodeFromContent(content) != 0)
         return KLReplyOutcome::Finish;
 
     const auto server = mServer();
@@ -114,8 +114,7 @@ KLReplyOutcome KLCapabilitiesOperation::handleReply(const QByteArray &body)
         if (!channel->isSettingAble())
             continue;
         const qint64 order = channel->mSortOrder();
-        const QString block = extractString(content, QStringLiteral("<ch%1>").arg(order), 0,
-                                            QStringLiteral("</ch%1>").arg(order), true);
+        const QString block = channelBlock(content, order);
         const auto capability = channel->mCapability();
         if (block.isNull() || !capability)
             continue;

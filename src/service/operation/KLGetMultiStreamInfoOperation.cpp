@@ -37,15 +37,14 @@ KLReplyOutcome KLGetMultiStreamInfoOperation::handleReply(const QByteArray &body
     if (body.isEmpty())
         return KLReplyOutcome::Cancel;
     const QString content = QString::fromUtf8(body);
-    if (content.isEmpty() || extractReturnCodeFromContent(content) != 0)
+    if (extractReturnCodeFromContent(content) != 0)
         return KLReplyOutcome::Finish;
 
     const auto server = mServer();
     KLOperationDelegate *const reportTo = delegate();
     for (const auto &channel : server->mArrayChannels()) {
         const qint64 order = channel->mSortOrder();
-        const QString block = extractString(content, QStringLiteral("<ch%1>").arg(order), 0,
-                                            QStringLiteral("</ch%1>").arg(order), true);
+        const QString block = channelBlock(content, order);
         if (block.isNull())
             continue;
         const QString streamCount =

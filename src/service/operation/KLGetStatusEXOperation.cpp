@@ -58,8 +58,7 @@ KLReplyOutcome KLGetStatusEXOperation::handleReply(const QByteArray &body)
 
     for (const auto &channel : mServer()->mArrayChannels()) {
         const qint64 order = channel->mSortOrder();
-        const QString block = extractString(content, QStringLiteral("<ch%1>").arg(order), 0,
-                                            QStringLiteral("</ch%1>").arg(order), true);
+        const QString block = channelBlock(content, order);
         if (block.isNull())
             continue;
         KLXmlElementReader::read(block, [&](const KLXmlElementReader::Element &element) {

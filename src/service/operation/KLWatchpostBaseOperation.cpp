@@ -207,6 +207,11 @@ QString KLWatchpostBaseOperation::extractString(const QString &content, const QS
     return result.mid(first, last - first);
 }
 
+QString KLWatchpostBaseOperation::channelBlock(const QString &content, qint64 order)
+{
+    return extractString(content, QStringLiteral("<ch%1>").arg(order), 0, QStringLiteral("</ch%1>").arg(order), true);
+}
+
 int KLWatchpostBaseOperation::extractReturnCodeFromContent(const QString &content)
 {
     const QString text = extractString(content, QStringLiteral("<return>"), 0, QStringLiteral("</return>"), false);

@@ -59,6 +59,9 @@ public:
     // The number in "<return>...</return>": an optional minus sign and the
     // digits after leading spaces, 0 without digits; -1 without the element.
     static int extractReturnCodeFromContent(const QString &content);
+    // The "<chN>...</chN>" block of the channel of that sort order, tags
+    // included; null when the reply has none.
+    static QString channelBlock(const QString &content, qint64 order);
     // The error of the operation domain with the code's description (3, 4,
     // 6, 7, and the certificate codes 8 and 9 of KLError.h).
     static KLError operationError(int code);

@@ -1,4 +1,5 @@
 #include "EventLoop.h"
+#include "ExportTargetFiles.h"
 #include "MovieReader.h"
 
 #include "service/core/KLLog.h"
@@ -107,17 +108,6 @@ protected:
         QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
         files.removeAll(QStringLiteral("export.mp4"));
         return files;
-    }
-    void writeOldFile() const
-    {
-        QFile old(target);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("previous export");
-    }
-    QByteArray targetBytes() const
-    {
-        QFile file(target);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     QTemporaryDir dir;
@@ -251,11 +241,11 @@ TEST_F(ExportMediaWriter, UnevenInputStillGivesAValidMovie)
 
 TEST_F(ExportMediaWriter, CancelLeavesThePreviousFileAndNoOther)
 {
-    writeOldFile();
+    wp::test::writePreviousExport(target);
     {
         KLExportMediaWriter writer(target);
         writer.setDelegate(&delegate);
-        EXPECT_EQ(targetBytes(), "previous export") << "creating a writer deletes nothing";
+        EXPECT_EQ(wp::test::exportFileBytes(target), "previous export") << "creating a writer deletes nothing";
         for (int i = 0; i < 10; ++i)
             writer.appendVideoFrame(picture(160, 120, i), pictureInfo(160, 120, kStart + i * 40));
         writer.cancelWriter();
@@ -268,7 +258,7 @@ TEST_F(ExportMediaWriter, CancelLeavesThePreviousFileAndNoOther)
     ASSERT_TRUE(wp::test::spinUntilQueuedWorkRan());
     EXPECT_FALSE(delegate.calls.contains("stop"));
     EXPECT_TRUE(log().contains("Writer Cancel"));
-    EXPECT_EQ(targetBytes(), "previous export");
+    EXPECT_EQ(wp::test::exportFileBytes(target), "previous export");
     EXPECT_TRUE(strayFiles().isEmpty()) << strayFiles().join(',').toStdString();
 
     // Without a previous file a cancel leaves none.
@@ -369,7 +359,7 @@ TEST_F(SlowEncoder, CancelWhileTheWorkerIsBusyKeepsThePreviousFile)
     wp::KLExportTimings slower;
     slower.extraEncodeTimePerPicture = kDelay;
     wp::KLExportTimings::setCurrent(slower);
-    writeOldFile();
+    wp::test::writePreviousExport(target);
     std::chrono::steady_clock::time_point cancelled;
     {
         KLExportMediaWriter writer(target);
@@ -390,11 +380,11 @@ TEST_F(SlowEncoder, CancelWhileTheWorkerIsBusyKeepsThePreviousFile)
         ASSERT_TRUE(wp::test::spinUntilQueuedWorkRan());
         EXPECT_EQ(writer.status(), KLExportMediaWriter::Status::Cancelled);
         EXPECT_TRUE(delegate.calls.isEmpty()) << delegate.calls.join(',').toStdString();
-        EXPECT_EQ(targetBytes(), "previous export");
+        EXPECT_EQ(wp::test::exportFileBytes(target), "previous export");
     }
     ASSERT_TRUE(wp::test::spinUntilQueuedWorkRan());
     EXPECT_TRUE(delegate.calls.isEmpty()) << delegate.calls.join(',').toStdString();
-    EXPECT_EQ(targetBytes(), "previous export");
+    EXPECT_EQ(wp::test::exportFileBytes(target), "previous export");
     EXPECT_TRUE(strayFiles().isEmpty()) << strayFiles().join(',').toStdString();
 }
 
@@ -405,7 +395,7 @@ TEST_F(SlowEncoder, AWriterGoneMidExportNeitherWaitsNorLosesTheMovie)
     wp::KLExportTimings slower;
     slower.extraEncodeTimePerPicture = kDelay;
     wp::KLExportTimings::setCurrent(slower);
-    writeOldFile();
+    wp::test::writePreviousExport(target);
     auto writer = std::make_unique<KLExportMediaWriter>(target);
     writer->setDelegate(&delegate);
     for (int i = 0; i < kPictures; ++i)
@@ -428,7 +418,7 @@ TEST_F(SlowEncoder, AWriterGoneMidExportNeitherWaitsNorLosesTheMovie)
 
 TEST_F(ExportMediaWriter, StopBeforeAnyPictureKeepsThePreviousFile)
 {
-    writeOldFile();
+    wp::test::writePreviousExport(target);
     KLExportMediaWriter writer(target);
     writer.setDelegate(&delegate);
     AudioInfo info;
@@ -437,7 +427,7 @@ TEST_F(ExportMediaWriter, StopBeforeAnyPictureKeepsThePreviousFile)
     ASSERT_TRUE(delegate.waitForStop());
     EXPECT_EQ(delegate.calls, QStringList{"stop"});
     EXPECT_TRUE(log().contains("finishWriting returned NO, Status:0"));
-    EXPECT_EQ(targetBytes(), "previous export");
+    EXPECT_EQ(wp::test::exportFileBytes(target), "previous export");
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "EventLoop.h"
 #include "ExportTargetFiles.h"
+#include "LogCapture.h"
 #include "MovieReader.h"
 
-#include "service/core/KLLog.h"
 #include "media/export/ExportWriterWorker.h"
 #include "media/export/KLExportMediaWriter.h"
 #include "media/export/KLExportMediaWriterDelegate.h"
@@ -18,21 +18,12 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 using wp::test::MovieSummary;
 using wp::test::readMovie;
 
 namespace {
-
-std::mutex gLogLock;
-QStringList gLog;
-void captureLog(const QString &line)
-{
-    std::lock_guard lock(gLogLock);
-    gLog.append(line);
-}
 
 struct RecordingDelegate : KLExportMediaWriterDelegate {
     QStringList calls;
@@ -91,17 +82,9 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         target = dir.filePath(QStringLiteral("export.mp4"));
-        std::lock_guard lock(gLogLock);
-        gLog.clear();
-        KLSetLogSink(captureLog);
     }
-    void TearDown() override { KLSetLogSink(nullptr); }
 
-    QStringList log() const
-    {
-        std::lock_guard lock(gLogLock);
-        return gLog;
-    }
+    QStringList log() const { return mLog.lines(); }
     // Files in the folder besides the target: a left-over temporary file.
     QStringList strayFiles() const
     {
@@ -110,6 +93,7 @@ protected:
         return files;
     }
 
+    wp::test::LogCapture mLog;
     QTemporaryDir dir;
     QString target;
     RecordingDelegate delegate;

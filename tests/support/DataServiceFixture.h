@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace wp::test {
 
@@ -207,6 +208,28 @@ protected:
 
     ShortTimings mTimings;
     const std::shared_ptr<RecordingListener> mListener = std::make_shared<RecordingListener>();
+};
+
+// The data service logged in to a simulator of `scenario` as admin, its long
+// poll open and its queue quiet; the simulator's log and the listener's calls
+// start empty.
+class LoggedInDataServiceTest : public DataServiceTest {
+protected:
+    explicit LoggedInDataServiceTest(const std::string &scenario = NvrSim::defaultScenario()) : mSim(scenario) {}
+
+    void SetUp() override
+    {
+        DataServiceTest::SetUp();
+        mServer = newServer(mSim.httpPort());
+        ASSERT_TRUE(login(mServer));
+        ASSERT_TRUE(waitForOpenPolls(mSim, 1));
+        ASSERT_TRUE(waitQuiet());
+        mSim.clearLog();
+        mListener->clear();
+    }
+
+    NvrSim mSim;
+    std::shared_ptr<KLNVRServer> mServer;
 };
 
 } // namespace wp::test

@@ -6,6 +6,8 @@
 
 #include <QImage>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -40,6 +42,20 @@ inline constexpr int kLiveHeight = 144;
 std::string liveScenario();
 std::shared_ptr<KLNVRServer> serverFor(const NvrSim &sim, const char *user = "admin",
                                        const char *password = "admin-pass");
+
+// One simulator of the live scenario for all the tests of a suite.
+class LiveSimSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { sim = new NvrSim(liveScenario()); }
+    static void TearDownTestSuite()
+    {
+        delete sim;
+        sim = nullptr;
+    }
+
+    static inline NvrSim *sim = nullptr;
+};
+
 // Posts a live stream fault (see the simulator's /sim/live-faults).
 void addLiveFault(const NvrSim &sim, const nlohmann::json &fault);
 // Removes every live stream fault and every per-path fault.

@@ -1,4 +1,5 @@
 #include "EventLoop.h"
+#include "ExportTargetFiles.h"
 #include "MovieReader.h"
 #include "NvrSim.h"
 
@@ -143,17 +144,6 @@ protected:
         wp::test::spinFor(100ms);
         return ExportWriterWorker::waitForAll(30s) && wp::test::spinUntilQueuedWorkRan();
     }
-    void writeOldFile() const
-    {
-        QFile old(target);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("previous export");
-    }
-    QByteArray targetBytes() const
-    {
-        QFile file(target);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
 
     wp::test::NvrSim sim{exportScenario()};
     QTemporaryDir dir;
@@ -248,7 +238,7 @@ TEST_F(ExportMediaManagerSim, SilentChannelGivesVideoOnly)
 
 TEST_F(ExportMediaManagerSim, BrokenStreamReportsFourAndKeepsThePreviousFile)
 {
-    writeOldFile();
+    wp::test::writePreviousExport(target);
     sim.control("/sim/playback/stream-faults", {{"bad_length_after", 40}});
     KLExportMediaManager manager(serverFor(sim), 0, at(8, 0, 10), at(8, 0, 20), false, target);
     manager.setDelegate(&recorder);
@@ -257,7 +247,7 @@ TEST_F(ExportMediaManagerSim, BrokenStreamReportsFourAndKeepsThePreviousFile)
     EXPECT_TRUE(wp::test::spinUntil([&] { return allSessionsClosed(sim); }, 10s));
     ASSERT_TRUE(exportSettled());
     EXPECT_EQ(recorder.finished, 0) << "a broken-off export is never reported as finished";
-    EXPECT_EQ(targetBytes(), "previous export");
+    EXPECT_EQ(wp::test::exportFileBytes(target), "previous export");
     EXPECT_TRUE(onlyTheTargetRemains());
 }
 
@@ -282,7 +272,7 @@ TEST_F(ExportMediaManagerSim, AReplyEndedBeforeTheRangeIsNoFinishedExportUnlessT
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(target);
-        writeOldFile();
+        wp::test::writePreviousExport(target);
         sim.control("/sim/playback/log/clear", nlohmann::json::object());
         if (!c.fault.is_null())
             sim.control("/sim/playback/stream-faults", c.fault);
@@ -302,7 +292,7 @@ TEST_F(ExportMediaManagerSim, AReplyEndedBeforeTheRangeIsNoFinishedExportUnlessT
             EXPECT_EQ(movie.videoTimes.size(), c.pictures);
         } else {
             EXPECT_EQ(calls.finished, 0) << "a short reply is never reported as finished";
-            EXPECT_EQ(targetBytes(), "previous export");
+            EXPECT_EQ(wp::test::exportFileBytes(target), "previous export");
         }
         EXPECT_TRUE(onlyTheTargetRemains());
     }
@@ -366,7 +356,7 @@ TEST_F(ExportMediaManagerSim, UnwritableFolderReportsThreeOnceAndClosesTheSessio
 
 TEST_F(ExportMediaManagerSim, OpenFailureReportsFourAndNothingElse)
 {
-    writeOldFile();
+    wp::test::writePreviousExport(target);
     // No recordings in this range: the server refuses the open.
     KLExportMediaManager manager(serverFor(sim), 0, at(10, 0, 0), at(10, 10, 0), true, target);
     manager.setDelegate(&recorder);
@@ -374,7 +364,7 @@ TEST_F(ExportMediaManagerSim, OpenFailureReportsFourAndNothingElse)
     ASSERT_TRUE(wp::test::spinUntil([&] { return recorder.has(4); }, 30s));
     ASSERT_TRUE(exportSettled());
     EXPECT_EQ(recorder.events, QStringList{"report 4"});
-    EXPECT_EQ(targetBytes(), "previous export");
+    EXPECT_EQ(wp::test::exportFileBytes(target), "previous export");
     const auto log = sim.controlGet("/sim/playback/log");
     ASSERT_FALSE(log.at("unmatched").empty());
     EXPECT_EQ(log.at("unmatched").back().at("args").value("alarm_only", ""), "1");

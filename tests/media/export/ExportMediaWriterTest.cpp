@@ -1,7 +1,8 @@
 #include "EventLoop.h"
+#include "ExportTargetFiles.h"
+#include "LogCapture.h"
 #include "MovieReader.h"
 
-#include "service/core/KLLog.h"
 #include "media/export/ExportWriterWorker.h"
 #include "media/export/KLExportMediaWriter.h"
 #include "media/export/KLExportMediaWriterDelegate.h"
@@ -17,21 +18,12 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 using wp::test::MovieSummary;
 using wp::test::readMovie;
 
 namespace {
-
-std::mutex gLogLock;
-QStringList gLog;
-void captureLog(const QString &line)
-{
-    std::lock_guard lock(gLogLock);
-    gLog.append(line);
-}
 
 struct RecordingDelegate : KLExportMediaWriterDelegate {
     QStringList calls;
@@ -90,17 +82,9 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         target = dir.filePath(QStringLiteral("export.mp4"));
-        std::lock_guard lock(gLogLock);
-        gLog.clear();
-        KLSetLogSink(captureLog);
     }
-    void TearDown() override { KLSetLogSink(nullptr); }
 
-    QStringList log() const
-    {
-        std::lock_guard lock(gLogLock);
-        return gLog;
-    }
+    QStringList log() const { return mLog.lines(); }
     // Files in the folder besides the target: a left-over temporary file.
     QStringList strayFiles() const
     {
@@ -108,18 +92,8 @@ protected:
         files.removeAll(QStringLiteral("export.mp4"));
         return files;
     }
-    void writeOldFile() const
-    {
-        QFile old(target);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("previous export");
-    }
-    QByteArray targetBytes() const
-    {
-        QFile file(target);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
 
+    wp::test::LogCapture mLog;
     QTemporaryDir dir;
     QString target;
     RecordingDelegate delegate;
@@ -251,11 +225,11 @@ TEST_F(ExportMediaWriter, UnevenInputStillGivesAValidMovie)
 
 TEST_F(ExportMediaWriter, CancelLeavesThePreviousFileAndNoOther)
 {
-    writeOldFile();
+    wp::test::writePreviousExport(target);
     {
         KLExportMediaWriter writer(target);
         writer.setDelegate(&delegate);
-        EXPECT_EQ(targetBytes(), "previous export") << "creating a writer deletes nothing";
+        EXPECT_EQ(wp::test::exportFileBytes(target), "previous export") << "creating a writer deletes nothing";
         for (int i = 0; i < 10; ++i)
             writer.appendVideoFrame(picture(160, 120, i), pictureInfo(160, 120, kStart + i * 40));
         writer.cancelWriter();
@@ -268,7 +242,7 @@ TEST_F(ExportMediaWriter, CancelLeavesThePreviousFileAndNoOther)
     ASSERT_TRUE(wp::test::spinUntilQueuedWorkRan());
     EXPECT_FALSE(delegate.calls.contains("stop"));
     EXPECT_TRUE(log().contains("Writer Cancel"));
-    EXPECT_EQ(targetBytes(), "previous export");
+    EXPECT_EQ(wp::test::exportFileBytes(target), "previous export");
     EXPECT_TRUE(strayFiles().isEmpty()) << strayFiles().join(',').toStdString();
 
     // Without a previous file a cancel leaves none.
@@ -369,7 +343,7 @@ TEST_F(SlowEncoder, CancelWhileTheWorkerIsBusyKeepsThePreviousFile)
     wp::KLExportTimings slower;
     slower.extraEncodeTimePerPicture = kDelay;
     wp::KLExportTimings::setCurrent(slower);
-    writeOldFile();
+    wp::test::writePreviousExport(target);
     std::chrono::steady_clock::time_point cancelled;
     {
         KLExportMediaWriter writer(target);
@@ -390,11 +364,11 @@ TEST_F(SlowEncoder, CancelWhileTheWorkerIsBusyKeepsThePreviousFile)
         ASSERT_TRUE(wp::test::spinUntilQueuedWorkRan());
         EXPECT_EQ(writer.status(), KLExportMediaWriter::Status::Cancelled);
         EXPECT_TRUE(delegate.calls.isEmpty()) << delegate.calls.join(',').toStdString();
-        EXPECT_EQ(targetBytes(), "previous export");
+        EXPECT_EQ(wp::test::exportFileBytes(target), "previous export");
     }
     ASSERT_TRUE(wp::test::spinUntilQueuedWorkRan());
     EXPECT_TRUE(delegate.calls.isEmpty()) << delegate.calls.join(',').toStdString();
-    EXPECT_EQ(targetBytes(), "previous export");
+    EXPECT_EQ(wp::test::exportFileBytes(target), "previous export");
     EXPECT_TRUE(strayFiles().isEmpty()) << strayFiles().join(',').toStdString();
 }
 
@@ -405,7 +379,7 @@ TEST_F(SlowEncoder, AWriterGoneMidExportNeitherWaitsNorLosesTheMovie)
     wp::KLExportTimings slower;
     slower.extraEncodeTimePerPicture = kDelay;
     wp::KLExportTimings::setCurrent(slower);
-    writeOldFile();
+    wp::test::writePreviousExport(target);
     auto writer = std::make_unique<KLExportMediaWriter>(target);
     writer->setDelegate(&delegate);
     for (int i = 0; i < kPictures; ++i)
@@ -428,7 +402,7 @@ TEST_F(SlowEncoder, AWriterGoneMidExportNeitherWaitsNorLosesTheMovie)
 
 TEST_F(ExportMediaWriter, StopBeforeAnyPictureKeepsThePreviousFile)
 {
-    writeOldFile();
+    wp::test::writePreviousExport(target);
     KLExportMediaWriter writer(target);
     writer.setDelegate(&delegate);
     AudioInfo info;
@@ -437,7 +411,7 @@ TEST_F(ExportMediaWriter, StopBeforeAnyPictureKeepsThePreviousFile)
     ASSERT_TRUE(delegate.waitForStop());
     EXPECT_EQ(delegate.calls, QStringList{"stop"});
     EXPECT_TRUE(log().contains("finishWriting returned NO, Status:0"));
-    EXPECT_EQ(targetBytes(), "previous export");
+    EXPECT_EQ(wp::test::exportFileBytes(target), "previous export");
 }
 
 } // namespace

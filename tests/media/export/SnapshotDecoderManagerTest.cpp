@@ -1,6 +1,6 @@
+#include "LogCapture.h"
 #include "MediaTestSupport.h"
 
-#include "service/core/KLLog.h"
 #include "media/snapshot/KLSnapshotDecoderManager.h"
 
 #include <QDir>
@@ -9,17 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 namespace {
-
-std::mutex gLogLock;
-QStringList gLog;
-void captureLog(const QString &line)
-{
-    std::lock_guard lock(gLogLock);
-    gLog.append(line);
-}
 
 // The Downloads folder follows the home folder: each test gets a fresh one.
 class SnapshotDecoderManager : public ::testing::Test {
@@ -31,30 +21,21 @@ protected:
         savedConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("HOME", QFile::encodeName(home.path()));
         qunsetenv("XDG_CONFIG_HOME");
-        {
-            std::lock_guard lock(gLogLock);
-            gLog.clear();
-        }
-        KLSetLogSink(captureLog);
         const auto pictures = wp::test::encodeVideo("libx264", 64, 48, 2);
         keyFrame = wp::test::makeFrame({"K264", 1, 64, 48, 1'000'999}, pictures[0].data);
         laterFrame = wp::test::makeFrame({"K264", 0, 64, 48, 1'040'000}, pictures[1].data);
     }
     void TearDown() override
     {
-        KLSetLogSink(nullptr);
         qputenv("HOME", savedHome);
         if (savedConfig.isEmpty())
             qunsetenv("XDG_CONFIG_HOME");
         else
             qputenv("XDG_CONFIG_HOME", savedConfig);
     }
-    QStringList log() const
-    {
-        std::lock_guard lock(gLogLock);
-        return gLog;
-    }
+    QStringList log() const { return mLog.lines(); }
 
+    wp::test::LogCapture mLog;
     QTemporaryDir home;
     QByteArray savedHome;
     QByteArray savedConfig;

@@ -1,5 +1,6 @@
 #include "EventLoop.h"
 #include "MediaPlaybackTestSupport.h"
+#include "ThumbnailCacheSim.h"
 
 #include "service/core/MainThread.h"
 #include "service/operation/OperationQueue.h"
@@ -11,7 +12,6 @@
 
 #include <QFile>
 #include <QImage>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -43,22 +43,13 @@ struct OperationRecorder : KLPlaybackSnapshotOprationDelegate {
     void notifyGetSnapshotFinished() override { ++snapshots; }
 };
 
-class SnapshotOperationSim : public ::testing::Test {
+class SnapshotOperationSim : public wp::test::ThumbnailCacheSim {
 protected:
-    static void SetUpTestSuite()
-    {
-        cacheHome = new QTemporaryDir;
-        ASSERT_TRUE(cacheHome->isValid());
-        qputenv("XDG_CACHE_HOME", cacheHome->path().toUtf8());
-    }
-    static void TearDownTestSuite()
-    {
-        delete cacheHome;
-        cacheHome = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(PlaybackThumbnailFile::folder().startsWith(cacheHome->path()));
+        ThumbnailCacheSim::SetUp();
+        if (HasFatalFailure())
+            return;
         session.setWindow_delegate(&window);
         session.openSession();
         ASSERT_TRUE(wp::test::spinUntil([&] { return window.has("open"); }, 20s));
@@ -81,9 +72,6 @@ protected:
         return QString::fromLatin1(query).arg(session.getSessionID());
     }
 
-    static inline QTemporaryDir *cacheHome = nullptr;
-    wp::test::NvrSim sim{wp::test::playbackScenario()};
-    std::shared_ptr<KLNVRServer> server = wp::test::serverFor(sim);
     wp::test::SessionRecorder window;
     KLPlaybackSessionControlManager session{server, 0, recordingTime(0), recordingTime(600), false};
     std::shared_ptr<OperationRecorder> recorder = std::make_shared<OperationRecorder>();

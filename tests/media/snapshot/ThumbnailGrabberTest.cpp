@@ -1,5 +1,6 @@
 #include "EventLoop.h"
 #include "MediaPlaybackTestSupport.h"
+#include "ThumbnailCacheSim.h"
 
 #include "media/playback/KLPlaybackSessionControlManager.h"
 #include "media/playback/KLPlaybackThumbnailRequester.h"
@@ -12,7 +13,6 @@
 
 #include <QDir>
 #include <QImage>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -103,27 +103,15 @@ struct GrabberRecorder : KLPlaybackSnapshotManagerDelegate {
     void notifyManagerClose() override { events << "close"; }
 };
 
-class ThumbnailSim : public ::testing::Test {
+class ThumbnailSim : public wp::test::ThumbnailCacheSim {
 protected:
-    // A cache folder of this process's own, set before any thread of the
-    // suite reads the environment, so parallel test processes never share
-    // thumbnails.
-    static void SetUpTestSuite()
-    {
-        cacheHome = new QTemporaryDir;
-        ASSERT_TRUE(cacheHome->isValid());
-        qputenv("XDG_CACHE_HOME", cacheHome->path().toUtf8());
-    }
-    static void TearDownTestSuite()
-    {
-        delete cacheHome;
-        cacheHome = nullptr;
-    }
     // The start and save delays only wait: shortened, the grabber does the
     // same in a fraction of the time.
     void SetUp() override
     {
-        ASSERT_TRUE(PlaybackThumbnailFile::folder().startsWith(cacheHome->path()));
+        ThumbnailCacheSim::SetUp();
+        if (HasFatalFailure())
+            return;
         removeThumbnails();
         wp::KLPlaybackTimings timings;
         timings.thumbnailStartDelay = 0.05;
@@ -153,10 +141,6 @@ protected:
         return wp::test::spinUntil([&] { return !service.hasSnapshotManager() && thumbnailFiles().size() >= files; },
                                    60s);
     }
-
-    static inline QTemporaryDir *cacheHome = nullptr;
-    wp::test::NvrSim sim{wp::test::playbackScenario()};
-    std::shared_ptr<KLNVRServer> server = wp::test::serverFor(sim);
 };
 
 TEST_F(ThumbnailSim, ShortRangeGivesOneDecodablePngPerSeekTime)

@@ -18,14 +18,8 @@ namespace {
 
 using Status = StreamConnectStatus;
 
-class LiveStreamManagerTest : public ::testing::Test {
+class LiveStreamManagerTest : public LiveSimSuite {
 protected:
-    static void SetUpTestSuite() { sim = new NvrSim(liveScenario()); }
-    static void TearDownTestSuite()
-    {
-        delete sim;
-        sim = nullptr;
-    }
     void SetUp() override
     {
         clearAllFaults(*sim);
@@ -50,12 +44,9 @@ protected:
                                  }));
     }
 
-    static NvrSim *sim;
     KLMediaTimings saved;
     StreamRecorder tile;
 };
-
-NvrSim *LiveStreamManagerTest::sim = nullptr;
 
 TEST_F(LiveStreamManagerTest, DeliversEverythingOnTheMainThread)
 {

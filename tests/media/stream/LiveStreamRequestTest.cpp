@@ -18,14 +18,8 @@ namespace {
 
 using Status = StreamConnectStatus;
 
-class LiveStreamRequestTest : public ::testing::Test {
+class LiveStreamRequestTest : public LiveSimSuite {
 protected:
-    static void SetUpTestSuite() { sim = new NvrSim(liveScenario()); }
-    static void TearDownTestSuite()
-    {
-        delete sim;
-        sim = nullptr;
-    }
     void SetUp() override
     {
         clearAllFaults(*sim);
@@ -40,11 +34,8 @@ protected:
         return request;
     }
 
-    static NvrSim *sim;
     StreamRecorder recorder;
 };
-
-NvrSim *LiveStreamRequestTest::sim = nullptr;
 
 // A decoded test pattern has its bright sliding bar and its darker gradient.
 bool looksLikeThePattern(const QImage &image)

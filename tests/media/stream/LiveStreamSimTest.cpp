@@ -16,19 +16,7 @@
 namespace wp::test {
 namespace {
 
-class LiveStreamSimTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { sim = new NvrSim(liveScenario()); }
-    static void TearDownTestSuite()
-    {
-        delete sim;
-        sim = nullptr;
-    }
-
-    static NvrSim *sim;
-};
-
-NvrSim *LiveStreamSimTest::sim = nullptr;
+class LiveStreamSimTest : public LiveSimSuite {};
 
 TEST_F(LiveStreamSimTest, RefusesWhatItCannotServe)
 {

@@ -8,22 +8,7 @@
 namespace wp::test {
 namespace {
 
-class LoggedInTest : public DataServiceTest {
-protected:
-    void SetUp() override
-    {
-        DataServiceTest::SetUp();
-        mServer = newServer(mSim.httpPort());
-        ASSERT_TRUE(login(mServer));
-        ASSERT_TRUE(waitForOpenPolls(mSim, 1));
-        ASSERT_TRUE(waitQuiet());
-        mSim.clearLog();
-        mListener->clear();
-    }
-
-    NvrSim mSim;
-    std::shared_ptr<KLNVRServer> mServer;
-};
+class LoggedInTest : public LoggedInDataServiceTest {};
 
 TEST_F(LoggedInTest, FullRefreshThatChangesNothingQueriesNothingFurther)
 {

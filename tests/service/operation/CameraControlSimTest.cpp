@@ -39,18 +39,9 @@ std::string presetScenario()
     return scenario.dump();
 }
 
-class CameraControlSimTest : public DataServiceTest {
+class CameraControlSimTest : public LoggedInDataServiceTest {
 protected:
-    void SetUp() override
-    {
-        DataServiceTest::SetUp();
-        mServer = newServer(mSim.httpPort());
-        ASSERT_TRUE(login(mServer));
-        ASSERT_TRUE(waitForOpenPolls(mSim, 1));
-        ASSERT_TRUE(waitQuiet());
-        mSim.clearLog();
-        mListener->clear();
-    }
+    CameraControlSimTest() : LoggedInDataServiceTest(presetScenario()) {}
 
     // The queries of the requests to one CGI, in arrival order.
     QStringList queriesOf(const QString &cgi) const
@@ -62,9 +53,6 @@ protected:
         }
         return queries;
     }
-
-    NvrSim mSim{presetScenario()};
-    std::shared_ptr<KLNVRServer> mServer;
 };
 
 TEST_F(CameraControlSimTest, LoginReadsThePresetsOfThePtzCamera)

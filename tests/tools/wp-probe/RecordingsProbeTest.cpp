@@ -1,9 +1,8 @@
 // wp-probe's recordings, ptz and mrec commands against the simulator's demo scenario.
+#include "DemoProbeSupport.h"
 #include "NvrSim.h"
 
 #include <QDateTime>
-#include <QFile>
-#include <QProcess>
 #include <QTimeZone>
 
 #include <nlohmann/json.hpp>
@@ -12,39 +11,13 @@
 
 namespace {
 
-struct ProbeRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using wp::test::ProbeRun;
 
 class RecordingsProbeTest : public ::testing::Test {
 protected:
-    static std::string demoScenario()
-    {
-        QFile file(QStringLiteral(WP_DEMO_SCENARIO));
-        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
-    }
+    ProbeRun probe(const QStringList &command) const { return wp::test::runDemoProbe(mSim, command); }
 
-    ProbeRun probe(const QStringList &command) const
-    {
-        QProcess process;
-        process.start(QStringLiteral(WP_PROBE_PATH),
-                      command + QStringList{"--host", "127.0.0.1", "--port", QString::number(mSim.httpPort()),
-                                            "--user", "admin", "--password", "admin-demo"});
-        ProbeRun run;
-        if (!process.waitForFinished(90000)) {
-            process.kill();
-            process.waitForFinished();
-            return run;
-        }
-        run.exitCode = process.exitCode();
-        run.out = process.readAllStandardOutput().toStdString();
-        run.err = process.readAllStandardError().toStdString();
-        return run;
-    }
-
-    wp::test::NvrSim mSim{demoScenario()};
+    wp::test::NvrSim mSim{wp::test::demoScenarioText()};
 };
 
 TEST_F(RecordingsProbeTest, RecordingsOfADayWithTheCamerasOwnSpans)

@@ -1,11 +1,11 @@
 // wp-probe's playback and export commands: how they end, and what they leave
 // behind on the server.
+#include "DemoProbeSupport.h"
 #include "NvrSim.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <nlohmann/json.hpp>
@@ -14,21 +14,17 @@
 
 namespace {
 
-struct ProbeRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using wp::test::ProbeRun;
 
 class WpProbePlaybackTest : public ::testing::Test {
 protected:
     // The demo's first two channels and their recordings: a short login.
     static std::string scenario()
     {
-        QFile file(QStringLiteral(WP_DEMO_SCENARIO));
-        if (!file.open(QIODevice::ReadOnly))
+        const std::string text = wp::test::demoScenarioText();
+        if (text.empty())
             return {};
-        auto demo = nlohmann::json::parse(file.readAll().toStdString());
+        auto demo = nlohmann::json::parse(text);
         demo["channels"] = nlohmann::json::array({demo["channels"][0], demo["channels"][1]});
         auto recordings = nlohmann::json::array();
         for (const auto &recording : demo["recordings"])
@@ -38,23 +34,7 @@ protected:
         return demo.dump();
     }
 
-    ProbeRun probe(const QStringList &command) const
-    {
-        QProcess process;
-        process.start(QStringLiteral(WP_PROBE_PATH),
-                      command + QStringList{"--host", "127.0.0.1", "--port", QString::number(mSim.httpPort()),
-                                            "--user", "admin", "--password", "admin-demo"});
-        ProbeRun run;
-        if (!process.waitForFinished(90000)) {
-            process.kill();
-            process.waitForFinished();
-            return run;
-        }
-        run.exitCode = process.exitCode();
-        run.out = process.readAllStandardOutput().toStdString();
-        run.err = process.readAllStandardError().toStdString();
-        return run;
-    }
+    ProbeRun probe(const QStringList &command) const { return wp::test::runDemoProbe(mSim, command); }
 
     // Minutes of yesterday's all-day recording of channel 0.
     static QStringList recordedRange(int minutes = 10)

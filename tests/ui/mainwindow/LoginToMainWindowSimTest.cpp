@@ -10,6 +10,24 @@
 using namespace std::chrono_literals;
 
 namespace wp::test {
+namespace {
+
+// The program's main window, made as start-up makes it after a login;
+// `controller` follows the last one made and `made` notes its window.
+KLLoginWindowController::MainWindowFactory programMainWindows(QSettings &settings, MainWindowRecorder &made,
+                                                              QPointer<KLMainWindowController> &controller)
+{
+    return [&settings, &made, &controller](const std::shared_ptr<KLNVRServer> &server, QWidget *parent) {
+        KLMainWindowController::Environment environment;
+        environment.settings = &settings;
+        environment.alertSound = std::make_shared<CountingAlert>();
+        controller = new KLMainWindowController(server, parent, environment);
+        made.window = controller->window();
+        return controller->window();
+    };
+}
+
+} // namespace
 
 TEST_F(LoginWindowTest, SuccessfulLoginOpensTheMainWindowWhichStreams)
 {
@@ -17,14 +35,7 @@ TEST_F(LoginWindowTest, SuccessfulLoginOpensTheMainWindowWhichStreams)
     StreamCounts streams(sim);
     Watchpost_V2AppDelegate::initUserDefault(*settings);
     QPointer<KLMainWindowController> controller;
-    const auto makeMainWindow = [&](const std::shared_ptr<KLNVRServer> &server, QWidget *parent) {
-        KLMainWindowController::Environment environment;
-        environment.settings = settings.get();
-        environment.alertSound = std::make_shared<CountingAlert>();
-        controller = new KLMainWindowController(server, parent, environment);
-        mainWindows.window = controller->window();
-        return controller->window();
-    };
+    const auto makeMainWindow = programMainWindows(*settings, mainWindows, controller);
     window = new KLLoginWindowController(parentWindow.get(), makeMainWindow, std::make_shared<ScriptedKeyring>(),
                                          settings.get());
     window->show();
@@ -54,14 +65,7 @@ TEST_F(LoginWindowTest, LogInLogOutAndLogInAgainInOneProcess)
     StreamCounts streams(sim);
     Watchpost_V2AppDelegate::initUserDefault(*settings);
     QPointer<KLMainWindowController> controller;
-    const auto makeMainWindow = [&](const std::shared_ptr<KLNVRServer> &server, QWidget *parent) {
-        KLMainWindowController::Environment environment;
-        environment.settings = settings.get();
-        environment.alertSound = std::make_shared<CountingAlert>();
-        controller = new KLMainWindowController(server, parent, environment);
-        mainWindows.window = controller->window();
-        return controller->window();
-    };
+    const auto makeMainWindow = programMainWindows(*settings, mainWindows, controller);
 
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);

@@ -1,5 +1,6 @@
 // Pictures of the main window for the eye (and the README), against the
 // demo scenario: written under the build's screenshot folder.
+#include "DemoScreenshotSupport.h"
 #include "MainWindowSimSupport.h"
 #include "MainWindowTestSupport.h"
 #include "SceneViewMeasures.h"
@@ -10,8 +11,6 @@
 #include "ui/tile/KLVideoViewController.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QSlider>
 #include <QTreeView>
@@ -21,30 +20,10 @@
 using namespace std::chrono_literals;
 using namespace wp::test;
 
-namespace {
-
-std::string demoScenario()
-{
-    QFile file(QStringLiteral(WP_DEMO_SCENARIO));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    auto scenario = nlohmann::json::parse(file.readAll().toStdString());
-    // Events only when the test adds them.
-    scenario["event_interval_s"] = 0;
-    return scenario.dump();
-}
-
-void save(QWidget *window, const char *name)
-{
-    ASSERT_TRUE(QDir().mkpath(QStringLiteral(WP_SCREENSHOT_DIR)));
-    EXPECT_TRUE(window->grab().save(QStringLiteral(WP_SCREENSHOT_DIR "/%1.png").arg(QLatin1String(name))));
-}
-
-} // namespace
-
 TEST(MainWindowScreenshot, LiveGridInThreeLayoutsFullScreenAndTheEventLog)
 {
     const QuickTimings quick;
-    NvrSim sim(demoScenario());
+    NvrSim sim(quietDemoScenario());
     SimLogin login(sim, QStringLiteral("admin"), QStringLiteral("admin-demo"));
     ASSERT_TRUE(login.ready);
     WindowFixture w(login.server, {{QStringLiteral("enable_red_alarm_frame"), true}});
@@ -52,12 +31,12 @@ TEST(MainWindowScreenshot, LiveGridInThreeLayoutsFullScreenAndTheEventLog)
 
     ASSERT_TRUE(spinUntil([&] { return picturesShown(*w); }, 30s));
     ASSERT_TRUE(spinUntilQueuedWorkRan());
-    save(window, "main-window-layout-1");
+    saveScreenshotPicture(window->grab(), "main-window-layout-1");
 
     w->switchToLayout(4);
     ASSERT_TRUE(spinUntil([&] { return picturesShown(*w); }, 30s));
     ASSERT_TRUE(spinUntilQueuedWorkRan());
-    save(window, "main-window-layout-4");
+    saveScreenshotPicture(window->grab(), "main-window-layout-4");
 
     w->switchToLayout(16);
     ASSERT_TRUE(spinUntil([&] { return picturesShown(*w); }, 30s));
@@ -79,12 +58,12 @@ TEST(MainWindowScreenshot, LiveGridInThreeLayoutsFullScreenAndTheEventLog)
     }
     EXPECT_EQ(w->eventList().count(), 5);
     ASSERT_TRUE(spinUntilQueuedWorkRan());
-    save(window, "main-window-layout-16-events");
+    saveScreenshotPicture(window->grab(), "main-window-layout-16-events");
 
     w->switchToLayout(0);
     ASSERT_TRUE(spinUntil([&] { return picturesShown(*w); }, 30s));
     ASSERT_TRUE(spinUntilQueuedWorkRan());
-    save(window, "main-window-full-screen");
+    saveScreenshotPicture(window->grab(), "main-window-full-screen");
     w->cancelOperation();
 
     w->popupLogEventWindow();
@@ -92,7 +71,7 @@ TEST(MainWindowScreenshot, LiveGridInThreeLayoutsFullScreenAndTheEventLog)
     log->resize(760, 320);
     ASSERT_TRUE(spinUntil([&] { return log->logOutlineView()->model()->rowCount() == 5; }));
     ASSERT_TRUE(spinUntilQueuedWorkRan());
-    save(log, "event-log-window");
+    saveScreenshotPicture(log->grab(), "event-log-window");
     w->btnCloseLogEventClicked();
 
     // The child windows a tile opens, over the same server.
@@ -103,7 +82,7 @@ TEST(MainWindowScreenshot, LiveGridInThreeLayoutsFullScreenAndTheEventLog)
     QWidget *snapshot = visibleWindowTitled(QStringLiteral("Snapshot"));
     ASSERT_NE(snapshot, nullptr);
     ASSERT_TRUE(spinUntilQueuedWorkRan());
-    save(snapshot, "snapshot-window");
+    saveScreenshotPicture(snapshot->grab(), "snapshot-window");
     snapshot->close();
 
     w->popupPlaybackWindow(login.server, login.server->channelAt(0));
@@ -117,7 +96,7 @@ TEST(MainWindowScreenshot, LiveGridInThreeLayoutsFullScreenAndTheEventLog)
         return start && slider && !start->text().isEmpty() && slider->value() != 600;
     }, 30s));
     ASSERT_TRUE(spinUntilQueuedWorkRan());
-    save(instant, "instant-playback-window");
+    saveScreenshotPicture(instant->grab(), "instant-playback-window");
     // The shuttle's buttons take a hand, measured in its view's pixels.
     const auto *shuttleView = instant->findChild<wp::ui::NodeSceneView *>();
     ASSERT_TRUE(shuttleView && shuttleView->nodeScene() && shuttleView->nodeScene()->model());

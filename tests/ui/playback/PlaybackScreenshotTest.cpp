@@ -1,5 +1,6 @@
 // Pictures of the playback panel for the eye (and the README), against the
 // demo scenario: written under the build's screenshot folder.
+#include "DemoScreenshotSupport.h"
 #include "MainWindowSimSupport.h"
 #include "EventLoop.h"
 #include "UiPlaybackTestSupport.h"
@@ -12,7 +13,6 @@
 #include "media/snapshot/PlaybackThumbnailFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -25,21 +25,6 @@ using namespace std::chrono_literals;
 using namespace wp::test;
 
 namespace {
-
-std::string demoScenario()
-{
-    QFile file(QStringLiteral(WP_DEMO_SCENARIO));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    auto scenario = nlohmann::json::parse(file.readAll().toStdString());
-    scenario["event_interval_s"] = 0;
-    return scenario.dump();
-}
-
-void save(const QPixmap &picture, const char *name)
-{
-    ASSERT_TRUE(QDir().mkpath(QStringLiteral(WP_SCREENSHOT_DIR)));
-    EXPECT_TRUE(picture.save(QStringLiteral(WP_SCREENSHOT_DIR "/%1.png").arg(QLatin1String(name))));
-}
 
 // The window with its open sheet drawn where it stands over it.
 QPixmap withSheet(QWidget *window, QWidget *sheet)
@@ -62,7 +47,7 @@ TEST(PlaybackScreenshot, PlaybackModeExportModeAndTheProgressSheet)
 {
     const QuickTimings quick;
     const ThumbnailMaking thumbnails(0.05);
-    NvrSim sim(demoScenario());
+    NvrSim sim(quietDemoScenario());
     {
         SimLogin login(sim, QStringLiteral("admin"), QStringLiteral("admin-demo"));
         ASSERT_TRUE(login.ready);
@@ -86,7 +71,7 @@ TEST(PlaybackScreenshot, PlaybackModeExportModeAndTheProgressSheet)
                    SimLogin::service().pendingRecordingListCount() == 0;
         }, 30s));
         ASSERT_TRUE(spinUntilQueuedWorkRan());
-        save(window->grab(), "main-window-playback");
+        saveScreenshotPicture(window->grab(), "main-window-playback");
 
         {
             // At the window's default size hour labels read and buttons can be
@@ -146,13 +131,13 @@ TEST(PlaybackScreenshot, PlaybackModeExportModeAndTheProgressSheet)
         EXPECT_EQ(shown.bottom() + 1, timelineView->viewport()->mapToGlobal(QPoint(0, 0)).y());
         EXPECT_EQ(w.timeLabel().toStdString(), shot.toString(QStringLiteral("HH:mm:ss")).toStdString())
             << "pictures that arrive during the drag leave the dragged time shown";
-        save(withSheet(window, preview), "main-window-playback-preview");
+        saveScreenshotPicture(withSheet(window, preview), "main-window-playback-preview");
         timeline.mouseUp({target, 40});
         EXPECT_FALSE(preview->isVisible()) << "letting go closes it";
 
         w->playbackPanel().exportVideo();
         ASSERT_TRUE(spinUntilQueuedWorkRan());
-        save(window->grab(), "main-window-playback-export-mode");
+        saveScreenshotPicture(window->grab(), "main-window-playback-export-mode");
 
         // The recorder holds the export's pictures back, so the sheet stays.
         sim.control("/sim/playback/stream-faults", {{"stall_after", 10}});
@@ -164,7 +149,7 @@ TEST(PlaybackScreenshot, PlaybackModeExportModeAndTheProgressSheet)
         ASSERT_TRUE(spinUntil([&] { return sheet->isVisible(); }, 60s));
         w->playbackPanel().notifyExportMediaProgress(37, *w->playbackPanel().exportManager());
         ASSERT_TRUE(spinUntilQueuedWorkRan());
-        save(withSheet(window, sheet), "main-window-export-progress");
+        saveScreenshotPicture(withSheet(window, sheet), "main-window-export-progress");
 
         sheet->btnExportCancel()->click();
         EXPECT_TRUE(spinUntil([&] { return !sheet->isVisible(); }, 60s));

@@ -1,5 +1,6 @@
 #include "EventLoop.h"
 #include "NvrSim.h"
+#include "TileSimScenario.h"
 #include "ui/common/ServiceBridge.h"
 #include "service/dataservice/KLDataService.h"
 #include "service/dataservice/KLNotificationCenter.h"
@@ -33,7 +34,7 @@ protected:
         quick.liveReconnectDelayFirst = 0.2;
         wp::KLMediaTimings::setCurrent(quick);
 
-        sim_ = std::make_unique<NvrSim>(scenario());
+        sim_ = std::make_unique<NvrSim>(wp::test::streamsByPlaceScenario().dump());
         server_ = std::make_shared<KLNVRServer>(QStringLiteral("127.0.0.1"), sim_->httpPort(), false);
         server_->setUserName(QStringLiteral("admin"), QStringLiteral("admin-pass"));
         bridge_ = wp::ui::ServiceBridge::create();
@@ -60,21 +61,6 @@ protected:
     }
 
     static KLDataService &service() { return KLDataService::sharedInstance(); }
-
-    // The default scenario with each camera's streams numbered from 0: the
-    // tile asks for a stream by its place in the channel's stream list.
-    static std::string scenario()
-    {
-        auto json = nlohmann::json::parse(NvrSim::defaultScenario());
-        for (auto &channel : json.at("channels")) {
-            if (!channel.contains("camera") || channel.at("camera").is_null())
-                continue;
-            int place = 0;
-            for (auto &stream : channel.at("camera").at("streams"))
-                stream["id"] = place++;
-        }
-        return json.dump();
-    }
 
     // Live stream requests of the channel since the log was cleared.
     int streamRequests(int channel) const

@@ -1,4 +1,5 @@
 #include "TileFeatureFixtures.h"
+#include "TileScreenshotSupport.h"
 #include "ui/common/QtCoordinates.h"
 #include "ui/tile/KLPictureView.h"
 #include "ui/tile/KLPtzOverlay.h"
@@ -9,8 +10,6 @@
 #include "ui/widgets/KLCustomizedButton.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QLinearGradient>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -21,23 +20,12 @@ using wp::test::ChannelSpec;
 
 namespace {
 
-// A camera-like picture: sky, ground, a house and a lamp post.
+// The house scene with a door on the house.
 QImage scene(int w, int h)
 {
-    QImage image(w, h, QImage::Format_RGB32);
+    QImage image = wp::test::houseScene(w, h);
     QPainter p(&image);
-    QLinearGradient sky(0, 0, 0, h * 0.6);
-    sky.setColorAt(0, QColor(0x5b7fa6));
-    sky.setColorAt(1, QColor(0xb9cde0));
-    p.fillRect(0, 0, w, int(h * 0.6), sky);
-    p.fillRect(0, int(h * 0.6), w, h, QColor(0x4f6b3a));
-    p.fillRect(int(w * 0.55), int(h * 0.35), int(w * 0.25), int(h * 0.3), QColor(0xc9b48f));
     p.fillRect(int(w * 0.62), int(h * 0.5), int(w * 0.05), int(h * 0.15), QColor(0x5a4030));
-    p.setBrush(QColor(0x8c3b2e));
-    p.setPen(Qt::NoPen);
-    p.drawPolygon(QPolygon({QPoint(int(w * 0.52), int(h * 0.36)), QPoint(int(w * 0.675), int(h * 0.2)),
-                            QPoint(int(w * 0.83), int(h * 0.36))}));
-    p.fillRect(int(w * 0.2), int(h * 0.25), int(w * 0.015), int(h * 0.45), QColor(0x30343a));
     return image;
 }
 
@@ -95,12 +83,6 @@ struct Stage {
     std::unique_ptr<KLVideoViewController> tile;
 };
 
-void save(const QImage &image, const QString &name)
-{
-    QDir().mkpath(QStringLiteral(WP_SCREENSHOT_DIR));
-    ASSERT_TRUE(image.save(QStringLiteral(WP_SCREENSHOT_DIR "/") + name));
-}
-
 ChannelSpec fullCamera()
 {
     ChannelSpec spec;
@@ -126,7 +108,7 @@ TEST(TileFeaturesScreenshot, ToolbarInOneRowAndEachPopover)
     stage.showToolbar();
     ASSERT_EQ(stage.tile->toolbar()->floatingBtnCount(), 9);
     const QImage row = stage.shot();
-    save(row, QStringLiteral("tile-toolbar-one-row.png"));
+    wp::test::saveTileScreenshot(row, QStringLiteral("tile-toolbar-one-row.png"));
     // The recording button shows "on" (accent) in the row along the bottom.
     const QPoint recording = stage.button(ManualRecord)->mapTo(&stage.window, QPoint(24, 6));
     EXPECT_NE(at(row, recording), at(stage.window.grab().toImage(), QPoint(300, 200)));
@@ -156,7 +138,7 @@ TEST(TileFeaturesScreenshot, ToolbarInOneRowAndEachPopover)
         }
         QCoreApplication::processEvents();
         const QImage image = stage.shot();
-        save(image, QString::fromLatin1(s.file));
+        wp::test::saveTileScreenshot(image, QString::fromLatin1(s.file));
         // The popover's panel stands right of its button.
         const KLTilePopover *popover = menus.popover(s.popover);
         const QPoint inside = popover->mapToGlobal(QPoint(3, 3)) - stage.window.mapToGlobal(QPoint());
@@ -184,7 +166,7 @@ TEST(TileFeaturesScreenshot, ZoomedTileWithItsToolbarInTwoRows)
     EXPECT_EQ(tile.toolbar()->floatingViewHeight(), 100);
     QCoreApplication::processEvents();
     const QImage image = stage.shot();
-    save(image, QStringLiteral("tile-zoomed-toolbar-two-rows.png"));
+    wp::test::saveTileScreenshot(image, QStringLiteral("tile-zoomed-toolbar-two-rows.png"));
     // The cut fills the picture area with the house's wall colour somewhere.
     EXPECT_EQ(tile.video_view()->image().size(), QSize(int(tile.zoom().cropSourceRect().width),
                                                        int(tile.zoom().cropSourceRect().height)));
@@ -198,5 +180,5 @@ TEST(TileFeaturesScreenshot, PtzOverlay)
     stage.tile->menus()->row(KLTileMenus::ControlPanelRow)->click();
     ASSERT_TRUE(stage.tile->ptzOverlay()->isShown());
     QCoreApplication::processEvents();
-    save(stage.shot(), QStringLiteral("tile-ptz-overlay.png"));
+    wp::test::saveTileScreenshot(stage.shot(), QStringLiteral("tile-ptz-overlay.png"));
 }

@@ -3,6 +3,7 @@
 #include "EventLoop.h"
 #include "NvrSim.h"
 #include "TileFeatureFixtures.h"
+#include "TileSimScenario.h"
 #include "ui/common/ServiceBridge.h"
 #include "service/dataservice/KLDataService.h"
 #include "service/dataservice/KLURLOpener.h"
@@ -40,15 +41,11 @@ namespace {
 // the cameras, and the server version and users given.
 std::string scenario(const char *version = "5.2.0")
 {
-    auto json = nlohmann::json::parse(NvrSim::defaultScenario());
+    auto json = wp::test::streamsByPlaceScenario();
     json["server"]["version"] = version;
     for (auto &channel : json.at("channels")) {
-        if (!channel.contains("camera") || channel.at("camera").is_null())
-            continue;
-        int place = 0;
-        for (auto &stream : channel.at("camera").at("streams"))
-            stream["id"] = place++;
-        channel["status"]["manual_recording_enabled"] = true;
+        if (channel.contains("camera") && !channel.at("camera").is_null())
+            channel["status"]["manual_recording_enabled"] = true;
     }
     json["users"].push_back({{"name", "ops@site"},
                              {"password", "ops pass"},

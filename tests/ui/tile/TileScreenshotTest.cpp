@@ -1,46 +1,16 @@
 #include "TileFixtures.h"
+#include "TileScreenshotSupport.h"
 #include "ui/common/QtCoordinates.h"
 #include "ui/common/UiImageLibrary.h"
 #include "ui/tile/KLVideoViewController.h"
 #include "ui/widgets/KLCustomizedButton.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QLinearGradient>
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
 using namespace wp::ui;
-
-namespace {
-
-// A camera-like picture: sky, ground, a house and a lamp post.
-QImage testScene(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    QPainter p(&image);
-    QLinearGradient sky(0, 0, 0, h * 0.6);
-    sky.setColorAt(0, QColor(0x5b7fa6));
-    sky.setColorAt(1, QColor(0xb9cde0));
-    p.fillRect(0, 0, w, int(h * 0.6), sky);
-    p.fillRect(0, int(h * 0.6), w, h, QColor(0x4f6b3a));
-    p.fillRect(int(w * 0.55), int(h * 0.35), int(w * 0.25), int(h * 0.3), QColor(0xc9b48f));
-    p.setBrush(QColor(0x8c3b2e));
-    p.setPen(Qt::NoPen);
-    p.drawPolygon(QPolygon({QPoint(int(w * 0.52), int(h * 0.36)), QPoint(int(w * 0.675), int(h * 0.2)),
-                            QPoint(int(w * 0.83), int(h * 0.36))}));
-    p.fillRect(int(w * 0.2), int(h * 0.25), int(w * 0.015), int(h * 0.45), QColor(0x30343a));
-    return image;
-}
-
-void save(const QImage &image, const char *name)
-{
-    QDir().mkpath(QStringLiteral(WP_SCREENSHOT_DIR));
-    ASSERT_TRUE(image.save(QStringLiteral(WP_SCREENSHOT_DIR "/") + QLatin1String(name)));
-}
-
-} // namespace
 
 TEST(TileScreenshot, LiveTilesWithPictureIconsAndAlarmFrame)
 {
@@ -75,7 +45,7 @@ TEST(TileScreenshot, LiveTilesWithPictureIconsAndAlarmFrame)
     QCoreApplication::processEvents();
     for (KLVideoViewController *tile : {&picture, &alarmed}) {
         tile->setBShowStreamInfo(tile == &picture);
-        tile->decodedFrameImage(testScene(1280, 720), info);
+        tile->decodedFrameImage(wp::test::houseScene(1280, 720), info);
     }
     alarmed.showAlarmRedFrame();
     QCoreApplication::processEvents();
@@ -83,7 +53,7 @@ TEST(TileScreenshot, LiveTilesWithPictureIconsAndAlarmFrame)
     EXPECT_EQ(picture.statusText(), QString());
     EXPECT_EQ(empty.statusText(), QStringLiteral("No Settings"));
     const QImage shot = grid.grab().toImage();
-    save(shot, "live-tiles.png");
+    wp::test::saveTileScreenshot(shot, QStringLiteral("live-tiles.png"));
     // The alarm frame is red at the picture's edge, the picture inside it.
     EXPECT_EQ(shot.pixel(480 + 6, 150) & 0xffffffu, 0xff0000u);
 }
@@ -132,5 +102,5 @@ TEST(TileScreenshot, ToolbarButtonsInEveryState)
         painter.drawText(QRect(6, int(i) * rowHeight, left - 10, rowHeight), Qt::AlignVCenter,
                          QString::fromLatin1(strips[i].name));
     painter.end();
-    save(shot, "toolbar-buttons.png");
+    wp::test::saveTileScreenshot(shot, QStringLiteral("toolbar-buttons.png"));
 }

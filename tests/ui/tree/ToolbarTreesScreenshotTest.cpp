@@ -1,5 +1,6 @@
 // Pictures of the toolbar's sheets and the channel trees with their menus,
 // for the eye (and the README): written under the build's screenshot folder.
+#include "DemoScreenshotSupport.h"
 #include "MainWindowSimSupport.h"
 #include "MainWindowTestSupport.h"
 #include "ui/mainwindow/MainWindowSheets.h"
@@ -12,8 +13,6 @@
 
 #include <QCoreApplication>
 #include <QDialog>
-#include <QDir>
-#include <QFile>
 #include <QPainter>
 #include <QTabWidget>
 
@@ -24,21 +23,6 @@ using namespace wp::test;
 using namespace wp::ui;
 
 namespace {
-
-std::string demoScenario()
-{
-    QFile file(QStringLiteral(WP_DEMO_SCENARIO));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    auto scenario = nlohmann::json::parse(file.readAll().toStdString());
-    scenario["event_interval_s"] = 0;
-    return scenario.dump();
-}
-
-void save(const QImage &picture, const char *name)
-{
-    ASSERT_TRUE(QDir().mkpath(QStringLiteral(WP_SCREENSHOT_DIR)));
-    EXPECT_TRUE(picture.save(QStringLiteral(WP_SCREENSHOT_DIR "/%1.png").arg(QLatin1String(name))));
-}
 
 // The window with the given top-level windows (a sheet, a popover) drawn
 // over it where they stand on the screen.
@@ -87,7 +71,7 @@ TEST(ToolbarTreesScreenshot, SheetsAndTreeMenus)
 {
     const QuickTimings quick;
     const ProgramName program;
-    NvrSim sim(demoScenario());
+    NvrSim sim(quietDemoScenario());
     SimLogin login(sim, QStringLiteral("admin"), QStringLiteral("admin-demo"));
     ASSERT_TRUE(login.ready);
     WindowFixture w(login.server);
@@ -100,24 +84,24 @@ TEST(ToolbarTreesScreenshot, SheetsAndTreeMenus)
     w->customBtnClickedInside(w->toolbarButton(kSequentialSettingTag));
     placeAsSheet(window, s.panelInterval);
     ASSERT_TRUE(spinUntilQueuedWorkRan());
-    save(s.panelInterval->grab().toImage(), "sheet-sequential-interval");
+    saveScreenshotPicture(s.panelInterval->grab().toImage(), "sheet-sequential-interval");
     w->btnIntervalCancelClicked();
 
     w->customBtnClickedInside(w->toolbarButton(kOptionTag));
     placeAsSheet(window, s.panelSettings);
     s.tabSettings->setCurrentWidget(s.itemGeneral);
     ASSERT_TRUE(spinUntilQueuedWorkRan());
-    save(s.panelSettings->grab().toImage(), "sheet-settings-general");
-    save(composite(window, {s.panelSettings}), "main-window-settings");
+    saveScreenshotPicture(s.panelSettings->grab().toImage(), "sheet-settings-general");
+    saveScreenshotPicture(composite(window, {s.panelSettings}), "main-window-settings");
     s.tabSettings->setCurrentWidget(s.itemVideo);
     ASSERT_TRUE(spinUntilQueuedWorkRan());
-    save(s.panelSettings->grab().toImage(), "sheet-settings-video");
+    saveScreenshotPicture(s.panelSettings->grab().toImage(), "sheet-settings-video");
     w->btnSettingsCancelClicked();
 
     w->customBtnClickedInside(w->toolbarButton(kAboutTag));
     placeAsSheet(window, s.panelAbout);
     ASSERT_TRUE(spinUntilQueuedWorkRan());
-    save(s.panelAbout->grab().toImage(), "sheet-about");
+    saveScreenshotPicture(s.panelAbout->grab().toImage(), "sheet-about");
     w->btnAboutCloseClicked();
 
     // The tree menus, each beside its row.
@@ -139,21 +123,23 @@ TEST(ToolbarTreesScreenshot, SheetsAndTreeMenus)
     };
 
     menuOf(server);
-    save(composite(window, {popovers.popover(ChannelTreePopovers::ServerLevel1)}), "tree-server-menu");
+    saveScreenshotPicture(composite(window, {popovers.popover(ChannelTreePopovers::ServerLevel1)}), "tree-server-menu");
     popovers.button(ChannelTreePopovers::ConnectBtn)->click();
     ASSERT_TRUE(spinUntil([&] { return popovers.popover(ChannelTreePopovers::ServerLevel2)->isVisible(); }));
     ASSERT_TRUE(spinUntilQueuedWorkRan());
-    save(composite(window, {popovers.popover(ChannelTreePopovers::ServerLevel2)}), "tree-connect-menu");
+    saveScreenshotPicture(composite(window, {popovers.popover(ChannelTreePopovers::ServerLevel2)}),
+                          "tree-connect-menu");
     popovers.close(ChannelTreePopovers::ServerLevel2);
 
     ASSERT_TRUE(cameraRow.isValid());
     menuOf(cameraRow);
-    save(composite(window, {popovers.popover(ChannelTreePopovers::Camera)}), "tree-camera-menu");
+    saveScreenshotPicture(composite(window, {popovers.popover(ChannelTreePopovers::Camera)}), "tree-camera-menu");
     popovers.close(ChannelTreePopovers::Camera);
 
     if (emptyRow.isValid()) {
         menuOf(emptyRow);
-        save(composite(window, {popovers.popover(ChannelTreePopovers::EmptyCamera)}), "tree-empty-camera-menu");
+        saveScreenshotPicture(composite(window, {popovers.popover(ChannelTreePopovers::EmptyCamera)}),
+                              "tree-empty-camera-menu");
         popovers.close(ChannelTreePopovers::EmptyCamera);
     }
 }

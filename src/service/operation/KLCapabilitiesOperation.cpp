@@ -102,28 +102,17 @@ void KLCapabilitiesOperation::requestFailed(wp::HttpRequest &request)
 
 KLReplyOutcome KLCapabilitiesOperation::handleReply(const QByteArray &body)
 {
-    if (body.isEmpty())
-        return KLReplyOutcome::Cancel;
-    const QString content = QString::fromUtf8(body);
-    if (extractReturnCodeFromContent(content) != 0)
-        return KLReplyOutcome::Finish;
-
     const auto server = mServer();
     KLOperationDelegate *const reportTo = delegate();
-    for (const auto &channel : server->mArrayChannels()) {
-        if (!channel->isSettingAble())
-            continue;
-        const qint64 order = channel->mSortOrder();
-        const QString block = channelBlock(content, order);
+    return readChannelBlocks(body, [&](const std::shared_ptr<KLNVRChannel> &channel, const QString &block) {
         const auto capability = channel->mCapability();
-        if (block.isNull() || !capability)
-            continue;
+        if (!channel->isSettingAble() || !capability)
+            return;
         BlockResult result;
         KLXmlElementReader::read(block, [&](const KLXmlElementReader::Element &element) {
             applyElement(*capability, element, result);
         });
         if (result.updated && reportTo)
-            reportTo->ChannelInformationChanged(className(), server, order, result.event);
-    }
-    return KLReplyOutcome::Finish;
+            reportTo->ChannelInformationChanged(className(), server, channel->mSortOrder(), result.event);
+    });
 }

@@ -34,32 +34,21 @@ void KLGetMultiStreamInfoOperation::requestFinished(wp::HttpRequest &request)
 
 KLReplyOutcome KLGetMultiStreamInfoOperation::handleReply(const QByteArray &body)
 {
-    if (body.isEmpty())
-        return KLReplyOutcome::Cancel;
-    const QString content = QString::fromUtf8(body);
-    if (extractReturnCodeFromContent(content) != 0)
-        return KLReplyOutcome::Finish;
-
     const auto server = mServer();
     KLOperationDelegate *const reportTo = delegate();
-    for (const auto &channel : server->mArrayChannels()) {
-        const qint64 order = channel->mSortOrder();
-        const QString block = channelBlock(content, order);
-        if (block.isNull())
-            continue;
+    return readChannelBlocks(body, [&](const std::shared_ptr<KLNVRChannel> &channel, const QString &block) {
         const QString streamCount =
             extractString(block, QStringLiteral("<stream_no>"), 0, QStringLiteral("</stream_no>"), false);
         StreamList streams;
         if (channel->isSettingAble() && !streamCount.isNull() && KLReplyText::integerValue(streamCount) > 0)
             streams = streamsOfBlock(block);
         if (isEqualToArrayStreamInfo(streams, channel->mArrayStreamInfo()))
-            continue;
+            return;
         channel->replaceStreamInfo(streams);
         if (reportTo)
-            reportTo->ChannelInformationChanged(className(), server, order,
+            reportTo->ChannelInformationChanged(className(), server, channel->mSortOrder(),
                                                 QStringLiteral("notifyMultiStreamInformationChanged"));
-    }
-    return KLReplyOutcome::Finish;
+    });
 }
 
 KLGetMultiStreamInfoOperation::StreamList KLGetMultiStreamInfoOperation::streamsOfBlock(const QString &block)

@@ -50,20 +50,9 @@ void KLGetStatusEXOperation::requestFinished(wp::HttpRequest &request)
 
 KLReplyOutcome KLGetStatusEXOperation::handleReply(const QByteArray &body)
 {
-    if (body.isEmpty())
-        return KLReplyOutcome::Cancel;
-    const QString content = QString::fromUtf8(body);
-    if (extractReturnCodeFromContent(content) != 0)
-        return KLReplyOutcome::Finish;
-
-    for (const auto &channel : mServer()->mArrayChannels()) {
-        const qint64 order = channel->mSortOrder();
-        const QString block = channelBlock(content, order);
-        if (block.isNull())
-            continue;
+    return readChannelBlocks(body, [](const std::shared_ptr<KLNVRChannel> &channel, const QString &block) {
         KLXmlElementReader::read(block, [&](const KLXmlElementReader::Element &element) {
             applyElement(*channel, element);
         });
-    }
-    return KLReplyOutcome::Finish;
+    });
 }

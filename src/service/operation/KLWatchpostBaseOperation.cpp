@@ -4,6 +4,7 @@
 #include "service/core/KLLog.h"
 #include "service/http/HttpRequest.h"
 #include "service/operation/KLTimings.h"
+#include "service/records/KLNVRChannel.h"
 #include "service/records/KLNVRServer.h"
 #include "service/util/NSStringUtil.h"
 
@@ -207,9 +208,23 @@ QString KLWatchpostBaseOperation::extractString(const QString &content, const QS
     return result.mid(first, last - first);
 }
 
-QString KLWatchpostBaseOperation::channelBlock(const QString &content, qint64 order)
+KLReplyOutcome KLWatchpostBaseOperation::readChannelBlocks(
+    const QByteArray &body,
+    const std::function<void(const std::shared_ptr<KLNVRChannel> &channel, const QString &block)> &apply) const
 {
-    return extractString(content, QStringLiteral("<ch%1>").arg(order), 0, QStringLiteral("</ch%1>").arg(order), true);
+    if (body.isEmpty())
+        return KLReplyOutcome::Cancel;
+    const QString content = QString::fromUtf8(body);
+    if (extractReturnCodeFromContent(content) != 0)
+        return KLReplyOutcome::Finish;
+    for (const auto &channel : mServer()->mArrayChannels()) {
+        const qint64 order = channel->mSortOrder();
+        const QString block =
+            extractString(content, QStringLiteral("<ch%1>").arg(order), 0, QStringLiteral("</ch%1>").arg(order), true);
+        if (!block.isNull())
+            apply(channel, block);
+    }
+    return KLReplyOutcome::Finish;
 }
 
 int KLWatchpostBaseOperation::extractReturnCodeFromContent(const QString &content)

@@ -4,12 +4,15 @@
 #include "service/operation/KLReplyOutcome.h"
 #include "service/operation/Operation.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
+class KLNVRChannel;
 class KLNVRServer;
 class KLOperationDelegate;
 
@@ -59,9 +62,13 @@ public:
     // The number in "<return>...</return>": an optional minus sign and the
     // digits after leading spaces, 0 without digits; -1 without the element.
     static int extractReturnCodeFromContent(const QString &content);
-    // The "<chN>...</chN>" block of the channel of that sort order, tags
-    // included; null when the reply has none.
-    static QString channelBlock(const QString &content, qint64 order);
+    // Reads a reply made of per-channel "<chN>...</chN>" blocks, N the
+    // channel's sort order: an empty one cancels, one whose return code is not
+    // 0 finishes with nothing read; otherwise every channel of the server that
+    // has a block gets it (tags included), in the server's order.
+    KLReplyOutcome readChannelBlocks(
+        const QByteArray &body,
+        const std::function<void(const std::shared_ptr<KLNVRChannel> &channel, const QString &block)> &apply) const;
     // The error of the operation domain with the code's description (3, 4,
     // 6, 7, and the certificate codes 8 and 9 of KLError.h).
     static KLError operationError(int code);

@@ -112,6 +112,17 @@ public:
                 found.push_back(command);
         return found;
     }
+    // The time of the last seek the open session over `range` got, "yyyyMMddHHmmss"; empty before one.
+    std::string lastSeek(const PlaybackDay::Window &range) const
+    {
+        const nlohmann::json s = session(range);
+        std::string last;
+        if (!s.is_null())
+            for (const auto &command : commands(s))
+                if (command.at("cmd") == "seek")
+                    last = command.at("args").value("seek_time", "");
+        return last;
+    }
     static QStringList words(const nlohmann::json &session)
     {
         QStringList out;
@@ -276,16 +287,8 @@ TEST_F(PlaybackSim, SeekBarReleaseSeeksPauseAndPlayFromPause)
     timeline.mouseUp({target, 40});
     const std::string expected =
         (QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("003015")).toStdString();
-    const auto lastSeek = [&] {
-        const nlohmann::json s = r.session(today);
-        std::string last;
-        if (!s.is_null())
-            for (const auto &command : PlaybackRig::commands(s))
-                if (command.at("cmd") == "seek")
-                    last = command.at("args").value("seek_time", "");
-        return last;
-    };
-    EXPECT_TRUE(spinUntil([&] { return lastSeek() == expected; }, 30s)) << lastSeek() << r.session(today).dump();
+    EXPECT_TRUE(spinUntil([&] { return r.lastSeek(today) == expected; }, 30s))
+        << r.lastSeek(today) << r.session(today).dump();
 
     r.w->playbackPanel().pausePlayback();
     EXPECT_TRUE(r.w->playbackPanel().isPaused());
@@ -351,16 +354,7 @@ TEST_F(PlaybackSim, SeekBarDragWhilePicturesArriveSeeksWhereReleased)
     const std::string expected =
         (QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + released.toString(QStringLiteral("HHmmss")))
             .toStdString();
-    const auto lastSeek = [&] {
-        const nlohmann::json s = r.session(today);
-        std::string last;
-        if (!s.is_null())
-            for (const auto &command : PlaybackRig::commands(s))
-                if (command.at("cmd") == "seek")
-                    last = command.at("args").value("seek_time", "");
-        return last;
-    };
-    EXPECT_TRUE(spinUntilAsking([&] { return lastSeek() == expected; }, 30s)) << lastSeek();
+    EXPECT_TRUE(spinUntilAsking([&] { return r.lastSeek(today) == expected; }, 30s)) << r.lastSeek(today);
     // Pictures follow from the time let go of.
     EXPECT_TRUE(spinUntil([&] {
         const QTime shown = QTime::fromString(r.w.timeLabel(), QStringLiteral("HH:mm:ss"));

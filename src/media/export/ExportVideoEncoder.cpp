@@ -2,6 +2,7 @@
 
 #include "media/codec/PlainPixelFormat.h"
 #include "media/export/ExportEncoderSupport.h"
+#include "media/export/PaddedImageFrame.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -44,9 +45,6 @@ std::unique_ptr<ExportVideoEncoder> ExportVideoEncoder::open(int width, int heig
 }
 
 namespace {
-
-// The picture's pixels stay owned by its QImage, which outlives the scaling.
-void keepPixels(void *, std::uint8_t *) {}
 
 // Converting a 1080p picture from RGB takes milliseconds, as long as the
 // encoder's own share of the calling thread: the scaler cuts the picture into
@@ -120,27 +118,9 @@ bool ExportVideoEncoder::encode(const AVFrame &picture, std::int64_t millisecond
 
 bool ExportVideoEncoder::encode(const QImage &source, std::int64_t milliseconds, const ExportPacketSink &sink)
 {
-    // RGB32 as decoded pictures come, RGB24 as they came before; other
-    // layouts are brought to RGB32 first.
-    const bool packed24 = source.format() == QImage::Format_RGB888;
-    const QImage picture = packed24 || source.format() == QImage::Format_RGB32
-        ? source
-        : source.convertToFormat(QImage::Format_RGB32);
-    if (picture.isNull())
-        return false;
-    FramePtr input(av_frame_alloc());
-    if (!input)
-        return false;
-    input->format = packed24 ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_RGB32;
-    input->width = picture.width();
-    input->height = picture.height();
-    // Read only: const_cast only to fit the frame's field type.
-    input->data[0] = const_cast<std::uint8_t *>(picture.constBits());
-    input->linesize[0] = int(picture.bytesPerLine());
-    // A buffer that refers to the pixels, so that no copy is made.
-    input->buf[0] = av_buffer_create(input->data[0], std::size_t(picture.sizeInBytes()), keepPixels, nullptr,
-                                     AV_BUFFER_FLAG_READONLY);
-    return input->buf[0] && encode(*input, milliseconds, sink);
+    // RGB pictures are copied into a padded frame before libswscale reads them.
+    const FramePtr input = paddedFrameOf(source);
+    return input && encode(*input, milliseconds, sink);
 }
 
 bool ExportVideoEncoder::send(AVFrame *frame, std::int64_t milliseconds, const ExportPacketSink &sink)

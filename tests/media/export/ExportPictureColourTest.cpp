@@ -5,6 +5,7 @@
 // picture read as limited range shows as a colour far off.
 #include "EventLoop.h"
 #include "media/export/KLExportMediaWriter.h"
+#include "media/export/PaddedImageFrame.h"
 
 #include <QColor>
 #include <QImage>
@@ -119,9 +120,11 @@ DecodedVideoFrame decodedPicture(const QImage &rgb, AVPixelFormat format, bool f
     av_opt_set_int(c, "dst_range", fullRange ? 1 : 0, 0);
     if (sws_init_context(c, nullptr, nullptr) < 0)
         return {};
-    const std::uint8_t *planes[1] = {rgb.constBits()};
-    const int strides[1] = {int(rgb.bytesPerLine())};
-    sws_scale(c, planes, strides, 0, rgb.height(), frame->data, frame->linesize);
+    // libswscale reads past the last pixel of a row: a QImage's own pixels end there.
+    const wp::media::libav::FramePtr padded = wp::media::libav::paddedFrameOf(rgb);
+    if (!padded)
+        return {};
+    sws_scale(c, padded->data, padded->linesize, 0, rgb.height(), frame->data, frame->linesize);
     return DecodedVideoFrame::referencing(frame.get());
 }
 

@@ -2,7 +2,7 @@
 #include "ui/login/DesktopLoginKeyring.h"
 #include "ui/login/KLLoginWindowController.h"
 #include "ui/mainwindow/KLMainWindowController.h"
-#include "ui/playback/KLPlaybackSessionCloser.h"
+#include "media/playback/KLPlaybackSessionCloser.h"
 #include "ui/startup/Watchpost_V2AppDelegate.h"
 
 #include <QApplication>

@@ -3,7 +3,9 @@
 #include "service/core/KLLog.h"
 #include "media/export/KLExportMediaManagerDelegate.h"
 #include "media/export/KLExportMediaWriter.h"
+#include "media/playback/KLPlaybackSessionCloser.h"
 #include "media/playback/KLPlaybackSessionControlManager.h"
+#include "media/playback/PlaybackSession.h"
 #include "service/util/KLNVRDateExtensions.h"
 
 #include <QTimeZone>
@@ -43,10 +45,13 @@ KLExportMediaManager::~KLExportMediaManager()
     mPlaybackSessionControlManager->setWindow_delegate(nullptr);
     mPlaybackSessionControlManager->setDelegate(nullptr);
     mExportMediaWriter->setDelegate(nullptr);
-    if (b_isStarted && !m_ended) {
-        mPlaybackSessionControlManager->stopAndClose();
+    if (b_isStarted && !m_ended)
         mExportMediaWriter->stopWriter();
-    }
+    // The session outlives the export until it is closed at the server: the
+    // window that let go of the export may be on its way out.
+    if (m_opening || holdsSession())
+        KLPlaybackSessionCloser::closeAndRelease(
+            wp::media::PlaybackSession::adopt(mServer, std::move(mPlaybackSessionControlManager), m_opening));
 }
 
 std::int32_t KLExportMediaManager::exportedFrameCount() const
@@ -67,6 +72,7 @@ void KLExportMediaManager::sendReport(ExportReportCode code)
 
 void KLExportMediaManager::prepareManager()
 {
+    m_opening = !holdsSession();
     mPlaybackSessionControlManager->openSession();
 }
 
@@ -147,6 +153,7 @@ void KLExportMediaManager::abandonExport()
 void KLExportMediaManager::playbackSessionDidOpen(KLPlaybackSessionControlManager &)
 {
     KLLog(QStringLiteral("[KLExportMediaManager] -- Session open"));
+    m_opening = false;
     b_isReady = true;
     b_isClosed = false;
     if (delegate)
@@ -163,6 +170,8 @@ void KLExportMediaManager::playbackSessionDidEncounterError(KLPlaybackSessionCon
 {
     KLLog(QStringLiteral("[KLExportMediaManager] playbackSessionDidEncounterError:"));
     KLLog(QStringLiteral("[KLExportMediaManager] errorCode: %1").arg(code));
+    m_opening = false;
+    m_sessionErrorCode = code;
     sendReport(ExportReportCode::SessionError);
     // An export that cannot go on ends here, not in a session left open.
     abandonExport();

@@ -95,6 +95,9 @@ void KLExportMediaManager::stopExportMedia()
 
 void KLExportMediaManager::cancelExportMedia()
 {
+    // An export stopped already finishes its file: nothing is left to cancel.
+    if (m_ended)
+        return;
     m_ended = true;
     m_fileDiscarded = true;
     mPlaybackSessionControlManager->stopAndClose();

@@ -6,7 +6,6 @@
 #include "service/operation/OperationQueue.h"
 #include "service/util/KLNVRDateExtensions.h"
 
-#include <QCoreApplication>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -419,11 +418,12 @@ void PlaybackSession::fail(int code)
 
 void PlaybackSession::dropManager()
 {
-    std::shared_ptr<KLPlaybackSessionControlManager> gone(std::move(manager_));
-    gone->setWindow_delegate(nullptr);
-    gone->setDelegate(nullptr);
-    // It may be reporting from inside its own call.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [gone] {}, Qt::QueuedConnection);
+    manager_->setWindow_delegate(nullptr);
+    manager_->setDelegate(nullptr);
+    // It may be reporting from inside its own call: it goes once that is
+    // over, or with the session.
+    retired_.push_back(std::move(manager_));
+    QMetaObject::invokeMethod(this, [this] { retired_.clear(); }, Qt::QueuedConnection);
 }
 
 void PlaybackSession::setState(State state)

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class KLNVRChannel;
 class KLNVRServer;
@@ -177,6 +178,8 @@ private:
     const std::shared_ptr<KLNVRServer> server_;
     const Source source_;
     std::unique_ptr<KLPlaybackSessionControlManager> manager_;
+    // Managers let go of, until they are done reporting.
+    std::vector<std::unique_ptr<KLPlaybackSessionControlManager>> retired_;
     QSize outputSize_;
     State state_ = State::Closed;
     Command inFlight_ = Command::None;

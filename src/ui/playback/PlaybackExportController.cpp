@@ -86,6 +86,31 @@ void PlaybackExportController::abandon()
     exportManager_.reset();
 }
 
+void PlaybackExportController::askToEnd(std::function<void()> leave)
+{
+    if (!exporting_) {
+        leave();
+        return;
+    }
+    auto *question = new QMessageBox(QMessageBox::Question, QString(), tr("An export is running."),
+                                     QMessageBox::NoButton, window_);
+    question->setObjectName(QStringLiteral("exportRunningQuestion"));
+    question->setInformativeText(tr("Stop it? What has been exported so far is kept."));
+    QPushButton *stop = question->addButton(tr("Stop Export"), QMessageBox::AcceptRole);
+    question->addButton(QMessageBox::Cancel);
+    question->setDefaultButton(stop);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setWindowModality(Qt::WindowModal);
+    QPointer<PlaybackExportController> self(this);
+    connect(question, &QMessageBox::buttonClicked, this, [self, stop, leave = std::move(leave)](QAbstractButton *button) {
+        if (!self || button != stop)
+            return;
+        self->cancel();
+        leave();
+    });
+    question->open();
+}
+
 void PlaybackExportController::endExportSheet()
 {
     if (panelExportProgress_ && panelExportProgress_->isVisible())
@@ -112,7 +137,9 @@ void PlaybackExportController::report(ExportReportCode code, KLExportMediaManage
     switch (code) {
     case ExportReportCode::WriterStartWriting:
         panelExportProgress_->progressBar()->setValue(0);
-        panelExportProgress_->open();
+        // Shown, not opened: open() would make it window-modal, and a window
+        // behind a modal sheet takes no close from its title bar.
+        panelExportProgress_->show();
         break;
     case ExportReportCode::SetupWriterFail:
     case ExportReportCode::SessionError:

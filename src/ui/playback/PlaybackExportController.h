@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class ExportSavePanel;
@@ -40,6 +41,10 @@ public:
     // Ends the export without a movie: the window is going. Its session is
     // closed at the server after the controller has gone.
     void abandon();
+    // The user is leaving (closing the window, logging out) while an export
+    // runs: asks whether to stop it; when agreed, stops it (keeping what was
+    // written) and runs `leave`. Without an export `leave` runs at once.
+    void askToEnd(std::function<void()> leave);
 
     KLExportMediaManager *exportManager() const { return exportManager_.get(); }
     ExportProgressPanel *panelExportProgress() const { return panelExportProgress_; }

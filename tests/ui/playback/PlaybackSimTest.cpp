@@ -6,6 +6,7 @@
 #include "SceneViewMeasures.h"
 #include "media/export/ExportWriterWorker.h"
 #include "media/export/KLExportMediaManager.h"
+#include "ui/startup/TerminationSignals.h"
 #include "ui/playback/ExportProgressPanel.h"
 #include "ui/playback/PlaybackExportController.h"
 #include "media/playback/KLPlaybackSessionCloser.h"
@@ -14,13 +15,19 @@
 #include "ui/scene/NodeSceneView.h"
 #include "ui/scene/SpriteNode.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
 #include <QFile>
 #include <QPushButton>
 #include <QTime>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <optional>
 
 using namespace std::chrono_literals;
@@ -488,6 +495,76 @@ TEST_F(PlaybackExportSim, AnUnwritableMovieShowsOneAlertNamingTheFile)
     EXPECT_EQ(alerts.front()->informativeText(),
               QStringLiteral("The movie could not be written to %1.").arg(QDir::toNativeSeparators(path)));
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// Closing the window while an export runs asks first; stopping it keeps
+// what was written, and every session of the window is closed.
+TEST_F(PlaybackExportSim, ClosingTheWindowDuringAnExportAsksAndStopsIt)
+{
+    PlaybackRig &r = *rig;
+    r.sim.control("/sim/playback/stream-faults", {{"stall_after", 10}});
+    ASSERT_TRUE(QDir(r.w.dir.path()).mkdir(QStringLiteral("movies")));
+    const QString path = moviePath("movies/closing.mp4");
+    exportSeconds(60, path);
+    ASSERT_TRUE(spinUntil([&] { return sheetShown(); }, 60s));
+    ASSERT_TRUE(r.waitForRecorder([&] { return r.openNow().size() == 2; })) << "the panel's and the export's";
+    // A window behind a modal sheet would take no close from its title bar.
+    EXPECT_EQ(r.w->playbackPanel().exportController().panelExportProgress()->windowModality(), Qt::NonModal);
+
+    const QPointer<QWidget> window = r.w->window();
+    window->close();
+    QMessageBox *question = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (question = r.w.alert("exportRunningQuestion")) != nullptr; }));
+    EXPECT_TRUE(window->isVisible()) << "nothing goes before the user agrees";
+    question->button(QMessageBox::Cancel)->click();
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(r.w->playbackPanel().exportController().isExporting());
+
+    window->close();
+    ASSERT_TRUE(spinUntil([&] { return (question = r.w.alert("exportRunningQuestion")) != nullptr; }));
+    for (QAbstractButton *button : question->buttons())
+        if (button->text() == QStringLiteral("Stop Export"))
+            button->click();
+    ASSERT_TRUE(spinUntil([&] { return window.isNull(); }, 10s));
+    r.w.controller.release(); // the window took its controller with it
+    EXPECT_TRUE(KLPlaybackSessionCloser::waitForAll(10s));
+    EXPECT_TRUE(ExportWriterWorker::waitForAll(10s));
+    EXPECT_TRUE(r.waitForRecorder([&] { return r.openNow().empty(); }, 10s)) << r.openNow().dump();
+    EXPECT_EQ(QDir(r.w.dir.filePath(QStringLiteral("movies"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("closing.mp4")})
+        << "what was written is kept, nothing partial is left";
+}
+
+// A termination signal during an export ends the program's windows without
+// asking: the export ends without a file, and nothing is left open at the
+// recorder, within the bound the program's end keeps.
+TEST_F(PlaybackExportSim, ATerminationSignalDuringAnExportClosesEverythingAndLeavesNoPartialFile)
+{
+    PlaybackRig &r = *rig;
+    const TerminationSignals termination(&TerminationSignals::closeEveryWindow);
+    r.sim.control("/sim/playback/stream-faults", {{"stall_after", 10}});
+    ASSERT_TRUE(QDir(r.w.dir.path()).mkdir(QStringLiteral("movies")));
+    exportSeconds(60, moviePath("movies/terminated.mp4"));
+    ASSERT_TRUE(spinUntil([&] { return sheetShown(); }, 60s));
+    r.pressPlay();
+    ASSERT_TRUE(r.waitForRecorder([&] { return r.openNow().size() == 2; })) << "the panel's and the export's";
+
+    const QPointer<QWidget> window = r.w->window();
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    ASSERT_TRUE(spinUntil([&] { return window.isNull() || !window->isVisible(); }, 10s)) << "closed without asking";
+    // Its deferred delete, as the program's end runs it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(window.isNull());
+    r.w.controller.release(); // the window took its controller with it
+    QElapsedTimer ending;
+    ending.start();
+    EXPECT_TRUE(KLPlaybackSessionCloser::waitForAll(10s));
+    EXPECT_TRUE(ExportWriterWorker::waitForAll(10s));
+    EXPECT_LT(ending.elapsed(), 10000);
+    EXPECT_TRUE(r.openNow().empty()) << r.openNow().dump();
+    EXPECT_TRUE(QDir(r.w.dir.filePath(QStringLiteral("movies"))).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << QDir(r.w.dir.filePath(QStringLiteral("movies"))).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
 }
 
 TEST_F(PlaybackExportSim, SessionRefusedShowsTheAlertAndFreesTheTimeline)

@@ -434,7 +434,8 @@ void KLDataService::notifyAll(const std::shared_ptr<KLNVRServer> &server)
         // after it drains still sees every change the notices announced.
         if (mOperationQueue.operationCount() == 0) {
             mPassesDue.remove(key);
-            auto pass = std::make_shared<KLParamAllChannelConnectionOperation>(server);
+            auto pass = std::make_shared<KLParamAllChannelConnectionOperation>(
+                server, KLParamAllChannelConnectionOperation::Purpose::Refresh);
             pass->setDelegate(this);
             mOperationQueue.addOperation(pass);
         } else {
@@ -452,7 +453,8 @@ void KLDataService::queueDuePasses()
         return;
     for (const QString &key : std::as_const(mPassesDue)) {
         if (const std::shared_ptr<KLNVRServer> server = mDictionaryServers.value(key)) {
-            auto pass = std::make_shared<KLParamAllChannelConnectionOperation>(server);
+            auto pass = std::make_shared<KLParamAllChannelConnectionOperation>(
+                server, KLParamAllChannelConnectionOperation::Purpose::Refresh);
             pass->setDelegate(this);
             mOperationQueue.addOperation(pass);
         }

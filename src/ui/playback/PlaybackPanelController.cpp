@@ -36,7 +36,6 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -604,11 +603,15 @@ void PlaybackPanelController::showPopover(double x)
 void PlaybackPanelController::btnCalendarclicked()
 {
     panelPlaybackTimeSetting_->setDelegate(this);
-    panelPlaybackTimeSetting_->lblDurationWarning()->hide();
     panelPlaybackTimeSetting_->open();
-    const QDateTime now = QDateTime::currentDateTime();
-    panelPlaybackTimeSetting_->datepickerStartDate()->setDate(now.date());
-    panelPlaybackTimeSetting_->datepickerEndDate()->setDate(now.addSecs(86400).date());
+    // The range that plays, or else the day shown: a range OK takes as it stands.
+    if (currentPlaybackChannel_ && sessionStart_.isValid() && sessionEnd_.isValid()) {
+        panelPlaybackTimeSetting_->proposeRange(sessionStart_, sessionEnd_);
+    } else {
+        const QDate shown = shownPlaybackDay();
+        const PlaybackDay::Window day = PlaybackDay::window(shown.isValid() ? shown : QDate::currentDate());
+        panelPlaybackTimeSetting_->proposeRange(day.start, day.end);
+    }
 }
 
 void PlaybackPanelController::btnDateBeforeclicked()
@@ -647,6 +650,9 @@ bool PlaybackPanelController::playbackDateSettingsPanelComfirmDateWithString(con
                                                                             const QDateTime &dateEnd)
 {
     if (!currentPlaybackChannel_ || !timeSliderLayer_)
+        return false;
+    // A range the recorder would refuse changes nothing of what is shown.
+    if (!KLPlaybackTimeDetailSettingPanel::isPlayableRange(dateBegin, dateEnd))
         return false;
     panelPlaybackTimeSetting_->accept();
     timePanelScene_->lblDate()->setText(date);

@@ -494,14 +494,14 @@ void PlaybackPanelController::dragSeekbarOnPoint(double x, const QString &timeTa
     if (timePanelScene_ && blank >= 0)
         timePanelScene_->lblTime()->setText(timeTag.mid(blank + 1));
 
-    if (currentPlaybackManager_) {
-        const QString file = PlaybackThumbnailLookup::find(PlaybackThumbnailFile::folder(),
-                                                           currentPlaybackManager_->serverIP(),
-                                                           std::uint64_t(currentPlaybackChannel_->mSortOrder()),
-                                                           snapshotTime);
-        if (const QPixmap thumbnail(file); !file.isEmpty() && !thumbnail.isNull())
-            snapshotPopover_->imgvPlaybackSnapshot()->setPixmap(thumbnail);
-    }
+    // Near is within the spacing of the thumbnails made for the range that
+    // plays (30 minutes for a day); farther off the preview shows the time alone.
+    const qint64 spacing =
+        std::max<qint64>(1, sessionStart_.secsTo(sessionEnd_) / KLPlaybackThumbnailRequester::kThumbnailsPerRange);
+    const QString file =
+        PlaybackThumbnailLookup::find(PlaybackThumbnailFile::folder(), mainServer_->mIPAdderss(),
+                                      std::uint64_t(currentPlaybackChannel_->mSortOrder()), snapshotTime, spacing);
+    snapshotPopover_->setThumbnail(file.isEmpty() ? QPixmap() : QPixmap(file));
     showPopover(x);
     if (const QString seekTime = seekTimeOfTag(timeTag); !seekTime.isEmpty())
         seekToPosition(seekTime);
@@ -587,9 +587,12 @@ void PlaybackPanelController::showPopover(double x)
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(snapshotPopover_);
         snapshotPopover_->show();
-        popover->adjustSize();
         popover_ = popover;
     }
+    // With or without its picture: the layouts take a hidden picture out at once.
+    snapshotPopover_->layout()->activate();
+    popover_->layout()->activate();
+    popover_->adjustSize();
     // Centred on that point of the timeline, standing on its top edge.
     const NodeSceneView *view = playbackPanelViews_.skView;
     const int inView = view->mapFromScene(QPointF(x, 0)).x();

@@ -31,7 +31,6 @@ namespace {
 
 constexpr qint64 kEventMargin = 30;
 constexpr qint64 kIntervalMargin = 600;
-constexpr int kThumbnailCount = 48;
 constexpr quint64 kMaxPlayingSpeed = 4;
 
 std::unique_ptr<wp::OperationQueue> newCommandQueue()
@@ -542,7 +541,7 @@ void KLPlaybackSessionControlManager::sessionDidOpen(KLPlaybackRequestOperation 
     if (operation.beginTime().isValid() && operation.endTime().isValid() && !isForExport_)
         KLPlaybackThumbnailRequester::shared()->queryPlaybackSnapshotforServer(
             operation.serverIPAddress(), operation.serverPort(), operation.mChId(), sessionID, operation.beginTime(),
-            operation.endTime(), kThumbnailCount);
+            operation.endTime(), KLPlaybackThumbnailRequester::kThumbnailsPerRange);
     if (window_delegate)
         window_delegate->playbackSessionDidOpen(*this);
 }

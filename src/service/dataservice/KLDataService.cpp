@@ -110,6 +110,7 @@ KLDataService::KLDataService()
     , mQueryTimeDisplayQueue(QStringLiteral("recording lists"), 5)
     , mLogEventManager(std::make_unique<KLNVRLogEventManager>())
 {
+    mOperationQueue.setDrainedHandler([this] { queueDuePasses(); });
 }
 
 KLDataService::~KLDataService() = default;
@@ -255,6 +256,7 @@ bool KLDataService::addServer(const std::shared_ptr<KLNVRServer> &server)
             return false;
         mDictionaryServers.insert(key, server);
         mNotifyBackoffs.remove(key);
+        mPassesDue.remove(key);
         keyWaitLoginServerIP = key;
         bIsWaitLogin = true;
     }
@@ -277,6 +279,7 @@ bool KLDataService::abandonLogin(const std::shared_ptr<KLNVRServer> &server)
             return false;
         mDictionaryServers.remove(key);
         mNotifyBackoffs.remove(key);
+        mPassesDue.remove(key);
         if (bIsWaitLogin && keyWaitLoginServerIP == key) {
             bIsWaitLogin = false;
             keyWaitLoginServerIP.clear();
@@ -337,6 +340,7 @@ void KLDataService::loginFailed(const std::shared_ptr<KLNVRServer> &server)
     if (mDictionaryServers.value(key) == server)
         removed = mDictionaryServers.take(key);
     mNotifyBackoffs.remove(key);
+    mPassesDue.remove(key);
     if (bIsWaitLogin && keyWaitLoginServerIP == key) {
         bIsWaitLogin = false;
         keyWaitLoginServerIP.clear();
@@ -418,11 +422,45 @@ void KLDataService::updateLogInfoOfNVR(const std::shared_ptr<KLNVRServer> &serve
 
 void KLDataService::notifyAll(const std::shared_ptr<KLNVRServer> &server)
 {
-    if (!isCurrent(server))
+    if (!server)
         return;
-    if (mOperationQueue.operationCount() == 0)
-        queueIfCurrent(server, {std::make_shared<KLParamAllChannelConnectionOperation>(server)});
+    {
+        // Looked at and decided in one step with the drain (queueDuePasses):
+        // a notice is never left marked due once the queue has drained.
+        std::lock_guard guard(mLock);
+        const QString key = serverKey(*server);
+        if (mDictionaryServers.value(key) != server)
+            return;
+        // A pass queued now would only pile up behind the busy queue; one pass
+        // after it drains still sees every change the notices announced.
+        if (mOperationQueue.operationCount() == 0) {
+            mPassesDue.remove(key);
+            auto pass = std::make_shared<KLParamAllChannelConnectionOperation>(
+                server, KLParamAllChannelConnectionOperation::Purpose::Refresh);
+            pass->setDelegate(this);
+            mOperationQueue.addOperation(pass);
+        } else {
+            mPassesDue.insert(key);
+        }
+    }
     queryLogInfo(server);
+}
+
+void KLDataService::queueDuePasses()
+{
+    std::lock_guard guard(mLock);
+    // Whatever was queued since the drain runs first; the next drain comes back here.
+    if (mPassesDue.isEmpty() || mOperationQueue.operationCount() != 0)
+        return;
+    for (const QString &key : std::as_const(mPassesDue)) {
+        if (const std::shared_ptr<KLNVRServer> server = mDictionaryServers.value(key)) {
+            auto pass = std::make_shared<KLParamAllChannelConnectionOperation>(
+                server, KLParamAllChannelConnectionOperation::Purpose::Refresh);
+            pass->setDelegate(this);
+            mOperationQueue.addOperation(pass);
+        }
+    }
+    mPassesDue.clear();
 }
 
 void KLDataService::notifyStatus(const std::shared_ptr<KLNVRServer> &server)
@@ -678,6 +716,7 @@ bool KLDataService::logoutAndUnregister(const std::shared_ptr<KLDataServiceDeleg
         std::lock_guard guard(mLock);
         servers.swap(mDictionaryServers);
         mNotifyBackoffs.clear();
+        mPassesDue.clear();
         mPtzSequences.clear();
         bIsWaitLogin = false;
         keyWaitLoginServerIP.clear();

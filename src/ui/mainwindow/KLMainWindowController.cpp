@@ -12,6 +12,7 @@
 #include "ui/homepage/KLNVRIPCAMHomePageWindowController.h"
 #include "ui/homepage/KLNVRWebView.h"
 #include "ui/instantplayback/KLInstantPlaybackWindowController.h"
+#include "ui/mainwindow/ChannelChangesController.h"
 #include "ui/mainwindow/KLWatchpostMainWindow.h"
 #include "ui/mainwindow/ToolbarButtons.h"
 #include "ui/playback/PlaybackPanelController.h"

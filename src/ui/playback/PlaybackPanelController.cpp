@@ -37,7 +37,6 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -496,14 +495,14 @@ void PlaybackPanelController::dragSeekbarOnPoint(double x, const QString &timeTa
     if (timePanelScene_ && blank >= 0)
         timePanelScene_->lblTime()->setText(timeTag.mid(blank + 1));
 
-    if (currentPlaybackManager_) {
-        const QString file = PlaybackThumbnailLookup::find(PlaybackThumbnailFile::folder(),
-                                                           currentPlaybackManager_->serverIP(),
-                                                           std::uint64_t(currentPlaybackChannel_->mSortOrder()),
-                                                           snapshotTime);
-        if (const QPixmap thumbnail(file); !file.isEmpty() && !thumbnail.isNull())
-            snapshotPopover_->imgvPlaybackSnapshot()->setPixmap(thumbnail);
-    }
+    // Near is within the spacing of the thumbnails made for the range that
+    // plays (30 minutes for a day); farther off the preview shows the time alone.
+    const qint64 spacing =
+        std::max<qint64>(1, sessionStart_.secsTo(sessionEnd_) / KLPlaybackThumbnailRequester::kThumbnailsPerRange);
+    const QString file =
+        PlaybackThumbnailLookup::find(PlaybackThumbnailFile::folder(), mainServer_->mIPAdderss(),
+                                      std::uint64_t(currentPlaybackChannel_->mSortOrder()), snapshotTime, spacing);
+    snapshotPopover_->setThumbnail(file.isEmpty() ? QPixmap() : QPixmap(file));
     showPopover(x);
     if (const QString seekTime = seekTimeOfTag(timeTag); !seekTime.isEmpty())
         seekToPosition(seekTime);
@@ -589,9 +588,12 @@ void PlaybackPanelController::showPopover(double x)
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(snapshotPopover_);
         snapshotPopover_->show();
-        popover->adjustSize();
         popover_ = popover;
     }
+    // With or without its picture: the layouts take a hidden picture out at once.
+    snapshotPopover_->layout()->activate();
+    popover_->layout()->activate();
+    popover_->adjustSize();
     // Centred on that point of the timeline, standing on its top edge.
     const NodeSceneView *view = playbackPanelViews_.skView;
     const int inView = view->mapFromScene(QPointF(x, 0)).x();
@@ -605,11 +607,15 @@ void PlaybackPanelController::showPopover(double x)
 void PlaybackPanelController::btnCalendarclicked()
 {
     panelPlaybackTimeSetting_->setDelegate(this);
-    panelPlaybackTimeSetting_->lblDurationWarning()->hide();
     panelPlaybackTimeSetting_->open();
-    const QDateTime now = QDateTime::currentDateTime();
-    panelPlaybackTimeSetting_->datepickerStartDate()->setDate(now.date());
-    panelPlaybackTimeSetting_->datepickerEndDate()->setDate(now.addSecs(86400).date());
+    // The range that plays, or else the day shown: a range OK takes as it stands.
+    if (currentPlaybackChannel_ && sessionStart_.isValid() && sessionEnd_.isValid()) {
+        panelPlaybackTimeSetting_->proposeRange(sessionStart_, sessionEnd_);
+    } else {
+        const QDate shown = shownPlaybackDay();
+        const PlaybackDay::Window day = PlaybackDay::window(shown.isValid() ? shown : QDate::currentDate());
+        panelPlaybackTimeSetting_->proposeRange(day.start, day.end);
+    }
 }
 
 void PlaybackPanelController::btnDateBeforeclicked()
@@ -648,6 +654,9 @@ bool PlaybackPanelController::playbackDateSettingsPanelComfirmDateWithString(con
                                                                             const QDateTime &dateEnd)
 {
     if (!currentPlaybackChannel_ || !timeSliderLayer_)
+        return false;
+    // A range the recorder would refuse changes nothing of what is shown.
+    if (!KLPlaybackTimeDetailSettingPanel::isPlayableRange(dateBegin, dateEnd))
         return false;
     panelPlaybackTimeSetting_->accept();
     timePanelScene_->lblDate()->setText(date);

@@ -16,11 +16,15 @@
 #include "ui/scene/NodeGraphicsScene.h"
 #include "ui/scene/NodeSceneView.h"
 #include "ui/scene/SpriteNode.h"
+#include "ui/timeline/KLPlaybackTimeDetailSettingPanel.h"
 
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTime>
+#include <QTimeEdit>
 
 #include <gtest/gtest.h>
 
@@ -382,6 +386,74 @@ TEST_F(PlaybackSim, ListsOfAnotherChannelAreNotDrawn)
         emit r.w->serviceBridge()->recFileNamesReceived(0, r.login.server, isAlarm);
     EXPECT_TRUE(r.w.timeline().arrayTimeFileName().isEmpty());
     EXPECT_TRUE(r.w.timeline().arrayTimeAlarmFileName().isEmpty());
+}
+
+// The date-range panel opens on the range that plays, which OK takes as it
+// stands; a range that ends before it begins is refused there with a word,
+// before the recorder is asked anything, and the timeline keeps what it shows.
+TEST_F(PlaybackSim, DateRangePanelRefusesAnEndBeforeItsBeginBeforeAnyRequest)
+{
+    PlaybackRig &r = *rig;
+    ASSERT_TRUE(r.login.ready);
+    ASSERT_TRUE(r.openToday());
+    // Yesterday, with its alarm block.
+    r.w->playbackPanel().btnDateBeforeclicked();
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    const PlaybackDay::Window played = PlaybackDay::window(yesterday);
+    ASSERT_TRUE(r.waitForSession(played)) << r.sessions().dump();
+    ASSERT_TRUE(spinUntil([&] { return !r.w.timeline().arrayTimeAlarmDisplay().empty(); }, 30s));
+    r.waitForQuietLists();
+    const std::size_t normalBars = r.w.timeline().arrayTimeDisplay().size();
+    const std::size_t alarmBars = r.w.timeline().arrayTimeAlarmDisplay().size();
+
+    KLPlaybackTimeDetailSettingPanel *panel = r.w->playbackPanel().panelPlaybackTimeSetting();
+    const auto begin = [panel] {
+        return QDateTime(panel->datepickerStartDate()->date(), panel->datepickerStartTime()->time())
+            .toString(Qt::ISODate)
+            .toStdString();
+    };
+    const auto end = [panel] {
+        return QDateTime(panel->datepickerEndDate()->date(), panel->datepickerEndTime()->time())
+            .toString(Qt::ISODate)
+            .toStdString();
+    };
+    const std::string playedStart = played.start.toString(Qt::ISODate).toStdString();
+    const std::string playedEnd = played.end.toString(Qt::ISODate).toStdString();
+    r.w->playbackPanel().btnCalendarclicked();
+    ASSERT_TRUE(spinUntil([&] { return panel->isVisible(); }));
+    EXPECT_EQ(begin(), playedStart);
+    EXPECT_EQ(end(), playedEnd);
+    EXPECT_TRUE(panel->lblDurationWarning()->isHidden());
+
+    // Begin today 11:58:30, end yesterday 12:05:00.
+    r.sim.clearLog();
+    panel->datepickerStartDate()->setDate(QDate::currentDate());
+    panel->datepickerStartTime()->setTime(QTime(11, 58, 30));
+    panel->datepickerEndDate()->setDate(yesterday);
+    panel->datepickerEndTime()->setTime(QTime(12, 5));
+    panel->btnOKClicked();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(panel->lblDurationWarning()->isHidden());
+    EXPECT_EQ(panel->lblDurationWarning()->text().toStdString(), "The end of the range must come after its begin.");
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
+    for (const auto &request : r.sim.requests())
+        EXPECT_TRUE(request.at("path") != "/cgi-bin/kplay.cgi" && request.at("path") != "/cgi-bin/rec_file.cgi")
+            << request.dump();
+    EXPECT_EQ(r.w.dateLabel(), PlaybackDay::label(yesterday));
+    EXPECT_EQ(r.w.timeline().arrayTimeDisplay().size(), normalBars);
+    EXPECT_EQ(r.w.timeline().arrayTimeAlarmDisplay().size(), alarmBars) << "the alarm block stays";
+    EXPECT_FALSE(r.session(played).is_null()) << "the day plays on";
+
+    // Opened again, it proposes what plays once more, and OK plays it.
+    r.w->playbackPanel().playbackDateSettingsPanelCancel();
+    ASSERT_TRUE(spinUntil([&] { return !panel->isVisible(); }));
+    r.w->playbackPanel().btnCalendarclicked();
+    ASSERT_TRUE(spinUntil([&] { return panel->isVisible(); }));
+    EXPECT_EQ(begin(), playedStart);
+    EXPECT_EQ(end(), playedEnd);
+    panel->btnOKClicked();
+    EXPECT_TRUE(spinUntil([&] { return !panel->isVisible(); }));
+    EXPECT_TRUE(r.waitForSession(played)) << r.sessions().dump();
 }
 
 // The day buttons step by calendar days: each shows its date, opens its

@@ -1,6 +1,7 @@
 #include "service/operation/KLParamAllChannelConnectionOperation.h"
 
 #include "service/core/KLLog.h"
+#include "service/core/ServiceLog.h"
 #include "service/dataservice/KLOperationDelegate.h"
 #include "service/http/HttpRequest.h"
 #include "service/operation/KLReplyText.h"
@@ -51,7 +52,7 @@ void KLParamAllChannelConnectionOperation::start()
         if (isFinished())
             return;
         if (!request->startSynchronous()) {
-            KLLog(QStringLiteral("Operation:%1 Channel:%2, ERROR:%3")
+            KLLogWarning(wpServiceHttp(), QStringLiteral("Operation:%1 Channel:%2, ERROR:%3")
                       .arg(className())
                       .arg(order + 1)
                       .arg(request->failure().message));
@@ -86,7 +87,8 @@ void KLParamAllChannelConnectionOperation::readChannelNames(const std::shared_pt
     request->setTimeoutSeconds(wp::KLTimings::current().requestTimeout);
     request->setHttpVersion(wp::HttpVersion::Http10);
     if (!request->startSynchronous()) {
-        KLLog(QStringLiteral("Operation:%1 names, ERROR:%2").arg(className(), request->failure().message));
+        KLLogWarning(wpServiceHttp(),
+                     QStringLiteral("Operation:%1 names, ERROR:%2").arg(className(), request->failure().message));
         return;
     }
     const QList<qint64> renamed = handleNamesReply(QString::fromUtf8(request->responseData()));
@@ -135,7 +137,7 @@ bool KLParamAllChannelConnectionOperation::handleChannelReply(KLNVRChannel &chan
         return true;
     }
     if (code != 0) {
-        KLLog(QStringLiteral("Operation:%1 with Channel:%2, ERROR with Return Code:%3")
+        KLLogWarning(wpServiceHttp(), QStringLiteral("Operation:%1 with Channel:%2, ERROR with Return Code:%3")
                   .arg(className())
                   .arg(channel.mSortOrder() + 1)
                   .arg(code));

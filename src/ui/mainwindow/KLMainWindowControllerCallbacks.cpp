@@ -5,6 +5,7 @@
 
 #include "ui/common/ServiceBridge.h"
 #include "service/core/KLLog.h"
+#include "ui/common/UiLog.h"
 #include "ui/eventlog/AlertSound.h"
 #include "ui/eventlog/EventAlertRule.h"
 #include "ui/eventlog/EventLogWindow.h"
@@ -42,7 +43,7 @@ void KLMainWindowController::reloadTrees(Trees trees)
 void KLMainWindowController::notifyLogEventUpdate(qint32 newEventCount, qint32 diskEventCount,
                                                   const QList<std::shared_ptr<KLLogEvent>> &eventArray)
 {
-    KLLog(QStringLiteral("new Log counter:%1").arg(newEventCount));
+    KLLogDebug(wpUi(), QStringLiteral("new Log counter:%1").arg(newEventCount));
     if (newEventCount != 0) {
         const bool alert = isAlertDecided(newEventCount, diskEventCount,
                                           {bNotifyHardDiskEvent_, bNotifyMonitorEvent_}, fullScreen_.bIsFullScreen());

@@ -5,6 +5,7 @@
 #include "ui/common/UiFonts.h"
 #include "ui/common/UiImageLibrary.h"
 #include "service/core/KLLog.h"
+#include "ui/common/UiLog.h"
 #include "service/dataservice/KLDataService.h"
 #include "service/dataservice/KLNotificationCenter.h"
 #include "service/dataservice/KLURLOpener.h"
@@ -584,7 +585,7 @@ void KLVideoViewController::changeAudioEnableStatus()
         // stays as it is, ready for the next switch.
         if (bAudioEnable_ && m_manager_)
             m_manager_->EnableAudio(streamWantsAudio());
-        KLLog(bAudioEnable_ ? QStringLiteral("==== AudioEnable ===") : QStringLiteral("==== AudioDisable ==="));
+        KLLogDebug(wpUi(), bAudioEnable_ ? QStringLiteral("==== AudioEnable ===") : QStringLiteral("==== AudioDisable ==="));
     } else if (viewControllerDelegate_) {
         viewControllerDelegate_->changePlaybackAudioStatus(bAudioEnable_);
     }
@@ -808,7 +809,7 @@ void KLVideoViewController::updateCropRect(const Rect &rect)
                               shownPictureSize()))
         return;
     const Rect crop = zoom_.cropSourceRect();
-    KLLog(QStringLiteral("[CROP] tile %1 zooms to (%2, %3, %4, %5)")
+    KLLogDebug(wpUiInput(), QStringLiteral("[CROP] tile %1 zooms to (%2, %3, %4, %5)")
               .arg(windowIndex_)
               .arg(crop.x)
               .arg(crop.y)

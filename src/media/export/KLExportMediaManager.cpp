@@ -1,6 +1,7 @@
 #include "media/export/KLExportMediaManager.h"
 
 #include "service/core/KLLog.h"
+#include "media/log/MediaLog.h"
 #include "media/export/KLExportMediaManagerDelegate.h"
 #include "media/export/KLExportMediaWriter.h"
 #include "media/playback/KLPlaybackSessionControlManager.h"
@@ -146,7 +147,7 @@ void KLExportMediaManager::abandonExport()
 
 void KLExportMediaManager::playbackSessionDidOpen(KLPlaybackSessionControlManager &)
 {
-    KLLog(QStringLiteral("[KLExportMediaManager] -- Session open"));
+    KLLogDebug(wpMediaExport(), QStringLiteral("[KLExportMediaManager] -- Session open"));
     b_isReady = true;
     b_isClosed = false;
     if (delegate)
@@ -155,14 +156,14 @@ void KLExportMediaManager::playbackSessionDidOpen(KLPlaybackSessionControlManage
 
 void KLExportMediaManager::playbackSessionDidStartPlaying(KLPlaybackSessionControlManager &)
 {
-    KLLog(QStringLiteral("[KLExportMediaManager] -- Session Did Start Playing"));
+    KLLogDebug(wpMediaExport(), QStringLiteral("[KLExportMediaManager] -- Session Did Start Playing"));
     b_isStarted = true;
 }
 
 void KLExportMediaManager::playbackSessionDidEncounterError(KLPlaybackSessionControlManager &, int code)
 {
-    KLLog(QStringLiteral("[KLExportMediaManager] playbackSessionDidEncounterError:"));
-    KLLog(QStringLiteral("[KLExportMediaManager] errorCode: %1").arg(code));
+    KLLogWarning(wpMediaExport(), QStringLiteral("[KLExportMediaManager] playbackSessionDidEncounterError:"));
+    KLLogWarning(wpMediaExport(), QStringLiteral("[KLExportMediaManager] errorCode: %1").arg(code));
     sendReport(ExportReportCode::SessionError);
     // An export that cannot go on ends here, not in a session left open.
     abandonExport();
@@ -187,7 +188,7 @@ void KLExportMediaManager::decodedVideoFrame(const DecodedVideoFrame &picture, c
     m_lastPictureTime = info.llTime;
     const std::int64_t progress = calProgressBarValue(info.timeStamp);
     if (progress > progressStatus) {
-        KLLog(QStringLiteral("Progress  >>  %1 %").arg(progress));
+        KLLogDebug(wpMediaExport(), QStringLiteral("Progress  >>  %1 %").arg(progress));
         progressStatus = progress;
         if (delegate)
             delegate->notifyExportMediaProgress(progress, *this);
@@ -241,7 +242,7 @@ void KLExportMediaManager::checkTheRangeWasPlayedOut()
     const QDateTime rest = m_lastPictureTime > 0
         ? QDateTime::fromMSecsSinceEpoch((m_lastPictureTime / 1000 + 1) * 1000)
         : startTime;
-    KLLog(QStringLiteral("[KLExportMediaManager] the reply ended %1 s before the range's end: asking the server")
+    KLLogDebug(wpMediaExport(), QStringLiteral("[KLExportMediaManager] the reply ended %1 s before the range's end: asking the server")
               .arg((end - rest.toMSecsSinceEpoch()) / 1000));
     if (!mPlaybackSessionControlManager->isPlaying()) {
         failExport();
@@ -257,7 +258,7 @@ void KLExportMediaManager::playbackSessionDidSetPlaybackPosition(KLPlaybackSessi
     if (!std::exchange(m_askingForTheRest, false) || m_ended)
         return;
     // The server had more of the range to send than the reply brought.
-    KLLog(QStringLiteral("[KLExportMediaManager] the reply was cut short"));
+    KLLogWarning(wpMediaExport(), QStringLiteral("[KLExportMediaManager] the reply was cut short"));
     failExport();
 }
 
@@ -273,13 +274,13 @@ void KLExportMediaManager::playbackSessionPlaybackPositionSetDidFail(KLPlaybackS
 
 void KLExportMediaManager::notifySetupWriterSuccess()
 {
-    KLLog(QStringLiteral("[KLExportMediaManager]  notifySetupWriterSuccess"));
+    KLLogDebug(wpMediaExport(), QStringLiteral("[KLExportMediaManager]  notifySetupWriterSuccess"));
     sendReport(ExportReportCode::SetupWriterSuccess);
 }
 
 void KLExportMediaManager::notifySetupWriterFail()
 {
-    KLLog(QStringLiteral("[KLExportMediaManager]  notifySetupWriterFail"));
+    KLLogWarning(wpMediaExport(), QStringLiteral("[KLExportMediaManager]  notifySetupWriterFail"));
     sendReport(ExportReportCode::SetupWriterFail);
     // Nothing can be written: the export ends here, and its failure is told once.
     abandonExport();
@@ -287,13 +288,13 @@ void KLExportMediaManager::notifySetupWriterFail()
 
 void KLExportMediaManager::notifyWriterStartWriting()
 {
-    KLLog(QStringLiteral("[KLExportMediaManager]  notifyWriterStartWriting"));
+    KLLogDebug(wpMediaExport(), QStringLiteral("[KLExportMediaManager]  notifyWriterStartWriting"));
     sendReport(ExportReportCode::WriterStartWriting);
 }
 
 void KLExportMediaManager::notifyExportMediaStop()
 {
-    KLLog(QStringLiteral("[KLExportMediaManager]  notifyExportMediaStop"));
+    KLLogDebug(wpMediaExport(), QStringLiteral("[KLExportMediaManager]  notifyExportMediaStop"));
     if (!std::exchange(m_finishing, false) || m_fileDiscarded)
         return;
     // A movie that could not be completed is no finished export.
@@ -307,11 +308,11 @@ void KLExportMediaManager::notifyExportMediaStop()
 
 void KLExportMediaManager::notifyExportMediaFinished()
 {
-    KLLog(QStringLiteral("[KLExportMediaManager]  notifyExportMediaFinished"));
+    KLLogDebug(wpMediaExport(), QStringLiteral("[KLExportMediaManager]  notifyExportMediaFinished"));
     sendReport(ExportReportCode::ExportMediaFinished);
 }
 
 void KLExportMediaManager::notifyExportMediaCanceled()
 {
-    KLLog(QStringLiteral("[KLExportMediaManager]  notifyExportMediaCanceled"));
+    KLLogDebug(wpMediaExport(), QStringLiteral("[KLExportMediaManager]  notifyExportMediaCanceled"));
 }

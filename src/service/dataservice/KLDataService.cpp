@@ -1,6 +1,7 @@
 #include "service/dataservice/KLDataService.h"
 
 #include "service/core/KLLog.h"
+#include "service/core/ServiceLog.h"
 #include "service/core/MainThread.h"
 #include "service/dataservice/KLDataServiceDelegate.h"
 #include "service/eventlog/KLNVRLogEventManager.h"
@@ -434,7 +435,8 @@ void KLDataService::notifyAll(const std::shared_ptr<KLNVRServer> &server)
         // after it drains still sees every change the notices announced.
         if (mOperationQueue.operationCount() == 0) {
             mPassesDue.remove(key);
-            auto pass = std::make_shared<KLParamAllChannelConnectionOperation>(server);
+            auto pass = std::make_shared<KLParamAllChannelConnectionOperation>(
+                server, KLParamAllChannelConnectionOperation::Purpose::Refresh);
             pass->setDelegate(this);
             mOperationQueue.addOperation(pass);
         } else {
@@ -452,7 +454,8 @@ void KLDataService::queueDuePasses()
         return;
     for (const QString &key : std::as_const(mPassesDue)) {
         if (const std::shared_ptr<KLNVRServer> server = mDictionaryServers.value(key)) {
-            auto pass = std::make_shared<KLParamAllChannelConnectionOperation>(server);
+            auto pass = std::make_shared<KLParamAllChannelConnectionOperation>(
+                server, KLParamAllChannelConnectionOperation::Purpose::Refresh);
             pass->setDelegate(this);
             mOperationQueue.addOperation(pass);
         }
@@ -605,7 +608,7 @@ void KLDataService::queryRecFilesOfDay(qint32 channelNumber, const std::shared_p
                              .arg(day.year())
                              .arg(day.month(), 2, 10, QLatin1Char('0'))
                              .arg(day.day(), 2, 10, QLatin1Char('0'));
-    KLLog(QStringLiteral("get rec cgi:%1").arg(path));
+    KLLogDebug(wpServiceHttp(), QStringLiteral("get rec cgi:%1").arg(path));
     auto listing = std::make_shared<KLGetRecFileOperation>(KLGetRecFileOperation::kFunctionList, server,
                                                            KLGetRecFileOperation::kStepHourDirs);
     listing->setIsAlarmOnly(isAlarmOnly);
@@ -676,7 +679,7 @@ void KLDataService::notifyEdgeRecordingDataOfNVR(const std::shared_ptr<KLNVRServ
                                                  const QList<std::shared_ptr<KLEdgeRecordingTimeData>> &data,
                                                  quint64 generation)
 {
-    KLLog(QStringLiteral("edge data:%1").arg(data.size()));
+    KLLogDebug(wpServiceHttp(), QStringLiteral("edge data:%1").arg(data.size()));
     if (!isCurrent(server))
         return;
     const auto channel = server->channelAt(chIdx);

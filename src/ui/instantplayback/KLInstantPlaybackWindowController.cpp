@@ -7,6 +7,7 @@
 #include "ui/common/UiImageLibrary.h"
 #include "ui/common/WindowMouseNotifications.h"
 #include "service/core/KLLog.h"
+#include "ui/common/UiLog.h"
 #include "service/dataservice/KLNotificationCenter.h"
 #include "ui/instantplayback/KLInstantPlaybackWindowLayout.h"
 #include "ui/instantplayback/KLShuttleLayer.h"
@@ -164,7 +165,7 @@ void KLInstantPlaybackWindowController::redrawShuttle()
 
 void KLInstantPlaybackWindowController::playbackSessionDidOpen(KLPlaybackSessionControlManager &)
 {
-    KLLog(QStringLiteral("[Window Controller] -- Session open"));
+    KLLogDebug(wpUi(), QStringLiteral("[Window Controller] -- Session open"));
     openPending_ = false;
     if (closing_) {
         if (!m_pbManager->getSessionID().isEmpty())
@@ -182,19 +183,19 @@ void KLInstantPlaybackWindowController::playbackSessionDidOpen(KLPlaybackSession
 
 void KLInstantPlaybackWindowController::playbackSessionDidStartPlaying(KLPlaybackSessionControlManager &)
 {
-    KLLog(QStringLiteral("[Window Controller] -- Session did start playing"));
+    KLLogDebug(wpUi(), QStringLiteral("[Window Controller] -- Session did start playing"));
     allowShuttleInput();
 }
 
 void KLInstantPlaybackWindowController::playbackSessionDidPausePlaying(KLPlaybackSessionControlManager &)
 {
-    KLLog(QStringLiteral("[Window Controller] -- Session did pause playing"));
+    KLLogDebug(wpUi(), QStringLiteral("[Window Controller] -- Session did pause playing"));
     allowShuttleInput();
 }
 
 void KLInstantPlaybackWindowController::sessionDidStartPlayingFromPause(KLPlaybackSessionControlManager &)
 {
-    KLLog(QStringLiteral("[Window Controller] -- Session did start playing From Pause"));
+    KLLogDebug(wpUi(), QStringLiteral("[Window Controller] -- Session did start playing From Pause"));
     allowShuttleInput();
 }
 
@@ -206,8 +207,8 @@ void KLInstantPlaybackWindowController::allowShuttleInput()
 
 void KLInstantPlaybackWindowController::playbackSessionDidEncounterError(KLPlaybackSessionControlManager &, int code)
 {
-    KLLog(QStringLiteral("[Window Controller] playbackSessionDidEncounterError:"));
-    KLLog(QStringLiteral("[Window Controller] errorCode: %1").arg(code));
+    KLLogWarning(wpUi(), QStringLiteral("[Window Controller] playbackSessionDidEncounterError:"));
+    KLLogWarning(wpUi(), QStringLiteral("[Window Controller] errorCode: %1").arg(code));
     // Commands wait behind the open, so an error while it is pending is its own.
     if (openPending_ && m_pbManager->getSessionID().isEmpty()) {
         openPending_ = false;
@@ -226,13 +227,13 @@ void KLInstantPlaybackWindowController::playbackSessionDidEncounterError(KLPlayb
 void KLInstantPlaybackWindowController::playbackSessionPlaybackPositionSetDidFail(KLPlaybackSessionControlManager &,
                                                                                   int code)
 {
-    KLLog(QStringLiteral("[Window Controller] playbackSessionPlaybackPositionSetDidFail:"));
-    KLLog(QStringLiteral("[Window Controller] errorCode: %1").arg(code));
+    KLLogWarning(wpUi(), QStringLiteral("[Window Controller] playbackSessionPlaybackPositionSetDidFail:"));
+    KLLogWarning(wpUi(), QStringLiteral("[Window Controller] errorCode: %1").arg(code));
 }
 
 void KLInstantPlaybackWindowController::playbackSessionStopAndClose()
 {
-    KLLog(QStringLiteral("[Window Controller] -- Playback Stop And Close"));
+    KLLogDebug(wpUi(), QStringLiteral("[Window Controller] -- Playback Stop And Close"));
     finishClosing();
 }
 
@@ -280,9 +281,9 @@ void KLInstantPlaybackWindowController::timeSliderChange(SliderEvent event)
     const int steps = timeSeekBar->sliderPosition();
     // Whole steps, so each position is an exact second: 0 gives 85200, 1200 gives 86400.
     const qint64 seek = kLastPosition - (kSliderSteps - steps);
-    KLLog(QStringLiteral("endDrag"));
-    KLLog(QStringLiteral("=== Time slider value: %1 ===").arg(double(steps) / kSliderSteps, 0, 'f', 6));
-    KLLog(QStringLiteral("=== seek value: %1 ===").arg(seek));
+    KLLogDebug(wpUiInput(), QStringLiteral("endDrag"));
+    KLLogDebug(wpUiInput(), QStringLiteral("=== Time slider value: %1 ===").arg(double(steps) / kSliderSteps, 0, 'f', 6));
+    KLLogDebug(wpUiInput(), QStringLiteral("=== seek value: %1 ===").arg(seek));
     m_pbManager->relativeSeek(seek);
     isDuringDrag = false;
 }

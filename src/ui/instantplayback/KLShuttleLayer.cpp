@@ -1,6 +1,7 @@
 #include "ui/instantplayback/KLShuttleLayer.h"
 
 #include "service/core/KLLog.h"
+#include "ui/common/UiLog.h"
 #include "ui/playback/PlaybackShuttle.h"
 #include "ui/timeline/KLTimeSliderShuttleDelegate.h"
 #include "ui/timeline/ShuttleSteering.h"
@@ -167,7 +168,7 @@ void KLShuttleLayer::mouseDragged(Point point)
 {
     if (!mUserControlPemission_)
         return;
-    KLLog(QStringLiteral("touchNode name:%1").arg(nameOfNodeAt(point)));
+    KLLogDebug(wpUiInput(), QStringLiteral("touchNode name:%1").arg(nameOfNodeAt(point)));
     dragShuttle(point.x);
 }
 

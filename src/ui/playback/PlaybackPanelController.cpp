@@ -6,6 +6,7 @@
 #include "ui/common/ServiceBridge.h"
 #include "ui/common/UiImageLibrary.h"
 #include "service/core/KLLog.h"
+#include "ui/common/UiLog.h"
 #include "service/dataservice/KLDataService.h"
 #include "service/dataservice/KLNotificationCenter.h"
 #include "media/export/KLExportMediaManager.h"
@@ -323,7 +324,7 @@ void PlaybackPanelController::playbackFailed()
 {
     if (!currentPlaybackManager_)
         return;
-    KLLog(QStringLiteral("[Window Controller] playback stopped by a failure"));
+    KLLogWarning(wpUi(), QStringLiteral("[Window Controller] playback stopped by a failure"));
     // Play opens a new session where the pictures stopped, unless the user
     // chose another time.
     if (chosenPosition_.isEmpty())
@@ -757,8 +758,8 @@ void PlaybackPanelController::sessionDidStartPlayingFromPause(KLPlaybackSessionC
 
 void PlaybackPanelController::playbackSessionDidEncounterError(KLPlaybackSessionControlManager &manager, int code)
 {
-    KLLog(QStringLiteral("[Window Controller] playbackSessionDidEncounterError:"));
-    KLLog(QStringLiteral("[Window Controller] errorCode: %1").arg(code));
+    KLLogWarning(wpUi(), QStringLiteral("[Window Controller] playbackSessionDidEncounterError:"));
+    KLLogWarning(wpUi(), QStringLiteral("[Window Controller] errorCode: %1").arg(code));
     if (&manager == currentPlaybackManager_)
         playbackFailed();
 }

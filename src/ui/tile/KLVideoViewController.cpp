@@ -5,6 +5,7 @@
 #include "ui/common/UiFonts.h"
 #include "ui/common/UiImageLibrary.h"
 #include "service/core/KLLog.h"
+#include "ui/common/UiLog.h"
 #include "service/dataservice/KLDataService.h"
 #include "service/dataservice/KLNotificationCenter.h"
 #include "service/dataservice/KLURLOpener.h"
@@ -572,7 +573,7 @@ void KLVideoViewController::changeAudioEnableStatus()
     if (bIsMonitorWindow_) {
         if (m_manager_)
             m_manager_->EnableAudio(bAudioEnable_);
-        KLLog(bAudioEnable_ ? QStringLiteral("==== AudioEnable ===") : QStringLiteral("==== AudioDisable ==="));
+        KLLogDebug(wpUi(), bAudioEnable_ ? QStringLiteral("==== AudioEnable ===") : QStringLiteral("==== AudioDisable ==="));
     } else if (viewControllerDelegate_) {
         viewControllerDelegate_->changePlaybackAudioStatus(bAudioEnable_);
     }
@@ -796,7 +797,7 @@ void KLVideoViewController::updateCropRect(const Rect &rect)
                               shownPictureSize()))
         return;
     const Rect crop = zoom_.cropSourceRect();
-    KLLog(QStringLiteral("[CROP] tile %1 zooms to (%2, %3, %4, %5)")
+    KLLogDebug(wpUiInput(), QStringLiteral("[CROP] tile %1 zooms to (%2, %3, %4, %5)")
               .arg(windowIndex_)
               .arg(crop.x)
               .arg(crop.y)

@@ -1,6 +1,7 @@
 #include "ui/timeline/KLTimeSliderLayer.h"
 
 #include "service/core/KLLog.h"
+#include "ui/common/UiLog.h"
 #include "ui/playback/PlaybackShuttle.h"
 #include "service/records/KLEdgeRecordingTimeData.h"
 #include "ui/scene/SceneMetrics.h"
@@ -398,7 +399,7 @@ void KLTimeSliderLayer::displayPlaybackFileContain(const QStringList &entries, b
         if (name.size() < kSectionStart + kSectionLength)
             continue;
         const QString sectionText = name.mid(kSectionStart, kSectionLength);
-        KLLog(QStringLiteral("timeSection: %1").arg(sectionText));
+        KLLogDebug(wpUiInput(), QStringLiteral("timeSection: %1").arg(sectionText));
         const Section section = readSection(sectionText);
         const qint64 duration = section.end - section.start;
         // A file over midnight ends "before" it starts and draws nothing, like

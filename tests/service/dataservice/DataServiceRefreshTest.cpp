@@ -11,17 +11,41 @@ namespace {
 
 class LoggedInTest : public LoggedInDataServiceTest {};
 
-TEST_F(LoggedInTest, FullRefreshThatChangesNothingQueriesNothingFurther)
+TEST_F(LoggedInTest, FullRefreshReadsNamesAndFollowUpsAgainAndReportsNoUnchangedChannel)
 {
     mSim.control("/sim/notify", {{"lines", {"2"}}});
-    ASSERT_TRUE(waitForRequests(mSim, [](const QStringList &log) {
-        return countStartingWith(log, QStringLiteral("param.cgi?action=list&group=Channel.Connection")) == 4;
-    }));
+    ASSERT_TRUE(spinUntil([&] { return mListener->heard(QStringLiteral("notifyIsSettingAbleChanged")); }));
     ASSERT_TRUE(waitQuiet());
     const QStringList log = requests(mSim);
-    for (const QString &followUp : QStringList{"kstatusex.cgi", "k_status.cgi", "get_pb_auth.cgi", "getmultistreaminfo.cgi", "kcapabilities.cgi", "ptz.cgi"})
-        EXPECT_EQ(countStartingWith(log, followUp), 0) << followUp.toStdString();
-    EXPECT_TRUE(mListener->calls().isEmpty()) << mListener->calls().join(", ").toStdString();
+    EXPECT_EQ(countStartingWith(log, QStringLiteral("param.cgi?action=list&group=Channel.Connection")), 4);
+    // A notice may announce what the assignment does not show.
+    for (const QString &query : QStringList{"getparam.cgi?channel_no=&channel_names=", "kstatusex.cgi",
+                                            "k_status.cgi", "get_pb_auth.cgi", "getmultistreaminfo.cgi",
+                                            "kcapabilities.cgi"})
+        EXPECT_EQ(countStartingWith(log, query), 1) << query.toStdString();
+    EXPECT_EQ(countStartingWith(log, QStringLiteral("ptz.cgi")), 0);
+    EXPECT_EQ(mListener->calls(), QStringList{QStringLiteral("notifyIsSettingAbleChanged")});
+}
+
+TEST_F(LoggedInTest, RenamedChannelsAreReportedWithTheirNewNames)
+{
+    // A rename alone; then a slot emptied, whose camera takes its name along,
+    // gets the server's name back in the same pass.
+    mSim.control("/sim/channels/1", {{"name", "Loading Bay"}});
+    ASSERT_TRUE(spinUntil([&] { return mListener->heard(QStringLiteral("notifyChannelInformationChanged 1")); }));
+    EXPECT_EQ(mServer->channelAt(1)->mChannelName(), "Loading Bay");
+    EXPECT_FALSE(mListener->heard(QStringLiteral("notifyIsSettingAbleChanged 1")));
+
+    ASSERT_TRUE(waitQuiet());
+    const QString nameOfSlot0 = mServer->channelAt(0)->mChannelName();
+    mListener->clear();
+    mSim.control("/sim/channels/0", {{"camera", nullptr}});
+    ASSERT_TRUE(spinUntil([&] { return mListener->heard(QStringLiteral("notifyIsSettingAbleChanged 0")); }));
+    ASSERT_TRUE(waitQuiet());
+    EXPECT_FALSE(mServer->channelAt(0)->isSettingAble());
+    EXPECT_EQ(mServer->channelAt(0)->mChannelName(), nameOfSlot0);
+    EXPECT_TRUE(mListener->heard(QStringLiteral("notifyChannelInformationChanged 0")));
+    EXPECT_TRUE(mListener->allOnMainThread());
 }
 
 TEST_F(LoggedInTest, LongPollNewsTriggersTheirRefreshes)

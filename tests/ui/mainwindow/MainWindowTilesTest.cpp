@@ -137,20 +137,21 @@ TEST(MainWindowTilesSim, ATileTakesItsChannelsNameFromEveryChange)
     const auto channel = login.server->channelAt(0);
     EXPECT_EQ(tile->cameraNameText(), QStringLiteral("Front Door"));
 
-    // The slot is emptied: the channel loses its camera and its name with it.
+    // The slot is emptied: the camera goes, the slot keeps the server's name.
     sim.control("/sim/channels/0", {{"camera", nullptr}});
     ASSERT_TRUE(spinUntil([&] { return tile->statusText() == QStringLiteral("No Settings"); }, 20s));
-    ASSERT_TRUE(spinUntilQueuedWorkRan());
-    EXPECT_EQ(channel->mChannelName(), QStringLiteral("Camera 1")) << "as the channel trees show it";
-    EXPECT_EQ(tile->cameraNameText(), QStringLiteral("Camera 1"));
-
-    // Restored, it streams again under the name the trees show. (The service
-    // reads a change notice only while it has nothing else queued.)
     ASSERT_TRUE(spinUntil([] { return SimLogin::service().pendingOperationCount() == 0; }, 20s));
-    sim.control("/sim/channels/0", {{"camera", camera}});
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
+    EXPECT_EQ(channel->mChannelName(), QStringLiteral("Front Door")) << "as the channel trees show it";
+    EXPECT_EQ(tile->cameraNameText(), QStringLiteral("Front Door"));
+
+    // Restored and renamed at once, while the service may still be busy: it
+    // streams again under its new name.
+    sim.control("/sim/channels/0", {{"camera", camera}, {"name", "Gate"}});
     ASSERT_TRUE(streams.waitForOpen({0, 1}));
     ASSERT_TRUE(spinUntil([&] { return showsPictures(*tile); }, 20s));
-    EXPECT_EQ(tile->cameraNameText(), channel->mChannelName());
+    ASSERT_TRUE(spinUntil([&] { return tile->cameraNameText() == QStringLiteral("Gate"); }, 20s));
+    EXPECT_EQ(channel->mChannelName(), QStringLiteral("Gate"));
 }
 
 // The grid changes while a tile's toolbar slides out; shown again, the

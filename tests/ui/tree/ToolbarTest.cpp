@@ -1,6 +1,7 @@
 #include "MainWindowSimSupport.h"
 #include "MainWindowTestSupport.h"
 #include "EventLoop.h"
+#include "ui/mainwindow/ChannelChangesController.h"
 #include "ui/mainwindow/MainWindowSheets.h"
 #include "ui/mainwindow/ToolbarButtons.h"
 #include "ui/tile/KLVideoViewController.h"
@@ -151,7 +152,7 @@ TEST(Toolbar, SequenceReachesAPageThatAChannelAdmittedLaterAdds)
     click(*w, 4);
     ASSERT_EQ(w->views().pageSelectCombo->count(), 2);
     server->channelAt(4)->setMMonitorPermission(true);
-    w->notifyMonitorPermissionChanged(4, server);
+    w->channelChanges().notifyMonitorPermissionChanged(4, server);
     ASSERT_EQ(w->model().numberOfPages(), 3);
 
     click(*w, kSequentialEnableTag);

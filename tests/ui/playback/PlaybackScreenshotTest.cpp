@@ -119,7 +119,7 @@ TEST(PlaybackScreenshot, AtTheMinimumSizeButtonsKeepTheirHitAreaAndHourLabelsKee
         for (const char *name : {"CALENDAR", "DATEBEFORE", "DATEAFTER"})
             button(timePanel, *leftView, timePanel.childNodeWithName(QLatin1String(name)));
 
-        // The pointer dragged to the bar's far end and back to 1.0x.
+        // The pointer dragged to either end of the bar.
         const auto *bar = timeline.childNodeWithName(QStringLiteral("SHUTTLEBAR"));
         const double reach = bar->frame().width / 2;
         for (const double end : {bar->position().x + reach, bar->position().x - reach}) {
@@ -129,9 +129,6 @@ TEST(PlaybackScreenshot, AtTheMinimumSizeButtonsKeepTheirHitAreaAndHourLabelsKee
             ASSERT_EQ(pointer->position().x, end);
             shuttleButtons();
         }
-        timeline.mouseDown(timeline.convertToScene(pointer->position()));
-        timeline.mouseDragged({bar->position().x + 7.5 * timeline.scaleRate(), 40});
-        timeline.mouseUp({bar->position().x + 7.5 * timeline.scaleRate(), 40});
 
         panel.exportVideo();
         for (const char *name : {"BTN_EXPORT", "EXPORT_TIMEBEGIN", "EXPORT_TIMEEND"})
@@ -147,8 +144,9 @@ TEST(PlaybackScreenshot, AtTheMinimumSizeButtonsKeepTheirHitAreaAndHourLabelsKee
         return !w.timeline().arrayTimeFileName().isEmpty() && !w.timeline().arrayTimeAlarmFileName().isEmpty() &&
                SimLogin::service().pendingRecordingListCount() == 0;
     }, 30s));
-    measure("opened at the minimum size");
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
     saveScreenshotPicture(window->grab(), "main-window-playback-minimum-size");
+    measure("opened at the minimum size");
 
     window->resize(1280, 800);
     ASSERT_TRUE(spinUntilQueuedWorkRan());

@@ -28,6 +28,7 @@
 #include "ui/widgets/KLButtonStrip.h"
 #include "ui/widgets/KLCustomizedButton.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QFontMetricsF>
@@ -138,6 +139,7 @@ void KLVideoViewController::releaseStreamAndObservers()
     KLNotificationCenter::defaultCenter().removeObserver(this);
     qDeleteAll(arrayTimer);
     arrayTimer.clear();
+    stopWatchingPointer();
     if (m_manager_) {
         m_manager_->setDelegate(nullptr);
         m_manager_.reset(); // stops its request as it goes
@@ -479,6 +481,7 @@ void KLVideoViewController::updateCheckedState()
 
 void KLVideoViewController::mouseEntered()
 {
+    stopWatchingPointer();
     if (ptzOverlay_->isShown() || !toolbar_->isHidden())
         return;
     if (bSkipOnce_) {
@@ -499,10 +502,49 @@ void KLVideoViewController::mouseExited(Point exitPoint)
         // Still over the tile (a popover took the pointer): the enter that
         // follows is not a new one.
         bSkipOnce_ = true;
+        watchPointer();
         return;
     }
     bSkipOnce_ = false;
     toolbar_->hideAnimated();
+}
+
+void KLVideoViewController::watchPointer()
+{
+    if (!pointerWatch_) {
+        pointerWatch_ = new QTimer(this);
+        // Often enough that the toolbar seems to go with the pointer.
+        pointerWatch_->setInterval(std::chrono::milliseconds(150));
+        connect(pointerWatch_, &QTimer::timeout, this, &KLVideoViewController::pointerWatchFired);
+    }
+    pointerWatch_->start();
+}
+
+void KLVideoViewController::stopWatchingPointer()
+{
+    if (pointerWatch_)
+        pointerWatch_->stop();
+}
+
+void KLVideoViewController::pointerWatchFired()
+{
+    if (ptzOverlay_->isShown() || toolbar_->isHidden()) {
+        stopWatchingPointer();
+        return;
+    }
+    // A popover of the tile hangs from its toolbar: both stay together.
+    if (menus_->isAnyShown() || isPointerOverTile())
+        return;
+    stopWatchingPointer();
+    bSkipOnce_ = false;
+    toolbar_->hideAnimated();
+}
+
+bool KLVideoViewController::isPointerOverTile() const
+{
+    // The widget under the pointer, so a window over the tile hides it.
+    const QWidget *under = QApplication::widgetAt(QCursor::pos());
+    return under && (under == view_ || view_->isAncestorOf(under));
 }
 
 void KLVideoViewController::showPtzOverlay(bool shown)

@@ -303,7 +303,7 @@ void KLVideoViewController::startManager()
     if (!b_Init_) {
         m_manager_.reset(); // the previous manager stops as it goes
         m_manager_ = std::make_unique<KLLiveStreamManager>(mainServer_, mainChannel_, channelIndex_,
-                                                           bIsAudioSupported_, currentStreamID_);
+                                                           streamWantsAudio(), currentStreamID_);
         m_manager_->setDelegate(this);
         requestedOutputSize_ = QSize();
         requestOutputSize();
@@ -349,6 +349,11 @@ void KLVideoViewController::updateConnectionStatus()
     }
 }
 
+bool KLVideoViewController::streamWantsAudio() const
+{
+    return bIsAudioSupported_ && mainChannel_->mAudioAuthorization();
+}
+
 bool KLVideoViewController::channelIsSetUp() const
 {
     return mainChannel_ && mainChannel_->isSettingAble();
@@ -370,6 +375,10 @@ void KLVideoViewController::updateChannelCapibility()
     const bool ptz = capability && capability->ptz();
     const PTZCapbility flags = mainChannel_ ? mainChannel_->mPTZCapbility() : PTZCapbility{};
     bIsAudioSupported_ = setUp && capability && capability->audio();
+    // A stream made before the capabilities arrived (every tile shown at
+    // login) asks for audio from now on.
+    if (m_manager_)
+        m_manager_->EnableAudio(streamWantsAudio());
     nManualRecordingState_ = setUp ? mainChannel_->mManualRecordingStatus() : 0;
     bIsPTZSupported_ = setUp && ptz;
     bIsPresetSupported_ = ptz && flags.preset;
@@ -571,8 +580,11 @@ void KLVideoViewController::changeAudioEnableStatus()
 {
     bAudioEnable_ = !bAudioEnable_;
     if (bIsMonitorWindow_) {
-        if (m_manager_)
-            m_manager_->EnableAudio(bAudioEnable_);
+        // Switched on, the stream must carry audio (opened again when it
+        // does not); switched off, the tile drops the frames and the stream
+        // stays as it is, ready for the next switch.
+        if (bAudioEnable_ && m_manager_)
+            m_manager_->EnableAudio(streamWantsAudio());
         KLLogDebug(wpUi(), bAudioEnable_ ? QStringLiteral("==== AudioEnable ===") : QStringLiteral("==== AudioDisable ==="));
     } else if (viewControllerDelegate_) {
         viewControllerDelegate_->changePlaybackAudioStatus(bAudioEnable_);

@@ -253,6 +253,8 @@ private:
     void followZoomIcon();
     void showPtzOverlay(bool shown);
     bool channelIsSetUp() const;
+    // The live stream asks for audio: the channel can give it and the user may hear it.
+    bool streamWantsAudio() const;
     // A point of the tile in the picture view's coordinates.
     wp::ui::Point toPictureView(wp::ui::Point point) const;
     wp::ui::Size pictureViewSize() const;

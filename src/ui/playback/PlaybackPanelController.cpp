@@ -157,6 +157,7 @@ void PlaybackPanelController::enterPlaybackMode()
     if (enterPlaybackTime_ == 0) {
         layoutPlaybackPane();
         buildTimeSlider(kWindowScaleRate);
+        playbackPanelViews_.skView->setFocus();
         buildTimePanel();
     }
     ++enterPlaybackTime_;
@@ -186,7 +187,6 @@ void PlaybackPanelController::buildTimeSlider(float scaleRate)
         layer->continueFrom(*timeSliderLayer_);
     // The view lets go of the old scene before the old scene goes.
     playbackPanelViews_.skView->presentScene(*layer);
-    playbackPanelViews_.skView->setFocus();
     timeSliderLayer_ = std::move(layer);
 }
 
@@ -221,10 +221,12 @@ void PlaybackPanelController::notifyToogleFullScreen(bool isFullScreen)
     // A new scene starts where the old one was: same day, rights, filter,
     // mode, bars, times, shuttle and the lock of a running export.
     buildTimeSlider(scaleRate);
+    playbackPanelViews_.skView->setFocus();
 }
 
 void PlaybackPanelController::rebuildTimeSlider()
 {
+    // The view stays the same: keyboard focus stays where the user left it.
     buildTimeSlider(timelineScaleRate_);
 }
 

@@ -2,6 +2,8 @@
 
 #include "media/codec/AudioCodecOutput.h"
 #include "service/core/KLLog.h"
+#include "media/log/LibavLog.h"
+#include "media/log/MediaLog.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -68,6 +70,7 @@ int CDZKAACDecoder::init(int channels, int sampleRate, int bitsPerSample)
 {
     if (m_context)
         return 0;
+    wp::media::routeLibavLog();
     int result = AVERROR_DECODER_NOT_FOUND;
     if (const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_AAC)) {
         std::unique_ptr<AVCodecContext, ContextDeleter> context(avcodec_alloc_context3(codec));
@@ -88,7 +91,7 @@ int CDZKAACDecoder::init(int channels, int sampleRate, int bitsPerSample)
         }
     }
     if (result != 0) {
-        KLLog(QStringLiteral("InitAACDecoder failed: %1").arg(result));
+        KLLogWarning(wpMediaCodec(), QStringLiteral("InitAACDecoder failed: %1").arg(result));
         return -1;
     }
     m_channels = channels;
@@ -195,7 +198,7 @@ int CDZKAACDecoder::decode(MediaFrameData *data)
     if (result == 0 && frames == 0)
         result = AVERROR_INVALIDDATA;
     if (result != 0) {
-        KLLog(QStringLiteral("CDZKAACDecoder::decode failed: %1").arg(result));
+        KLLogWarning(wpMediaCodec(), QStringLiteral("CDZKAACDecoder::decode failed: %1").arg(result));
         return -1;
     }
     const std::size_t bytes = m_pcm.size() * sizeof(std::int16_t);

@@ -2,6 +2,7 @@
 
 #include "media/codec/KBaseVideoCodec.h"
 #include "media/codec/PlainPixelFormat.h"
+#include "media/log/LibavLog.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -34,6 +35,7 @@ int ownCodeFree(int error)
 
 LibavVideoDecoder::LibavVideoDecoder(int avCodecId)
 {
+    wp::media::routeLibavLog();
     const AVCodec *codec = avcodec_find_decoder(static_cast<AVCodecID>(avCodecId));
     if (!codec)
         return;

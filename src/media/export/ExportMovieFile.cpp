@@ -1,6 +1,8 @@
 #include "media/export/ExportMovieFile.h"
 
 #include "service/core/KLLog.h"
+#include "media/log/LibavLog.h"
+#include "media/log/MediaLog.h"
 #include "media/export/ExportAudioEncoder.h"
 #include "media/export/ExportVideoEncoder.h"
 
@@ -34,7 +36,7 @@ int evenSide(std::uint32_t side)
 
 void logEncodingFailure(const char *what)
 {
-    KLLog(QStringLiteral("Unresolved error %1,%2.").arg(QLatin1String(what), QStringLiteral("encoding failed")));
+    KLLogWarning(wpMediaExport(), QStringLiteral("Unresolved error %1,%2.").arg(QLatin1String(what), QStringLiteral("encoding failed")));
 }
 
 } // namespace
@@ -51,7 +53,7 @@ ExportMovieFile::~ExportMovieFile()
 
 void ExportMovieFile::logError(int error)
 {
-    KLLog(QStringLiteral("Unresolved error %1,%2.").arg(error).arg(errorText(error)));
+    KLLogWarning(wpMediaExport(), QStringLiteral("Unresolved error %1,%2.").arg(error).arg(errorText(error)));
 }
 
 bool ExportMovieFile::createTemporaryFile()
@@ -80,6 +82,7 @@ bool ExportMovieFile::open(std::uint32_t pictureWidth, std::uint32_t pictureHeig
         return false;
     // "file:" keeps a colon in the name from being read as a protocol.
     const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(m_temporaryPath);
+    wp::media::routeLibavLog();
     AVFormatContext *raw = nullptr;
     if (avformat_alloc_output_context2(&raw, nullptr, "mp4", url.constData()) < 0 || !raw) {
         discard();
@@ -145,8 +148,8 @@ bool ExportMovieFile::appendAudio(const QByteArray &pcm, const AudioInfo &info)
     if (!m_audioStream)
         return true;
     if (info.wBitPerSample != 16 || info.wChannel == 0 || info.dwSampleRate == 0) {
-        KLLog(QStringLiteral("[KLExportMediaWriter] CMAudioFormatDescriptionCreate Error"));
-        KLLog(QStringLiteral("[KLExportMediaWriter] AudioBuffer is NULL"));
+        KLLogWarning(wpMediaExport(), QStringLiteral("[KLExportMediaWriter] CMAudioFormatDescriptionCreate Error"));
+        KLLogWarning(wpMediaExport(), QStringLiteral("[KLExportMediaWriter] AudioBuffer is NULL"));
         return false;
     }
     const auto sink = [this](AVPacket *p) { return takeAudioPacket(p); };
@@ -158,7 +161,7 @@ bool ExportMovieFile::appendAudio(const QByteArray &pcm, const AudioInfo &info)
     }
     const QByteArray bytes = info.size > 0 && info.size < pcm.size() ? pcm.left(info.size) : pcm;
     if (!appended || !m_audio->append(bytes, int(info.dwSampleRate), int(info.wChannel), sink)) {
-        KLLog(QStringLiteral("appendAudioFrame ERROR"));
+        KLLogWarning(wpMediaExport(), QStringLiteral("appendAudioFrame ERROR"));
         logEncodingFailure("audio");
         return false;
     }

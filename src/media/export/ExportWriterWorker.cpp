@@ -1,6 +1,7 @@
 #include "media/export/ExportWriterWorker.h"
 
 #include "service/core/KLLog.h"
+#include "media/log/MediaLog.h"
 #include "media/export/ExportMovieFile.h"
 
 #include <thread>
@@ -162,13 +163,13 @@ bool ExportWriterWorker::handle(Job &job)
         bool encoded = false;
         if (const auto *decoded = std::get_if<DecodedVideoFrame>(&picture->pixels)) {
             if (decoded->isNull())
-                KLLog(QStringLiteral("[KLExportMediaWriter] PixelBuffer is NULL"));
+                KLLogWarning(wpMediaExport(), QStringLiteral("[KLExportMediaWriter] PixelBuffer is NULL"));
             else
                 encoded = m_movie->appendPicture(*decoded->frame(), picture->info.llTime);
         } else {
             const QImage &image = std::get<QImage>(picture->pixels);
             if (image.isNull())
-                KLLog(QStringLiteral("[KLExportMediaWriter] PixelBuffer is NULL"));
+                KLLogWarning(wpMediaExport(), QStringLiteral("[KLExportMediaWriter] PixelBuffer is NULL"));
             else
                 encoded = m_movie->appendPicture(image, picture->info.llTime);
         }
@@ -192,7 +193,7 @@ bool ExportWriterWorker::handle(Job &job)
 void ExportWriterWorker::finish()
 {
     if (!m_movie || !m_movie->isOpen()) {
-        KLLog(QStringLiteral("finishWriting returned NO, Status:%1").arg(long(m_status.load())));
+        KLLogWarning(wpMediaExport(), QStringLiteral("finishWriting returned NO, Status:%1").arg(long(m_status.load())));
         m_tell(ExportWriterEvent::Stop);
         return;
     }
@@ -214,8 +215,8 @@ void ExportWriterWorker::finish()
     if (cancelled)
         return;
     if (!placed) {
-        KLLog(QStringLiteral("finishWriting returned NO, Status:%1").arg(long(ExportWriterStatus::Failed)));
-        KLLog(QStringLiteral("finishWriting error %1.").arg(QStringLiteral("the movie could not be completed")));
+        KLLogWarning(wpMediaExport(), QStringLiteral("finishWriting returned NO, Status:%1").arg(long(ExportWriterStatus::Failed)));
+        KLLogWarning(wpMediaExport(), QStringLiteral("finishWriting error %1.").arg(QStringLiteral("the movie could not be completed")));
     }
     m_tell(ExportWriterEvent::Stop);
 }

@@ -1,11 +1,14 @@
 #include "media/export/KLExportMediaManager.h"
 
 #include "service/core/KLLog.h"
+#include "media/log/MediaLog.h"
 #include "media/export/KLExportMediaManagerDelegate.h"
 #include "media/export/KLExportMediaWriter.h"
 #include "media/playback/KLPlaybackSessionCloser.h"
 #include "media/playback/KLPlaybackSessionControlManager.h"
 #include "media/playback/PlaybackSession.h"
+#include "service/records/KLNVRChannel.h"
+#include "service/records/KLNVRServer.h"
 #include "service/util/KLNVRDateExtensions.h"
 
 #include <QTimeZone>
@@ -16,6 +19,13 @@ namespace {
 const QString kStopExportManager = QStringLiteral("stopExportManager");
 // The server's answer to a seek where it has no recording.
 constexpr int kNoRecordingThere = -8;
+
+std::vector<ExportProgress::Span> recordedSpansOf(const std::shared_ptr<KLNVRServer> &server, std::uint64_t channel,
+                                                  bool alarmOnly)
+{
+    const std::shared_ptr<KLNVRChannel> record = server ? server->channelAt(qint64(channel)) : nullptr;
+    return record ? ExportProgress::recordedSpans(*record, alarmOnly) : std::vector<ExportProgress::Span>{};
+}
 } // namespace
 
 KLExportMediaManager::KLExportMediaManager(std::shared_ptr<KLNVRServer> server, std::uint64_t channel,
@@ -26,6 +36,7 @@ KLExportMediaManager::KLExportMediaManager(std::shared_ptr<KLNVRServer> server, 
     , startTime(start)
     , endTime(end)
     , m_filePath(path)
+    , m_progress(startTime, endTime, recordedSpansOf(mServer, channelID, alarmVideoOnly))
     , mPlaybackSessionControlManager(std::make_unique<KLPlaybackSessionControlManager>(
           mServer, qint64(channelID), startTime, endTime, alarmVideoOnly))
     , mExportMediaWriter(std::make_unique<KLExportMediaWriter>(path))
@@ -111,18 +122,13 @@ void KLExportMediaManager::recvNotification()
 
 std::int64_t KLExportMediaManager::calProgressBarValue(const QString &timeStamp) const
 {
-    const qint64 start = startTime.toSecsSinceEpoch();
-    const qint64 end = endTime.toSecsSinceEpoch();
-    if (start >= end)
-        return 0;
     // The decoder writes picture times in UTC; reading them in the local zone
     // would shift the progress by the zone's offset.
     QDateTime time = QDateTime::fromString(timeStamp, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!time.isValid())
         return 0;
     time.setTimeZone(QTimeZone::utc());
-    const auto value = std::int64_t(double(time.toSecsSinceEpoch() - start) / double(end - start) * 100.0);
-    return value < 0 ? 0 : value;
+    return m_progress.percentAt(time);
 }
 
 void KLExportMediaManager::finishExport()
@@ -155,7 +161,7 @@ void KLExportMediaManager::abandonExport()
 
 void KLExportMediaManager::playbackSessionDidOpen(KLPlaybackSessionControlManager &)
 {
-    KLLog(QStringLiteral("[KLExportMediaManager] -- Session open"));
+    KLLogDebug(wpMediaExport(), QStringLiteral("[KLExportMediaManager] -- Session open"));
     m_opening = false;
     b_isReady = true;
     b_isClosed = false;
@@ -165,14 +171,14 @@ void KLExportMediaManager::playbackSessionDidOpen(KLPlaybackSessionControlManage
 
 void KLExportMediaManager::playbackSessionDidStartPlaying(KLPlaybackSessionControlManager &)
 {
-    KLLog(QStringLiteral("[KLExportMediaManager] -- Session Did Start Playing"));
+    KLLogDebug(wpMediaExport(), QStringLiteral("[KLExportMediaManager] -- Session Did Start Playing"));
     b_isStarted = true;
 }
 
 void KLExportMediaManager::playbackSessionDidEncounterError(KLPlaybackSessionControlManager &, int code)
 {
-    KLLog(QStringLiteral("[KLExportMediaManager] playbackSessionDidEncounterError:"));
-    KLLog(QStringLiteral("[KLExportMediaManager] errorCode: %1").arg(code));
+    KLLogWarning(wpMediaExport(), QStringLiteral("[KLExportMediaManager] playbackSessionDidEncounterError:"));
+    KLLogWarning(wpMediaExport(), QStringLiteral("[KLExportMediaManager] errorCode: %1").arg(code));
     m_opening = false;
     m_sessionErrorCode = code;
     sendReport(ExportReportCode::SessionError);
@@ -199,7 +205,7 @@ void KLExportMediaManager::decodedVideoFrame(const DecodedVideoFrame &picture, c
     m_lastPictureTime = info.llTime;
     const std::int64_t progress = calProgressBarValue(info.timeStamp);
     if (progress > progressStatus) {
-        KLLog(QStringLiteral("Progress  >>  %1 %").arg(progress));
+        KLLogDebug(wpMediaExport(), QStringLiteral("Progress  >>  %1 %").arg(progress));
         progressStatus = progress;
         if (delegate)
             delegate->notifyExportMediaProgress(progress, *this);
@@ -253,7 +259,7 @@ void KLExportMediaManager::checkTheRangeWasPlayedOut()
     const QDateTime rest = m_lastPictureTime > 0
         ? QDateTime::fromMSecsSinceEpoch((m_lastPictureTime / 1000 + 1) * 1000)
         : startTime;
-    KLLog(QStringLiteral("[KLExportMediaManager] the reply ended %1 s before the range's end: asking the server")
+    KLLogDebug(wpMediaExport(), QStringLiteral("[KLExportMediaManager] the reply ended %1 s before the range's end: asking the server")
               .arg((end - rest.toMSecsSinceEpoch()) / 1000));
     if (!mPlaybackSessionControlManager->isPlaying()) {
         failExport();
@@ -269,7 +275,7 @@ void KLExportMediaManager::playbackSessionDidSetPlaybackPosition(KLPlaybackSessi
     if (!std::exchange(m_askingForTheRest, false) || m_ended)
         return;
     // The server had more of the range to send than the reply brought.
-    KLLog(QStringLiteral("[KLExportMediaManager] the reply was cut short"));
+    KLLogWarning(wpMediaExport(), QStringLiteral("[KLExportMediaManager] the reply was cut short"));
     failExport();
 }
 
@@ -285,13 +291,13 @@ void KLExportMediaManager::playbackSessionPlaybackPositionSetDidFail(KLPlaybackS
 
 void KLExportMediaManager::notifySetupWriterSuccess()
 {
-    KLLog(QStringLiteral("[KLExportMediaManager]  notifySetupWriterSuccess"));
+    KLLogDebug(wpMediaExport(), QStringLiteral("[KLExportMediaManager]  notifySetupWriterSuccess"));
     sendReport(ExportReportCode::SetupWriterSuccess);
 }
 
 void KLExportMediaManager::notifySetupWriterFail()
 {
-    KLLog(QStringLiteral("[KLExportMediaManager]  notifySetupWriterFail"));
+    KLLogWarning(wpMediaExport(), QStringLiteral("[KLExportMediaManager]  notifySetupWriterFail"));
     sendReport(ExportReportCode::SetupWriterFail);
     // Nothing can be written: the export ends here, and its failure is told once.
     abandonExport();
@@ -299,13 +305,13 @@ void KLExportMediaManager::notifySetupWriterFail()
 
 void KLExportMediaManager::notifyWriterStartWriting()
 {
-    KLLog(QStringLiteral("[KLExportMediaManager]  notifyWriterStartWriting"));
+    KLLogDebug(wpMediaExport(), QStringLiteral("[KLExportMediaManager]  notifyWriterStartWriting"));
     sendReport(ExportReportCode::WriterStartWriting);
 }
 
 void KLExportMediaManager::notifyExportMediaStop()
 {
-    KLLog(QStringLiteral("[KLExportMediaManager]  notifyExportMediaStop"));
+    KLLogDebug(wpMediaExport(), QStringLiteral("[KLExportMediaManager]  notifyExportMediaStop"));
     if (!std::exchange(m_finishing, false) || m_fileDiscarded)
         return;
     // A movie that could not be completed is no finished export.
@@ -319,11 +325,11 @@ void KLExportMediaManager::notifyExportMediaStop()
 
 void KLExportMediaManager::notifyExportMediaFinished()
 {
-    KLLog(QStringLiteral("[KLExportMediaManager]  notifyExportMediaFinished"));
+    KLLogDebug(wpMediaExport(), QStringLiteral("[KLExportMediaManager]  notifyExportMediaFinished"));
     sendReport(ExportReportCode::ExportMediaFinished);
 }
 
 void KLExportMediaManager::notifyExportMediaCanceled()
 {
-    KLLog(QStringLiteral("[KLExportMediaManager]  notifyExportMediaCanceled"));
+    KLLogDebug(wpMediaExport(), QStringLiteral("[KLExportMediaManager]  notifyExportMediaCanceled"));
 }

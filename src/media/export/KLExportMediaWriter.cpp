@@ -1,6 +1,7 @@
 #include "media/export/KLExportMediaWriter.h"
 
 #include "service/core/KLLog.h"
+#include "media/log/MediaLog.h"
 #include "service/core/MainThread.h"
 #include "media/export/KLExportMediaWriterDelegate.h"
 #include "media/export/KLExportTimings.h"
@@ -20,7 +21,7 @@ KLExportMediaWriter::KLExportMediaWriter(const QString &path)
               });
           }))
 {
-    KLLog(QUrl::fromLocalFile(outputPath).toString());
+    KLLogDebug(wpMediaExport(), QUrl::fromLocalFile(outputPath).toString());
 }
 
 KLExportMediaWriter::~KLExportMediaWriter()
@@ -88,7 +89,7 @@ void KLExportMediaWriter::stopWriter()
         m_ended = true;
         m_worker->queue(ExportWriterWorker::Finish{});
     }
-    KLLog(QStringLiteral("Writer stop"));
+    KLLogDebug(wpMediaExport(), QStringLiteral("Writer stop"));
 }
 
 void KLExportMediaWriter::cancelWriter()
@@ -96,5 +97,5 @@ void KLExportMediaWriter::cancelWriter()
     m_worker->cancel();
     m_ended = true;
     m_cancelCalled = true;
-    KLLog(QStringLiteral("Writer Cancel"));
+    KLLogDebug(wpMediaExport(), QStringLiteral("Writer Cancel"));
 }

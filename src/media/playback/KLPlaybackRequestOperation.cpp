@@ -2,6 +2,7 @@
 
 #include "service/core/KLLocalized.h"
 #include "service/core/KLLog.h"
+#include "media/log/MediaLog.h"
 #include "service/core/MainThread.h"
 #include "service/eventlog/KLLogEvent.h"
 #include "service/http/HttpRequest.h"
@@ -81,7 +82,7 @@ KLPlaybackRequestOperation::openSessionWithChannelID(std::shared_ptr<KLNVRServer
     op->mBeginTime = startTime;
     op->mEndTime = endTime;
     op->mChId_ = channelID;
-    KLLog(QStringLiteral("...  %1  ...").arg(op->cgiParams()));
+    KLLogDebug(wpMediaPlayback(), QStringLiteral("...  %1  ...").arg(op->cgiParams()));
     return op;
 }
 
@@ -337,13 +338,13 @@ void KLPlaybackRequestOperation::readReply(const QByteArray &body)
     // An open that names no session has opened nothing the client could use.
     const bool isOpen = mCommand.isEmpty();
     if (!reply.ok || (isOpen && !opened)) {
-        KLLog(QStringLiteral("playback return fail"));
-        KLLog(mCommand);
+        KLLogDebug(wpMediaPlayback(), QStringLiteral("playback return fail"));
+        KLLogDebug(wpMediaPlayback(), mCommand);
         fail(KLNVRErrorExtensions::errorWithNVRErrorCode(259));
         return;
     }
     if (opened)
-        KLLog(QStringLiteral(" [Operation] sessionID is  ***"));
+        KLLogDebug(wpMediaPlayback(), QStringLiteral(" [Operation] sessionID is  ***"));
     {
         std::lock_guard guard(mLock);
         isActionOnComplete = bool(actionOnComplete);
@@ -416,18 +417,18 @@ void KLPlaybackRequestOperation::cancel()
         return;
     case Phase::Created:
         // Not started by its queue yet: start() reports it finished there.
-        KLLog(QStringLiteral("[Operation]  cancelled before it was sent: %1").arg(mCommand));
+        KLLogDebug(wpMediaPlayback(), QStringLiteral("[Operation]  cancelled before it was sent: %1").arg(mCommand));
         return;
     case Phase::Started:
         // On its way to the main thread: it will not be sent.
-        KLLog(QStringLiteral("[Operation]  cancelled before it was sent: %1").arg(mCommand));
+        KLLogDebug(wpMediaPlayback(), QStringLiteral("[Operation]  cancelled before it was sent: %1").arg(mCommand));
         markFinished();
         return;
     case Phase::Executing:
         break;
     }
-    KLLog(QStringLiteral("[Operation]  ===  cancel,ERROR:%1 ===").arg(m_error().description));
-    KLLog(QStringLiteral("[Operation]  %1").arg(redacted(cgiParams())));
+    KLLogDebug(wpMediaPlayback(), QStringLiteral("[Operation]  ===  cancel,ERROR:%1 ===").arg(m_error().description));
+    KLLogDebug(wpMediaPlayback(), QStringLiteral("[Operation]  %1").arg(redacted(cgiParams())));
     end();
 }
 

@@ -1,6 +1,7 @@
 #include "media/playback/KLPlaybackSessionControlManager.h"
 
 #include "service/core/KLLog.h"
+#include "media/log/MediaLog.h"
 #include "service/core/MainThread.h"
 #include "service/eventlog/KLLogEvent.h"
 #include "service/operation/OperationQueue.h"
@@ -30,7 +31,6 @@ namespace {
 
 constexpr qint64 kEventMargin = 30;
 constexpr qint64 kIntervalMargin = 600;
-constexpr int kThumbnailCount = 48;
 constexpr quint64 kMaxPlayingSpeed = 4;
 
 std::unique_ptr<wp::OperationQueue> newCommandQueue()
@@ -354,7 +354,7 @@ bool KLPlaybackSessionControlManager::openSession()
 {
     if (!sessionID.isEmpty())
         return false;
-    KLLog(QStringLiteral("open session"));
+    KLLogDebug(wpMediaPlayback(), QStringLiteral("open session"));
     std::shared_ptr<KLPlaybackRequestOperation> operation;
     if (m_event) {
         operation = KLPlaybackRequestOperation::openSessionWithEvent(m_server, m_event);
@@ -363,10 +363,10 @@ bool KLPlaybackSessionControlManager::openSession()
     } else if (startTime.isValid()) {
         operation = KLPlaybackRequestOperation::openSessionWithChannelID(m_server, quint64(m_channelID), startTime,
                                                                          endTime, alarmVideoOnly);
-        KLLog(QStringLiteral("open session 1"));
+        KLLogDebug(wpMediaPlayback(), QStringLiteral("open session 1"));
     } else {
         operation = KLPlaybackRequestOperation::openSessionWithChannelID(m_server, quint64(m_channelID), -1);
-        KLLog(QStringLiteral("open session 2"));
+        KLLogDebug(wpMediaPlayback(), QStringLiteral("open session 2"));
     }
     queueCommand(operation, &KLPlaybackSessionControlManager::sessionDidOpen,
                  &KLPlaybackSessionControlManager::sharedErrorHandler);
@@ -511,7 +511,7 @@ void KLPlaybackSessionControlManager::_keepliveMethod()
 
 void KLPlaybackSessionControlManager::forceReset()
 {
-    KLLog(QStringLiteral("===  forceReset ==="));
+    KLLogDebug(wpMediaPlayback(), QStringLiteral("===  forceReset ==="));
     requestQueue->cancelAllOperations();
     dropStream();
 }
@@ -534,13 +534,13 @@ void KLPlaybackSessionControlManager::sessionDidOpen(KLPlaybackRequestOperation 
 {
     opened = true;
     sessionID = operation.sessionID();
-    KLLog(QStringLiteral(" [Session Manager]  sessionID is  ***"));
+    KLLogDebug(wpMediaPlayback(), QStringLiteral(" [Session Manager]  sessionID is  ***"));
     if (reOpen)
         dropStream();
     if (operation.beginTime().isValid() && operation.endTime().isValid() && !isForExport_ && asksForThumbnails_)
         KLPlaybackThumbnailRequester::shared()->queryPlaybackSnapshotforServer(
             operation.serverIPAddress(), operation.serverPort(), operation.mChId(), sessionID, operation.beginTime(),
-            operation.endTime(), kThumbnailCount);
+            operation.endTime(), KLPlaybackThumbnailRequester::kThumbnailsPerRange);
     if (window_delegate)
         window_delegate->playbackSessionDidOpen(*this);
 }
@@ -590,7 +590,7 @@ void KLPlaybackSessionControlManager::sessionDidClose(KLPlaybackRequestOperation
 {
     opened = false;
     sessionID.clear();
-    KLLog(QStringLiteral(" [Session Manager] Session closed - ID is  ***"));
+    KLLogDebug(wpMediaPlayback(), QStringLiteral(" [Session Manager] Session closed - ID is  ***"));
     if (reOpen)
         openSession();
     else if (window_delegate)
@@ -613,9 +613,9 @@ void KLPlaybackSessionControlManager::sessionCloseErrorHandler(KLPlaybackRequest
 
 void KLPlaybackSessionControlManager::_silentCloseHandler(KLPlaybackRequestOperation &operation)
 {
-    KLLog(QStringLiteral("===  _silentCloseHandler ==="));
+    KLLogDebug(wpMediaPlayback(), QStringLiteral("===  _silentCloseHandler ==="));
     const KLError error = operation.m_error();
-    KLLog(QStringLiteral("%1, channel ID: %2, error: %3")
+    KLLogDebug(wpMediaPlayback(), QStringLiteral("%1, channel ID: %2, error: %3")
               .arg(QStringLiteral("_silentCloseHandler"))
               .arg(m_channelID)
               .arg(error.isNull() ? QStringLiteral("(null)")
@@ -635,7 +635,7 @@ void KLPlaybackSessionControlManager::sharedErrorHandler(KLPlaybackRequestOperat
 
 void KLPlaybackSessionControlManager::sharedActionOnCompleteHandler(KLPlaybackRequestOperation &operation)
 {
-    KLLog(QStringLiteral("[Session Manager] sharedActionOnCompleteHandler:  %1").arg(operation.command()));
+    KLLogDebug(wpMediaPlayback(), QStringLiteral("[Session Manager] sharedActionOnCompleteHandler:  %1").arg(operation.command()));
     if (window_delegate)
         window_delegate->playbackSessionCommandDidComplete(*this, operation.command());
 }
@@ -789,5 +789,5 @@ void KLPlaybackSessionControlManager::setEstimatedTime(const QString &timeStamp)
         }
         return;
     }
-    KLLog(QStringLiteral("[Session Manager]  should not enter this scope"));
+    KLLogWarning(wpMediaPlayback(), QStringLiteral("[Session Manager]  should not enter this scope"));
 }

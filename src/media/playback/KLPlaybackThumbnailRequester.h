@@ -10,6 +10,9 @@
 // goes nowhere. Called on the main thread.
 class KLPlaybackThumbnailRequester {
 public:
+    // How many thumbnails a range session asks for, evenly spaced over its range.
+    static constexpr int kThumbnailsPerRange = 48;
+
     virtual ~KLPlaybackThumbnailRequester() = default;
 
     // The server is the one at serverIP:serverPort; the session is the one

@@ -2,6 +2,7 @@
 
 #include "media/playback/KLPlaybackCommands.h"
 #include "media/playback/KLPlaybackSessionControlManager.h"
+#include "media/log/MediaLog.h"
 #include "service/core/KLLog.h"
 #include "service/operation/OperationQueue.h"
 #include "service/util/KLNVRDateExtensions.h"
@@ -259,7 +260,7 @@ void PlaybackSession::startOpen()
     inFlight_ = Command::Open;
     setState(State::Opening);
     if (!manager_->openSession()) {
-        KLLog(QStringLiteral("[Playback Session] nothing to open"));
+        KLLogWarning(wpMediaPlayback(), QStringLiteral("[Playback Session] nothing to open"));
         fail(0);
     }
 }
@@ -340,7 +341,7 @@ void PlaybackSession::send(Command command)
     // Every command here is one the session's state allows; one that the
     // manager still refused would leave the session waiting for nothing.
     if (!sent) {
-        KLLog(QStringLiteral("[Playback Session] a command was not sent"));
+        KLLogWarning(wpMediaPlayback(), QStringLiteral("[Playback Session] a command was not sent"));
         fail(0);
     }
 }
@@ -357,7 +358,7 @@ void PlaybackSession::probeTheEnd()
         playOut();
         return;
     }
-    KLLog(QStringLiteral("[Playback Session] the stream ended: asking whether the recordings did"));
+    KLLogDebug(wpMediaPlayback(), QStringLiteral("[Playback Session] the stream ended: asking whether the recordings did"));
     inFlight_ = Command::Probe;
     settled_ = false;
     if (forward) {
@@ -393,7 +394,7 @@ void PlaybackSession::probeAnswered(int code)
 
 void PlaybackSession::fail(int code)
 {
-    KLLog(QStringLiteral("[Playback Session] failed, code %1").arg(code));
+    KLLogWarning(wpMediaPlayback(), QStringLiteral("[Playback Session] failed, code %1").arg(code));
     failed_ = true;
     failureCode_ = code;
     wantPlaying_ = false;
@@ -523,7 +524,7 @@ void PlaybackSession::playbackSessionPlaybackPositionSetDidFail(KLPlaybackSessio
         probeAnswered(code);
         return;
     }
-    KLLog(QStringLiteral("[Playback Session] seek refused, code %1").arg(code));
+    KLLogWarning(wpMediaPlayback(), QStringLiteral("[Playback Session] seek refused, code %1").arg(code));
     if (code == kSessionUnknown || code == 0) {
         fail(code);
         return;
@@ -540,7 +541,7 @@ void PlaybackSession::playbackSessionPlayPreviousFileDidFail(KLPlaybackSessionCo
 
 void PlaybackSession::playbackSessionDidEncounterError(KLPlaybackSessionControlManager &, int code)
 {
-    KLLog(QStringLiteral("[Playback Session] error, code %1").arg(code));
+    KLLogWarning(wpMediaPlayback(), QStringLiteral("[Playback Session] error, code %1").arg(code));
     if (inFlight_ == Command::Seek && code == kNothingThere) {
         inFlight_ = Command::None;
         emit seekRefused(seekTarget_, code);

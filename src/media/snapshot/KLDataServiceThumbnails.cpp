@@ -1,6 +1,7 @@
 #include "media/snapshot/KLDataServiceThumbnails.h"
 
 #include "service/core/KLLog.h"
+#include "media/log/MediaLog.h"
 #include "service/core/MainThread.h"
 #include "service/dataservice/KLDataService.h"
 #include "media/playback/KLPlaybackTimings.h"
@@ -72,7 +73,7 @@ void KLDataServiceThumbnails::queryPlaybackSnapshotforServer(const QString &serv
 
 void KLDataServiceThumbnails::notifyReadyForGettingFrame()
 {
-    KLLog(QStringLiteral("[KLDataService] Ready for getting frame."));
+    KLLogDebug(wpMediaThumbnails(), QStringLiteral("[KLDataService] Ready for getting frame."));
     m_delayedCalls.schedule(this, wp::KLPlaybackTimings::current().thumbnailStartDelay, [this] {
         if (pb_snapshotManager)
             pb_snapshotManager->startGettingSnapshot();
@@ -81,18 +82,18 @@ void KLDataServiceThumbnails::notifyReadyForGettingFrame()
 
 void KLDataServiceThumbnails::notifySuccessRecieveFrame()
 {
-    KLLog(QStringLiteral("[KLDataService] Receive one frame."));
+    KLLogDebug(wpMediaThumbnails(), QStringLiteral("[KLDataService] Receive one frame."));
 }
 
 void KLDataServiceThumbnails::notifyGettingSnapshotFinished()
 {
-    KLLog(QStringLiteral("[KLDataService] Receive precess finished."));
+    KLLogDebug(wpMediaThumbnails(), QStringLiteral("[KLDataService] Receive precess finished."));
     releaseSnapshotManager();
 }
 
 void KLDataServiceThumbnails::notifyManagerClose()
 {
-    KLLog(QStringLiteral("[KLDataService] Notify Manager Close."));
+    KLLogDebug(wpMediaThumbnails(), QStringLiteral("[KLDataService] Notify Manager Close."));
     // A grabber still closing its session is kept until the close is done,
     // or the close would never be sent.
     if (pb_snapshotManager && !pb_snapshotManager->isClosing())

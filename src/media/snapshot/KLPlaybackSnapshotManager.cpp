@@ -1,6 +1,7 @@
 #include "media/snapshot/KLPlaybackSnapshotManager.h"
 
 #include "service/core/KLLog.h"
+#include "media/log/MediaLog.h"
 #include "service/operation/OperationQueue.h"
 #include "media/playback/KLPlaybackSessionControlManager.h"
 #include "media/playback/KLPlaybackTimings.h"
@@ -70,7 +71,7 @@ void KLPlaybackSnapshotManager::seek()
         closeSession();
         return;
     }
-    KLLog(QStringLiteral("[KLPlaybackSnapshotManager] seekTimeStamp: %1").arg(*time));
+    KLLogDebug(wpMediaThumbnails(), QStringLiteral("[KLPlaybackSnapshotManager] seekTimeStamp: %1").arg(*time));
     // The times are local wall-clock texts, as the server reads them.
     m_seekTime = QDateTime::fromString(*time, QStringLiteral("yyyyMMddHHmmss")).toMSecsSinceEpoch();
     mPlaybackSessionControlManager->setPlaybackPositionWithTimeStamp(*time);
@@ -80,7 +81,7 @@ void KLPlaybackSnapshotManager::seekPictureMissed()
 {
     if (!b_seekSuccess || b_isClosed)
         return;
-    KLLog(QStringLiteral("[KLPlaybackSnapshotManager] no picture of the seek time"));
+    KLLogDebug(wpMediaThumbnails(), QStringLiteral("[KLPlaybackSnapshotManager] no picture of the seek time"));
     b_seekSuccess = false;
     seek();
 }
@@ -104,7 +105,7 @@ void KLPlaybackSnapshotManager::saveImage(const QImage &picture)
 
 void KLPlaybackSnapshotManager::imageSaved()
 {
-    KLLog(QStringLiteral("[KLPlaybackSnapshotManager] saveImage"));
+    KLLogDebug(wpMediaThumbnails(), QStringLiteral("[KLPlaybackSnapshotManager] saveImage"));
     b_GetSnapshot = false;
     if (delegate)
         delegate->notifySuccessRecieveFrame();
@@ -119,7 +120,7 @@ void KLPlaybackSnapshotManager::imageSaved()
 
 void KLPlaybackSnapshotManager::playbackSessionDidOpen(KLPlaybackSessionControlManager &manager)
 {
-    KLLog(QStringLiteral("[KLPlaybackSnapshotManager] -- Session open"));
+    KLLogDebug(wpMediaThumbnails(), QStringLiteral("[KLPlaybackSnapshotManager] -- Session open"));
     mSnapshotCommanderGenerator->generatorBySession(manager.getSessionID());
     b_isReady = true;
     b_isClosed = false;
@@ -133,18 +134,18 @@ void KLPlaybackSnapshotManager::playbackSessionDidOpen(KLPlaybackSessionControlM
 
 void KLPlaybackSnapshotManager::playbackSessionDidStartPlaying(KLPlaybackSessionControlManager &)
 {
-    KLLog(QStringLiteral("[KLPlaybackSnapshotManager] -- Session Did Start Playing"));
+    KLLogDebug(wpMediaThumbnails(), QStringLiteral("[KLPlaybackSnapshotManager] -- Session Did Start Playing"));
 }
 
 void KLPlaybackSnapshotManager::sessionDidStartPlayingFromPause(KLPlaybackSessionControlManager &)
 {
-    KLLog(QStringLiteral("[KLPlaybackSnapshotManager] -- Session did start playing From Pause"));
+    KLLogDebug(wpMediaThumbnails(), QStringLiteral("[KLPlaybackSnapshotManager] -- Session did start playing From Pause"));
 }
 
 void KLPlaybackSnapshotManager::playbackSessionDidEncounterError(KLPlaybackSessionControlManager &, int code)
 {
-    KLLog(QStringLiteral("[KLPlaybackSnapshotManager] playbackSessionDidEncounterError:"));
-    KLLog(QStringLiteral("[KLPlaybackSnapshotManager] errorCode: %1").arg(code));
+    KLLogWarning(wpMediaThumbnails(), QStringLiteral("[KLPlaybackSnapshotManager] playbackSessionDidEncounterError:"));
+    KLLogWarning(wpMediaThumbnails(), QStringLiteral("[KLPlaybackSnapshotManager] errorCode: %1").arg(code));
     if (m_closing)
         return;
     // A grabber that cannot go on ends, so that its owner can let go of it
@@ -159,7 +160,7 @@ void KLPlaybackSnapshotManager::playbackSessionDidEncounterError(KLPlaybackSessi
 
 void KLPlaybackSnapshotManager::playbackSessionDidSetPlaybackPosition(KLPlaybackSessionControlManager &)
 {
-    KLLog(QStringLiteral("[KLPlaybackSnapshotManager] SEEK Success:"));
+    KLLogDebug(wpMediaThumbnails(), QStringLiteral("[KLPlaybackSnapshotManager] SEEK Success:"));
     b_seekSuccess = true;
     m_pictureWait.cancelAll(this);
     m_pictureWait.schedule(this, wp::KLPlaybackTimings::current().thumbnailPictureWait,
@@ -168,8 +169,8 @@ void KLPlaybackSnapshotManager::playbackSessionDidSetPlaybackPosition(KLPlayback
 
 void KLPlaybackSnapshotManager::playbackSessionPlaybackPositionSetDidFail(KLPlaybackSessionControlManager &, int code)
 {
-    KLLog(QStringLiteral("[KLPlaybackSnapshotManager] playbackSessionPlaybackPositionSetDidFail:"));
-    KLLog(QStringLiteral("[KLPlaybackSnapshotManager] errorCode: %1").arg(code));
+    KLLogDebug(wpMediaThumbnails(), QStringLiteral("[KLPlaybackSnapshotManager] playbackSessionPlaybackPositionSetDidFail:"));
+    KLLogDebug(wpMediaThumbnails(), QStringLiteral("[KLPlaybackSnapshotManager] errorCode: %1").arg(code));
     b_seekSuccess = false;
     m_pictureWait.cancelAll(this);
     if (!b_isClosed)

@@ -1,6 +1,7 @@
 #include "media/snapshot/KLSnapshotCommandGenerator.h"
 
 #include "service/core/KLLog.h"
+#include "media/log/MediaLog.h"
 #include "media/snapshot/PlaybackThumbnailFile.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@ KLSnapshotCommandGenerator::KLSnapshotCommandGenerator(const QString &serverIP, 
 {
     const int count = std::max(needSnapshotCount, 1);
     const double interval = double(fromTime.msecsTo(toTime)) / 1000.0;
-    KLLog(QString::asprintf("timeInterval:%f", interval));
+    KLLogDebug(wpMediaThumbnails(), QString::asprintf("timeInterval:%f", interval));
     const auto step = static_cast<std::int32_t>(interval / count);
     const QDateTime start = fromTime.toLocalTime();
     for (int k = 1; k <= count; ++k) {

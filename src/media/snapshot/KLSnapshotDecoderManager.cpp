@@ -1,6 +1,7 @@
 #include "media/snapshot/KLSnapshotDecoderManager.h"
 
 #include "service/core/KLLog.h"
+#include "media/log/MediaLog.h"
 #include "media/decoder/DecoderWrapper.h"
 #include "media/frame/MediaFrameHeader.h"
 #include "media/snapshot/SafeFileName.h"
@@ -77,9 +78,9 @@ void KLSnapshotDecoderManager::DecodeSnapshotAndSave(const QByteArray &frame, co
     QDir().mkpath(dirPath);
     QSaveFile file(saveFilePath);
     if (!jpeg.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size() && file.commit()) {
-        KLLog(QStringLiteral("[Save image] success"));
+        KLLogDebug(wpMediaThumbnails(), QStringLiteral("[Save image] success"));
         return;
     }
-    KLLog(QStringLiteral("[Save image] FAIL"));
-    KLLog(jpeg.isEmpty() ? QStringLiteral("JPEG encoding failed") : file.errorString());
+    KLLogWarning(wpMediaThumbnails(), QStringLiteral("[Save image] FAIL"));
+    KLLogWarning(wpMediaThumbnails(), jpeg.isEmpty() ? QStringLiteral("JPEG encoding failed") : file.errorString());
 }

@@ -1,6 +1,7 @@
 #include "media/stream/KLGetPlaybackStreamRequest.h"
 
 #include "service/core/KLLog.h"
+#include "media/log/MediaLog.h"
 #include "service/core/MainThread.h"
 #include "media/decoder/DecoderWrapper.h"
 #include "media/frame/KLMediaFrameSplitter.h"
@@ -112,7 +113,7 @@ void KLGetPlaybackStreamRequest::endReply(const std::shared_ptr<Connection> &con
         return;
     const bool replyEnded = end == KLPlaybackStreamEnd::Finished || end == KLPlaybackStreamEnd::StreamError
         || end == KLPlaybackStreamEnd::CutOff;
-    KLLog(replyEnded ? QStringLiteral("[KLGetPlaybackStreamRequest] requestFinished")
+    KLLogDebug(wpMediaPlayback(), replyEnded ? QStringLiteral("[KLGetPlaybackStreamRequest] requestFinished")
                      : QStringLiteral("[KLGetPlaybackStreamRequest] requestFailed"));
     if (auto *receiver = delegate())
         receiver->playbackStreamDidEnd(end);
@@ -183,8 +184,8 @@ bool KLGetPlaybackStreamRequest::didReceiveData(wp::HttpRequest &http, Connectio
 
 void KLGetPlaybackStreamRequest::report(StreamConnectStatus status, std::int64_t errorCode)
 {
-    KLLog(QStringLiteral("[KLGetPlaybackStreamRequest] Error Occurs >>>"));
-    KLLog(QStringLiteral("[KLGetPlaybackStreamRequest] error code: %1").arg(errorCode));
+    KLLogWarning(wpMediaPlayback(), QStringLiteral("[KLGetPlaybackStreamRequest] Error Occurs >>>"));
+    KLLogWarning(wpMediaPlayback(), QStringLiteral("[KLGetPlaybackStreamRequest] error code: %1").arg(errorCode));
     report(status);
 }
 
@@ -192,7 +193,7 @@ void KLGetPlaybackStreamRequest::report(StreamConnectStatus status)
 {
     const int value = static_cast<int>(status);
     if (status == StreamConnectStatus::StreamError)
-        KLLog(QStringLiteral("[KLGetPlaybackStreamRequest] ERROR Status >>> %1").arg(value));
-    KLLog(QStringLiteral("[KLGetPlaybackStreamRequest] Status: %1").arg(value));
+        KLLogWarning(wpMediaPlayback(), QStringLiteral("[KLGetPlaybackStreamRequest] ERROR Status >>> %1").arg(value));
+    KLLogDebug(wpMediaPlayback(), QStringLiteral("[KLGetPlaybackStreamRequest] Status: %1").arg(value));
     StreamResultRelay::report(status);
 }

@@ -1,6 +1,7 @@
 #include "service/dataservice/KLDataService.h"
 
 #include "service/core/KLLog.h"
+#include "service/core/ServiceLog.h"
 #include "service/core/MainThread.h"
 #include "service/dataservice/KLDataServiceDelegate.h"
 #include "service/eventlog/KLNVRLogEventManager.h"
@@ -109,6 +110,7 @@ KLDataService::KLDataService()
     , mQueryTimeDisplayQueue(QStringLiteral("recording lists"), 5)
     , mLogEventManager(std::make_unique<KLNVRLogEventManager>())
 {
+    mOperationQueue.setDrainedHandler([this] { queueDuePasses(); });
 }
 
 KLDataService::~KLDataService() = default;
@@ -254,6 +256,7 @@ bool KLDataService::addServer(const std::shared_ptr<KLNVRServer> &server)
             return false;
         mDictionaryServers.insert(key, server);
         mNotifyBackoffs.remove(key);
+        mPassesDue.remove(key);
         keyWaitLoginServerIP = key;
         bIsWaitLogin = true;
     }
@@ -276,6 +279,7 @@ bool KLDataService::abandonLogin(const std::shared_ptr<KLNVRServer> &server)
             return false;
         mDictionaryServers.remove(key);
         mNotifyBackoffs.remove(key);
+        mPassesDue.remove(key);
         if (bIsWaitLogin && keyWaitLoginServerIP == key) {
             bIsWaitLogin = false;
             keyWaitLoginServerIP.clear();
@@ -336,6 +340,7 @@ void KLDataService::loginFailed(const std::shared_ptr<KLNVRServer> &server)
     if (mDictionaryServers.value(key) == server)
         removed = mDictionaryServers.take(key);
     mNotifyBackoffs.remove(key);
+    mPassesDue.remove(key);
     if (bIsWaitLogin && keyWaitLoginServerIP == key) {
         bIsWaitLogin = false;
         keyWaitLoginServerIP.clear();
@@ -417,11 +422,45 @@ void KLDataService::updateLogInfoOfNVR(const std::shared_ptr<KLNVRServer> &serve
 
 void KLDataService::notifyAll(const std::shared_ptr<KLNVRServer> &server)
 {
-    if (!isCurrent(server))
+    if (!server)
         return;
-    if (mOperationQueue.operationCount() == 0)
-        queueIfCurrent(server, {std::make_shared<KLParamAllChannelConnectionOperation>(server)});
+    {
+        // Looked at and decided in one step with the drain (queueDuePasses):
+        // a notice is never left marked due once the queue has drained.
+        std::lock_guard guard(mLock);
+        const QString key = serverKey(*server);
+        if (mDictionaryServers.value(key) != server)
+            return;
+        // A pass queued now would only pile up behind the busy queue; one pass
+        // after it drains still sees every change the notices announced.
+        if (mOperationQueue.operationCount() == 0) {
+            mPassesDue.remove(key);
+            auto pass = std::make_shared<KLParamAllChannelConnectionOperation>(
+                server, KLParamAllChannelConnectionOperation::Purpose::Refresh);
+            pass->setDelegate(this);
+            mOperationQueue.addOperation(pass);
+        } else {
+            mPassesDue.insert(key);
+        }
+    }
     queryLogInfo(server);
+}
+
+void KLDataService::queueDuePasses()
+{
+    std::lock_guard guard(mLock);
+    // Whatever was queued since the drain runs first; the next drain comes back here.
+    if (mPassesDue.isEmpty() || mOperationQueue.operationCount() != 0)
+        return;
+    for (const QString &key : std::as_const(mPassesDue)) {
+        if (const std::shared_ptr<KLNVRServer> server = mDictionaryServers.value(key)) {
+            auto pass = std::make_shared<KLParamAllChannelConnectionOperation>(
+                server, KLParamAllChannelConnectionOperation::Purpose::Refresh);
+            pass->setDelegate(this);
+            mOperationQueue.addOperation(pass);
+        }
+    }
+    mPassesDue.clear();
 }
 
 void KLDataService::notifyStatus(const std::shared_ptr<KLNVRServer> &server)
@@ -569,7 +608,7 @@ void KLDataService::queryRecFilesOfDay(qint32 channelNumber, const std::shared_p
                              .arg(day.year())
                              .arg(day.month(), 2, 10, QLatin1Char('0'))
                              .arg(day.day(), 2, 10, QLatin1Char('0'));
-    KLLog(QStringLiteral("get rec cgi:%1").arg(path));
+    KLLogDebug(wpServiceHttp(), QStringLiteral("get rec cgi:%1").arg(path));
     auto listing = std::make_shared<KLGetRecFileOperation>(KLGetRecFileOperation::kFunctionList, server,
                                                            KLGetRecFileOperation::kStepHourDirs);
     listing->setIsAlarmOnly(isAlarmOnly);
@@ -640,7 +679,7 @@ void KLDataService::notifyEdgeRecordingDataOfNVR(const std::shared_ptr<KLNVRServ
                                                  const QList<std::shared_ptr<KLEdgeRecordingTimeData>> &data,
                                                  quint64 generation)
 {
-    KLLog(QStringLiteral("edge data:%1").arg(data.size()));
+    KLLogDebug(wpServiceHttp(), QStringLiteral("edge data:%1").arg(data.size()));
     if (!isCurrent(server))
         return;
     const auto channel = server->channelAt(chIdx);
@@ -677,6 +716,7 @@ bool KLDataService::logoutAndUnregister(const std::shared_ptr<KLDataServiceDeleg
         std::lock_guard guard(mLock);
         servers.swap(mDictionaryServers);
         mNotifyBackoffs.clear();
+        mPassesDue.clear();
         mPtzSequences.clear();
         bIsWaitLogin = false;
         keyWaitLoginServerIP.clear();

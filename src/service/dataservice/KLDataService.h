@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -142,6 +143,10 @@ private:
     bool queueIfCurrent(const std::shared_ptr<KLNVRServer> &server,
                         std::initializer_list<std::shared_ptr<KLWatchpostBaseOperation>> operations);
 
+    // Queues a channel-connection pass for every server whose change notice
+    // found the general queue busy, once that queue holds nothing.
+    void queueDuePasses();
+
     void loginSucceeded(const std::shared_ptr<KLNVRServer> &server);
     void loginFailed(const std::shared_ptr<KLNVRServer> &server);
     void queueChannelFollowUps(const std::shared_ptr<KLNVRServer> &server);
@@ -179,6 +184,10 @@ private:
     QList<std::shared_ptr<KLDataServiceDelegate>> mArrayListeners;
     QHash<QString, std::shared_ptr<KLNVRServer>> mDictionaryServers;
     QHash<QString, std::shared_ptr<KLNotifyBackoff>> mNotifyBackoffs;
+    // Keys of the servers owed a channel-connection pass: a change notice
+    // came while the general queue was busy. One pass each, however many
+    // notices came, once the queue has drained.
+    QSet<QString> mPassesDue;
     // Per "<server key>/<channel>": the order of its PTZ commands.
     QHash<QString, std::shared_ptr<KLCommandSequence>> mPtzSequences;
     bool bIsWaitLogin = false;

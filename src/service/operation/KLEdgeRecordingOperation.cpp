@@ -1,6 +1,7 @@
 #include "service/operation/KLEdgeRecordingOperation.h"
 
 #include "service/core/KLLog.h"
+#include "service/core/ServiceLog.h"
 #include "service/dataservice/KLOperationDelegate.h"
 #include "service/http/HttpRequest.h"
 #include "service/operation/KLReplyText.h"
@@ -54,12 +55,12 @@ QList<std::shared_ptr<KLEdgeRecordingTimeData>> KLEdgeRecordingOperation::spansF
         if (element.name == QLatin1String("status")) {
             if (element.text == QLatin1String("finished")) {
                 edgedataFinished = true;
-                KLLog(QStringLiteral("edge is finished"));
+                KLLogDebug(wpServiceHttp(), QStringLiteral("edge is finished"));
             }
         } else if (element.name == QLatin1String("start")) {
             if (edgedataFinished) {
                 starttime = KLReplyText::integerValue(element.text);
-                KLLog(QStringLiteral("finished time:%1").arg(starttime));
+                KLLogDebug(wpServiceHttp(), QStringLiteral("finished time:%1").arg(starttime));
             }
         } else if (element.name == QLatin1String("end")) {
             if (edgedataFinished) {
@@ -69,8 +70,8 @@ QList<std::shared_ptr<KLEdgeRecordingTimeData>> KLEdgeRecordingOperation::spansF
                 if (qSubOverflow(end, starttime, &duration))
                     duration = end > starttime ? std::numeric_limits<qint64>::max()
                                                : std::numeric_limits<qint64>::min();
-                KLLog(QStringLiteral("end time:%1").arg(element.text));
-                KLLog(QStringLiteral("dur:%1").arg(duration));
+                KLLogDebug(wpServiceHttp(), QStringLiteral("end time:%1").arg(element.text));
+                KLLogDebug(wpServiceHttp(), QStringLiteral("dur:%1").arg(duration));
                 spans.append(std::make_shared<KLEdgeRecordingTimeData>(starttime, duration));
             }
             edgedataFinished = false;

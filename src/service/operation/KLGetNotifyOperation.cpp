@@ -1,6 +1,7 @@
 #include "service/operation/KLGetNotifyOperation.h"
 
 #include "service/core/KLLog.h"
+#include "service/core/ServiceLog.h"
 #include "service/dataservice/KLOperationDelegate.h"
 #include "service/http/HttpRequest.h"
 #include "service/operation/KLNotifyBackoff.h"
@@ -147,7 +148,7 @@ void KLGetNotifyOperation::Check_aLive()
     }
     if (silence <= wp::KLTimings::current().notifySilenceLimit)
         return;
-    KLLog(QStringLiteral("cancel, ERROR:notify no repsond"));
+    KLLogDebug(wpServiceHttp(), QStringLiteral("cancel, ERROR:notify no repsond"));
     cancel();
 }
 

@@ -139,25 +139,17 @@ bool KLGetParamOperation::readLines(const QStringList &lines)
                 }
             }
             server->setChannelSettings(value);
-        } else if (line.startsWith(QLatin1String("ch")) && channelNo > 0) {
-            for (qint64 i = 0; i < channelNo; ++i) {
-                const QString prefix = QStringLiteral("ch%1.name=").arg(i);
-                if (!line.startsWith(prefix))
-                    continue;
-                QString name = valueAfter(line, prefix.size());
-                if (name.isEmpty())
-                    name = QStringLiteral("Camera %1").arg(i + 1);
-                std::lock_guard guard(KLChannelListLock());
-                if (const auto channel = server->channelAt(i)) {
-                    if (channel->mChannelName() != name) {
-                        channel->setMChannelName(name);
-                        changed = true;
-                    }
-                } else if (server->channelCount() < i + 1) {
-                    server->addChannel(std::make_shared<KLNVRChannel>(name, i, server));
+        } else if (const auto named = KLReplyText::channelNameLine(line, channelNo)) {
+            const auto &[i, name] = *named;
+            std::lock_guard guard(KLChannelListLock());
+            if (const auto channel = server->channelAt(i)) {
+                if (channel->mChannelName() != name) {
+                    channel->setMChannelName(name);
                     changed = true;
                 }
-                break;
+            } else if (server->channelCount() < i + 1) {
+                server->addChannel(std::make_shared<KLNVRChannel>(name, i, server));
+                changed = true;
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "service/operation/KLMRecordingControlOperation.h"
 
 #include "service/core/KLLog.h"
+#include "service/core/ServiceLog.h"
 #include "service/core/MainThread.h"
 #include "service/dataservice/KLOperationDelegate.h"
 #include "service/http/HttpRequest.h"
@@ -30,7 +31,7 @@ KLReplyOutcome KLMRecordingControlOperation::handleReply(const QByteArray &body)
 {
     if (body.isEmpty())
         return KLReplyOutcome::Cancel;
-    KLLog(QStringLiteral("\n[MREC] manual recording result:%1").arg(QString::fromUtf8(body)));
+    KLLogDebug(wpServiceHttp(), QStringLiteral("[MREC] manual recording result:%1").arg(QString::fromUtf8(body)));
     KLOperationDelegate *reportTo = delegate();
     if (!reportTo)
         return KLReplyOutcome::Finish;

@@ -2,6 +2,7 @@
 
 #include "service/core/KLLocalized.h"
 #include "service/core/KLLog.h"
+#include "service/core/ServiceLog.h"
 #include "service/dataservice/KLOperationDelegate.h"
 #include "service/http/HttpRequest.h"
 #include "service/operation/KLCommandSequence.h"
@@ -73,7 +74,7 @@ KLReplyOutcome KLPTZControlOperation::handleReply(const QByteArray &body)
     if (body.isEmpty())
         return KLReplyOutcome::Cancel;
     const QString reply = QString::fromUtf8(body);
-    KLLog(QStringLiteral("\n[PTZ] ptz control result:%1").arg(reply));
+    KLLogDebug(wpServiceHttp(), QStringLiteral("[PTZ] ptz control result:%1").arg(reply));
     if (currentCommand_ != kCommandPresetList || !mChannel)
         return KLReplyOutcome::Finish;
 

@@ -1,6 +1,7 @@
 #include "service/operation/KLParamAllChannelConnectionOperation.h"
 
 #include "service/core/KLLog.h"
+#include "service/core/ServiceLog.h"
 #include "service/dataservice/KLOperationDelegate.h"
 #include "service/http/HttpRequest.h"
 #include "service/operation/KLReplyText.h"
@@ -11,6 +12,7 @@
 
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -21,6 +23,13 @@ const QString kEvent = QStringLiteral("notifyIsSettingAbleChanged");
 constexpr int kNoCameraAssigned = -10031;
 
 } // namespace
+
+KLParamAllChannelConnectionOperation::KLParamAllChannelConnectionOperation(std::shared_ptr<KLNVRServer> server,
+                                                                           Purpose purpose)
+    : KLWatchpostBaseOperation(std::move(server))
+    , purpose_(purpose)
+{
+}
 
 void KLParamAllChannelConnectionOperation::start()
 {
@@ -43,7 +52,7 @@ void KLParamAllChannelConnectionOperation::start()
         if (isFinished())
             return;
         if (!request->startSynchronous()) {
-            KLLog(QStringLiteral("Operation:%1 Channel:%2, ERROR:%3")
+            KLLogWarning(wpServiceHttp(), QStringLiteral("Operation:%1 Channel:%2, ERROR:%3")
                       .arg(className())
                       .arg(order + 1)
                       .arg(request->failure().message));
@@ -57,11 +66,65 @@ void KLParamAllChannelConnectionOperation::start()
     }
     if (isFinished())
         return;
-    if (bNVRUpdated) {
+    // After the assignments: a slot emptied meanwhile has lost its name with
+    // its camera, and takes the server's name again here.
+    if (purpose_ == Purpose::Refresh && server)
+        readChannelNames(server);
+    if (isFinished())
+        return;
+    if (bNVRUpdated || purpose_ == Purpose::Refresh) {
         if (KLOperationDelegate *target = delegate())
             target->NVRInformationChanged(kAllChannelConnectionName, server, kEvent, std::nullopt);
     }
     finish();
+}
+
+void KLParamAllChannelConnectionOperation::readChannelNames(const std::shared_ptr<KLNVRServer> &server)
+{
+    const auto request = wp::HttpRequest::create(
+        QUrl(urlStringWithCGICommand(QStringLiteral("getparam.cgi?channel_no=&channel_names="))));
+    request->setCredentials(server->mUserName(), server->mPassword());
+    request->setTimeoutSeconds(wp::KLTimings::current().requestTimeout);
+    request->setHttpVersion(wp::HttpVersion::Http10);
+    if (!request->startSynchronous()) {
+        KLLogWarning(wpServiceHttp(),
+                     QStringLiteral("Operation:%1 names, ERROR:%2").arg(className(), request->failure().message));
+        return;
+    }
+    const QList<qint64> renamed = handleNamesReply(QString::fromUtf8(request->responseData()));
+    KLOperationDelegate *target = delegate();
+    for (const qint64 index : renamed) {
+        if (target)
+            target->ChannelInformationChanged(kAllChannelConnectionName, server, index, QString());
+    }
+}
+
+QList<qint64> KLParamAllChannelConnectionOperation::handleNamesReply(const QString &reply)
+{
+    QList<qint64> renamed;
+    const std::shared_ptr<KLNVRServer> server = mServer();
+    if (!server)
+        return renamed;
+    const QString channelNoKey = QStringLiteral("channel_no=");
+    qint64 channelNo = 0;
+    for (const QString &line : KLReplyText::lines(reply)) {
+        if (line.startsWith(channelNoKey)) {
+            channelNo = std::min(KLReplyText::integerValue(line.mid(channelNoKey.size())),
+                                 KLNVRServer::kMaxChannelCount);
+            continue;
+        }
+        const auto named = KLReplyText::channelNameLine(line, channelNo);
+        if (!named)
+            continue;
+        // The channels were made at login; a refresh only renames them.
+        const std::shared_ptr<KLNVRChannel> channel = server->channelAt(named->first);
+        if (channel && channel->mChannelName() != named->second) {
+            channel->setMChannelName(named->second);
+            if (!renamed.contains(named->first))
+                renamed.append(named->first);
+        }
+    }
+    return renamed;
 }
 
 bool KLParamAllChannelConnectionOperation::handleChannelReply(KLNVRChannel &channel, const QString &reply)
@@ -74,7 +137,7 @@ bool KLParamAllChannelConnectionOperation::handleChannelReply(KLNVRChannel &chan
         return true;
     }
     if (code != 0) {
-        KLLog(QStringLiteral("Operation:%1 with Channel:%2, ERROR with Return Code:%3")
+        KLLogWarning(wpServiceHttp(), QStringLiteral("Operation:%1 with Channel:%2, ERROR with Return Code:%3")
                   .arg(className())
                   .arg(channel.mSortOrder() + 1)
                   .arg(code));

@@ -2,7 +2,10 @@
 
 #include "service/operation/KLWatchpostBaseOperation.h"
 
+#include <QList>
 #include <QString>
+
+#include <memory>
 
 class KLNVRChannel;
 
@@ -11,16 +14,30 @@ class KLNVRChannel;
 // connection data. A change of assignment is reported per channel and, at the
 // end of the pass, once for the server: that is what brings the follow-up
 // queries of a login or a refresh.
+//
+// A refresh (the pass a change notice asks for) also reads the channel names
+// again ("getparam.cgi"), reporting each renamed channel without an event,
+// and always ends with the server's report: a notice may announce what the
+// assignment does not show (a name, a camera's settings), so a refresh reads
+// everything again.
 class KLParamAllChannelConnectionOperation : public KLWatchpostBaseOperation {
 public:
-    using KLWatchpostBaseOperation::KLWatchpostBaseOperation;
+    enum class Purpose { Login, Refresh };
+
+    explicit KLParamAllChannelConnectionOperation(std::shared_ptr<KLNVRServer> server,
+                                                  Purpose purpose = Purpose::Login);
 
     void start() override;
 
     // Applies one channel's reply; true when the camera assignment changed.
     bool handleChannelReply(KLNVRChannel &channel, const QString &reply);
+    // Applies the names of a parameter reply; the channels renamed, in reply order.
+    QList<qint64> handleNamesReply(const QString &reply);
 
 private:
     // Stores an element's text; true when it changes the assignment.
     static bool applyElement(KLNVRChannel &channel, const QString &element, const QString &text);
+    void readChannelNames(const std::shared_ptr<KLNVRServer> &server);
+
+    const Purpose purpose_;
 };

@@ -62,3 +62,24 @@ QStringList KLReplyText::lines(const QString &text)
     result.append(text.mid(begin));
     return result;
 }
+
+std::optional<std::pair<qint64, QString>> KLReplyText::channelNameLine(const QString &line, qint64 channelCount)
+{
+    static const QLatin1String prefix("ch"), suffix(".name=");
+    if (!line.startsWith(prefix))
+        return std::nullopt;
+    qsizetype end = prefix.size();
+    while (end < line.size() && line[end] >= QLatin1Char('0') && line[end] <= QLatin1Char('9'))
+        ++end;
+    const QStringView digits = QStringView(line).mid(prefix.size(), end - prefix.size());
+    if (digits.isEmpty() || digits.size() > 9 || (digits.size() > 1 && digits[0] == QLatin1Char('0')) ||
+        !QStringView(line).mid(end).startsWith(suffix))
+        return std::nullopt;
+    const qint64 index = digits.toLongLong();
+    if (index >= channelCount)
+        return std::nullopt;
+    QString name = line.mid(end + suffix.size());
+    if (name.isEmpty())
+        name = QStringLiteral("Camera %1").arg(index + 1);
+    return std::make_pair(index, name);
+}

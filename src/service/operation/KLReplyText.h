@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <utility>
+
 // How the server operations read numbers, flags and lines out of reply text.
 class KLReplyText {
 public:
@@ -20,4 +23,8 @@ public:
     // Lines split at every line-break character; a CR LF pair thus leaves an
     // empty line between the two.
     static QStringList lines(const QString &text);
+    // A parameter reply's "ch<i>.name=<name>" line for one of its first
+    // `channelCount` channels (i in plain decimal): the channel and its name,
+    // an empty name given as "Camera <i + 1>"; nullopt for any other line.
+    static std::optional<std::pair<qint64, QString>> channelNameLine(const QString &line, qint64 channelCount);
 };

@@ -2,6 +2,7 @@
 
 #include "service/core/KLLocalized.h"
 #include "service/core/KLLog.h"
+#include "service/core/ServiceLog.h"
 #include "service/http/HttpRequest.h"
 #include "service/operation/KLTimings.h"
 #include "service/records/KLNVRChannel.h"
@@ -39,7 +40,7 @@ KLWatchpostBaseOperation::~KLWatchpostBaseOperation() = default;
 
 void KLWatchpostBaseOperation::start()
 {
-    KLLog(QStringLiteral("Operation:%1 - is be executing").arg(className()));
+    KLLogDebug(wpServiceHttp(), QStringLiteral("Operation:%1 - is be executing").arg(className()));
     {
         std::lock_guard guard(mLock);
         if (mState != State::Created)
@@ -57,15 +58,15 @@ void KLWatchpostBaseOperation::cancel()
     {
         std::lock_guard guard(mLock);
         if (mState != State::Executing) {
-            KLLog(QStringLiteral("Operation:%1 - Ignore canel request because the operation is not executing")
+            KLLogDebug(wpServiceHttp(), QStringLiteral("Operation:%1 - Ignore canel request because the operation is not executing")
                       .arg(className()));
             return;
         }
         if (!mError_.isNull()) {
-            KLLog(QStringLiteral("Operation:%1 - Cancel with ERROR:%2").arg(className(), describe(mError_)));
+            KLLogWarning(wpServiceHttp(), QStringLiteral("Operation:%1 - Cancel with ERROR:%2").arg(className(), describe(mError_)));
         } else {
             mError_ = operationError(4);
-            KLLog(QStringLiteral("Operation:%1 - Cancel with No ERROR").arg(className()));
+            KLLogDebug(wpServiceHttp(), QStringLiteral("Operation:%1 - Cancel with No ERROR").arg(className()));
         }
         request = endLocked();
     }
@@ -87,7 +88,7 @@ void KLWatchpostBaseOperation::finish()
     if (request)
         request->cancel();
     markFinished();
-    KLLog(QStringLiteral("Operation:%1 - is Finished").arg(className()));
+    KLLogDebug(wpServiceHttp(), QStringLiteral("Operation:%1 - is Finished").arg(className()));
 }
 
 std::shared_ptr<wp::HttpRequest> KLWatchpostBaseOperation::endLocked()

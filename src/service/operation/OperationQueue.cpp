@@ -36,6 +36,10 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
     int cancelling = 0;
     quint64 arrivals = 0;
     bool stopping = false;
+    std::function<void()> drained;
+
+    // With the lock held.
+    bool isEmpty() const { return waiting.empty() && running.empty(); }
 
     // With the lock held: enough threads for every operation that may start now.
     void growPool()
@@ -81,6 +85,7 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
     void finished(Operation *operation)
     {
         std::shared_ptr<Operation> released;
+        std::function<void()> onDrained;
         {
             std::lock_guard guard(lock);
             auto it = std::find_if(running.begin(), running.end(),
@@ -91,8 +96,12 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
             running.erase(it);
             if (!stopping)
                 growPool();
+            if (!stopping && isEmpty())
+                onDrained = drained;
         }
         changed.notify_all();
+        if (onDrained)
+            onDrained();
         // `released` may hold the last reference: the operation goes away here,
         // outside the queue's lock.
     }
@@ -166,6 +175,7 @@ void OperationQueue::cancelOperations(const std::function<bool(const Operation &
 {
     std::vector<std::shared_ptr<Operation>> running;
     std::vector<std::shared_ptr<Operation>> dropped;
+    std::function<void()> onDrained;
     {
         std::lock_guard guard(d->lock);
         for (const auto &operation : d->running)
@@ -179,11 +189,15 @@ void OperationQueue::cancelOperations(const std::function<bool(const Operation &
                 ++it;
             }
         }
+        if (!dropped.empty() && !d->stopping && d->isEmpty())
+            onDrained = d->drained;
     }
     // Outside the lock, as in cancelAllOperations; the dropped ones go at the end, outside it too.
     for (const auto &operation : running)
         operation->cancel();
     d->changed.notify_all();
+    if (onDrained)
+        onDrained();
 }
 
 int OperationQueue::operationCount() const
@@ -195,7 +209,13 @@ int OperationQueue::operationCount() const
 void OperationQueue::waitUntilAllOperationsAreFinished()
 {
     std::unique_lock guard(d->lock);
-    d->changed.wait(guard, [this] { return d->waiting.empty() && d->running.empty(); });
+    d->changed.wait(guard, [this] { return d->isEmpty(); });
+}
+
+void OperationQueue::setDrainedHandler(std::function<void()> handler)
+{
+    std::lock_guard guard(d->lock);
+    d->drained = std::move(handler);
 }
 
 } // namespace wp

@@ -35,6 +35,11 @@ public:
     // Blocks until the queue holds no operation. Not on the main thread while
     // operations still wait for work that runs there.
     void waitUntilAllOperationsAreFinished();
+    // Called whenever the queue has come to hold no operation (the last one
+    // finished, or the waiting ones were dropped), on the thread where that
+    // happened and outside the queue's lock; it may add operations. Set it
+    // before any operation is added.
+    void setDrainedHandler(std::function<void()> handler);
 
 private:
     struct State;

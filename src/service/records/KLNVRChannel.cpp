@@ -1,6 +1,7 @@
 #include "service/records/KLNVRChannel.h"
 
 #include "service/core/KLLog.h"
+#include "service/core/ServiceLog.h"
 #include "service/records/KLEdgeRecordingTimeData.h"
 #include "service/records/KLNVRChannelCapability.h"
 #include "service/records/KLNVRServer.h"
@@ -126,7 +127,7 @@ QStringList KLNVRChannel::getRecFileNameFromTime(const QDateTime &time, bool usi
             if (!name.isValid() || !(time < name.end))
                 continue;
         } else {
-            KLLog(QStringLiteral("rec name= %1").arg(entry));
+            KLLogDebug(wpServiceHttp(), QStringLiteral("rec name= %1").arg(entry));
         }
         result.append(entry);
     }

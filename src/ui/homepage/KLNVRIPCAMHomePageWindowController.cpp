@@ -2,6 +2,7 @@
 
 #include "ui/common/ChildWindowStyle.h"
 #include "service/core/KLLog.h"
+#include "ui/common/UiLog.h"
 #include "ui/homepage/KLNVRWebView.h"
 
 #include <QCoreApplication>
@@ -62,6 +63,6 @@ bool KLNVRIPCAMHomePageWindowController::eventFilter(QObject *watched, QEvent *e
 
 void KLNVRIPCAMHomePageWindowController::windowWillClose()
 {
-    KLLog(QStringLiteral("=== IP CAM HOME Page CLOSE WINDOW ==="));
+    KLLogDebug(wpUi(), QStringLiteral("=== IP CAM HOME Page CLOSE WINDOW ==="));
     postCloseAndRelease(*this, InstantWindowCloseDelegate::kCameraHomePageWindow);
 }

@@ -1,6 +1,7 @@
 #include "ui/homepage/KLNVRWebView.h"
 
 #include "service/core/KLLog.h"
+#include "ui/common/UiLog.h"
 #include "ui/homepage/CameraHomePageAddress.h"
 
 #include <QWebEnginePage>
@@ -46,12 +47,12 @@ KLNVRWebView::~KLNVRWebView()
 void KLNVRWebView::connectHomePage()
 {
     if (targetURL_.isEmpty()) {
-        KLLog(QStringLiteral("url is Nil"));
+        KLLogWarning(wpUi(), QStringLiteral("url is Nil"));
         return;
     }
     const QUrl url = wp::ui::cameraHomePageURL(targetURL_);
     if (!url.isValid()) {
-        KLLog(QStringLiteral("[Home page] not a camera address, nothing loaded"));
+        KLLogWarning(wpUi(), QStringLiteral("[Home page] not a camera address, nothing loaded"));
         return;
     }
     load(url);

@@ -7,6 +7,7 @@
 #include "ui/common/UiImageLibrary.h"
 #include "ui/common/WindowMouseNotifications.h"
 #include "service/core/KLLog.h"
+#include "ui/common/UiLog.h"
 #include "service/dataservice/KLNotificationCenter.h"
 #include "ui/instantplayback/KLInstantPlaybackWindowLayout.h"
 #include "ui/instantplayback/KLShuttleLayer.h"
@@ -172,12 +173,12 @@ void KLInstantPlaybackWindowController::drawState(wp::media::PlaybackSession::St
     switch (state) {
     case State::Paused:
     case State::Playing:
-        KLLog(state == State::Playing ? QStringLiteral("[Window Controller] -- Session did start playing")
-                                      : QStringLiteral("[Window Controller] -- Session did pause playing"));
+        KLLogDebug(wpUi(), state == State::Playing ? QStringLiteral("[Window Controller] -- Session did start playing")
+                                                   : QStringLiteral("[Window Controller] -- Session did pause playing"));
         break;
     case State::Failed:
-        KLLog(QStringLiteral("[Window Controller] playbackSessionDidEncounterError:"));
-        KLLog(QStringLiteral("[Window Controller] errorCode: %1").arg(m_pbSession->failureCode()));
+        KLLogWarning(wpUi(), QStringLiteral("[Window Controller] playbackSessionDidEncounterError:"));
+        KLLogWarning(wpUi(), QStringLiteral("[Window Controller] errorCode: %1").arg(m_pbSession->failureCode()));
         if (m_pbSession->failureCode() == wp::media::PlaybackSession::kNoRecordings && placeholderText)
             placeholderText->setText(KLPlaybackRequestOperation::localizedPlaybackErrorExplanationForCode(
                 wp::media::PlaybackSession::kNoRecordings));
@@ -241,9 +242,9 @@ void KLInstantPlaybackWindowController::timeSliderChange(SliderEvent event)
     const int steps = timeSeekBar->sliderPosition();
     // Whole steps, so each position is an exact second: 0 gives 85200, 1200 gives 86400.
     const qint64 seek = kLastPosition - (kSliderSteps - steps);
-    KLLog(QStringLiteral("endDrag"));
-    KLLog(QStringLiteral("=== Time slider value: %1 ===").arg(double(steps) / kSliderSteps, 0, 'f', 6));
-    KLLog(QStringLiteral("=== seek value: %1 ===").arg(seek));
+    KLLogDebug(wpUiInput(), QStringLiteral("endDrag"));
+    KLLogDebug(wpUiInput(), QStringLiteral("=== Time slider value: %1 ===").arg(double(steps) / kSliderSteps, 0, 'f', 6));
+    KLLogDebug(wpUiInput(), QStringLiteral("=== seek value: %1 ===").arg(seek));
     m_pbSession->seekRelative(seek);
     isDuringDrag = false;
 }

@@ -1,6 +1,7 @@
 #include "ui/login/DesktopLoginKeyring.h"
 
 #include "service/core/KLLog.h"
+#include "ui/common/UiLog.h"
 
 #include <QCoreApplication>
 
@@ -39,7 +40,7 @@ void DesktopLoginKeyring::readPassword(ReadHandler done)
             done(ReadResult::NotFound, QString());
             return;
         default:
-            KLLog(QStringLiteral("[DesktopLoginKeyring]  no keyring: %1").arg(read->errorString()));
+            KLLogInfo(wpUi(), QStringLiteral("[DesktopLoginKeyring]  no keyring: %1").arg(read->errorString()));
             done(ReadResult::Unavailable, QString());
             return;
         }
@@ -53,7 +54,7 @@ void DesktopLoginKeyring::writePassword(const QString &password)
     job->setTextData(password);
     QObject::connect(job, &QKeychain::Job::finished, job, [](QKeychain::Job *ended) {
         if (ended->error() != QKeychain::NoError)
-            KLLog(QStringLiteral("[DesktopLoginKeyring]  password not remembered: %1").arg(ended->errorString()));
+            KLLogInfo(wpUi(), QStringLiteral("[DesktopLoginKeyring]  password not remembered: %1").arg(ended->errorString()));
     });
     job->start();
 }
@@ -63,7 +64,7 @@ void DesktopLoginKeyring::deletePassword()
     auto *job = newJob<QKeychain::DeletePasswordJob>(service_);
     QObject::connect(job, &QKeychain::Job::finished, job, [](QKeychain::Job *ended) {
         if (ended->error() != QKeychain::NoError && ended->error() != QKeychain::EntryNotFound)
-            KLLog(QStringLiteral("[DesktopLoginKeyring]  remembered password not deleted: %1")
+            KLLogWarning(wpUi(), QStringLiteral("[DesktopLoginKeyring]  remembered password not deleted: %1")
                       .arg(ended->errorString()));
     });
     job->start();

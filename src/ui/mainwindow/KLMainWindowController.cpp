@@ -4,6 +4,7 @@
 #include "ui/common/QtCoordinates.h"
 #include "ui/common/ServiceBridge.h"
 #include "service/core/KLLog.h"
+#include "ui/common/UiLog.h"
 #include "service/dataservice/KLDataService.h"
 #include "service/dataservice/KLNotificationCenter.h"
 #include "ui/eventlog/AlertSound.h"
@@ -11,6 +12,7 @@
 #include "ui/homepage/KLNVRIPCAMHomePageWindowController.h"
 #include "ui/homepage/KLNVRWebView.h"
 #include "ui/instantplayback/KLInstantPlaybackWindowController.h"
+#include "ui/mainwindow/ChannelChangesController.h"
 #include "ui/playback/PlaybackExportController.h"
 #include "ui/startup/TerminationSignals.h"
 #include "ui/mainwindow/KLWatchpostMainWindow.h"
@@ -573,5 +575,5 @@ void KLMainWindowController::forceDisableCropMode(std::int64_t channelIndex)
 
 void KLMainWindowController::log(const std::string &line)
 {
-    KLLog(QString::fromStdString(line));
+    KLLogDebug(wpUiInput(), QString::fromStdString(line));
 }

@@ -3,6 +3,7 @@
 #include "ui/eventlog/EventLogList.h"
 #include "ui/eventlog/EventLogWindow.h"
 #include "ui/instantplayback/InstantWindowCloseDelegate.h"
+#include "ui/mainwindow/ChannelChangesHost.h"
 #include "ui/mainwindow/FullScreenState.h"
 #include "ui/mainwindow/KLWatchpostMainWindow.h"
 #include "ui/mainwindow/KLWatchpostMainWindowDelegate.h"
@@ -27,6 +28,7 @@
 #include <vector>
 
 class AudioOutputDevice;
+class ChannelChangesController;
 class ChannelTreesController;
 class ExportSavePanel;
 class KLAudioQueuePlayer;
@@ -54,12 +56,13 @@ class ServiceBridge;
 
 // The window of one logged-in server: the toolbar, the live grid of one tile
 // per channel with its layouts, pages and selection, the playback tile, the
-// in-window full-screen state, the event list with its alert, and what the
-// window does with the service's channel changes. The channel trees are a
-// ChannelTreesController of its own that the window owns. Paging, selection and
-// filter live in the Qt-free MainWindowModel; this class makes the widgets
-// and applies what the model decides. The playback panel below the playback
-// tile is a controller of its own (PlaybackPanelController) that it owns.
+// in-window full-screen state and the event list with its alert. The channel
+// trees (ChannelTreesController), what the window does with the service's
+// channel changes (ChannelChangesController) and the playback panel below
+// the playback tile (PlaybackPanelController) are controllers of their own
+// that the window owns. Paging, selection and filter live in the Qt-free
+// MainWindowModel; this class makes the widgets and applies what the model
+// decides.
 //
 // Threads: main thread only. The service's calls reach it on the main thread
 // through its ServiceBridge (the three that the service makes on other
@@ -75,6 +78,7 @@ class KLMainWindowController : public QObject,
                                private wp::ui::MainWindowModelHost,
                                private wp::ui::MainWindowGesturesHost,
                                private ChannelTreesHost,
+                               private ChannelChangesHost,
                                private PlaybackPanelHost {
     Q_OBJECT
 public:
@@ -166,21 +170,8 @@ public:
     // KLCustomButtonDelegate
     void customBtnClickedInside(KLCustomizedButton *sender) override;
 
-    // Listener handlers (the service's, through the bridge).
-    void notifyNVRInformationChanged(const std::shared_ptr<KLNVRServer> &server);
-    void notifyChannelInformationChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server);
-    void notifyChannelRemove(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server);
-    void notifyIsSettingAbleChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server);
-    void notifyIsSettingAbleChanged(const std::shared_ptr<KLNVRServer> &server);
-    void notifyChannelStatusChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server);
-    void notifyCapabilityAudioChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server);
-    void notifyCapabilityPTZChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server);
-    void notifyPTZCapbilitiesChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server);
-    void notifyMultiStreamInformationChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server);
-    void notifyPresetArrayChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server);
-    void notifyMonitorPermissionChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server);
-    void notifyPlaybackPermissionChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server);
-    void notifyChannelAuthenChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server);
+    // The service's channel changes (ChannelChangesController) and events.
+    ChannelChangesController &channelChanges() const { return *channelChanges_; }
     void notifyLogEventUpdate(qint32 newEventCount, qint32 diskEventCount,
                               const QList<std::shared_ptr<KLLogEvent>> &eventArray);
 
@@ -229,8 +220,6 @@ protected:
     bool windowShouldClose(QCloseEvent *event);
 
 private:
-    enum class Trees { Monitor, Playback, Both };
-
     void awakeFromNib();
     void windowDidLoad();
     void initTopToolBarBtns();
@@ -254,9 +243,9 @@ private:
     void splitViewDidResizeSubviews();
     void hideForFullScreen(bool hidden);
 
-    void reloadPageSelector();
-    void postChannelNotification(const char *pattern, qint64 channelIdx);
-    void reloadTrees(Trees trees);
+    // ChannelChangesHost (tileOfChannel above answers it too)
+    void reloadPageSelector() override;
+    void reloadTrees(Trees trees) override;
     void setWindowIgnoresMouseEvents(bool ignore);
     void notifyShowTimerFired();
     // Gives a child window its delegate and shows it in front, above the main window.
@@ -368,4 +357,6 @@ private:
 
     // Channel trees; made when the window loads.
     std::unique_ptr<ChannelTreesController> trees_;
+    // Made with the bridge, before the window is built.
+    std::unique_ptr<ChannelChangesController> channelChanges_;
 };

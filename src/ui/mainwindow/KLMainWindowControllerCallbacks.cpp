@@ -1,14 +1,15 @@
-// What the window does with the service's channel changes and the server's
-// events: per-channel notifications, the filter and the streams, the event
-// list, the alert, and the mouse blocking of child windows.
+// What the window does with the server's events (the event list, the alert),
+// the mouse blocking of child windows, and the making of its listener's
+// handling of channel changes.
 #include "ui/mainwindow/KLMainWindowController.h"
 
 #include "ui/common/ServiceBridge.h"
 #include "service/core/KLLog.h"
-#include "service/dataservice/KLNotificationCenter.h"
+#include "ui/common/UiLog.h"
 #include "ui/eventlog/AlertSound.h"
 #include "ui/eventlog/EventAlertRule.h"
 #include "ui/eventlog/EventLogWindow.h"
+#include "ui/mainwindow/ChannelChangesController.h"
 #include "service/eventlog/KLLogEvent.h"
 #include "ui/mainwindow/KLWatchpostMainWindow.h"
 #include "service/records/KLNVRServer.h"
@@ -22,47 +23,11 @@
 
 using namespace wp::ui;
 
-namespace {
-
-constexpr char kChannelStatus[] = "getChannelStatusNotification%1";
-constexpr char kConnectionStatus[] = "updateConnectionStatusNotification%1";
-constexpr char kFloatingBtn[] = "updateFloatingBtnNotification%1";
-constexpr char kContextMenu[] = "updateContextMenuNotification%1";
-
-bool hasChannel(const std::shared_ptr<KLNVRServer> &server, qint64 channelIdx)
-{
-    return server && channelIdx >= 0 && channelIdx < server->channelCount() && server->channelAt(channelIdx);
-}
-
-} // namespace
-
 void KLMainWindowController::connectBridge()
 {
-    ServiceBridge *bridge = bridge_.get();
-    using B = ServiceBridge;
-    using C = KLMainWindowController;
-    connect(bridge, &B::nvrInformationChanged, this, &C::notifyNVRInformationChanged);
-    connect(bridge, &B::channelInformationChanged, this, &C::notifyChannelInformationChanged);
-    connect(bridge, &B::channelRemove, this, &C::notifyChannelRemove);
-    connect(bridge, &B::channelIsSettingAbleChanged, this,
-            qOverload<qint64, const std::shared_ptr<KLNVRServer> &>(&C::notifyIsSettingAbleChanged));
-    connect(bridge, &B::serverIsSettingAbleChanged, this,
-            qOverload<const std::shared_ptr<KLNVRServer> &>(&C::notifyIsSettingAbleChanged));
-    connect(bridge, &B::channelStatusChanged, this, &C::notifyChannelStatusChanged);
-    connect(bridge, &B::capabilityAudioChanged, this, &C::notifyCapabilityAudioChanged);
-    connect(bridge, &B::capabilityPTZChanged, this, &C::notifyCapabilityPTZChanged);
-    connect(bridge, &B::ptzCapbilitiesChanged, this, &C::notifyPTZCapbilitiesChanged);
-    connect(bridge, &B::multiStreamInformationChanged, this, &C::notifyMultiStreamInformationChanged);
-    connect(bridge, &B::presetArrayChanged, this, &C::notifyPresetArrayChanged);
-    connect(bridge, &B::monitorPermissionChanged, this, &C::notifyMonitorPermissionChanged);
-    connect(bridge, &B::playbackPermissionChanged, this, &C::notifyPlaybackPermissionChanged);
-    connect(bridge, &B::channelAuthenChanged, this, &C::notifyChannelAuthenChanged);
-    connect(bridge, &B::logEventUpdate, this, &C::notifyLogEventUpdate);
-}
-
-void KLMainWindowController::postChannelNotification(const char *pattern, qint64 channelIdx)
-{
-    KLNotificationCenter::defaultCenter().postNotificationName(QString::fromLatin1(pattern).arg(channelIdx));
+    ChannelChangesHost &host = *this;
+    channelChanges_ = std::make_unique<ChannelChangesController>(*bridge_, model_, host);
+    connect(bridge_.get(), &ServiceBridge::logEventUpdate, this, &KLMainWindowController::notifyLogEventUpdate);
 }
 
 void KLMainWindowController::reloadTrees(Trees trees)
@@ -73,112 +38,12 @@ void KLMainWindowController::reloadTrees(Trees trees)
         trees_->reloadSourceList(views_.playbackSourceList);
 }
 
-// --- Listener handlers ---
-
-void KLMainWindowController::notifyNVRInformationChanged(const std::shared_ptr<KLNVRServer> &)
-{
-    reloadTrees(Trees::Both);
-}
-
-void KLMainWindowController::notifyChannelInformationChanged(qint64 channelIdx,
-                                                             const std::shared_ptr<KLNVRServer> &server)
-{
-    if (!hasChannel(server, channelIdx))
-        return;
-    reloadTrees(Trees::Both);
-    postChannelNotification(kFloatingBtn, channelIdx);
-}
-
-void KLMainWindowController::notifyChannelRemove(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server)
-{
-    if (hasChannel(server, channelIdx)) {
-        reloadTrees(Trees::Both);
-        if (KLVideoViewController *tile = tileOfChannel(channelIdx))
-            tile->updateCameraName();
-    }
-    postChannelNotification(kChannelStatus, channelIdx);
-    postChannelNotification(kConnectionStatus, channelIdx);
-    postChannelNotification(kFloatingBtn, channelIdx);
-}
-
-void KLMainWindowController::notifyIsSettingAbleChanged(qint64 channelIdx,
-                                                        const std::shared_ptr<KLNVRServer> &server)
-{
-    postChannelNotification(kChannelStatus, channelIdx);
-    postChannelNotification(kConnectionStatus, channelIdx);
-    postChannelNotification(kFloatingBtn, channelIdx);
-    if (hasChannel(server, channelIdx))
-        reloadTrees(Trees::Both);
-}
-
-void KLMainWindowController::notifyIsSettingAbleChanged(const std::shared_ptr<KLNVRServer> &)
-{
-    model_.refilterKeepingSelection();
-    reloadPageSelector();
-    reloadTrees(Trees::Both);
-}
-
-void KLMainWindowController::notifyChannelStatusChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &)
-{
-    postChannelNotification(kChannelStatus, channelIdx);
-}
-
-void KLMainWindowController::notifyCapabilityAudioChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &)
-{
-    postChannelNotification(kChannelStatus, channelIdx);
-    postChannelNotification(kFloatingBtn, channelIdx);
-}
-
-void KLMainWindowController::notifyCapabilityPTZChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &)
-{
-    postChannelNotification(kChannelStatus, channelIdx);
-    postChannelNotification(kFloatingBtn, channelIdx);
-    reloadTrees(Trees::Both);
-}
-
-void KLMainWindowController::notifyPTZCapbilitiesChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &)
-{
-    postChannelNotification(kFloatingBtn, channelIdx);
-}
-
-void KLMainWindowController::notifyMultiStreamInformationChanged(qint64 channelIdx,
-                                                                 const std::shared_ptr<KLNVRServer> &)
-{
-    postChannelNotification(kContextMenu, channelIdx);
-}
-
-void KLMainWindowController::notifyPresetArrayChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &)
-{
-    postChannelNotification(kContextMenu, channelIdx);
-    postChannelNotification(kFloatingBtn, channelIdx);
-}
-
-void KLMainWindowController::notifyMonitorPermissionChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &)
-{
-    model_.monitorPermissionChanged(channelIdx);
-    reloadTrees(Trees::Monitor);
-    postChannelNotification(kConnectionStatus, channelIdx);
-}
-
-void KLMainWindowController::notifyPlaybackPermissionChanged(qint64, const std::shared_ptr<KLNVRServer> &)
-{
-    reloadTrees(Trees::Playback);
-}
-
-void KLMainWindowController::notifyChannelAuthenChanged(qint64 channelIdx,
-                                                        const std::shared_ptr<KLNVRServer> &server)
-{
-    notifyMonitorPermissionChanged(channelIdx, server);
-    reloadTrees(Trees::Playback);
-    postChannelNotification(kFloatingBtn, channelIdx);
-}
-
 // --- Server events ---
 
 void KLMainWindowController::notifyLogEventUpdate(qint32 newEventCount, qint32 diskEventCount,
                                                   const QList<std::shared_ptr<KLLogEvent>> &eventArray)
 {
-    KLLog(QStringLiteral("new Log counter:%1").arg(newEventCount));
+    KLLogDebug(wpUi(), QStringLiteral("new Log counter:%1").arg(newEventCount));
     if (newEventCount != 0) {
         const bool alert = isAlertDecided(newEventCount, diskEventCount,
                                           {bNotifyHardDiskEvent_, bNotifyMonitorEvent_}, fullScreen_.bIsFullScreen());

@@ -3,6 +3,7 @@
 #include "ui/mainwindow/KLMainWindowController.h"
 
 #include "service/core/KLLog.h"
+#include "ui/common/UiLog.h"
 #include "ui/homepage/KLNVRIPCAMHomePageWindowController.h"
 #include "ui/homepage/KLNVRWebView.h"
 #include "ui/instantplayback/KLInstantPlaybackWindowController.h"
@@ -63,7 +64,7 @@ void KLMainWindowController::popupSnapshotWindow(const QImage &picture)
 
 void KLMainWindowController::popupIPCAMHomePageWindow(const QString &url)
 {
-    KLLog(QStringLiteral("MAIN WINDOWS popupIPCAMHomePageWindow - url = %1").arg(url));
+    KLLogDebug(wpUi(), QStringLiteral("MAIN WINDOWS popupIPCAMHomePageWindow - url = %1").arg(url));
     ipcamHomePageView_.push_back(std::make_unique<KLNVRIPCAMHomePageWindowController>(url, window_->parentWidget()));
     showChildWindow(*ipcamHomePageView_.back());
 }

@@ -2,7 +2,9 @@
 // before any tile reports its selection.
 #include "ui/mainwindow/KLMainWindowController.h"
 
+#include "service/core/KLLog.h"
 #include "ui/common/QtCoordinates.h"
+#include "ui/common/UiLog.h"
 #include "ui/mainwindow/KLWatchpostMainWindow.h"
 #include "ui/mainwindow/WindowPointerFilter.h"
 #include "ui/tile/KLPictureView.h"
@@ -11,7 +13,6 @@
 
 #include <QAbstractButton>
 
-#include <cstdio>
 
 using namespace wp::ui;
 
@@ -144,6 +145,5 @@ void KLMainWindowController::setTileFrame(std::int64_t channelIndex, const Rect 
 
 void KLMainWindowController::print(const std::string &line)
 {
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
+    KLLogDebug(wpUiInput(), QString::fromStdString(line));
 }

@@ -78,7 +78,7 @@ void MainWindowGestures::mouseDown(Point point)
         return;
     }
     mouseActionMode_ = getMouseActionMode(point);
-    host_.print("\n[CROP] mouseActionMode = " + std::to_string(mouseActionMode_));
+    host_.print("[CROP] mouseActionMode = " + std::to_string(mouseActionMode_));
     if (mouseActionMode_ == TileDrag)
         pickWindowOnPoint(point);
     else if (mouseActionMode_ == ZoomRectangle || mouseActionMode_ == ClickAndGo)

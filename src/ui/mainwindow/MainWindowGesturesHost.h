@@ -54,7 +54,7 @@ public:
     virtual void moveTile(std::int64_t channelIndex, Point origin) = 0;
     virtual void setTileFrame(std::int64_t channelIndex, const Rect &frame) = 0;
 
-    // A line for the standard output.
+    // A debug line of the pointer handling (off unless switched on).
     virtual void print(const std::string &line) = 0;
 
 protected:

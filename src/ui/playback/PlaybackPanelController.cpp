@@ -7,6 +7,7 @@
 #include "media/playback/KLPlaybackThumbnailRequester.h"
 #include "media/snapshot/PlaybackThumbnailFile.h"
 #include "service/core/KLLog.h"
+#include "ui/common/UiLog.h"
 #include "service/dataservice/KLDataService.h"
 #include "service/records/KLEdgeRecordingTimeData.h"
 #include "service/records/KLNVRChannel.h"
@@ -29,7 +30,6 @@
 #include "ui/timeline/KLTimeSliderLayer.h"
 
 #include <QAction>
-#include <QDateEdit>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -70,6 +70,11 @@ QString seekTimeOfTag(const QString &tag)
     if (date.size() != 3 || time.size() != 3)
         return {};
     return date.join(QString()) + time.join(QString());
+}
+
+Size viewSize(const QWidget &view)
+{
+    return {double(view.width()), double(view.height())};
 }
 
 QString timeOfDay(const QDateTime &time)
@@ -134,6 +139,10 @@ void PlaybackPanelController::layoutPlaybackPane()
     const QWidget *pane = window_.playbackPane;
     const Rect area = playbackPanelViews_.layout({double(pane->width()), double(pane->height())});
     setFrame(window_.playbackContainer, area);
+    // The view would stretch its scene to its new size, squeezing buttons and
+    // labels: a scene made for the new size takes over instead.
+    if (timeSliderLayer_ && !timeSliderLayer_->fitsView(viewSize(*playbackPanelViews_.skView)))
+        rebuildTimeSlider();
 }
 
 // --- Mode switch ---
@@ -143,6 +152,7 @@ void PlaybackPanelController::enterPlaybackMode()
     if (enterPlaybackTime_ == 0) {
         layoutPlaybackPane();
         buildTimeSlider(kWindowScaleRate);
+        playbackPanelViews_.skView->setFocus();
         buildTimePanel();
     }
     ++enterPlaybackTime_;
@@ -167,13 +177,14 @@ void PlaybackPanelController::backToMonitor()
 
 void PlaybackPanelController::buildTimeSlider(float scaleRate)
 {
-    const QWidget *view = playbackPanelViews_.skView;
-    auto layer = KLTimeSliderLayer::sceneForView(Size{double(view->width()), double(view->height())}, scaleRate,
+    timelineScaleRate_ = scaleRate;
+    auto layer = KLTimeSliderLayer::sceneForView(viewSize(*playbackPanelViews_.skView), scaleRate,
                                                  UiSceneMetrics::shared());
     layer->setDelegate(this);
+    if (timeSliderLayer_)
+        layer->continueFrom(*timeSliderLayer_);
     // The view lets go of the old scene before the old scene goes.
     playbackPanelViews_.skView->presentScene(*layer);
-    playbackPanelViews_.skView->setFocus();
     timeSliderLayer_ = std::move(layer);
 }
 
@@ -206,24 +217,15 @@ void PlaybackPanelController::notifyToogleFullScreen(bool isFullScreen)
                             : panelWidth > kWideFullScreenPanel ? kWideFullScreenScaleRate
                                                                  : kNarrowFullScreenScaleRate;
     // A new scene starts where the old one was: same day, rights, filter,
-    // mode, and the lock of a running export.
-    const KLTimeSliderLayer &old = *timeSliderLayer_;
-    const QDateTime playbackDate = old.playbackDate();
-    const bool permitted = old.isUserPermitted();
-    const int recordingType = old.showRecordingType();
-    const int mode = old.timesliderMode();
-    const bool exporting = old.isExporting();
+    // mode, bars, times, shuttle and the lock of a running export.
     buildTimeSlider(scaleRate);
-    timeSliderLayer_->setPlaybackDate(playbackDate);
-    timeSliderLayer_->setIsUserPermitted(permitted);
-    timeSliderLayer_->setShowRecordingType(recordingType);
-    timeSliderLayer_->setTimesliderMode(mode);
-    timeSliderLayer_->setIsExporting(exporting);
-    if (!currentPlaybackChannel_)
-        return;
-    showRecordingsOfShownDay(true);
-    showRecordingsOfShownDay(false);
-    notifyGetEdgeRecordingDataOfChannelIdx(currentPlaybackChannel_->mSortOrder(), mainServer_);
+    playbackPanelViews_.skView->setFocus();
+}
+
+void PlaybackPanelController::rebuildTimeSlider()
+{
+    // The view stays the same: keyboard focus stays where the user left it.
+    buildTimeSlider(timelineScaleRate_);
 }
 
 // --- Trees ---
@@ -332,7 +334,7 @@ void PlaybackPanelController::drawState()
     const PlaybackSession::State state = session_->state();
     timeSliderLayer_->showPlaying(state == PlaybackSession::State::Playing || session_->wantsToPlay());
     if (state == PlaybackSession::State::Failed) {
-        KLLog(QStringLiteral("[Window Controller] errorCode: %1").arg(session_->failureCode()));
+        KLLogWarning(wpUi(), QStringLiteral("[Window Controller] errorCode: %1").arg(session_->failureCode()));
         const bool empty = session_->failureCode() == PlaybackSession::kNoRecordings;
         window_.playbackTile->showPlaybackStatus(
             empty ? KLPlaybackRequestOperation::localizedPlaybackErrorExplanationForCode(PlaybackSession::kNoRecordings)
@@ -386,7 +388,7 @@ void PlaybackPanelController::playAudio(const QByteArray &audio, const AudioInfo
 
 void PlaybackPanelController::refuseSeek(const QDateTime &time, int code)
 {
-    KLLog(QStringLiteral("[Window Controller] seek refused, errorCode: %1").arg(code));
+    KLLogWarning(wpUi(), QStringLiteral("[Window Controller] seek refused, errorCode: %1").arg(code));
     seekNoteShown_ = true;
     window_.playbackTile->showPlaybackStatus(
         time.isValid() ? tr("There is no recording at %1 or later.").arg(timeOfDay(time))
@@ -482,11 +484,17 @@ void PlaybackPanelController::dragSeekbarOnPoint(double x, const QString &timeTa
     if (timePanelScene_ && blank >= 0)
         timePanelScene_->lblTime()->setText(timeTag.mid(blank + 1));
 
-    const QString file = PlaybackThumbnailLookup::find(PlaybackThumbnailFile::folder(), mainServer_->mIPAdderss(),
-                                                       std::uint64_t(currentPlaybackChannel_->mSortOrder()),
-                                                       snapshotTime);
-    if (const QPixmap thumbnail(file); !file.isEmpty() && !thumbnail.isNull())
-        snapshotPopover_->imgvPlaybackSnapshot()->setPixmap(thumbnail);
+    // Near is within the spacing of the thumbnails made for the range that
+    // plays (30 minutes for a day); farther off the preview shows the time alone.
+    const PlaybackDay::Window day = PlaybackDay::window(shownPlaybackDay());
+    const QDateTime start = session_ ? session_->source().start : day.start;
+    const QDateTime end = session_ ? session_->source().end : day.end;
+    const qint64 spacing =
+        std::max<qint64>(1, start.secsTo(end) / KLPlaybackThumbnailRequester::kThumbnailsPerRange);
+    const QString file =
+        PlaybackThumbnailLookup::find(PlaybackThumbnailFile::folder(), mainServer_->mIPAdderss(),
+                                      std::uint64_t(currentPlaybackChannel_->mSortOrder()), snapshotTime, spacing);
+    snapshotPopover_->setThumbnail(file.isEmpty() ? QPixmap() : QPixmap(file));
     showPopover(x);
     if (const QString seekTime = seekTimeOfTag(timeTag); !seekTime.isEmpty())
         seekTo(seekTime);
@@ -586,9 +594,12 @@ void PlaybackPanelController::showPopover(double x)
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(snapshotPopover_);
         snapshotPopover_->show();
-        popover->adjustSize();
         popover_ = popover;
     }
+    // With or without its picture: the layouts take a hidden picture out at once.
+    snapshotPopover_->layout()->activate();
+    popover_->layout()->activate();
+    popover_->adjustSize();
     // Centred on that point of the timeline, standing on its top edge.
     const NodeSceneView *view = playbackPanelViews_.skView;
     const int inView = view->mapFromScene(QPointF(x, 0)).x();
@@ -602,11 +613,15 @@ void PlaybackPanelController::showPopover(double x)
 void PlaybackPanelController::btnCalendarclicked()
 {
     panelPlaybackTimeSetting_->setDelegate(this);
-    panelPlaybackTimeSetting_->lblDurationWarning()->hide();
     panelPlaybackTimeSetting_->open();
-    const QDateTime now = QDateTime::currentDateTime();
-    panelPlaybackTimeSetting_->datepickerStartDate()->setDate(now.date());
-    panelPlaybackTimeSetting_->datepickerEndDate()->setDate(now.addSecs(86400).date());
+    // The range that plays, or else the day shown: a range OK takes as it stands.
+    if (currentPlaybackChannel_ && session_) {
+        panelPlaybackTimeSetting_->proposeRange(session_->source().start, session_->source().end);
+    } else {
+        const QDate shown = shownPlaybackDay();
+        const PlaybackDay::Window day = PlaybackDay::window(shown.isValid() ? shown : QDate::currentDate());
+        panelPlaybackTimeSetting_->proposeRange(day.start, day.end);
+    }
 }
 
 void PlaybackPanelController::btnDateBeforeclicked()
@@ -658,6 +673,9 @@ bool PlaybackPanelController::playbackDateSettingsPanelComfirmDateWithString(con
                                                                             const QDateTime &dateEnd)
 {
     if (!currentPlaybackChannel_ || !timeSliderLayer_)
+        return false;
+    // A range the recorder would refuse changes nothing of what is shown.
+    if (!KLPlaybackTimeDetailSettingPanel::isPlayableRange(dateBegin, dateEnd))
         return false;
     panelPlaybackTimeSetting_->accept();
     timePanelScene_->lblDate()->setText(date);

@@ -138,7 +138,10 @@ public:
 
 private:
     void initPlaybackPanel();
+    // A timeline scene for the view as it is now, taking over what the one
+    // before showed.
     void buildTimeSlider(float scaleRate);
+    void rebuildTimeSlider();
     void buildTimePanel();
 
     // The session of the current channel over that range (the one before is
@@ -180,6 +183,7 @@ private:
     int enterPlaybackTime_ = 0; // entries into playback mode of this window
     wp::ui::PlaybackPanelViews playbackPanelViews_;
     std::unique_ptr<KLTimeSliderLayer> timeSliderLayer_;
+    float timelineScaleRate_ = 0; // asked for; the scene may need a smaller one to fit
     std::unique_ptr<KLPlaybackTimePanelScene> timePanelScene_;
     std::shared_ptr<KLNVRChannel> currentPlaybackChannel_;
     std::unique_ptr<wp::media::PlaybackSession> session_;

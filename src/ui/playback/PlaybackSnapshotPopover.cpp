@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 namespace {
@@ -35,4 +36,13 @@ PlaybackSnapshotPopover::PlaybackSnapshotPopover(QWidget *parent)
     layout->setSpacing(4);
     layout->addWidget(imgvPlaybackSnapshot_);
     layout->addWidget(txtfieldSeekTimeStamp_);
+}
+
+void PlaybackSnapshotPopover::setThumbnail(const QPixmap &thumbnail)
+{
+    if (thumbnail.isNull())
+        imgvPlaybackSnapshot_->clear();
+    else
+        imgvPlaybackSnapshot_->setPixmap(thumbnail);
+    imgvPlaybackSnapshot_->setHidden(thumbnail.isNull());
 }

@@ -2,32 +2,49 @@
 
 #include "media/snapshot/PlaybackThumbnailFile.h"
 
+#include <QDateTime>
 #include <QDir>
+
+#include <cstdlib>
 
 namespace wp::ui {
 
 namespace {
 
-constexpr qsizetype kSnapshotTimeLength = 14; // "yyyyMMddHHmmss"
+const QString kSnapshotTimeFormat = QStringLiteral("yyyyMMddHHmmss");
+constexpr qsizetype kSnapshotTimeLength = 14;
+constexpr qsizetype kDayLength = 8; // "yyyyMMdd"
+const QString kExtension = QStringLiteral(".png");
 
 } // namespace
 
 QString PlaybackThumbnailLookup::find(const QString &folder, const QString &serverAddress, std::uint64_t channel,
-                                      const QString &snapshotTime)
+                                      const QString &snapshotTime, qint64 nearSeconds)
 {
-    if (snapshotTime.size() != kSnapshotTimeLength)
+    const QDateTime wanted = QDateTime::fromString(snapshotTime, kSnapshotTimeFormat);
+    if (snapshotTime.size() != kSnapshotTimeLength || !wanted.isValid())
         return {};
-    const QString sameMinute = PlaybackThumbnailFile::fileName(serverAddress, channel, snapshotTime.chopped(2));
-    const QString sameHour = PlaybackThumbnailFile::fileName(serverAddress, channel, snapshotTime.chopped(4));
+    // The files of this server, channel and day: the name ends in the seek time.
+    const QString sameDay = PlaybackThumbnailFile::fileName(serverAddress, channel, snapshotTime.left(kDayLength));
     const QDir dir(folder);
-    QString lastOfHour;
+    QString nearest;
+    qint64 nearestDistance = nearSeconds + 1;
+    // Compared as text: the names hold brackets, which a name filter reads as a pattern.
     for (const QString &entry : dir.entryList(QDir::Files, QDir::Name)) {
-        if (entry.startsWith(sameMinute))
-            return dir.filePath(entry);
-        if (entry.startsWith(sameHour))
-            lastOfHour = entry;
+        if (!entry.startsWith(sameDay) || !entry.endsWith(kExtension))
+            continue;
+        const QString name = entry.chopped(kExtension.size());
+        const QDateTime taken = QDateTime::fromString(name.right(kSnapshotTimeLength), kSnapshotTimeFormat);
+        if (name.size() != sameDay.size() - kDayLength + kSnapshotTimeLength || !taken.isValid())
+            continue;
+        // Name order is time order: the earlier of two as near wins.
+        const qint64 distance = std::abs(wanted.secsTo(taken));
+        if (distance < nearestDistance) {
+            nearest = entry;
+            nearestDistance = distance;
+        }
     }
-    return lastOfHour.isEmpty() ? QString() : dir.filePath(lastOfHour);
+    return nearest.isEmpty() ? QString() : dir.filePath(nearest);
 }
 
 } // namespace wp::ui

@@ -4,6 +4,7 @@
 #include "ui/common/QtCoordinates.h"
 #include "ui/common/WindowMouseNotifications.h"
 #include "service/core/KLLog.h"
+#include "ui/common/UiLog.h"
 #include "service/dataservice/KLNotificationCenter.h"
 #include "ui/snapshot/KLSnaphotWindowLayout.h"
 #include "ui/snapshot/KLSnaphotWindowManager.h"
@@ -93,7 +94,7 @@ bool KLSnaphotWindowController::eventFilter(QObject *watched, QEvent *event)
 
 void KLSnaphotWindowController::windowWillClose()
 {
-    KLLog(QStringLiteral("=== CLOSE WINDOW ==="));
+    KLLogDebug(wpUi(), QStringLiteral("=== CLOSE WINDOW ==="));
     KLNotificationCenter::defaultCenter().postNotificationName(kSetWindowIgnoresMouseEventsFalse);
     postCloseAndRelease(*this, InstantWindowCloseDelegate::kSnapshotWindow);
 }

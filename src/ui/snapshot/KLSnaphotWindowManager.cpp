@@ -1,6 +1,7 @@
 #include "ui/snapshot/KLSnaphotWindowManager.h"
 
 #include "service/core/KLLog.h"
+#include "ui/common/UiLog.h"
 #include "ui/snapshot/QtSnapshotSavePanel.h"
 
 #include <QBuffer>
@@ -43,7 +44,7 @@ bool KLSnaphotWindowManager::saveImageToFile()
 {
     const auto choice = panel_->runModal(proposedFileName(clock_()));
     if (!choice) {
-        KLLog(QStringLiteral("[Save image] Cancel process"));
+        KLLogDebug(wpUi(), QStringLiteral("[Save image] Cancel process"));
         return false;
     }
     fileName_ = choice->fileName;
@@ -59,10 +60,10 @@ bool KLSnaphotWindowManager::saveImageToFile()
     else if (file.write(saveImage_) != saveImage_.size() || !file.commit())
         error = file.errorString();
     if (!error.isEmpty()) {
-        KLLog(QStringLiteral("[Save image] FAIL"));
-        KLLog(error);
+        KLLogWarning(wpUi(), QStringLiteral("[Save image] FAIL"));
+        KLLogWarning(wpUi(), error);
         return false;
     }
-    KLLog(QStringLiteral("[Save image] success"));
+    KLLogDebug(wpUi(), QStringLiteral("[Save image] success"));
     return true;
 }

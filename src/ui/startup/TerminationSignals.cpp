@@ -1,6 +1,7 @@
 #include "ui/startup/TerminationSignals.h"
 
 #include "service/core/KLLog.h"
+#include "ui/common/UiLog.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -33,7 +34,7 @@ TerminationSignals::TerminationSignals(std::function<void()> terminate, QObject 
 {
     g_requested = false;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_sockets) != 0) {
-        KLLog(QStringLiteral("[Termination] no socket pair: signals end the program at once"));
+        KLLogWarning(wpUi(), QStringLiteral("[Termination] no socket pair: signals end the program at once"));
         return;
     }
     notifier_ = new QSocketNotifier(g_sockets[1], QSocketNotifier::Read, this);
@@ -80,7 +81,7 @@ void TerminationSignals::signalArrived()
     // A second signal while the first is carried out changes nothing.
     if (g_requested.exchange(true))
         return;
-    KLLog(QStringLiteral("[Termination] ending: closing the windows"));
+    KLLogInfo(wpUi(), QStringLiteral("[Termination] ending: closing the windows"));
     if (terminate_)
         terminate_();
 }

@@ -11,10 +11,24 @@
 #include <QPushButton>
 #include <QTimeEdit>
 
+#include <algorithm>
+
 namespace {
 
 // The longest range a playback session is opened over.
 constexpr qint64 kLongestRangeSeconds = 86400;
+
+// Why a chosen range cannot be played; nothing when it can.
+QString refusalOf(const QDateTime &begin, const QDateTime &end)
+{
+    // The recorder refuses a range that ends before it begins, without a word
+    // the user could act on: the panel says it instead.
+    if (!begin.isValid() || !end.isValid() || end <= begin)
+        return KLPlaybackTimeDetailSettingPanel::tr("The end of the range must come after its begin.");
+    if (begin.secsTo(end) > kLongestRangeSeconds)
+        return KLPlaybackTimeDetailSettingPanel::tr("The range to play may be at most 24 hours long.");
+    return {};
+}
 
 QDateTime dateFrom(const QDateEdit &day, const QTimeEdit &time)
 {
@@ -32,7 +46,7 @@ KLPlaybackTimeDetailSettingPanel::KLPlaybackTimeDetailSettingPanel(QWidget *pare
       datepickerStartTime_(new QTimeEdit(this)),
       datepickerEndDate_(new QDateEdit(this)),
       datepickerEndTime_(new QTimeEdit(this)),
-      lblDurationWarning_(new QLabel(tr("The range to play may be at most 24 hours long."), this))
+      lblDurationWarning_(new QLabel(this))
 {
     setWindowTitle(tr("Playback Range"));
     setWindowModality(Qt::WindowModal);
@@ -77,10 +91,10 @@ void KLPlaybackTimeDetailSettingPanel::btnOKClicked()
 {
     const QDateTime begin = dateFrom(*datepickerStartDate_, *datepickerStartTime_);
     const QDateTime end = dateFrom(*datepickerEndDate_, *datepickerEndTime_);
-    // Either way round: a range that ends before it begins is handed on as chosen.
-    const bool fits = begin.isValid() && end.isValid() && std::abs(begin.secsTo(end)) <= kLongestRangeSeconds;
-    lblDurationWarning_->setHidden(fits);
-    if (!fits || !delegate_)
+    const QString refusal = refusalOf(begin, end);
+    lblDurationWarning_->setText(refusal);
+    lblDurationWarning_->setHidden(refusal.isEmpty());
+    if (!refusal.isEmpty() || !delegate_)
         return;
     const QDate day = datepickerStartDate_->date();
     const QTime time = datepickerStartTime_->time();
@@ -89,6 +103,23 @@ void KLPlaybackTimeDetailSettingPanel::btnOKClicked()
     callDelegate([&](KLPlaybackTimeDetailSettingPanelDelegate &delegate) {
         delegate.playbackDateSettingsPanelComfirmDateWithString(dayText, timeText, begin, end);
     });
+}
+
+void KLPlaybackTimeDetailSettingPanel::proposeRange(const QDateTime &begin, const QDateTime &end)
+{
+    // The pickers show the user's own wall time.
+    const QDateTime localBegin = begin.toLocalTime();
+    const QDateTime proposedEnd = std::min(end, begin.addSecs(kLongestRangeSeconds)).toLocalTime();
+    datepickerStartDate_->setDate(localBegin.date());
+    datepickerStartTime_->setTime(localBegin.time());
+    datepickerEndDate_->setDate(proposedEnd.date());
+    datepickerEndTime_->setTime(proposedEnd.time());
+    lblDurationWarning_->hide();
+}
+
+bool KLPlaybackTimeDetailSettingPanel::isPlayableRange(const QDateTime &begin, const QDateTime &end)
+{
+    return refusalOf(begin, end).isEmpty();
 }
 
 void KLPlaybackTimeDetailSettingPanel::btnCancelClicked()

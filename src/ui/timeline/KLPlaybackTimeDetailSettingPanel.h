@@ -8,9 +8,10 @@ class QLabel;
 class QTimeEdit;
 
 // The window in which the user picks the begin and end of a range to play,
-// at most 24 hours long. OK with a longer range shows the warning and sends
-// nothing; the panel stays open until its delegate ends it. Window-modal on
-// the window that opens it. Main thread only; the delegate is not owned.
+// at most 24 hours long and ending after it begins. OK with another range
+// shows a warning that says what is wrong and sends nothing; the panel stays
+// open until its delegate ends it. Window-modal on the window that opens it.
+// Main thread only; the delegate is not owned.
 class KLPlaybackTimeDetailSettingPanel : public QDialog {
     Q_OBJECT
 
@@ -28,6 +29,12 @@ public:
     QDateEdit *datepickerEndDate() const { return datepickerEndDate_; }
     QTimeEdit *datepickerEndTime() const { return datepickerEndTime_; }
     QLabel *lblDurationWarning() const { return lblDurationWarning_; }
+
+    // Puts a range into the pickers, its end brought to at most 24 hours
+    // after its begin, and hides the warning.
+    void proposeRange(const QDateTime &begin, const QDateTime &end);
+    // Whether OK takes that range: it ends after it begins, at most 24 hours later.
+    static bool isPlayableRange(const QDateTime &begin, const QDateTime &end);
 
     void btnOKClicked();
     void btnCancelClicked();

@@ -10,7 +10,7 @@ class KLPlaybackTimeDetailSettingPanelDelegate {
 public:
     virtual ~KLPlaybackTimeDetailSettingPanelDelegate() = default;
 
-    // OK with a range of at most 24 hours (either way round): the begin day
+    // OK with a range that ends after it begins, at most 24 hours later: the begin day
     // "yyyy.MM.dd", the begin time "HH:mm:ss", and both dates as chosen. The
     // panel ignores the answer.
     virtual bool playbackDateSettingsPanelComfirmDateWithString(const QString &date, const QString &time,

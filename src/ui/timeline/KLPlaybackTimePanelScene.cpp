@@ -1,6 +1,7 @@
 #include "ui/timeline/KLPlaybackTimePanelScene.h"
 
 #include "service/core/KLLog.h"
+#include "ui/common/UiLog.h"
 #include "ui/timeline/KLPlaybackTimePanelDelegate.h"
 
 using wp::ui::LabelNode;
@@ -55,7 +56,7 @@ void KLPlaybackTimePanelScene::mouseDown(Point point)
 {
     const SceneNode *node = nodeAtPoint(point);
     const QString name = node ? node->name() : QString();
-    KLLog(QStringLiteral("TOUCHED NODE NAME:%1").arg(name));
+    KLLogDebug(wpUiInput(), QStringLiteral("TOUCHED NODE NAME:%1").arg(name));
     if (!delegate_)
         return;
     if (name == QLatin1String("DATEBEFORE"))

@@ -3,6 +3,7 @@
 #include "ui/timeline/KLTimeSliderLayer.h"
 
 #include "service/core/KLLog.h"
+#include "ui/common/UiLog.h"
 #include "ui/timeline/KLTimeSliderShuttleDelegate.h"
 #include "ui/playback/PlaybackShuttle.h"
 #include "ui/timeline/ShuttleSteering.h"
@@ -99,7 +100,7 @@ void KLTimeSliderLayer::mouseDown(Point point)
     } else if (name == kPlayButton) {
         isPlayBtnHold = true;
     } else if (name == kSeekBar) {
-        KLLog(QStringLiteral("click seekBar"));
+        KLLogDebug(wpUiInput(), QStringLiteral("click seekBar"));
         setSpriteImage(kSeekBar, "time_point_hilight");
         isSeekBarHold = true;
     } else if (name == kRecordingTypeButton || name == kRecordingTypePicture) {

@@ -5,6 +5,7 @@
 #include "ui/common/QtCoordinates.h"
 #include "ui/common/RemoveCameraQuestion.h"
 #include "service/core/KLLog.h"
+#include "ui/common/UiLog.h"
 #include "service/dataservice/KLDataService.h"
 #include "service/dataservice/KLURLOpener.h"
 #include "ui/mainwindow/MainWindowModel.h"
@@ -296,5 +297,5 @@ void ChannelTreesController::sourceListDeleteKeyPressedOnRows(KLSourceListView *
         if (const qint64 row = outlineRow(*model, index); row >= 0)
             numbers << QString::number(row);
     }
-    KLLog(QStringLiteral("Delete key pressed on rows %1").arg(numbers.join(QStringLiteral(", "))));
+    KLLogDebug(wpUiInput(), QStringLiteral("Delete key pressed on rows %1").arg(numbers.join(QStringLiteral(", "))));
 }

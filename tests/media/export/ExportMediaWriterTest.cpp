@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -412,6 +413,33 @@ TEST_F(ExportMediaWriter, StopBeforeAnyPictureKeepsThePreviousFile)
     EXPECT_EQ(delegate.calls, QStringList{"stop"});
     EXPECT_TRUE(log().contains("finishWriting returned NO, Status:0"));
     EXPECT_EQ(wp::test::exportFileBytes(target), "previous export");
+}
+
+// FFmpeg's own lines (libx264 tells its settings at every export) are debug
+// lines of their category: off unless switched on, and then in their place.
+TEST(ExportMediaWriterLog, FfmpegLinesAreDebugLinesOfTheirOwnCategory)
+{
+    const auto exportAndRead = [] {
+        QTemporaryDir dir;
+        RecordingDelegate delegate;
+        ::testing::internal::CaptureStderr();
+        {
+            KLExportMediaWriter writer(dir.filePath(QStringLiteral("export.mp4")));
+            writer.setDelegate(&delegate);
+            for (int i = 0; i < 5; ++i)
+                writer.appendVideoFrame(picture(160, 120, i), pictureInfo(160, 120, kStart + i * 40));
+            writer.stopWriter();
+            EXPECT_TRUE(delegate.waitForStop());
+        }
+        return ::testing::internal::GetCapturedStderr();
+    };
+    const std::string quiet = exportAndRead();
+    EXPECT_EQ(quiet.find("libx264"), std::string::npos) << quiet;
+
+    QLoggingCategory::setFilterRules(QStringLiteral("watchpost.media.ffmpeg.debug=true"));
+    const std::string told = exportAndRead();
+    QLoggingCategory::setFilterRules(QString());
+    EXPECT_NE(told.find("watchpost.media.ffmpeg: [libx264 @ "), std::string::npos) << told;
 }
 
 } // namespace

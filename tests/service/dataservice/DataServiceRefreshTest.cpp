@@ -4,23 +4,48 @@
 #include "service/records/KLNVRChannel.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 
 namespace wp::test {
 namespace {
 
 class LoggedInTest : public LoggedInDataServiceTest {};
 
-TEST_F(LoggedInTest, FullRefreshThatChangesNothingQueriesNothingFurther)
+TEST_F(LoggedInTest, FullRefreshReadsNamesAndFollowUpsAgainAndReportsNoUnchangedChannel)
 {
     mSim.control("/sim/notify", {{"lines", {"2"}}});
-    ASSERT_TRUE(waitForRequests(mSim, [](const QStringList &log) {
-        return countStartingWith(log, QStringLiteral("param.cgi?action=list&group=Channel.Connection")) == 4;
-    }));
+    ASSERT_TRUE(spinUntil([&] { return mListener->heard(QStringLiteral("notifyIsSettingAbleChanged")); }));
     ASSERT_TRUE(waitQuiet());
     const QStringList log = requests(mSim);
-    for (const QString &followUp : QStringList{"kstatusex.cgi", "k_status.cgi", "get_pb_auth.cgi", "getmultistreaminfo.cgi", "kcapabilities.cgi", "ptz.cgi"})
-        EXPECT_EQ(countStartingWith(log, followUp), 0) << followUp.toStdString();
-    EXPECT_TRUE(mListener->calls().isEmpty()) << mListener->calls().join(", ").toStdString();
+    EXPECT_EQ(countStartingWith(log, QStringLiteral("param.cgi?action=list&group=Channel.Connection")), 4);
+    // A notice may announce what the assignment does not show.
+    for (const QString &query : QStringList{"getparam.cgi?channel_no=&channel_names=", "kstatusex.cgi",
+                                            "k_status.cgi", "get_pb_auth.cgi", "getmultistreaminfo.cgi",
+                                            "kcapabilities.cgi"})
+        EXPECT_EQ(countStartingWith(log, query), 1) << query.toStdString();
+    EXPECT_EQ(countStartingWith(log, QStringLiteral("ptz.cgi")), 0);
+    EXPECT_EQ(mListener->calls(), QStringList{QStringLiteral("notifyIsSettingAbleChanged")});
+}
+
+TEST_F(LoggedInTest, RenamedChannelsAreReportedWithTheirNewNames)
+{
+    // A rename alone; then a slot emptied, whose camera takes its name along,
+    // gets the server's name back in the same pass.
+    mSim.control("/sim/channels/1", {{"name", "Loading Bay"}});
+    ASSERT_TRUE(spinUntil([&] { return mListener->heard(QStringLiteral("notifyChannelInformationChanged 1")); }));
+    EXPECT_EQ(mServer->channelAt(1)->mChannelName(), "Loading Bay");
+    EXPECT_FALSE(mListener->heard(QStringLiteral("notifyIsSettingAbleChanged 1")));
+
+    ASSERT_TRUE(waitQuiet());
+    const QString nameOfSlot0 = mServer->channelAt(0)->mChannelName();
+    mListener->clear();
+    mSim.control("/sim/channels/0", {{"camera", nullptr}});
+    ASSERT_TRUE(spinUntil([&] { return mListener->heard(QStringLiteral("notifyIsSettingAbleChanged 0")); }));
+    ASSERT_TRUE(waitQuiet());
+    EXPECT_FALSE(mServer->channelAt(0)->isSettingAble());
+    EXPECT_EQ(mServer->channelAt(0)->mChannelName(), nameOfSlot0);
+    EXPECT_TRUE(mListener->heard(QStringLiteral("notifyChannelInformationChanged 0")));
+    EXPECT_TRUE(mListener->allOnMainThread());
 }
 
 TEST_F(LoggedInTest, LongPollNewsTriggersTheirRefreshes)
@@ -52,6 +77,81 @@ TEST_F(LoggedInTest, LongPollNewsTriggersTheirRefreshes)
     EXPECT_FALSE(mListener->heard(QStringLiteral("notifyIsSettingAbleChanged 1")));
     EXPECT_EQ(mServer->channelAt(2)->mIPAddress(), "127.0.0.77");
     EXPECT_TRUE(mListener->allOnMainThread());
+}
+
+// A camera for slot 3, empty in the default scenario.
+nlohmann::json newCamera()
+{
+    return {{"brand", "SimCam"}, {"model", "SC-200"}, {"umsid", "0001A2B3C4D5E6FF"}, {"ip", "127.0.0.77"},
+            {"port", 80}, {"wan_ip", ""}, {"wan_port", 0}, {"user", "cam"}, {"password", "cam-pass"},
+            {"audio", nullptr},
+            {"streams", {{{"id", 1}, {"codec", "kIVG"}, {"width", 640}, {"height", 360}, {"fps", 10}}}}};
+}
+
+TEST_F(LoggedInTest, ChangeNoticesThatFindTheQueueBusyBringOnePassOnceItDrains)
+{
+    struct Busy {
+        const char *what;
+        const char *path;
+        std::function<void(KLDataService &, const std::shared_ptr<KLNVRServer> &)> start;
+    };
+    const Busy rows[] = {
+        {"a slow preset command", "/cgi-bin/ptz.cgi",
+         [](KLDataService &service, const std::shared_ptr<KLNVRServer> &server) {
+             service.requestPtzControl(server, 0, 12, 0, -1);
+         }},
+        {"a slow status reply", "/cgi-bin/k_status.cgi",
+         [](KLDataService &service, const std::shared_ptr<KLNVRServer> &server) { service.notifyStatus(server); }},
+    };
+    bool withCamera = false;
+    for (const Busy &row : rows) {
+        SCOPED_TRACE(row.what);
+        withCamera = !withCamera;
+        mSim.addFault({{"path", row.path}, {"delay_ms", 1500}, {"times", 1}});
+        row.start(service(), mServer);
+        ASSERT_GT(service().pendingOperationCount(), 0);
+        mSim.clearLog();
+        // The change and three more notices, each its own chunk, all while the reply is awaited.
+        mSim.control("/sim/channels/3", {{"camera", withCamera ? newCamera() : nlohmann::json()}});
+        for (int i = 0; i < 3; ++i)
+            mSim.control("/sim/notify", {{"lines", {"2"}}});
+
+        ASSERT_TRUE(spinUntil([&] { return mServer->channelAt(3)->isSettingAble() == withCamera; },
+                              std::chrono::seconds(15)));
+        ASSERT_TRUE(waitQuiet());
+        const QStringList log = requests(mSim);
+        // One pass: each slot asked once.
+        EXPECT_EQ(countStartingWith(log, QStringLiteral("param.cgi?action=list&group=Channel.Connection&channel_id=0")), 1);
+        // After the slow reply, never beside it.
+        const qsizetype slow = log.indexOf(QRegularExpression(QStringLiteral("(ptz|k_status)\\.cgi.*")));
+        const qsizetype pass = log.indexOf(QRegularExpression(QStringLiteral("param\\.cgi.*")));
+        EXPECT_GE(slow, 0);
+        EXPECT_GT(pass, slow);
+        mSim.clearFaults();
+    }
+}
+
+class LoginPassTest : public DataServiceTest {
+protected:
+    NvrSim mSim;
+};
+
+TEST_F(LoginPassTest, ACameraRemovedWhileTheLoginPassRunsIsFound)
+{
+    // Slow connection replies keep the login's pass running well after the
+    // long poll has opened.
+    mSim.addFault({{"path", "/cgi-bin/param.cgi"}, {"delay_ms", 600}});
+    const auto server = newServer(mSim.httpPort());
+    ASSERT_TRUE(login(server));
+    ASSERT_TRUE(waitForOpenPolls(mSim, 1));
+    ASSERT_TRUE(waitForRequests(mSim, [](const QStringList &log) {
+        return countStartingWith(log, QStringLiteral("param.cgi?action=list&group=Channel.Connection&channel_id=0")) == 1;
+    }));
+    ASSERT_GT(service().pendingOperationCount(), 0);
+    // Slot 0 has been asked about: only the notice can tell of its change.
+    mSim.control("/sim/channels/0", {{"camera", nullptr}});
+    mSim.clearFaults();
+    EXPECT_TRUE(spinUntil([&] { return !server->channelAt(0)->isSettingAble(); }, std::chrono::seconds(15)));
 }
 
 TEST_F(LoggedInTest, MomentaryPtzMoveIsStoppedASecondLaterUnlessLoggedOut)

@@ -200,6 +200,34 @@ TEST(ChannelConnectionReply, OnlyAnAssignmentChangeCounts)
     }
 }
 
+TEST(ChannelNamesReply, ARefreshRenamesTheChannelsWhoseNameChanged)
+{
+    struct Case {
+        const char *name;
+        QString reply;
+        QList<qint64> renamed;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"one renamed", "channel_no=3\nch0.name=Camera 1\nch1.name=Gate\nch2.name=Camera 3\n", {1},
+         {"0=Camera 1", "1=Gate", "2=Camera 3"}},
+        {"an empty name is the channel's number", "channel_no=3\nch2.name=\nch0.name=Yard\n", {0},
+         {"0=Yard", "1=Camera 2", "2=Camera 3"}},
+        {"names before the count, beyond it and not in plain decimal are not read",
+         "ch0.name=Early\nchannel_no=2\nch01.name=Zero\nch2.name=Beyond\nch1.name=Side\n", {1},
+         {"0=Camera 1", "1=Side", "2=Camera 3"}},
+        {"no channel is made", "channel_no=5\nch4.name=New\n", {}, {"0=Camera 1", "1=Camera 2", "2=Camera 3"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto server = serverWithChannels(3);
+        const auto operation = std::make_shared<KLParamAllChannelConnectionOperation>(
+            server, KLParamAllChannelConnectionOperation::Purpose::Refresh);
+        EXPECT_EQ(operation->handleNamesReply(c.reply), c.renamed);
+        EXPECT_EQ(channelNames(*server), c.names);
+    }
+}
+
 TEST(ParamReply, PermissionListAppliesEachWellFormedElement)
 {
     ReportRecorder recorder;

@@ -237,4 +237,46 @@ TEST(OperationQueueTest, DestructionCancelsRunningAndDropsWaitingOperations)
     waiting->release();
 }
 
+TEST(OperationQueueTest, DrainedHandlerRunsEachTimeTheLastOperationGoes)
+{
+    Journal journal;
+    wp::OperationQueue queue(QStringLiteral("general"), 2);
+    std::atomic<int> drains{0};
+    std::shared_ptr<TestOperation> added;
+    queue.setDrainedHandler([&] {
+        // It may queue more work: the first drain adds one operation.
+        if (drains++ == 0) {
+            added = makeOp(journal, 9, wp::Operation::QueuePriority::Normal, true);
+            queue.addOperation(added);
+        }
+    });
+    auto first = makeOp(journal, 1);
+    auto second = makeOp(journal, 2);
+    queue.addOperation(first);
+    queue.addOperation(second);
+    ASSERT_TRUE(journal.waitForStarts(2));
+
+    first->release();
+    EXPECT_EQ(drains.load(), 0); // one still runs
+    second->release();
+    // The handler's own operation drains the queue once more.
+    ASSERT_TRUE(wp::test::spinUntil([&] { return drains.load() == 2; }));
+    EXPECT_EQ(journal.startedIds().back(), 9);
+
+    // Dropping the last waiting operations drains it too.
+    auto blocker = makeOp(journal, 3);
+    auto dropped = makeOp(journal, 4);
+    wp::OperationQueue serial(QStringLiteral("serial"), 1);
+    std::atomic<int> serialDrains{0};
+    serial.setDrainedHandler([&] { ++serialDrains; });
+    serial.addOperation(blocker);
+    serial.addOperation(dropped);
+    ASSERT_TRUE(journal.waitForStarts(4));
+    serial.cancelOperations([&](const wp::Operation &operation) { return &operation == dropped.get(); });
+    EXPECT_EQ(serialDrains.load(), 0); // the blocker still runs
+    blocker->release();
+    EXPECT_EQ(serialDrains.load(), 1);
+    EXPECT_FALSE(dropped->isExecuting());
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "ui/common/ServiceBridge.h"
 #include "service/dataservice/KLNotificationCenter.h"
 #include "ui/eventlog/EventLogWindow.h"
+#include "ui/mainwindow/ChannelChangesController.h"
 #include "ui/tile/KLVideoViewController.h"
 #include "ui/widgets/KLCustomizedButton.h"
 
@@ -57,7 +58,7 @@ TEST(MainWindowCallbacks, EachHandlerPostsItsChannelNotificationsInOrder)
     const auto server = w->mainServer();
     const std::string status = "getChannelStatusNotification", connection = "updateConnectionStatusNotification",
                       floating = "updateFloatingBtnNotification", context = "updateContextMenuNotification";
-    using Handler = std::function<void(KLMainWindowController &, qint64)>;
+    using Handler = std::function<void(ChannelChangesController &, qint64)>;
     struct Case {
         const char *handler;
         qint64 channel;
@@ -93,7 +94,7 @@ TEST(MainWindowCallbacks, EachHandlerPostsItsChannelNotificationsInOrder)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.handler);
         NotificationTrail trail(c.channel);
-        c.call(*w, c.channel);
+        c.call(w->channelChanges(), c.channel);
         EXPECT_EQ(trail.names, c.posted);
     }
 }
@@ -267,7 +268,7 @@ TEST(MainWindowCallbacks, ServerSetUpChangeRebuildsTheFilterAndThePages)
 
     server->channelAt(1)->setMUMSID(QString());
     server->channelAt(2)->setMUMSID(QString());
-    w->notifyIsSettingAbleChanged(server);
+    w->channelChanges().notifyIsSettingAbleChanged(server);
     EXPECT_EQ(w->model().currentSelectedWindow(), 3) << "the selected tile keeps the selection";
     EXPECT_EQ(w->views().pageSelectCombo->count(), 1);
     EXPECT_TRUE(w->tileOfChannel(1)->view()->isHidden());

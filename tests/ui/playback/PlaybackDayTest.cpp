@@ -87,30 +87,47 @@ protected:
                                                   QStringLiteral(".png")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    QString find(int channel, const char *time) const
+    QString find(int channel, const char *time, qint64 near) const
     {
         const QString path = PlaybackThumbnailLookup::find(folder.path(), QStringLiteral("10.0.0.7"), channel,
-                                                           QString::fromLatin1(time));
+                                                           QString::fromLatin1(time), near);
         return path.isEmpty() ? QString() : QFileInfo(path).completeBaseName().section(QLatin1Char('-'), -1);
     }
 
     QTemporaryDir folder;
 };
 
-TEST_F(ThumbnailLookup, SameMinuteFirstElseTheHoursLastElseNone)
+// The thumbnail nearest the dragged time, of this server, channel and day,
+// when one lies within the given distance; else none.
+TEST_F(ThumbnailLookup, NearestOfTheChannelAndDayWithinTheDistance)
 {
-    for (const char *time : {"20140421100000", "20140421100530", "20140421100545", "20140421104000",
-                             "20140421114000"})
+    for (const char *time : {"20140421080000", "20140421083000", "20140421100000", "20140421235950"})
         touch(QStringLiteral("10.0.0.7"), 1, time);
-    touch(QStringLiteral("10.0.0.7"), 10, "20140421120500"); // channel 10 is not channel 1
-    touch(QStringLiteral("10.0.0.8"), 1, "20140421120500");  // nor another server's
+    touch(QStringLiteral("10.0.0.7"), 1, "20140420235950");  // the day before
+    touch(QStringLiteral("10.0.0.7"), 10, "20140421080400"); // channel 10 is not channel 1
+    touch(QStringLiteral("10.0.0.8"), 1, "20140421080400");  // nor another server's
 
-    EXPECT_EQ(find(1, "20140421100530"), QStringLiteral("20140421100530")) << "same minute, the first in name order";
-    EXPECT_EQ(find(1, "20140421100559"), QStringLiteral("20140421100530"));
-    EXPECT_EQ(find(1, "20140421102000"), QStringLiteral("20140421104000")) << "no file that minute: the hour's last";
-    EXPECT_EQ(find(1, "20140421120500"), QString()) << "nothing of this server and channel that hour";
-    EXPECT_EQ(find(10, "20140421120500"), QStringLiteral("20140421120500"));
-    EXPECT_EQ(find(1, "2014042110"), QString()) << "not a snapshot time";
+    const struct {
+        int channel;
+        const char *dragged;
+        qint64 near;
+        const char *found; // "" for none
+    } cases[] = {
+        {1, "20140421080343", 1800, "20140421080000"},
+        {1, "20140421081600", 1800, "20140421083000"},
+        {1, "20140421081500", 1800, "20140421080000"}, // as near as the next: the earlier
+        {1, "20140421090000", 1800, "20140421083000"}, // one spacing away is near
+        {1, "20140421091501", 1800, ""},               // farther off than that from both
+        {1, "20140421000010", 1800, ""},               // the day before's last lies 20 s back
+        {1, "20140421235959", 1800, "20140421235950"},
+        {1, "20140421080004", 5, "20140421080000"},
+        {1, "20140421080006", 5, ""},
+        {10, "20140421080343", 1800, "20140421080400"},
+        {1, "2014042108", 1800, ""}, // not a snapshot time
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(find(c.channel, c.dragged, c.near), QString::fromLatin1(c.found))
+            << "channel " << c.channel << " at " << c.dragged << " within " << c.near;
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include "ui/playback/PlaybackExportController.h"
 #include "media/playback/KLPlaybackSessionCloser.h"
 #include "ui/playback/PlaybackDay.h"
+#include "ui/playback/PlaybackSnapshotPopover.h"
+#include "media/snapshot/PlaybackThumbnailFile.h"
 #include "ui/playback/QtExportSavePanel.h"
 #include "ui/scene/NodeSceneView.h"
 #include "ui/widgets/KLCustomizedButton.h"
@@ -25,10 +27,13 @@
 #include <QFileDialog>
 #include <QStandardPaths>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -205,6 +210,63 @@ TEST_F(PlaybackPanel, FirstAudioFrameAfterAChannelChangeResetsTheOutput)
 
     w->playbackPanel().pausePlayback();
     EXPECT_EQ(w.timePanel().lblMs()->text(), QStringLiteral("000"));
+}
+
+// While the seek bar is dragged, the preview shows the thumbnail of the
+// played channel nearest the dragged time, or the time alone while none is
+// within the thumbnails' spacing (30 minutes over a day): never an earlier
+// picture, nor one of another channel.
+TEST_F(PlaybackPanel, PreviewShowsTheNearestThumbnailOfTheChannelOrTheTimeAlone)
+{
+    QTemporaryDir cache;
+    const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    const auto thumbnail = [&](int channel, const char *time, Qt::GlobalColor colour) {
+        QImage picture(64, 36, QImage::Format_RGB32);
+        picture.fill(colour);
+        ASSERT_TRUE(PlaybackThumbnailFile::write(
+            picture, PlaybackThumbnailFile::fileName(server->mIPAdderss(), channel, day + QLatin1String(time))));
+    };
+    thumbnail(0, "080000", Qt::red);
+    thumbnail(0, "083000", Qt::blue);
+    thumbnail(1, "091000", Qt::green);
+
+    enterPlayback();
+    play(0);
+    PlaybackSnapshotPopover *preview = w->playbackPanel().snapshotPopover();
+    const auto drag = [&](const char *time) {
+        const QString hms = QString::fromLatin1(time);
+        const QString tag = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd ")) + hms.left(2) +
+                            QLatin1Char(':') + hms.mid(2, 2) + QLatin1Char(':') + hms.right(2);
+        w->playbackPanel().dragSeekbarOnPoint(w.timeline().timeSegMinX(), tag, day + hms);
+    };
+    const auto shownColour = [&] {
+        const QPixmap shown = preview->imgvPlaybackSnapshot()->pixmap();
+        return shown.isNull() || preview->imgvPlaybackSnapshot()->isHidden()
+                   ? std::string("none")
+                   : shown.toImage().pixelColor(2, 2).name().toStdString();
+    };
+
+    drag("080343");
+    EXPECT_EQ(shownColour(), "#ff0000") << "08:00:00 lies nearer than 08:30:00";
+    EXPECT_TRUE(preview->txtfieldSeekTimeStamp()->text().endsWith(QStringLiteral("08:03:43")));
+    drag("082000");
+    EXPECT_EQ(shownColour(), "#0000ff");
+    drag("091000");
+    EXPECT_EQ(shownColour(), "none") << "another channel's thumbnail is not this one's, nor is the last one shown";
+    EXPECT_TRUE(preview->txtfieldSeekTimeStamp()->text().endsWith(QStringLiteral("09:10:00")));
+    const QWidget *popover = w->playbackPanel().popover();
+    ASSERT_TRUE(popover);
+    EXPECT_LT(popover->height(), preview->imgvPlaybackSnapshot()->height()) << "the time alone, in a smaller preview";
+    drag("075000");
+    EXPECT_EQ(shownColour(), "#ff0000");
+
+    w->playbackPanel().seekOnTime(day + QStringLiteral("075000"));
+    if (savedCache.isNull())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", savedCache);
 }
 
 TEST_F(PlaybackPanel, FullScreenRebuildKeepsTheScenesState)

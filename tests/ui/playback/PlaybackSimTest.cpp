@@ -14,16 +14,21 @@
 #include "ui/scene/NodeGraphicsScene.h"
 #include "ui/scene/NodeSceneView.h"
 #include "ui/scene/SpriteNode.h"
+#include "ui/timeline/KLPlaybackTimeDetailSettingPanel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QFile>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTime>
+#include <QTimeEdit>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +194,74 @@ TEST_F(PlaybackSim, ListsOfAnotherChannelAreNotDrawn)
         emit r.w->serviceBridge()->recFileNamesReceived(0, r.login.server, isAlarm);
     EXPECT_TRUE(r.w.timeline().arrayTimeFileName().isEmpty());
     EXPECT_TRUE(r.w.timeline().arrayTimeAlarmFileName().isEmpty());
+}
+
+// The date-range panel opens on the range that plays, which OK takes as it
+// stands; a range that ends before it begins is refused there with a word,
+// before the recorder is asked anything, and the timeline keeps what it shows.
+TEST_F(PlaybackSim, DateRangePanelRefusesAnEndBeforeItsBeginBeforeAnyRequest)
+{
+    PlaybackRig &r = *rig;
+    ASSERT_TRUE(r.login.ready);
+    ASSERT_TRUE(r.openToday());
+    // Yesterday, with its alarm block.
+    r.w->playbackPanel().btnDateBeforeclicked();
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    const PlaybackDay::Window played = PlaybackDay::window(yesterday);
+    ASSERT_TRUE(r.waitForSession(played)) << r.sessions().dump();
+    ASSERT_TRUE(spinUntil([&] { return !r.w.timeline().arrayTimeAlarmDisplay().empty(); }, 30s));
+    r.waitForQuietLists();
+    const std::size_t normalBars = r.w.timeline().arrayTimeDisplay().size();
+    const std::size_t alarmBars = r.w.timeline().arrayTimeAlarmDisplay().size();
+
+    KLPlaybackTimeDetailSettingPanel *panel = r.w->playbackPanel().panelPlaybackTimeSetting();
+    const auto begin = [panel] {
+        return QDateTime(panel->datepickerStartDate()->date(), panel->datepickerStartTime()->time())
+            .toString(Qt::ISODate)
+            .toStdString();
+    };
+    const auto end = [panel] {
+        return QDateTime(panel->datepickerEndDate()->date(), panel->datepickerEndTime()->time())
+            .toString(Qt::ISODate)
+            .toStdString();
+    };
+    const std::string playedStart = played.start.toString(Qt::ISODate).toStdString();
+    const std::string playedEnd = played.end.toString(Qt::ISODate).toStdString();
+    r.w->playbackPanel().btnCalendarclicked();
+    ASSERT_TRUE(spinUntil([&] { return panel->isVisible(); }));
+    EXPECT_EQ(begin(), playedStart);
+    EXPECT_EQ(end(), playedEnd);
+    EXPECT_TRUE(panel->lblDurationWarning()->isHidden());
+
+    // Begin today 11:58:30, end yesterday 12:05:00.
+    r.sim.clearLog();
+    panel->datepickerStartDate()->setDate(QDate::currentDate());
+    panel->datepickerStartTime()->setTime(QTime(11, 58, 30));
+    panel->datepickerEndDate()->setDate(yesterday);
+    panel->datepickerEndTime()->setTime(QTime(12, 5));
+    panel->btnOKClicked();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(panel->lblDurationWarning()->isHidden());
+    EXPECT_EQ(panel->lblDurationWarning()->text().toStdString(), "The end of the range must come after its begin.");
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
+    for (const auto &request : r.sim.requests())
+        EXPECT_TRUE(request.at("path") != "/cgi-bin/kplay.cgi" && request.at("path") != "/cgi-bin/rec_file.cgi")
+            << request.dump();
+    EXPECT_EQ(r.w.dateLabel(), PlaybackDay::label(yesterday));
+    EXPECT_EQ(r.w.timeline().arrayTimeDisplay().size(), normalBars);
+    EXPECT_EQ(r.w.timeline().arrayTimeAlarmDisplay().size(), alarmBars) << "the alarm block stays";
+    EXPECT_FALSE(r.session(played).is_null()) << "the day plays on";
+
+    // Opened again, it proposes what plays once more, and OK plays it.
+    r.w->playbackPanel().playbackDateSettingsPanelCancel();
+    ASSERT_TRUE(spinUntil([&] { return !panel->isVisible(); }));
+    r.w->playbackPanel().btnCalendarclicked();
+    ASSERT_TRUE(spinUntil([&] { return panel->isVisible(); }));
+    EXPECT_EQ(begin(), playedStart);
+    EXPECT_EQ(end(), playedEnd);
+    panel->btnOKClicked();
+    EXPECT_TRUE(spinUntil([&] { return !panel->isVisible(); }));
+    EXPECT_TRUE(r.waitForSession(played)) << r.sessions().dump();
 }
 
 // The day buttons step by calendar days: each shows its date, opens its
@@ -430,6 +503,36 @@ protected:
     bool sheetShown() const { return rig->w->playbackPanel().exportController().panelExportProgress()->isVisible(); }
     QString moviePath(const char *name) const { return rig->w.dir.filePath(QString::fromLatin1(name)); }
 };
+
+// An alarm-only export counts what it writes: the alarm recording that
+// covers the first 20 s of an 80 s range is all of it, so its progress runs
+// up to 100 % (not to the quarter of the range it covers) before the sheet
+// closes.
+TEST_F(PlaybackExportSim, AlarmOnlyProgressCountsTheRecordingsItWrites)
+{
+    PlaybackRig &r = *rig;
+    // Yesterday's lists, with its alarm minutes from 12:00:00 to 12:10:00.
+    r.w->playbackPanel().btnDateBeforeclicked();
+    ASSERT_TRUE(spinUntil([&] { return !r.w.timeline().arrayTimeAlarmDisplay().empty(); }, 30s));
+    const QDateTime begin(QDate::currentDate().addDays(-1), QTime(12, 9, 40), Qt::UTC);
+    const QString path = moviePath("alarms.mp4");
+    r.w.timeline().setIsExporting(true);
+    ASSERT_TRUE(r.w->playbackPanel().startExportVideoWithBeginDate(begin.toLocalTime(),
+                                                                   begin.addSecs(80).toLocalTime(), true));
+    r.w.savePanel->answer(path);
+    QProgressBar *progress = r.w->playbackPanel().exportController().panelExportProgress()->progressBar();
+    int highest = 0;
+    ASSERT_TRUE(spinUntil([&] {
+        highest = std::max(highest, progress->value());
+        return QFile::exists(path) && !r.w.timeline().isExporting() && !sheetShown();
+    }, 120s));
+    highest = std::max(highest, progress->value());
+    EXPECT_GE(highest, 95) << "the last pictures are the last of what is written";
+    EXPECT_FALSE(r.w.alert("exportFailureAlert"));
+    const MovieSummary movie = readMovie(path);
+    ASSERT_TRUE(movie.opened);
+    EXPECT_NEAR(movie.videoDuration, 20, 1.5);
+}
 
 TEST_F(PlaybackExportSim, RangeIsWrittenToTheChosenMovie)
 {

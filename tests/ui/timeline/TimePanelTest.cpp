@@ -1,4 +1,4 @@
-// The time panel's buttons and the date-range panel's 24-hour check.
+// The time panel's buttons and the date-range panel's check and proposal.
 #include "FakeTimePanelDelegates.h"
 
 #include "service/core/KLLog.h"
@@ -70,28 +70,66 @@ protected:
     RecordingDateRangeDelegate delegate;
 };
 
-TEST_F(DateRangePanelTest, AcceptsRangesOfAtMost24HoursEitherWayRound)
+// A range is played when it ends after it begins, at most 24 hours later;
+// any other is refused with a word that says why, and nothing is sent.
+TEST_F(DateRangePanelTest, TakesRangesThatEndAfterTheirBeginWithin24Hours)
 {
     panel.setDelegate(&delegate);
     const QDateTime begin(QDate(2014, 3, 5), QTime(8, 7, 6));
+    const QString tooLong = QStringLiteral("The range to play may be at most 24 hours long.");
+    const QString backwards = QStringLiteral("The end of the range must come after its begin.");
     const struct {
         qint64 seconds;
-        bool accepted;
-    } cases[] = {{86400, true}, {86401, false}, {-7200, true}, {-86400, true}, {-86401, false}, {0, true}};
+        QString refusal; // empty: accepted
+    } cases[] = {{86400, {}}, {1, {}}, {86401, tooLong}, {0, backwards}, {-7200, backwards}, {-86401, backwards}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.seconds);
         delegate.calls.clear();
-        panel.lblDurationWarning()->setHidden(!c.accepted);
+        panel.lblDurationWarning()->setHidden(c.refusal.isEmpty());
         choose(begin, begin.addSecs(c.seconds));
         panel.btnOKClicked();
-        EXPECT_EQ(panel.lblDurationWarning()->isHidden(), c.accepted);
-        if (c.accepted) {
+        EXPECT_EQ(panel.lblDurationWarning()->isHidden(), c.refusal.isEmpty());
+        if (c.refusal.isEmpty()) {
             EXPECT_EQ(delegate.calls, QStringList{QStringLiteral("confirm 2014.03.05 08:07:06")});
             EXPECT_EQ(delegate.begin, begin);
             EXPECT_EQ(delegate.end, begin.addSecs(c.seconds)) << "handed on as chosen";
         } else {
+            EXPECT_EQ(panel.lblDurationWarning()->text(), c.refusal);
             EXPECT_TRUE(delegate.calls.isEmpty());
         }
+        EXPECT_EQ(KLPlaybackTimeDetailSettingPanel::isPlayableRange(begin, begin.addSecs(c.seconds)),
+                  c.refusal.isEmpty());
+    }
+}
+
+// What the panel proposes, OK takes as it stands: a range longer than 24
+// hours (a day with a daylight-saving change, say) is cut to 24 hours.
+TEST_F(DateRangePanelTest, ProposedRangesAreOnesOkTakes)
+{
+    panel.setDelegate(&delegate);
+    const struct {
+        QDateTime begin;
+        QDateTime end;
+        QDateTime proposedEnd;
+    } cases[] = {
+        {QDateTime(QDate(2014, 4, 21), QTime(11, 58, 30)), QDateTime(QDate(2014, 4, 21), QTime(12, 5)),
+         QDateTime(QDate(2014, 4, 21), QTime(12, 5))},
+        {QDateTime(QDate(2014, 4, 21), QTime(0, 0)), QDateTime(QDate(2014, 4, 22), QTime(0, 0)),
+         QDateTime(QDate(2014, 4, 22), QTime(0, 0))},
+        {QDateTime(QDate(2014, 4, 21), QTime(6, 0)), QDateTime(QDate(2014, 4, 22), QTime(12, 0)),
+         QDateTime(QDate(2014, 4, 22), QTime(6, 0))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.begin.toString(Qt::ISODate).toStdString());
+        choose(c.begin.addDays(-3), c.begin.addDays(2)); // what an earlier use left
+        panel.lblDurationWarning()->show();
+        panel.proposeRange(c.begin, c.end);
+        EXPECT_TRUE(panel.lblDurationWarning()->isHidden());
+        delegate.calls.clear();
+        panel.btnOKClicked();
+        ASSERT_EQ(delegate.calls.size(), 1);
+        EXPECT_EQ(delegate.begin, c.begin);
+        EXPECT_EQ(delegate.end, c.proposedEnd);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "MainWindowTestSupport.h"
 #include "EventLoop.h"
 #include "service/dataservice/KLURLOpener.h"
+#include "ui/mainwindow/ChannelChangesController.h"
 #include "ui/tile/KLTilePopover.h"
 #include "ui/tree/ChannelTreeModel.h"
 #include "ui/tree/ChannelTreesController.h"
@@ -93,7 +94,7 @@ TEST(ChannelTree, FilteredTreesListThePassingChannelsInSlotOrder)
 
     // A channel without a name is listed under its number, which it keeps.
     server->channelAt(3)->setMChannelName(QString());
-    w->notifyChannelInformationChanged(3, server);
+    w->channelChanges().notifyChannelInformationChanged(3, server);
     EXPECT_EQ(channelRow(*w->channelTrees().monitorTreeModel(), 2).data().toString(), QStringLiteral("Camera 4"));
     EXPECT_EQ(server->channelAt(3)->mChannelName(), QStringLiteral("Camera 4"));
 
@@ -308,7 +309,7 @@ TEST(ChannelTree, RemovalTakesTheChannelWhoseMenuWasOpenedWhateverTheRowsDoMeanw
         login.server->channelAt(1)->setMMonitorPermission(false);
         w->sheets().chbDisplayUnAuthen->setChecked(false);
         w->btnSettingsOKClicked();
-        w->notifyChannelInformationChanged(1, login.server);
+        w->channelChanges().notifyChannelInformationChanged(1, login.server);
         tree->setCurrentIndex(channelRow(live, 0));
 
         QAbstractButton *answer = nullptr;

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// The user interface's log categories (service/core/KLLog.h). Debug lines
+// are off unless QT_LOGGING_RULES switches them on, e.g. "watchpost.ui*.debug=true".
+Q_DECLARE_LOGGING_CATEGORY(wpUi)      // "watchpost.ui": windows, tiles, the event list
+Q_DECLARE_LOGGING_CATEGORY(wpUiInput) // "watchpost.ui.input": pointer presses and drags on the timelines and tiles

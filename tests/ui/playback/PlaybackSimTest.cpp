@@ -670,6 +670,23 @@ TEST_F(PlaybackExportSim, ATerminationSignalDuringAnExportClosesEverythingAndLea
         << QDir(r.w.dir.filePath(QStringLiteral("movies"))).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
 }
 
+// A range without recordings is no server error: the recorder answers its
+// open with 60, and the user is told there is nothing to export.
+TEST_F(PlaybackExportSim, ARangeWithoutRecordingsSaysThereAreNone)
+{
+    PlaybackRig &r = *rig;
+    const QDateTime begin(QDate::currentDate().addDays(-3), QTime(10, 0));
+    const QString path = moviePath("empty.mp4");
+    r.w.timeline().setIsExporting(true);
+    ASSERT_TRUE(r.w->playbackPanel().startExportVideoWithBeginDate(begin, begin.addSecs(600), false));
+    r.w.savePanel->answer(path);
+    ASSERT_TRUE(spinUntil([&] { return r.w.alert("exportEmptyAlert") != nullptr; }, 30s));
+    EXPECT_EQ(r.w.alert("exportEmptyAlert")->text(), QStringLiteral("There are no recordings in this range."));
+    EXPECT_FALSE(r.w.alert("exportFailureAlert"));
+    EXPECT_TRUE(spinUntil([&] { return !r.w.timeline().isExporting(); })) << "the timeline takes input again";
+    EXPECT_FALSE(QFile::exists(path));
+}
+
 TEST_F(PlaybackExportSim, SessionRefusedShowsTheAlertAndFreesTheTimeline)
 {
     PlaybackRig &r = *rig;

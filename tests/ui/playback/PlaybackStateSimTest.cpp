@@ -219,6 +219,54 @@ TEST_F(PlaybackState, ADayStepShowsNoPictureOfTheDayBefore)
     EXPECT_FALSE(r.pictureShown());
 }
 
+// A range across midnight played past it: the date and the timeline follow
+// the day of the time played.
+TEST_F(PlaybackState, ARangeAcrossMidnightShowsTheDayOfTheTimePlayed)
+{
+    PlaybackRig &r = *rig;
+    ASSERT_TRUE(r.login.ready);
+    ASSERT_TRUE(r.openToday());
+    const QDate today = QDate::currentDate();
+    const QDateTime begin(today.addDays(-1), QTime(23, 59, 57));
+    const PlaybackDay::Window range{begin, begin.addSecs(60)};
+    ASSERT_TRUE(r.w->playbackPanel().playbackDateSettingsPanelComfirmDateWithString(
+        PlaybackDay::label(today.addDays(-1)), QStringLiteral("23:59:57"), range.start, range.end));
+    EXPECT_EQ(r.w.dateLabel(), PlaybackDay::label(today.addDays(-1)));
+    ASSERT_TRUE(r.waitForRecorder([&] { return !r.openOver(range).is_null(); }));
+    r.pressPlay();
+    ASSERT_TRUE(spinUntil([&] { return r.w.timeLabel().startsWith(QStringLiteral("00:00:0")); }, 30s))
+        << r.w.timeLabel().toStdString();
+    EXPECT_EQ(r.w.dateLabel(), PlaybackDay::label(today));
+    EXPECT_EQ(r.w.timeline().playbackDate(), PlaybackDay::window(today).start) << "the bar's day";
+    const nlohmann::json s = r.openOver(range);
+    ASSERT_FALSE(s.is_null());
+    EXPECT_EQ(QString::fromStdString(s.at("position").get<std::string>()).left(8),
+              today.toString(QStringLiteral("yyyyMMdd")));
+}
+
+// A time outside the range that plays is refused with a word, before the
+// recorder is asked; the panel keeps showing where the session is.
+TEST_F(PlaybackState, ATimeOutsideANarrowedRangeIsRefusedWithAWord)
+{
+    PlaybackRig &r = *rig;
+    ASSERT_TRUE(r.login.ready);
+    ASSERT_TRUE(r.openToday());
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    const PlaybackDay::Window range{QDateTime(yesterday, QTime(11, 58, 30)), QDateTime(yesterday, QTime(12, 5))};
+    ASSERT_TRUE(r.w->playbackPanel().playbackDateSettingsPanelComfirmDateWithString(
+        PlaybackDay::label(yesterday), QStringLiteral("11:58:30"), range.start, range.end));
+    ASSERT_TRUE(r.waitForRecorder([&] { return !r.openOver(range).is_null(); }));
+
+    r.dragSeekBarTo(15 * 3600 + 10 * 60 + 20);
+    EXPECT_EQ(r.tileStatus(), QStringLiteral("Choose a time between 11:58:30 and 12:04:59."));
+    EXPECT_EQ(r.w.timeLabel(), QStringLiteral("11:58:30")) << "where the session stands";
+    r.pressPlay();
+    ASSERT_TRUE(r.waitForRecorder([&] { return plays(r.openOver(range)); }));
+    EXPECT_TRUE(PlaybackRig::seekTimes(r.session(range)).isEmpty()) << r.session(range).dump();
+    ASSERT_TRUE(spinUntil([&] { return r.pictureShown(); }, 30s));
+    EXPECT_TRUE(r.tileStatus().isEmpty()) << "the word goes with the next picture";
+}
+
 // A channel the user may not play back says so and asks the recorder for
 // nothing of it.
 TEST(PlaybackRights, AChannelWithoutThePlaybackRightSaysSoAndAsksNothing)

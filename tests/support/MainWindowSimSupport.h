@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EventLoop.h"
+#include "MainWindowTestSupport.h"
 #include "NvrSim.h"
 #include "ui/common/ServiceBridge.h"
 #include "service/dataservice/KLDataService.h"
@@ -116,6 +117,8 @@ public:
 
     int open(int channel) const { return read("open", channel); }
     int opened(int channel) const { return read("opened", channel); }
+    // Of the open ones, those that carry the camera's audio.
+    int withAudio(int channel) const { return read("with_audio", channel); }
     // The channels with a stream open now.
     std::vector<int> openChannels() const
     {
@@ -150,6 +153,47 @@ private:
         return sim_.controlGet("/sim/live/connections").at(which).value(std::to_string(channel), 0);
     }
     const NvrSim &sim_;
+};
+
+// A login through the data service whose main window is made the moment the
+// login succeeds, as the login window makes it: its tiles start while the
+// channels' cameras, rights and capabilities are still being read. Logs out
+// when it goes.
+class WindowAtLogin {
+public:
+    WindowAtLogin(const NvrSim &sim, const QString &user, const QString &password, QVariantMap presets = {})
+        : presets_(std::move(presets))
+    {
+        server = std::make_shared<KLNVRServer>(QStringLiteral("127.0.0.1"), sim.httpPort(), false);
+        server->setUserName(user, password);
+        bridge_ = wp::ui::ServiceBridge::create();
+        bridge_->startListening(service());
+        QObject::connect(bridge_.get(), &wp::ui::ServiceBridge::loginSuccess, bridge_.get(), [this] {
+            bridge_->stopListening(service());
+            window = std::make_unique<WindowFixture>(server, presets_);
+        });
+        EXPECT_TRUE(service().addServer(server));
+    }
+    ~WindowAtLogin()
+    {
+        service().logoutAndUnregister(nullptr);
+        window.reset();
+        spinUntil([] { return service().pendingOperationCount() == 0; });
+    }
+    WindowAtLogin(const WindowAtLogin &) = delete;
+    WindowAtLogin &operator=(const WindowAtLogin &) = delete;
+
+    static KLDataService &service() { return KLDataService::sharedInstance(); }
+    bool waitForWindow() const { return spinUntil([&] { return window != nullptr; }, std::chrono::seconds(30)); }
+    KLMainWindowController &operator*() const { return **window; }
+    KLMainWindowController *operator->() const { return &**window; }
+
+    std::shared_ptr<KLNVRServer> server;
+    std::unique_ptr<WindowFixture> window;
+
+private:
+    const QVariantMap presets_;
+    std::shared_ptr<wp::ui::ServiceBridge> bridge_;
 };
 
 } // namespace wp::test

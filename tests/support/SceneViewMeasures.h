@@ -4,12 +4,14 @@
 // user reads and hits, measured rather than looked at. For the user-interface
 // suites only (it needs the scene views).
 #include "ui/scene/LabelNode.h"
+#include "ui/scene/NodeGraphicsScene.h"
 #include "ui/scene/NodeSceneView.h"
 #include "ui/scene/SceneModel.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QTransform>
 #include <QWidget>
 
 #include <algorithm>
@@ -25,6 +27,40 @@ inline wp::ui::Rect hitFrameInScene(const wp::ui::SceneNode &node)
     const wp::ui::Point a = node.convertToScene({local.minX(), local.minY()});
     const wp::ui::Point b = node.convertToScene({local.maxX(), local.maxY()});
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+}
+
+// What the node shows (its picture) in the coordinates of its scene.
+inline wp::ui::Rect pictureFrameInScene(const wp::ui::SceneNode &node)
+{
+    const wp::ui::Rect local = node.contentRect();
+    const wp::ui::Point a = node.convertToScene({local.minX(), local.minY()});
+    const wp::ui::Point b = node.convertToScene({local.maxX(), local.maxY()});
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+}
+
+// How many pixels of a square of `side` px, centred on the node's hit area
+// as the view shows it, a press would miss the node at: the pixel lies
+// outside the view, or the node under it is another one (one drawn over it,
+// say) or none. `alsoCounts` are nodes a press on which counts as one on
+// this node (a button's own picture).
+inline int pixelsMissedAround(const wp::ui::NodeSceneView &view, wp::ui::SceneModel &scene,
+                              const wp::ui::SceneNode &node, int side,
+                              const std::vector<const wp::ui::SceneNode *> &alsoCounts = {})
+{
+    const QPointF centre = view.viewportRectOf(hitFrameInScene(node)).center();
+    const QTransform toScene = view.viewportTransform().inverted();
+    const QRectF shown(view.viewport()->rect());
+    int missed = 0;
+    for (int dx = -side / 2; dx < side - side / 2; ++dx) {
+        for (int dy = -side / 2; dy < side - side / 2; ++dy) {
+            const QPointF pixel = centre + QPointF(dx + 0.5, dy + 0.5);
+            const wp::ui::SceneNode *hit = scene.nodeAtPoint(view.nodeScene()->modelPoint(toScene.map(pixel)));
+            if (!shown.contains(pixel) ||
+                (hit != &node && std::find(alsoCounts.begin(), alsoCounts.end(), hit) == alsoCounts.end()))
+                ++missed;
+        }
+    }
+    return missed;
 }
 
 // The node's hit area on the view, in pixels.

@@ -5,6 +5,8 @@
 #include "media/export/KLExportMediaManagerDelegate.h"
 #include "media/export/KLExportMediaWriter.h"
 #include "media/playback/KLPlaybackSessionControlManager.h"
+#include "service/records/KLNVRChannel.h"
+#include "service/records/KLNVRServer.h"
 #include "service/util/KLNVRDateExtensions.h"
 
 #include <QTimeZone>
@@ -15,6 +17,13 @@ namespace {
 const QString kStopExportManager = QStringLiteral("stopExportManager");
 // The server's answer to a seek where it has no recording.
 constexpr int kNoRecordingThere = -8;
+
+std::vector<ExportProgress::Span> recordedSpansOf(const std::shared_ptr<KLNVRServer> &server, std::uint64_t channel,
+                                                  bool alarmOnly)
+{
+    const std::shared_ptr<KLNVRChannel> record = server ? server->channelAt(qint64(channel)) : nullptr;
+    return record ? ExportProgress::recordedSpans(*record, alarmOnly) : std::vector<ExportProgress::Span>{};
+}
 } // namespace
 
 KLExportMediaManager::KLExportMediaManager(std::shared_ptr<KLNVRServer> server, std::uint64_t channel,
@@ -25,6 +34,7 @@ KLExportMediaManager::KLExportMediaManager(std::shared_ptr<KLNVRServer> server, 
     , startTime(start)
     , endTime(end)
     , m_filePath(path)
+    , m_progress(startTime, endTime, recordedSpansOf(mServer, channelID, alarmVideoOnly))
     , mPlaybackSessionControlManager(std::make_unique<KLPlaybackSessionControlManager>(
           mServer, qint64(channelID), startTime, endTime, alarmVideoOnly))
     , mExportMediaWriter(std::make_unique<KLExportMediaWriter>(path))
@@ -103,18 +113,13 @@ void KLExportMediaManager::recvNotification()
 
 std::int64_t KLExportMediaManager::calProgressBarValue(const QString &timeStamp) const
 {
-    const qint64 start = startTime.toSecsSinceEpoch();
-    const qint64 end = endTime.toSecsSinceEpoch();
-    if (start >= end)
-        return 0;
     // The decoder writes picture times in UTC; reading them in the local zone
     // would shift the progress by the zone's offset.
     QDateTime time = QDateTime::fromString(timeStamp, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!time.isValid())
         return 0;
     time.setTimeZone(QTimeZone::utc());
-    const auto value = std::int64_t(double(time.toSecsSinceEpoch() - start) / double(end - start) * 100.0);
-    return value < 0 ? 0 : value;
+    return m_progress.percentAt(time);
 }
 
 void KLExportMediaManager::finishExport()

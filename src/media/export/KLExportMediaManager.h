@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/dataservice/KLNotificationCenter.h"
+#include "media/export/ExportProgress.h"
 #include "media/export/ExportReportCode.h"
 #include "media/export/KLExportMediaWriterDelegate.h"
 #include "media/playback/KLPlaybackSessionControlManagerDelegate.h"
@@ -20,7 +21,8 @@ class KLPlaybackSessionControlManager;
 // Exports one channel's recordings of a time range into an MPEG-4 file: runs
 // a playback session of the range in export mode, hands every decoded
 // picture and PCM frame to its movie writer and reports progress in whole
-// percent of the range.
+// percent of what it writes: the range's recorded seconds as the channel's
+// recording index lists them, else the range (ExportProgress).
 //
 // The movie reaches the chosen file only when the server ends the stream at
 // the end of the range; a stream that breaks off or a failed session command
@@ -61,7 +63,7 @@ public:
     // Closes the session and discards the file.
     void cancelExportMedia();
 
-    // Whole percent of the range up to a picture time ("yyyy-MM-dd HH:mm:ss",
+    // Whole percent of the export at a picture time ("yyyy-MM-dd HH:mm:ss",
     // UTC as the decoder writes it); 0 before the start or for an empty range.
     std::int64_t calProgressBarValue(const QString &timeStamp) const;
 
@@ -115,6 +117,7 @@ private:
     const QDateTime startTime;
     const QDateTime endTime;
     const QString m_filePath;
+    const ExportProgress m_progress;
     std::unique_ptr<KLPlaybackSessionControlManager> mPlaybackSessionControlManager;
     std::unique_ptr<KLExportMediaWriter> mExportMediaWriter;
     std::int64_t progressStatus = 0;

@@ -17,7 +17,12 @@
 class KLLiveStreamManager::RequestLink : public KLNVRGetStreamRequestDelegate,
                                          public std::enable_shared_from_this<RequestLink> {
 public:
-    explicit RequestLink(KLLiveStreamManager &manager) : m_manager(manager), m_pictures(manager.m_droppedPictures) {}
+    // `quietStart`: the statuses of the request's start (0 and 1) are not
+    // passed on, so a reopen leaves the tile as it is until the new data come.
+    RequestLink(KLLiveStreamManager &manager, bool quietStart)
+        : m_manager(manager), m_pictures(manager.m_droppedPictures), m_quiet(quietStart)
+    {
+    }
 
     void decodedFrameImage(const QImage &picture, const ImageInfo &info) override
     {
@@ -42,6 +47,11 @@ public:
 
     void requestConnectStatusChanged(StreamConnectStatus status) override
     {
+        if (m_quiet.load()) {
+            if (status == StreamConnectStatus::Stopped || status == StreamConnectStatus::Connecting)
+                return;
+            m_quiet.store(false);
+        }
         queue([status](KLLiveStreamManager &manager) { manager.handleStatus(status); });
     }
 
@@ -57,6 +67,7 @@ private:
 
     KLLiveStreamManager &m_manager;
     NewestPictureHandOver m_pictures;
+    std::atomic<bool> m_quiet;
 };
 
 KLLiveStreamManager::KLLiveStreamManager(std::shared_ptr<KLNVRServer> server, std::shared_ptr<KLNVRChannel> channel,
@@ -80,7 +91,7 @@ void KLLiveStreamManager::start()
     if (b_isStarted)
         return;
     stop();
-    m_link = std::make_shared<RequestLink>(*this);
+    m_link = std::make_shared<RequestLink>(*this, false);
     m_liveStreamRequest = std::make_unique<KLNVRGetStreamRequest>(m_server, m_channelID, m_streamID);
     m_liveStreamRequest->setDelegate(m_link.get());
     m_liveStreamRequest->EnableAudio(b_audioAvailable);
@@ -109,10 +120,29 @@ void KLLiveStreamManager::stop()
 
 void KLLiveStreamManager::EnableAudio(bool enable)
 {
+    if (enable == b_audioAvailable)
+        return;
+    // Kept also while no request runs: a stream made before the channel's
+    // capabilities were known would otherwise never ask for audio.
+    b_audioAvailable = enable;
     if (!m_liveStreamRequest)
         return;
-    b_audioAvailable = enable;
     m_liveStreamRequest->EnableAudio(enable);
+    // The server decides at the open whether a stream carries audio.
+    if (b_isStarted)
+        reopen();
+}
+
+void KLLiveStreamManager::reopen()
+{
+    m_reconnection.cancelAll(this);
+    // Once the stop has returned the old connection reports nothing more,
+    // and its link (with what it still has queued) can go.
+    m_liveStreamRequest->setDelegate(nullptr);
+    m_liveStreamRequest->stopByType(2);
+    m_link = std::make_shared<RequestLink>(*this, true);
+    m_liveStreamRequest->setDelegate(m_link.get());
+    m_liveStreamRequest->start();
 }
 
 void KLLiveStreamManager::setOutputSize(const QSize &size)

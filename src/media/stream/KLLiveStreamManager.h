@@ -40,7 +40,10 @@ public:
     void setDelegate(KLLiveStreamManagerDelegate *delegate) { delegate_ = delegate; }
     void start();
     void stop();
-    // Only while a request exists; otherwise the flag given at creation stays.
+    // Whether the stream asks the server for audio from now on, also for a
+    // start still to come. A running stream that asked otherwise is opened
+    // again at once, quietly: the delegate keeps its picture and hears
+    // nothing until the new connection's first data (status 2).
     void EnableAudio(bool enable);
     // The size the tile wants its pictures in, scaled and converted on the
     // decoding thread; the next pictures have it. An empty size (the
@@ -61,6 +64,8 @@ private:
     void handlePicture(const QImage &picture, const ImageInfo &info);
     void handleStatus(StreamConnectStatus status);
     void restartAfterStreamError();
+    // Opens the running request again; its start is not reported.
+    void reopen();
     void deliverStatus(StreamConnectStatus status);
 
     KLLiveStreamManagerDelegate *delegate_ = nullptr;

@@ -22,6 +22,8 @@ constexpr double kDragReach = 125;
 constexpr double kFullSpeedReach = 121;
 // The dead zone around the centre that stands for a halt.
 constexpr double kStopReach = 1;
+// Room between the pointer's button at full speed and the arrow beyond it.
+constexpr double kArrowGap = 1;
 // The label's text, light on our dark scene rather than black.
 constexpr NodeColor kLabelColor{0xe6 / 255.0, 0xe9 / 255.0, 0xed / 255.0, 1};
 
@@ -63,6 +65,7 @@ KLShuttleLayer::KLShuttleLayer(Size size, const SceneMetrics &metrics)
     pointer->setPosition({barAt.x - 7.5, barSize.height / 2 + 60});
     pointer->setZPosition(6);
     auto button = spriteNodeWithImageNamed(QStringLiteral("PauseNormal"));
+    const double pointerButtonHalfWidth = button->size().width / 2;
     button->setName(kPlayButton);
     button->setPosition({0, pointer->size().height - button->size().height});
     pointer->addChild(std::move(button));
@@ -75,16 +78,20 @@ KLShuttleLayer::KLShuttleLayer(Size size, const SceneMetrics &metrics)
     pointer->addChild(std::move(label));
     addChild(std::move(pointer));
 
+    // The arrows stand off the bar's ends by half the pointer's button: at
+    // full speed the pointer reaches an end, and its button must not cover
+    // the arrow beyond it.
+    const double arrowOffset = barSize.width / 2 + pointerButtonHalfWidth + kArrowGap;
     auto minus = spriteNodeWithImageNamed(QStringLiteral("arrow_left_normal"));
     minus->setName(kSpeedMinus);
     minus->setAnchorPoint({1, 0.5});
-    minus->setPosition({barAt.x - barSize.width / 2, barAt.y + 2.5});
+    minus->setPosition({barAt.x - arrowOffset, barAt.y + 2.5});
     minus->setZPosition(5);
     addChild(std::move(minus));
     auto plus = spriteNodeWithImageNamed(QStringLiteral("arrow_right_normal"));
     plus->setName(kSpeedAdd);
     plus->setAnchorPoint({0, 0.5});
-    plus->setPosition({barAt.x + barSize.width / 2, barAt.y + 2.5});
+    plus->setPosition({barAt.x + arrowOffset, barAt.y + 2.5});
     plus->setZPosition(5);
     addChild(std::move(plus));
 }

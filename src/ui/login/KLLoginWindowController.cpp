@@ -476,7 +476,10 @@ void KLLoginWindowController::loginServerClicked()
     // Pressing Login again gives the pending one up rather than waiting out
     // a silent server's time-out, and logs in with the fields as they are now.
     abandonPendingLogin();
-    const QString address = serverName_tf->text();
+    // Blanks around the address are no part of it; the field shows what is used.
+    const QString address = serverName_tf->text().trimmed();
+    if (address != serverName_tf->text())
+        serverName_tf->setText(address);
     const QString userName = userName_tf->text();
     const QString password = password_tf->text();
     if (const QString problem = fieldProblem(address, port_tf->text()); !problem.isNull()) {

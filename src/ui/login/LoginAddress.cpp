@@ -7,7 +7,7 @@ bool LoginAddress::isHostOnly(const QString &text)
     if (text.isEmpty())
         return false;
     for (const QChar c : text) {
-        if (c.isSpace() || QStringView(u"/\\?#@[]").contains(c))
+        if (c.isSpace() || c.category() == QChar::Other_Control || QStringView(u"/\\?#@[]").contains(c))
             return false;
     }
     // A colon belongs to an IPv6 address, which the URL parser checks as

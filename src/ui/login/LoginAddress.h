@@ -8,6 +8,7 @@
 class LoginAddress {
 public:
     // False for an empty text and for one that carries a port, a path, a
-    // scheme, user information or blanks.
+    // scheme, user information, blanks or control characters (a NUL would
+    // end the name early for the network layer, after the check read past it).
     static bool isHostOnly(const QString &text);
 };

@@ -11,6 +11,7 @@
 #include "ui/tile/KLTilePopover.h"
 #include "ui/tree/ChannelTreePopovers.h"
 #include "ui/tree/ChannelTreesController.h"
+#include "ui/widgets/KLNumberFormatter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +23,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <algorithm>
 
 using namespace wp::ui;
 
@@ -178,13 +181,9 @@ void KLMainWindowController::timerFired()
 void KLMainWindowController::controlTextDidChange()
 {
     QLineEdit *field = sheets_.tfInterval;
-    const qint64 value = field->text().trimmed().toLongLong();
-    qint64 clamped = value;
-    if (value < kIntervalMinimum)
-        clamped = kIntervalMinimum;
-    else if (value > kIntervalMaximum)
-        clamped = kIntervalMaximum;
-    if (clamped != value)
+    // A number past the maximum is the maximum, however long.
+    const qint64 clamped = std::max(KLNumberFormatter::valueOf(field->text(), kIntervalMaximum), kIntervalMinimum);
+    if (field->text() != QString::number(clamped))
         field->setText(QString::number(clamped));
     sheets_.pickerInterval->setDate(QDate(int(clamped), 1, 1));
 }
@@ -192,7 +191,7 @@ void KLMainWindowController::controlTextDidChange()
 void KLMainWindowController::btnIntervalOKClicked()
 {
     controlTextDidChange();
-    settingsTimerInterval_ = sheets_.tfInterval->text().trimmed().toLongLong();
+    settingsTimerInterval_ = KLNumberFormatter::valueOf(sheets_.tfInterval->text(), kIntervalMaximum);
     stopSequenceTimer();
     if (bIsSequentialMode_)
         startSequenceTimer();

@@ -68,6 +68,11 @@ const QString kVideoImage = QStringLiteral("video.png");
 const QString kStopExportManager = QStringLiteral("stopExportManager");
 const QString kExportNamePattern = QStringLiteral("yyyy-MM-dd HH-mm-ss");
 
+Size viewSize(const QWidget &view)
+{
+    return {double(view.width()), double(view.height())};
+}
+
 // A drag tag "yyyy/MM/dd HH:mm:ss" as the session's seek time
 // "yyyyMMddHHmmss"; nothing for a tag of another form.
 QString seekTimeOfTag(const QString &tag)
@@ -139,6 +144,10 @@ void PlaybackPanelController::layoutPlaybackPane()
     const QWidget *pane = window_.playbackPane;
     const Rect area = playbackPanelViews_.layout({double(pane->width()), double(pane->height())});
     setFrame(window_.playbackContainer, area);
+    // The view would stretch its scene to its new size, squeezing buttons and
+    // labels: a scene made for the new size takes over instead.
+    if (timeSliderLayer_ && !timeSliderLayer_->fitsView(viewSize(*playbackPanelViews_.skView)))
+        rebuildTimeSlider();
 }
 
 // --- Mode switch ---
@@ -148,6 +157,7 @@ void PlaybackPanelController::enterPlaybackMode()
     if (enterPlaybackTime_ == 0) {
         layoutPlaybackPane();
         buildTimeSlider(kWindowScaleRate);
+        playbackPanelViews_.skView->setFocus();
         buildTimePanel();
     }
     ++enterPlaybackTime_;
@@ -169,13 +179,14 @@ void PlaybackPanelController::backToMonitor()
 
 void PlaybackPanelController::buildTimeSlider(float scaleRate)
 {
-    const QWidget *view = playbackPanelViews_.skView;
-    auto layer = KLTimeSliderLayer::sceneForView(Size{double(view->width()), double(view->height())}, scaleRate,
+    timelineScaleRate_ = scaleRate;
+    auto layer = KLTimeSliderLayer::sceneForView(viewSize(*playbackPanelViews_.skView), scaleRate,
                                                  UiSceneMetrics::shared());
     layer->setDelegate(this);
+    if (timeSliderLayer_)
+        layer->continueFrom(*timeSliderLayer_);
     // The view lets go of the old scene before the old scene goes.
     playbackPanelViews_.skView->presentScene(*layer);
-    playbackPanelViews_.skView->setFocus();
     timeSliderLayer_ = std::move(layer);
 }
 
@@ -208,24 +219,15 @@ void PlaybackPanelController::notifyToogleFullScreen(bool isFullScreen)
                             : panelWidth > kWideFullScreenPanel ? kWideFullScreenScaleRate
                                                                  : kNarrowFullScreenScaleRate;
     // A new scene starts where the old one was: same day, rights, filter,
-    // mode, and the lock of a running export.
-    const KLTimeSliderLayer &old = *timeSliderLayer_;
-    const QDateTime playbackDate = old.playbackDate();
-    const bool permitted = old.isUserPermitted();
-    const int recordingType = old.showRecordingType();
-    const int mode = old.timesliderMode();
-    const bool exporting = old.isExporting();
+    // mode, bars, times, shuttle and the lock of a running export.
     buildTimeSlider(scaleRate);
-    timeSliderLayer_->setPlaybackDate(playbackDate);
-    timeSliderLayer_->setIsUserPermitted(permitted);
-    timeSliderLayer_->setShowRecordingType(recordingType);
-    timeSliderLayer_->setTimesliderMode(mode);
-    timeSliderLayer_->setIsExporting(exporting);
-    if (!currentPlaybackChannel_)
-        return;
-    showRecordingsOfShownDay(true);
-    showRecordingsOfShownDay(false);
-    notifyGetEdgeRecordingDataOfChannelIdx(currentPlaybackChannel_->mSortOrder(), mainServer_);
+    playbackPanelViews_.skView->setFocus();
+}
+
+void PlaybackPanelController::rebuildTimeSlider()
+{
+    // The view stays the same: keyboard focus stays where the user left it.
+    buildTimeSlider(timelineScaleRate_);
 }
 
 // --- Trees ---

@@ -173,7 +173,10 @@ public:
 
 private:
     void initPlaybackPanel();
+    // A timeline scene for the view as it is now, taking over what the one
+    // before showed.
     void buildTimeSlider(float scaleRate);
+    void rebuildTimeSlider();
     void buildTimePanel();
     void initPlaybackManager();
     void initPlaybackManagerWithStartTime(const QDateTime &start, const QDateTime &end);
@@ -213,6 +216,7 @@ private:
     int enterPlaybackTime_ = 0; // entries into playback mode of this window
     wp::ui::PlaybackPanelViews playbackPanelViews_;
     std::unique_ptr<KLTimeSliderLayer> timeSliderLayer_;
+    float timelineScaleRate_ = 0; // asked for; the scene may need a smaller one to fit
     std::unique_ptr<KLPlaybackTimePanelScene> timePanelScene_;
     std::shared_ptr<KLNVRChannel> currentPlaybackChannel_;
     std::map<qint64, std::unique_ptr<KLPlaybackSessionControlManager>> playbackManagerDic_;

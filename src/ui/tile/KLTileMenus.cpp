@@ -118,6 +118,14 @@ bool KLTileMenus::isShown(Popover which) const
     return popovers_[which] && popovers_[which]->isShown();
 }
 
+bool KLTileMenus::isAnyShown() const
+{
+    for (int which = 0; which < PopoverCount; ++which)
+        if (isShown(Popover(which)))
+            return true;
+    return false;
+}
+
 void KLTileMenus::close(Popover which)
 {
     if (popovers_[which])

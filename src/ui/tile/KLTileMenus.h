@@ -41,6 +41,7 @@ public:
 
     KLTilePopover *popover(Popover which) const { return popovers_[which]; }
     bool isShown(Popover which) const;
+    bool isAnyShown() const;
     void close(Popover which);
     // Closes the popover when it is shown, else shows it at `sender`'s right edge.
     void toggle(Popover which, const QWidget *sender);

@@ -28,6 +28,7 @@
 #include "ui/widgets/KLButtonStrip.h"
 #include "ui/widgets/KLCustomizedButton.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QFontMetricsF>
@@ -138,6 +139,7 @@ void KLVideoViewController::releaseStreamAndObservers()
     KLNotificationCenter::defaultCenter().removeObserver(this);
     qDeleteAll(arrayTimer);
     arrayTimer.clear();
+    stopWatchingPointer();
     if (m_manager_) {
         m_manager_->setDelegate(nullptr);
         m_manager_.reset(); // stops its request as it goes
@@ -303,7 +305,7 @@ void KLVideoViewController::startManager()
     if (!b_Init_) {
         m_manager_.reset(); // the previous manager stops as it goes
         m_manager_ = std::make_unique<KLLiveStreamManager>(mainServer_, mainChannel_, channelIndex_,
-                                                           bIsAudioSupported_, currentStreamID_);
+                                                           streamWantsAudio(), currentStreamID_);
         m_manager_->setDelegate(this);
         requestedOutputSize_ = QSize();
         requestOutputSize();
@@ -349,6 +351,11 @@ void KLVideoViewController::updateConnectionStatus()
     }
 }
 
+bool KLVideoViewController::streamWantsAudio() const
+{
+    return bIsAudioSupported_ && mainChannel_->mAudioAuthorization();
+}
+
 bool KLVideoViewController::channelIsSetUp() const
 {
     return mainChannel_ && mainChannel_->isSettingAble();
@@ -370,6 +377,10 @@ void KLVideoViewController::updateChannelCapibility()
     const bool ptz = capability && capability->ptz();
     const PTZCapbility flags = mainChannel_ ? mainChannel_->mPTZCapbility() : PTZCapbility{};
     bIsAudioSupported_ = setUp && capability && capability->audio();
+    // A stream made before the capabilities arrived (every tile shown at
+    // login) asks for audio from now on.
+    if (m_manager_)
+        m_manager_->EnableAudio(streamWantsAudio());
     nManualRecordingState_ = setUp ? mainChannel_->mManualRecordingStatus() : 0;
     bIsPTZSupported_ = setUp && ptz;
     bIsPresetSupported_ = ptz && flags.preset;
@@ -470,6 +481,7 @@ void KLVideoViewController::updateCheckedState()
 
 void KLVideoViewController::mouseEntered()
 {
+    stopWatchingPointer();
     if (ptzOverlay_->isShown() || !toolbar_->isHidden())
         return;
     if (bSkipOnce_) {
@@ -490,10 +502,49 @@ void KLVideoViewController::mouseExited(Point exitPoint)
         // Still over the tile (a popover took the pointer): the enter that
         // follows is not a new one.
         bSkipOnce_ = true;
+        watchPointer();
         return;
     }
     bSkipOnce_ = false;
     toolbar_->hideAnimated();
+}
+
+void KLVideoViewController::watchPointer()
+{
+    if (!pointerWatch_) {
+        pointerWatch_ = new QTimer(this);
+        // Often enough that the toolbar seems to go with the pointer.
+        pointerWatch_->setInterval(std::chrono::milliseconds(150));
+        connect(pointerWatch_, &QTimer::timeout, this, &KLVideoViewController::pointerWatchFired);
+    }
+    pointerWatch_->start();
+}
+
+void KLVideoViewController::stopWatchingPointer()
+{
+    if (pointerWatch_)
+        pointerWatch_->stop();
+}
+
+void KLVideoViewController::pointerWatchFired()
+{
+    if (ptzOverlay_->isShown() || toolbar_->isHidden()) {
+        stopWatchingPointer();
+        return;
+    }
+    // A popover of the tile hangs from its toolbar: both stay together.
+    if (menus_->isAnyShown() || isPointerOverTile())
+        return;
+    stopWatchingPointer();
+    bSkipOnce_ = false;
+    toolbar_->hideAnimated();
+}
+
+bool KLVideoViewController::isPointerOverTile() const
+{
+    // The widget under the pointer, so a window over the tile hides it.
+    const QWidget *under = QApplication::widgetAt(QCursor::pos());
+    return under && (under == view_ || view_->isAncestorOf(under));
 }
 
 void KLVideoViewController::showPtzOverlay(bool shown)
@@ -571,8 +622,11 @@ void KLVideoViewController::changeAudioEnableStatus()
 {
     bAudioEnable_ = !bAudioEnable_;
     if (bIsMonitorWindow_) {
-        if (m_manager_)
-            m_manager_->EnableAudio(bAudioEnable_);
+        // Switched on, the stream must carry audio (opened again when it
+        // does not); switched off, the tile drops the frames and the stream
+        // stays as it is, ready for the next switch.
+        if (bAudioEnable_ && m_manager_)
+            m_manager_->EnableAudio(streamWantsAudio());
         KLLogDebug(wpUi(), bAudioEnable_ ? QStringLiteral("==== AudioEnable ===") : QStringLiteral("==== AudioDisable ==="));
     } else if (viewControllerDelegate_) {
         viewControllerDelegate_->changePlaybackAudioStatus(bAudioEnable_);

@@ -102,7 +102,9 @@ public:
     void initStreamItems();
     void updateCheckedState();
     // The pointer entered / left the tile; `exitPoint` in the tile's
-    // bottom-left coordinates.
+    // bottom-left coordinates. A leave onto something over the tile (a
+    // popover, a child window) keeps the toolbar until the pointer is seen
+    // elsewhere with none of the tile's popovers open.
     void mouseEntered();
     void mouseExited(wp::ui::Point exitPoint);
     void changeAudioEnableStatus();
@@ -252,7 +254,15 @@ private:
     void showClickGoState();
     void followZoomIcon();
     void showPtzOverlay(bool shown);
+    // While the pointer is away on something over the tile, no leave tells
+    // when it goes on elsewhere: its place is looked at until then.
+    void watchPointer();
+    void stopWatchingPointer();
+    void pointerWatchFired();
+    bool isPointerOverTile() const;
     bool channelIsSetUp() const;
+    // The live stream asks for audio: the channel can give it and the user may hear it.
+    bool streamWantsAudio() const;
     // A point of the tile in the picture view's coordinates.
     wp::ui::Point toPictureView(wp::ui::Point point) const;
     wp::ui::Size pictureViewSize() const;
@@ -301,6 +311,7 @@ private:
     bool bSkipOnce_ = false;
     KLDigitalZoomModel zoom_;
     QList<QTimer *> arrayTimer;
+    QTimer *pointerWatch_ = nullptr;
 
     QPointer<QWidget> view_;
     KLBackgroundView *background_view_ = nullptr;

@@ -34,8 +34,17 @@ constexpr qsizetype kSectionLength = 17;
 constexpr double kMinButtonHit = 15;
 constexpr double kMinSeekBarHitWidth = 6;
 constexpr double kLeastExportButtonScale = 0.45;
+// Room between two hour labels; labels that would come closer are left out,
+// so that every n-th hour is labelled, n a divisor of 24.
+constexpr double kHourLabelGap = 3;
 // Room kept free right of the shuttle's arrow.
 constexpr double kRightMargin = 5;
+// The speed arrows stand off the bar's ends by half the pointer's grip and a
+// unit more: the pointer dragged to an end must not cover the arrow beyond
+// it, nor the arrow the pointer.
+constexpr double kArrowStandOff = kMinButtonHit / 2 + 1;
+// The least scale rate: a view too narrow for any timeline still gets one.
+constexpr double kLeastScaleRate = 0.02;
 
 // The node's hit area grown about the centre of its picture to at least
 // `minimum` scene units on each axis, and moved down where it would reach
@@ -52,6 +61,13 @@ void growHitArea(SceneNode &node, Size minimum)
     const Point origin = node.position();
     node.setHitRect(Rect{(grown.x - origin.x) / node.xScale(), (grown.y - origin.y) / node.yScale(),
                          grown.width / node.xScale(), grown.height / node.yScale()});
+}
+
+// A recording bar only shows: a press on it reaches what it is drawn over,
+// such as an export handle under a camera-edge span.
+void passPointerThrough(SceneNode &bar)
+{
+    bar.setHitRect(Rect{});
 }
 
 const char *recordingTypeImage(int type)
@@ -138,6 +154,15 @@ std::unique_ptr<KLTimeSliderLayer> KLTimeSliderLayer::sceneForView(Size viewSize
     return scene;
 }
 
+bool KLTimeSliderLayer::fitsView(Size viewSize) const
+{
+    if (viewSize.width <= 0 || viewSize.height <= 0)
+        return true; // nothing shows it: there is nothing to fit
+    const double zoom = viewSize.height / kSceneHeight;
+    // Within half a pixel of the view's width.
+    return std::abs(viewSize.width / zoom - size().width) * zoom < 0.5;
+}
+
 // The right end of the scene's content is linear in S on either side of the
 // point where the shuttle's arrow passes the frame's right edge.
 float KLTimeSliderLayer::fittingScaleRate(double sceneWidth, const wp::ui::SceneMetrics &metrics)
@@ -151,9 +176,8 @@ float KLTimeSliderLayer::fittingScaleRate(double sceneWidth, const wp::ui::Scene
     const double fixed = 10 - 0.05 * (leftCap + rightCap) + 25 + kRightMargin;
     const double perRate = leftCap + rightCap + 24 * hour + frame / 2;
     const double withFrame = (sceneWidth - fixed) / (perRate + frame / 2);
-    const double withArrow = (sceneWidth - fixed - arrow) / (perRate + 125);
-    // A view too narrow for any timeline still gets one, however small.
-    return float(std::max(0.1, std::min(withFrame, withArrow)));
+    const double withArrow = (sceneWidth - fixed - kArrowStandOff - arrow) / (perRate + 125);
+    return float(std::max(kLeastScaleRate, std::min(withFrame, withArrow)));
 }
 
 SpriteNode *KLTimeSliderLayer::sprite(QLatin1String name) const
@@ -212,6 +236,7 @@ void KLTimeSliderLayer::buildTimeSlider()
     addChild(std::move(background));
 
     const SpriteNode *previous = nullptr;
+    std::vector<LabelNode *> hourLabels;
     for (int i = 0; i <= 25; ++i) {
         const bool cap = i == 0 || i == 25;
         auto made = spriteNodeWithImageNamed(
@@ -237,7 +262,7 @@ void KLTimeSliderLayer::buildTimeSlider()
         label->setFontColor(kTextColor);
         label->setPosition(
             {placedTick.position().x, placedTick.position().y + placedTick.size().height + 0.5});
-        addChild(std::move(label));
+        hourLabels.push_back(&addChild(std::move(label)));
 
         if (i == 0)
             timeSegMinX_ = float(placedTick.position().x);
@@ -247,6 +272,7 @@ void KLTimeSliderLayer::buildTimeSlider()
 
     const double x1 = block(1)->position().x;
     const double hour = s * block(1)->size().width;
+    labelEveryNthHour(hourLabels, hour);
 
     auto recordingType = spriteNodeWithImageNamed(QStringLiteral("RecordingType_btn"));
     recordingType->setName(kRecordingTypeButton);
@@ -266,6 +292,7 @@ void KLTimeSliderLayer::buildTimeSlider()
         made->setPosition({x, kBlockY});
         made->setZPosition(4);
         made->setHidden(true);
+        growHitArea(*made, {kMinButtonHit, 0});
         return addChild(std::move(made));
     };
     const double beginX = handle(kExportBegin, x1 + 0.5 * hour).position().x;
@@ -351,8 +378,8 @@ void KLTimeSliderLayer::buildPlaybackShuttle()
         growHitArea(*made, {kMinButtonHit, kMinButtonHit});
         addChild(std::move(made));
     };
-    arrow(kSpeedMinus, "arrow_left_normal", {1, 0.5}, barX - 125 * s);
-    arrow(kSpeedAdd, "arrow_right_normal", {0, 0.5}, barX + 125 * s);
+    arrow(kSpeedMinus, "arrow_left_normal", {1, 0.5}, barX - 125 * s - kArrowStandOff);
+    arrow(kSpeedAdd, "arrow_right_normal", {0, 0.5}, barX + 125 * s + kArrowStandOff);
 
     centralPoint_ = int(std::trunc(barX));
 }
@@ -398,12 +425,14 @@ void KLTimeSliderLayer::displayPlaybackFileContain(const QStringList &entries, b
         bar->setXScale(isAlarm ? double(s) * blockWidth * double(durationFraction) / barWidth + 3
                                : double(s) * (blockWidth * double(durationFraction) + 3) / barWidth);
         bar->setZPosition(isAlarm ? 3 : 0);
+        passPointerThrough(*bar);
         bars.push_back(&addChild(std::move(bar)));
     }
 }
 
 void KLTimeSliderLayer::displayEdgeRecordings(const QList<std::shared_ptr<KLEdgeRecordingTimeData>> &spans)
 {
+    edgeSpans_.append(spans);
     for (const auto &span : spans) {
         if (!span)
             continue;
@@ -427,6 +456,7 @@ void KLTimeSliderLayer::displayEdgeRecordings(const QList<std::shared_ptr<KLEdge
                           hourBlock->position().y + hourBlock->frame().height / 2});
         bar->setZPosition(4);
         bar->setXScale(s * (blockWidth * double(duration) / 3600 + 3) / barWidth);
+        passPointerThrough(*bar);
         arrayEdgeRecordingdisplay_.push_back(&addChild(std::move(bar)));
     }
 }
@@ -459,6 +489,7 @@ void KLTimeSliderLayer::clearTimeDisplay()
     }
     arrayTimeFileName_.clear();
     arrayTimeAlarmFileName_.clear();
+    edgeSpans_.clear();
 }
 
 void KLTimeSliderLayer::playStop()
@@ -519,5 +550,77 @@ void KLTimeSliderLayer::setShowRecordingType(int type)
     if (SceneNode *button = childNodeWithName(kRecordingTypeButton)) {
         if (auto *picture = dynamic_cast<SpriteNode *>(button->childNodeWithName(kRecordingTypePicture)))
             picture->setImageName(QLatin1String(recordingTypeImage(type)));
+    }
+}
+
+void KLTimeSliderLayer::labelEveryNthHour(const std::vector<LabelNode *> &labels, double hourWidth)
+{
+    double widest = 0;
+    for (const LabelNode *label : labels)
+        widest = std::max(widest, label->frame().width);
+    int every = 24;
+    for (int n : {1, 2, 3, 4, 6, 8, 12}) {
+        if (n * hourWidth >= widest + kHourLabelGap) {
+            every = n;
+            break;
+        }
+    }
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        labels[i]->setHidden(i % std::size_t(every) != 0);
+}
+
+double KLTimeSliderLayer::axisFractionOf(QLatin1String name) const
+{
+    const SceneNode *node = childNodeWithName(name);
+    if (!node || timeSegMaxX_ <= timeSegMinX_)
+        return 0;
+    return (node->position().x - timeSegMinX_) / (double(timeSegMaxX_) - timeSegMinX_);
+}
+
+void KLTimeSliderLayer::placeOnAxis(QLatin1String name, double fraction) const
+{
+    if (SceneNode *node = childNodeWithName(name))
+        node->setPosition({timeSegMinX_ + fraction * (double(timeSegMaxX_) - timeSegMinX_), node->position().y});
+}
+
+void KLTimeSliderLayer::continueFrom(const KLTimeSliderLayer &earlier)
+{
+    playbackDate_ = earlier.playbackDate_;
+    isUserPermitted_ = earlier.isUserPermitted_;
+    isExporting_ = earlier.isExporting_;
+
+    // The bars first: the filter then hides what it hides.
+    displayPlaybackFileContain(earlier.arrayTimeFileName_, false);
+    displayPlaybackFileContain(earlier.arrayTimeAlarmFileName_, true);
+    if (!earlier.edgeSpans_.isEmpty())
+        displayEdgeRecordings(earlier.edgeSpans_);
+    setShowRecordingType(earlier.showRecordingType_);
+    setTimesliderMode(earlier.timesliderMode_);
+
+    // What stands on the axis keeps its time of day.
+    for (QLatin1String name : {kSeekBar, kExportBegin, kExportEnd})
+        placeOnAxis(name, earlier.axisFractionOf(name));
+    const SceneNode *begin = childNodeWithName(kExportBegin);
+    const SceneNode *end = childNodeWithName(kExportEnd);
+    if (SceneNode *section = childNodeWithName(kExportSection); section && begin && end) {
+        section->setPosition({begin->position().x, section->position().y});
+        section->setXScale(end->position().x - begin->position().x);
+    }
+
+    // The shuttle keeps its speed, direction and play state, and the pointer
+    // its place along the bar.
+    pbSpeed_ = earlier.pbSpeed_;
+    pbDir_ = earlier.pbDir_;
+    isPlaying_ = earlier.isPlaying_;
+    if (SpriteNode *button = playButton(); button && earlier.playButton())
+        button->setImageName(earlier.playButton()->imageName());
+    setSpeedLabel(pbSpeed_);
+    SceneNode *pointer = childNodeWithName(kShuttle);
+    const SceneNode *earlierPointer = earlier.childNodeWithName(kShuttle);
+    const SpriteNode *bar = sprite(kShuttleBar);
+    const SpriteNode *earlierBar = earlier.sprite(kShuttleBar);
+    if (pointer && earlierPointer && bar && earlierBar && earlier.scaleRate_ > 0) {
+        const double alongBar = (earlierPointer->position().x - earlierBar->position().x) / earlier.scaleRate_;
+        pointer->setPosition({bar->position().x + alongBar * scaleRate_, earlierPointer->position().y});
     }
 }

@@ -37,10 +37,19 @@ public:
     // The largest scale rate with which the timeline and the shuttle fit in a
     // scene of that width.
     static float fittingScaleRate(double sceneWidth, const wp::ui::SceneMetrics &metrics);
+    // Whether a view of that size in pixels shows this scene at the same
+    // zoom on both axes, as sceneForView() made it.
+    bool fitsView(wp::ui::Size viewSize) const;
 
     // Builds the timeline and the shuttle at horizontal scale S, once per scene,
-    // and permits pointer input.
+    // and permits pointer input. Where hours are too narrow for their labels,
+    // only every second (third, fourth ...) hour is labelled.
     void setScaleRate(float scaleRate);
+    // A built scene takes over what an earlier one of another size shows:
+    // day, rights, export lock, bars and filter, mode, the times of the seek
+    // bar and the export range, and the shuttle's speed, direction and play
+    // state. Holds of the pointer end.
+    void continueFrom(const KLTimeSliderLayer &earlier);
     float scaleRate() const { return scaleRate_; }
     void setDelegate(KLTimeSliderShuttleDelegate *delegate) { delegate_ = delegate; }
     KLTimeSliderShuttleDelegate *delegate() const { return delegate_; }
@@ -111,6 +120,10 @@ private:
 
     void buildTimeSlider();
     void buildPlaybackShuttle();
+    static void labelEveryNthHour(const std::vector<wp::ui::LabelNode *> &labels, double hourWidth);
+    // Where a node stands on the axis, 0 at 00:00 and 1 at 24:00, and back.
+    double axisFractionOf(QLatin1String name) const;
+    void placeOnAxis(QLatin1String name, double fraction) const;
 
     wp::ui::SpriteNode *sprite(QLatin1String name) const;
     wp::ui::SpriteNode *block(qint64 index) const;
@@ -150,6 +163,7 @@ private:
     std::vector<wp::ui::SpriteNode *> arrayTimeDisplay_;
     std::vector<wp::ui::SpriteNode *> arrayTimeAlarmDisplay_;
     std::vector<wp::ui::SpriteNode *> arrayEdgeRecordingdisplay_;
+    QList<std::shared_ptr<KLEdgeRecordingTimeData>> edgeSpans_; // as drawn, for a scene that takes over
     KLTimeSliderShuttleDelegate *delegate_ = nullptr;
 
     bool isShuttleHold = false;

@@ -1,27 +1,39 @@
 #include "ui/widgets/KLNumberFormatter.h"
 
 #include <QApplication>
+#include <QToolTip>
+#include <QWidget>
+
+namespace {
+
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+} // namespace
 
 bool KLNumberFormatter::isPartialStringValid(const QString &partialString)
 {
-    if (partialString.isEmpty())
-        return true;
-    qsizetype i = 0;
-    const qsizetype end = partialString.size();
-    const auto skipBlanks = [&] {
-        while (i < end && partialString.at(i).isSpace())
-            ++i;
-    };
-    skipBlanks();
-    if (i < end && (partialString.at(i) == QLatin1Char('+') || partialString.at(i) == QLatin1Char('-')))
-        ++i;
-    const qsizetype digitsStart = i;
-    while (i < end && partialString.at(i) >= QLatin1Char('0') && partialString.at(i) <= QLatin1Char('9'))
-        ++i;
-    if (i == digitsStart)
-        return false;
-    skipBlanks();
-    return i == end;
+    for (const QChar c : partialString)
+        if (!isDigit(c))
+            return false;
+    return true;
+}
+
+qint64 KLNumberFormatter::valueOf(const QString &text, qint64 maximum)
+{
+    qint64 value = 0;
+    for (const QChar c : text) {
+        if (!isDigit(c))
+            continue;
+        // Checked before the step, so no number of digits can wrap around.
+        const qint64 digit = c.unicode() - u'0';
+        if (value > (maximum - digit) / 10)
+            return maximum;
+        value = value * 10 + digit;
+    }
+    return value;
 }
 
 QValidator::State KLNumberFormatter::validate(QString &input, int &) const
@@ -29,5 +41,7 @@ QValidator::State KLNumberFormatter::validate(QString &input, int &) const
     if (isPartialStringValid(input))
         return Acceptable;
     QApplication::beep();
+    if (auto *field = qobject_cast<QWidget *>(parent()))
+        QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), tr("Digits only"), field);
     return Invalid;
 }

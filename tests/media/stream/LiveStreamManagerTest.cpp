@@ -230,19 +230,40 @@ TEST_F(LiveStreamManagerTest, NothingIsDeliveredAfterStopOrDestruction)
     EXPECT_EQ(gone.eventCount(), atDestruction);
 }
 
-TEST_F(LiveStreamManagerTest, AudioSwitchNeedsARunningRequest)
+TEST_F(LiveStreamManagerTest, AudioSwitchedOnHoldsForTheNextStartAndReopensARunningStream)
 {
-    auto manager = makeManager(kH264, false);
-    manager->EnableAudio(true); // no request yet: ignored
-    manager->start();
-    ASSERT_TRUE(spinUntil([&] { return tile.pictureCount() >= 3; }));
-    EXPECT_FALSE(manager->isAudioAvailable());
-    EXPECT_EQ(tile.audioCount(), 0u);
-    const auto log = sim->requests();
-    ASSERT_FALSE(log.empty());
-    EXPECT_NE(log.back().value("query", "").find("audio=0"), std::string::npos);
-    manager->EnableAudio(true);
-    EXPECT_TRUE(manager->isAudioAvailable());
+    const auto lastQuery = [&] {
+        std::string query;
+        for (const auto &record : sim->requests())
+            if (record.value("path", "") == "/cgi-bin/getstream.cgi")
+                query = record.value("query", "");
+        return query;
+    };
+    {
+        // Switched on before the first start: the start asks for audio.
+        auto early = makeManager(kH264, false);
+        early->EnableAudio(true);
+        early->start();
+        ASSERT_TRUE(spinUntil([&] { return tile.audioCount() >= 3; }));
+        EXPECT_NE(lastQuery().find("audio=1"), std::string::npos);
+    }
+
+    // Switched on while a stream without audio runs: it is opened again with
+    // audio, quietly (no 0 that would clear the tile's picture, no 1).
+    StreamRecorder running;
+    KLLiveStreamManager manager(serverFor(*sim), nullptr, kH264, false, 1);
+    manager.setDelegate(&running);
+    manager.start();
+    ASSERT_TRUE(spinUntil([&] { return running.pictureCount() >= 3; }));
+    EXPECT_EQ(running.audioCount(), 0u);
+    EXPECT_NE(lastQuery().find("audio=0"), std::string::npos);
+    const std::size_t statusesBefore = running.statuses().size();
+    manager.EnableAudio(true);
+    EXPECT_TRUE(manager.isAudioAvailable());
+    ASSERT_TRUE(spinUntil([&] { return running.audioCount() >= 3; }));
+    EXPECT_NE(lastQuery().find("audio=1"), std::string::npos);
+    const auto statuses = running.statuses();
+    EXPECT_EQ(std::vector<int>(statuses.begin() + long(statusesBefore), statuses.end()), (std::vector<int>{2}));
 }
 
 TEST_F(LiveStreamManagerTest, AudioSwitchedOffStopsWithTheNextFrame)

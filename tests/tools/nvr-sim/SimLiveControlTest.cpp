@@ -39,12 +39,17 @@ int openStreams(const NvrSim &sim, int channel)
     return sim.controlGet("/sim/live/connections").at("open").value(std::to_string(channel), 0);
 }
 
-// A live stream of channel 0 being read.
-std::unique_ptr<RawConnection> openStream(const NvrSim &sim, int channel)
+int streamsWithAudio(const NvrSim &sim, int channel)
+{
+    return sim.controlGet("/sim/live/connections").at("with_audio").value(std::to_string(channel), 0);
+}
+
+// A live stream of the channel being read, asked with or without audio.
+std::unique_ptr<RawConnection> openStream(const NvrSim &sim, int channel, bool audio = false)
 {
     auto connection = std::make_unique<RawConnection>(sim.httpPort());
-    connection->send("GET /cgi-bin/getstream.cgi?ch=" + std::to_string(channel)
-                     + "&stream_id=1&audio=0 HTTP/1.0\r\nHost: 127.0.0.1\r\n" + adminAuth + "\r\n");
+    connection->send("GET /cgi-bin/getstream.cgi?ch=" + std::to_string(channel) + "&stream_id=1&audio="
+                     + (audio ? "1" : "0") + " HTTP/1.0\r\nHost: 127.0.0.1\r\n" + adminAuth + "\r\n");
     connection->read(replyLimit, 1000);
     return connection;
 }
@@ -65,13 +70,19 @@ bool waitFor(const std::function<bool()> &done)
 TEST(SimLiveControl, CountsTheOpenStreamsOfEachChannel)
 {
     NvrSim sim;
-    auto first = openStream(sim, 0);
+    // Channel 0's camera has audio, channel 2's has none.
+    auto first = openStream(sim, 0, true);
     auto second = openStream(sim, 0);
     auto other = openStream(sim, 1);
-    ASSERT_TRUE(waitFor([&] { return openStreams(sim, 0) == 2 && openStreams(sim, 1) == 1; }));
+    auto silent = openStream(sim, 2, true);
+    ASSERT_TRUE(waitFor([&] { return openStreams(sim, 0) == 2 && openStreams(sim, 1) == 1 && openStreams(sim, 2) == 1; }));
+    EXPECT_EQ(streamsWithAudio(sim, 0), 1);
+    EXPECT_EQ(streamsWithAudio(sim, 2), 0);
 
-    second.reset();
+    first.reset();
     ASSERT_TRUE(waitFor([&] { return openStreams(sim, 0) == 1; }));
+    EXPECT_EQ(streamsWithAudio(sim, 0), 0);
+    silent.reset();
     const auto counts = sim.controlGet("/sim/live/connections");
     EXPECT_EQ(counts.at("opened").at("0"), 2);
     EXPECT_EQ(counts.at("opened").at("1"), 1);

@@ -99,8 +99,9 @@ TEST_F(ShuttleLayerTest, StartsBackwardsAtOneWithThePointerAtItsMark)
     EXPECT_EQ(button().position(), (Point{0, 30})) << "the pointer's height less the button's";
     EXPECT_EQ(button().imageName(), "PauseNormal");
     EXPECT_EQ(label(), "-1.0x");
-    EXPECT_EQ(node(KLShuttleLayer::kSpeedMinus).frame(), (Rect{175, 75.5, 20, 24}));
-    EXPECT_EQ(node(KLShuttleLayer::kSpeedAdd).frame(), (Rect{445, 75.5, 20, 24}));
+    EXPECT_EQ(node(KLShuttleLayer::kSpeedMinus).frame(), (Rect{162, 75.5, 20, 24}))
+        << "half the button and one unit beyond the bar's end";
+    EXPECT_EQ(node(KLShuttleLayer::kSpeedAdd).frame(), (Rect{458, 75.5, 20, 24}));
     EXPECT_EQ(shuttle.nodeAtPoint(onButton())->name(), KLShuttleLayer::kPlayButton);
     EXPECT_EQ(shuttle.nodeAtPoint(onPointer())->name(), KLShuttleLayer::kShuttle);
 }
@@ -138,6 +139,34 @@ TEST_F(ShuttleLayerTest, DraggingThePointerSetsSpeedAndDirection)
         EXPECT_FLOAT_EQ(layer.pbSpeed(), drag.speed) << drag.x;
         EXPECT_EQ(seen.calls, drag.calls) << drag.x;
         EXPECT_EQ(hand.position().x, moved ? drag.x : 312.5) << "the pointer follows, and stays on release";
+    }
+}
+
+// With the pointer dragged to either end, its button and the arrow beyond
+// it can each be hit all over: neither covers the other.
+TEST_F(ShuttleLayerTest, AtEitherEndThePointersButtonLeavesTheArrowWhole)
+{
+    const auto hitAllOver = [&](const wp::ui::SceneNode &node, Rect frame) {
+        int missed = 0;
+        for (double x = frame.x + 0.5; x < frame.maxX(); x += 1)
+            for (double y = frame.y + 0.5; y < frame.maxY(); y += 1)
+                missed += shuttle.nodeAtPoint({x, y}) == &node ? 0 : 1;
+        return missed;
+    };
+    const struct {
+        double x;
+        QLatin1String arrow;
+    } ends[] = {{445, KLShuttleLayer::kSpeedAdd}, {195, KLShuttleLayer::kSpeedMinus}};
+    for (const auto &end : ends) {
+        SCOPED_TRACE(end.x);
+        shuttle.mouseDown(onPointer());
+        shuttle.mouseDragged({end.x, 40});
+        shuttle.mouseUp({end.x, 40});
+        ASSERT_EQ(pointer().position().x, end.x);
+        EXPECT_EQ(hitAllOver(node(end.arrow), node(end.arrow).frame()), 0);
+        const Point buttonAt = onButton();
+        const Rect buttonFrame{buttonAt.x - 12, buttonAt.y - 12, 24, 24};
+        EXPECT_EQ(hitAllOver(button(), buttonFrame), 0);
     }
 }
 

@@ -18,3 +18,12 @@ TEST(LoginAddress, TakesAHostAloneAndNothingWithAPortOrAPath)
     for (const auto &c : cases)
         EXPECT_EQ(LoginAddress::isHostOnly(QString::fromLatin1(c.text)), c.hostOnly) << c.text;
 }
+
+TEST(LoginAddress, ControlCharactersAreRefusedWhereverTheyStand)
+{
+    // Read as C text, "127.0.0.1\0nvr.invalid" would be 127.0.0.1: the whole
+    // text is what is checked and what would be used.
+    for (const QString &text : {QString::fromUtf16(u"127.0.0.1\0nvr.invalid", 22), QString::fromUtf16(u"127.0.0.1\0", 10),
+                                QStringLiteral("nvr\x01.example"), QStringLiteral("127.0.0.1\x7f")})
+        EXPECT_FALSE(LoginAddress::isHostOnly(text)) << text.toStdString();
+}

@@ -177,6 +177,39 @@ TEST_F(LoginWindowTest, FieldsThatCannotMakeALoginAreRefusedBeforeTryingAndSaySo
     EXPECT_EQ(KLDataService::sharedInstance().pendingOperationCount(), 0);
 }
 
+TEST_F(LoginWindowTest, TheAddressUsedIsTheAddressShownAndChecked)
+{
+    NvrSim sim;
+    const QString port = QString::number(sim.httpPort());
+    writeFirstLaunchSettings();
+    // Remembered with a NUL inside: everything after it is part of the text
+    // checked, though the network layer would stop reading at the NUL.
+    settings->setValue("server_ip", QString::fromUtf16(u"127.0.0.1\0nvr.invalid", 22));
+    settings->setValue("server_port", port);
+    settings->sync();
+    openWindow(std::make_shared<ScriptedKeyring>());
+    ASSERT_EQ(field("serverName_tf")->text().size(), 22);
+    field("userName_tf")->setText(QStringLiteral("admin"));
+    field("password_tf")->setText(QStringLiteral("admin-pass"));
+    click("login_btn");
+    EXPECT_FALSE(window->isLoginPending());
+    EXPECT_TRUE(failureSheet()->isVisible());
+    EXPECT_EQ(failureText(), "The IP address field takes the server's IP address or host name alone, without a port "
+                             "or path. The port goes in its own field.");
+    click("loginFailedOKBtn");
+    EXPECT_TRUE(sim.requests().empty()) << sim.requests().dump(1);
+
+    // Blanks around an address are trimmed, in the field too: it logs in and
+    // is remembered as shown.
+    fill(QStringLiteral(" 127.0.0.1 "), port, QStringLiteral("admin"), QStringLiteral("admin-pass"));
+    click("login_btn");
+    EXPECT_EQ(field("serverName_tf")->text(), kLocalhost);
+    ASSERT_TRUE(waitForMainWindow());
+    EXPECT_EQ(mainWindows.servers.front()->mIPAdderss(), kLocalhost);
+    settings->sync();
+    EXPECT_EQ(settings->value("server_ip").toString(), kLocalhost);
+}
+
 TEST_F(LoginWindowTest, AHostNameThatDoesNotResolveIsToldApartFromAServerThatDoesNotAnswer)
 {
     // A reserved name that never resolves, and so asks no name server.

@@ -1,19 +1,24 @@
 // A tile in the grid shows what became of its channel: a right withdrawn
 // while it streams, a snapshot asked for while its stream was down, a camera
-// that left its slot; and its toolbar after the grid changed under it.
+// that left its slot; and its toolbar after the grid changed under it or
+// something else took the pointer.
 #include "EventLoop.h"
 #include "MainWindowSimSupport.h"
 #include "MainWindowTestSupport.h"
 #include "ui/common/QtCoordinates.h"
 #include "ui/instantplayback/InstantWindowCloseDelegate.h"
 #include "ui/tile/KLPictureView.h"
+#include "ui/tile/KLTileMenus.h"
 #include "ui/tile/KLTileToolbar.h"
 #include "ui/tile/KLTileToolbarPlan.h"
 #include "ui/tile/KLVideoViewController.h"
 #include "ui/widgets/KLCustomizedButton.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QEvent>
+#include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +157,79 @@ TEST(MainWindowTilesSim, ATileTakesItsChannelsNameFromEveryChange)
     ASSERT_TRUE(spinUntil([&] { return showsPictures(*tile); }, 20s));
     ASSERT_TRUE(spinUntil([&] { return tile->cameraNameText() == QStringLiteral("Gate"); }, 20s));
     EXPECT_EQ(channel->mChannelName(), QStringLiteral("Gate"));
+}
+
+// A popover or a child window takes the pointer while it is over a tile: the
+// tile's leave comes with the pointer still over it, and no later leave
+// tells where it went. The toolbar stays while the tile's popover is open
+// or the pointer is back over the tile, and goes once it is elsewhere.
+TEST(MainWindowTilesSim, AToolbarGoesOnceThePointerIsElsewhereAfterSomethingTookIt)
+{
+    const QuickTimings quick;
+    NvrSim sim(gridScenario(4));
+    SimLogin login(sim, QStringLiteral("admin"), QStringLiteral("admin-pass"));
+    ASSERT_TRUE(login.ready);
+    StreamCounts streams(sim);
+    WindowFixture w(login.server);
+    w->switchToLayout(4);
+    ASSERT_TRUE(streams.waitForOpen({0, 1, 2, 3}));
+    QWidget *window = w->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    KLVideoViewController *tile = w->tileOfChannel(0);
+    ASSERT_TRUE(spinUntil([&] { return showsPictures(*tile); }, 20s));
+    const auto centreOf = [](KLVideoViewController *t) { return t->view()->mapToGlobal(t->view()->rect().center()); };
+    const auto moveTo = [&](QPoint global) {
+        QCursor::setPos(global);
+        QTest::mouseMove(window->windowHandle(), window->mapFromGlobal(global));
+        QCoreApplication::processEvents();
+    };
+    const auto pointerTaken = [&] {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(tile->view(), &leave);
+    };
+
+    enum class Taker { Popover, ChildWindow };
+    struct Case {
+        const char *what;
+        Taker taker;
+        KLVideoViewController *pointerEndsOver;
+        bool toolbarStays;
+    };
+    const Case cases[] = {
+        {"a popover, the pointer back on its tile", Taker::Popover, tile, true},
+        {"a popover, the pointer on another tile", Taker::Popover, w->tileOfChannel(3), false},
+        {"a child window over the grid", Taker::ChildWindow, tile, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        moveTo(centreOf(w->tileOfChannel(2)));
+        ASSERT_TRUE(spinUntil([&] { return tile->toolbar()->isHidden(); }, 5s));
+        moveTo(centreOf(tile));
+        ASSERT_TRUE(spinUntil([&] { return !tile->toolbar()->isHidden(); }, 5s));
+        tile->toolbar()->finishAnimation();
+
+        if (c.taker == Taker::Popover) {
+            clickToolbarButton(*tile, CameraInfo);
+            ASSERT_TRUE(tile->menus()->isShown(KLTileMenus::CameraInformation));
+            pointerTaken();
+            moveTo(centreOf(c.pointerEndsOver));
+            EXPECT_FALSE(spinUntil([&] { return tile->toolbar()->isHidden(); }, 600ms))
+                << "the toolbar stays while its popover is open";
+            tile->menus()->close(KLTileMenus::CameraInformation);
+        } else {
+            clickToolbarButton(*tile, SnapShot);
+            ASSERT_TRUE(spinUntil([&] { return w->openChildWindows(kSnapshotWindow) == 1; }, 20s));
+            pointerTaken();
+        }
+        if (c.toolbarStays)
+            EXPECT_FALSE(spinUntil([&] { return tile->toolbar()->isHidden(); }, 600ms));
+        else
+            EXPECT_TRUE(spinUntil([&] { return tile->toolbar()->isHidden(); }, 3s));
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->windowTitle() == QStringLiteral("Snapshot"))
+                top->close();
+        ASSERT_TRUE(spinUntil([&] { return w->openChildWindows(kSnapshotWindow) == 0; }, 10s));
+    }
 }
 
 // The grid changes while a tile's toolbar slides out; shown again, the

@@ -10,6 +10,7 @@
 #include "ui/playback/PlaybackSnapshotPopover.h"
 #include "ui/scene/NodeSceneView.h"
 #include "ui/scene/SpriteNode.h"
+#include "ui/timeline/KLPlaybackTimePanelScene.h"
 #include "media/snapshot/PlaybackThumbnailFile.h"
 
 #include <QDir>
@@ -41,6 +42,129 @@ QPixmap withSheet(QWidget *window, QWidget *sheet)
 QStringList thumbnailFiles()
 {
     return QDir(PlaybackThumbnailFile::folder()).entryList({QStringLiteral("tb-*.png")}, QDir::Files, QDir::Name);
+}
+
+// Where a widget lies in its window.
+QRect inWindow(const QWidget *widget)
+{
+    return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+}
+
+// Measured in the pixels the views show, at the window's minimum size: every
+// button of the playback panel can be hit all over a square of 20 x 20 px
+// around its middle, the hour labels shown keep apart and read, and all of
+// it lies inside the window. So when the window opens playback at that size,
+// and when it shrinks to it while a day plays.
+TEST(PlaybackScreenshot, AtTheMinimumSizeButtonsKeepTheirHitAreaAndHourLabelsKeepApart)
+{
+    const QuickTimings quick;
+    NvrSim sim(quietDemoScenario());
+    SimLogin login(sim, QStringLiteral("admin"), QStringLiteral("admin-demo"));
+    ASSERT_TRUE(login.ready);
+    PlaybackWindow w(login.server);
+    QWidget *window = w->window();
+    const QSize minimum = window->minimumSize();
+    ASSERT_EQ(minimum, QSize(1040, 600));
+    PlaybackPanelController &panel = w->playbackPanel();
+    auto *skView = window->findChild<wp::ui::NodeSceneView *>(QStringLiteral("skView"));
+    auto *leftView = window->findChild<wp::ui::NodeSceneView *>(QStringLiteral("leftPanelSKView"));
+    ASSERT_TRUE(skView && leftView);
+
+    const auto measure = [&](const char *when) {
+        SCOPED_TRACE(when);
+        ASSERT_TRUE(spinUntilQueuedWorkRan());
+        ASSERT_EQ(window->size(), minimum);
+        KLTimeSliderLayer &timeline = w.timeline();
+        EXPECT_TRUE(QRect(QPoint(0, 0), window->size()).contains(inWindow(skView)));
+        EXPECT_TRUE(QRect(QPoint(0, 0), window->size()).contains(inWindow(leftView)));
+        const QImage picture = skView->grab().toImage();
+
+        std::vector<QRectF> shown;
+        for (const wp::ui::LabelNode *label : hourLabels(timeline)) {
+            if (label->isHidden())
+                continue;
+            const QRectF onView = skView->viewportRectOf(label->frame());
+            EXPECT_TRUE(QRectF(skView->rect()).contains(onView)) << label->text().toStdString();
+            EXPECT_GE(glyphHeightOnView(*skView, picture, *label), 10) << label->text().toStdString();
+            if (!shown.empty()) {
+                EXPECT_GE(onView.left(), shown.back().right() + 1)
+                    << label->text().toStdString() << " keeps apart from the label before it";
+            }
+            shown.push_back(onView);
+        }
+        EXPECT_GE(shown.size(), 7u) << "every fourth hour at least is labelled";
+
+        wp::ui::SceneNode *pointer = timeline.childNodeWithName(QStringLiteral("SHUTTLE"));
+        wp::ui::SceneNode *recordingType = timeline.childNodeWithName(QStringLiteral("BTN_RECORDINGTYPE"));
+        ASSERT_TRUE(pointer && recordingType);
+        const QRectF grip = hitAreaOnView(*skView, *pointer);
+        EXPECT_GE(grip.width(), 20);
+        EXPECT_GE(grip.height(), 20);
+        const auto button = [&](wp::ui::SceneModel &scene, const wp::ui::NodeSceneView &view,
+                                const wp::ui::SceneNode *node, std::vector<const wp::ui::SceneNode *> alsoCounts = {}) {
+            ASSERT_TRUE(node);
+            EXPECT_TRUE(QRectF(view.rect()).contains(view.viewportRectOf(pictureFrameInScene(*node))))
+                << node->name().toStdString();
+            EXPECT_EQ(pixelsMissedAround(view, scene, *node, 20, alsoCounts), 0) << node->name().toStdString();
+        };
+        const auto shuttleButtons = [&] {
+            button(timeline, *skView, pointer->childNodeWithName(QStringLiteral("PLAYBACK_SHUTTLEBTN")));
+            button(timeline, *skView, timeline.childNodeWithName(QStringLiteral("SHUTTLE_SPEED_MINUS")));
+            button(timeline, *skView, timeline.childNodeWithName(QStringLiteral("SHUTTLE_SPEED_ADD")));
+        };
+        button(timeline, *skView, recordingType,
+               {recordingType->childNodeWithName(QStringLiteral("DISPLAY_RECORDINGTYPE"))});
+        shuttleButtons();
+        KLPlaybackTimePanelScene &timePanel = w.timePanel();
+        for (const char *name : {"CALENDAR", "DATEBEFORE", "DATEAFTER"})
+            button(timePanel, *leftView, timePanel.childNodeWithName(QLatin1String(name)));
+
+        // The pointer dragged to either end of the bar.
+        const auto *bar = timeline.childNodeWithName(QStringLiteral("SHUTTLEBAR"));
+        const double reach = bar->frame().width / 2;
+        for (const double end : {bar->position().x + reach, bar->position().x - reach}) {
+            timeline.mouseDown(timeline.convertToScene(pointer->position()));
+            timeline.mouseDragged({end, 40});
+            timeline.mouseUp({end, 40});
+            ASSERT_EQ(pointer->position().x, end);
+            shuttleButtons();
+        }
+
+        panel.exportVideo();
+        for (const char *name : {"BTN_EXPORT", "EXPORT_TIMEBEGIN", "EXPORT_TIMEEND"})
+            button(timeline, *skView, timeline.childNodeWithName(QLatin1String(name)));
+        panel.exportVideo();
+    };
+
+    window->resize(minimum);
+    w->playbackBtnClicked();
+    w->playbackSourceListDoubleClicked(login.server->channelAt(0));
+    ASSERT_TRUE(spinUntil([&] { return panel.checkPlaybackSessionOpened(); }, 30s));
+    ASSERT_TRUE(spinUntil([&] {
+        return !w.timeline().arrayTimeFileName().isEmpty() && !w.timeline().arrayTimeAlarmFileName().isEmpty() &&
+               SimLogin::service().pendingRecordingListCount() == 0;
+    }, 30s));
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
+    saveScreenshotPicture(window->grab(), "main-window-playback-minimum-size");
+    measure("opened at the minimum size");
+
+    window->resize(1280, 800);
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
+    // Play, pressed on the timeline.
+    const wp::ui::SceneNode *play = w.timeline()
+                                        .childNodeWithName(QStringLiteral("SHUTTLE"))
+                                        ->childNodeWithName(QStringLiteral("PLAYBACK_SHUTTLEBTN"));
+    w.timeline().mouseDown(play->convertToScene({0, 0}));
+    w.timeline().mouseUp(play->convertToScene({0, 0}));
+    ASSERT_TRUE(spinUntil([&] { return w.timeline().isPlaying() && !panel.isPaused(); }, 30s));
+    const std::size_t bars = w.timeline().arrayTimeDisplay().size() + w.timeline().arrayTimeAlarmDisplay().size();
+    window->resize(minimum);
+    measure("shrunk to it while a day plays");
+    EXPECT_TRUE(w.timeline().isPlaying()) << "the timeline shows what plays";
+    EXPECT_EQ(w.timeline().arrayTimeDisplay().size() + w.timeline().arrayTimeAlarmDisplay().size(), bars);
+
+    w.controller.reset();
+    spinUntil([] { return KLPlaybackSessionCloser::pendingCount() == 0; }, 30s);
 }
 
 TEST(PlaybackScreenshot, PlaybackModeExportModeAndTheProgressSheet)

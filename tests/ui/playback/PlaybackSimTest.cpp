@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTime>
 #include <QTimeEdit>
@@ -693,6 +694,36 @@ protected:
     bool sheetShown() const { return rig->w->playbackPanel().panelExportProgress()->isVisible(); }
     QString moviePath(const char *name) const { return rig->w.dir.filePath(QString::fromLatin1(name)); }
 };
+
+// An alarm-only export counts what it writes: the alarm recording that
+// covers the first 20 s of an 80 s range is all of it, so its progress runs
+// up to 100 % (not to the quarter of the range it covers) before the sheet
+// closes.
+TEST_F(PlaybackExportSim, AlarmOnlyProgressCountsTheRecordingsItWrites)
+{
+    PlaybackRig &r = *rig;
+    // Yesterday's lists, with its alarm minutes from 12:00:00 to 12:10:00.
+    r.w->playbackPanel().btnDateBeforeclicked();
+    ASSERT_TRUE(spinUntil([&] { return !r.w.timeline().arrayTimeAlarmDisplay().empty(); }, 30s));
+    const QDateTime begin(QDate::currentDate().addDays(-1), QTime(12, 9, 40), Qt::UTC);
+    const QString path = moviePath("alarms.mp4");
+    r.w.timeline().setIsExporting(true);
+    ASSERT_TRUE(r.w->playbackPanel().startExportVideoWithBeginDate(begin.toLocalTime(),
+                                                                   begin.addSecs(80).toLocalTime(), true));
+    r.w.savePanel->answer(path);
+    QProgressBar *progress = r.w->playbackPanel().panelExportProgress()->progressBar();
+    int highest = 0;
+    ASSERT_TRUE(spinUntil([&] {
+        highest = std::max(highest, progress->value());
+        return QFile::exists(path) && !r.w.timeline().isExporting() && !sheetShown();
+    }, 120s));
+    highest = std::max(highest, progress->value());
+    EXPECT_GE(highest, 95) << "the last pictures are the last of what is written";
+    EXPECT_FALSE(r.w.alert("exportFailureAlert"));
+    const MovieSummary movie = readMovie(path);
+    ASSERT_TRUE(movie.opened);
+    EXPECT_NEAR(movie.videoDuration, 20, 1.5);
+}
 
 TEST_F(PlaybackExportSim, RangeIsWrittenToTheChosenMovie)
 {

@@ -50,8 +50,9 @@ TEST(TimeSliderLayer, LaysOutTheDayTheExportRangeAndTheShuttleByTheArtwork)
     EXPECT_EQ(bar.position().y, 35);
     EXPECT_NEAR(f.node("SHUTTLE").position().x, bar.position().x + 0.45 * 121 / 16, kNear);
     EXPECT_EQ(layer.centralPoint(), int(bar.position().x));
-    EXPECT_NEAR(f.node("SHUTTLE_SPEED_MINUS").position().x, bar.position().x - 56.25, kNear);
-    EXPECT_NEAR(f.node("SHUTTLE_SPEED_ADD").position().x, bar.position().x + 56.25, kNear);
+    // The bar's ends, and half the pointer's grip and a unit beyond.
+    EXPECT_NEAR(f.node("SHUTTLE_SPEED_MINUS").position().x, bar.position().x - 56.25 - 8.5, kNear);
+    EXPECT_NEAR(f.node("SHUTTLE_SPEED_ADD").position().x, bar.position().x + 56.25 + 8.5, kNear);
     EXPECT_EQ(f.speedLabel(), QStringLiteral("1.0x"));
     EXPECT_TRUE(layer.isUserPermitted());
     EXPECT_EQ(layer.pbSpeed(), 1.0f);
@@ -318,6 +319,110 @@ TEST(TimeSliderLayer, ModeShowsEitherTheSeekBarOrTheExportRange)
     expectShown(false);
     layer.setTimesliderMode(1);
     EXPECT_EQ(f.node("EXPORT_TIMEBEGIN").position(), (Point{300, 20})) << "the handles keep their places";
+}
+
+// Where a node stands on the axis: 0 at 00:00, 1 at 24:00.
+double axisFraction(const KLTimeSliderLayer &layer, const SceneNode &node)
+{
+    return (node.position().x - layer.timeSegMinX()) / (double(layer.timeSegMaxX()) - layer.timeSegMinX());
+}
+
+// A scene made for a view of another size (the window was resized, or went
+// to full screen) shows what the earlier one showed, at its own scale; in a
+// narrow one every n-th hour is labelled and the labels keep apart.
+TEST(TimeSliderLayer, ASceneOfAnotherSizeTakesOverWhatTheEarlierOneShowed)
+{
+    TimelineFixture f;
+    KLTimeSliderLayer &earlier = f.layer();
+    earlier.setPlaybackDate(QDateTime(QDate(2014, 4, 21), QTime(0, 0)));
+    earlier.displayPlaybackFileContain({QStringLiteral("d/2014-04-21 01-00-00~02-00-00.avi"),
+                                        QStringLiteral("d/2014-04-21 08-00-00~09-00-00.avi")},
+                                       false);
+    earlier.displayPlaybackFileContain({QStringLiteral("d/2014-04-21 08-20-00~08-35-00.avi")}, true);
+    earlier.displayEdgeRecordings(
+        {std::make_shared<KLEdgeRecordingTimeData>(QDateTime(QDate(2014, 4, 21), QTime(19, 0)).toSecsSinceEpoch(),
+                                                   900)});
+    earlier.setShowRecordingType(1);
+    earlier.setSeekbarOnTime(QStringLiteral("10:30:00"), QStringLiteral("23:59:59"));
+    // Playing backwards at 2.0x.
+    for (int i = 0; i < 19; ++i)
+        f.click(f.middleOf("SHUTTLE_SPEED_MINUS"));
+    f.click(centreOf(sceneFrame(f.playButton())));
+    ASSERT_TRUE(earlier.isPlaying());
+    ASSERT_EQ(earlier.pbDir(), -1);
+    earlier.setIsUserPermitted(false);
+    earlier.setTimesliderMode(1);
+    f.node("EXPORT_TIMEEND").setPosition({f.xOfTime(11, 0, 0), 20});
+    f.node("EXPORT_TIMEBEGIN").setPosition({f.xOfTime(8, 0, 0), 20});
+    earlier.setIsExporting(true);
+
+    auto later = KLTimeSliderLayer::sceneForView({430, 112}, 0.45f, wp::ui::UiSceneMetrics::shared());
+    later->continueFrom(earlier);
+    ASSERT_LT(later->scaleRate(), earlier.scaleRate());
+    EXPECT_EQ(later->playbackDate(), earlier.playbackDate());
+    EXPECT_FALSE(later->isUserPermitted());
+    EXPECT_TRUE(later->isExporting());
+    EXPECT_EQ(later->timesliderMode(), 1);
+    EXPECT_EQ(later->showRecordingType(), 1);
+    EXPECT_EQ(later->arrayTimeFileName(), earlier.arrayTimeFileName());
+    EXPECT_EQ(later->arrayTimeAlarmFileName(), earlier.arrayTimeAlarmFileName());
+    ASSERT_EQ(later->arrayTimeDisplay().size(), 2u);
+    EXPECT_TRUE(later->arrayTimeDisplay().front()->isHidden()) << "the filter shows alarm recordings only";
+    ASSERT_EQ(later->arrayTimeAlarmDisplay().size(), 1u);
+    EXPECT_FALSE(later->arrayTimeAlarmDisplay().front()->isHidden());
+    EXPECT_EQ(later->arrayEdgeRecordingdisplay().size(), 1u);
+    for (const char *name : {"SEEKBAR", "EXPORT_TIMEBEGIN", "EXPORT_TIMEEND"}) {
+        const SceneNode *node = later->childNodeWithName(QLatin1String(name));
+        ASSERT_TRUE(node) << name;
+        EXPECT_NEAR(axisFraction(*later, *node), axisFraction(earlier, f.node(name)), 1e-6) << name;
+    }
+    const SceneNode *section = later->childNodeWithName(QStringLiteral("SEGMENT_DISPLAY"));
+    const SceneNode *begin = later->childNodeWithName(QStringLiteral("EXPORT_TIMEBEGIN"));
+    const SceneNode *end = later->childNodeWithName(QStringLiteral("EXPORT_TIMEEND"));
+    EXPECT_EQ(section->position().x, begin->position().x);
+    EXPECT_NEAR(section->xScale(), end->position().x - begin->position().x, kNear);
+
+    EXPECT_TRUE(later->isPlaying());
+    EXPECT_EQ(later->pbSpeed(), earlier.pbSpeed());
+    EXPECT_EQ(later->pbDir(), -1);
+    const SceneNode *pointer = later->childNodeWithName(QStringLiteral("SHUTTLE"));
+    const SceneNode *bar = later->childNodeWithName(QStringLiteral("SHUTTLEBAR"));
+    EXPECT_EQ(dynamic_cast<const SpriteNode *>(pointer->childNodeWithName(QStringLiteral("PLAYBACK_SHUTTLEBTN")))
+                  ->imageName(),
+              f.playButton().imageName());
+    EXPECT_EQ(dynamic_cast<const wp::ui::LabelNode *>(pointer->childNodeWithName(QStringLiteral("SHUTTLE_SPEED_LABEL")))
+                  ->text(),
+              f.speedLabel());
+    EXPECT_NEAR((pointer->position().x - bar->position().x) / later->scaleRate(),
+                (f.node("SHUTTLE").position().x - f.node("SHUTTLEBAR").position().x) / earlier.scaleRate(), 1e-4)
+        << "the pointer keeps its place along the bar";
+
+    // Every n-th hour is labelled, from 00:00 to 24:00, and the labels keep apart.
+    std::vector<const wp::ui::LabelNode *> labels;
+    for (const auto &child : later->children()) {
+        if (const auto *label = dynamic_cast<const wp::ui::LabelNode *>(child.get()); label && label->text().size() == 2)
+            labels.push_back(label);
+    }
+    ASSERT_EQ(labels.size(), 25u);
+    int every = 0;
+    while (labels[std::size_t(++every)]->isHidden()) {
+    }
+    EXPECT_GT(every, 1) << "hours this narrow cannot all be labelled";
+    EXPECT_EQ(24 % every, 0);
+    const wp::ui::LabelNode *before = nullptr;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        EXPECT_EQ(labels[i]->isHidden(), i % std::size_t(every) != 0) << i;
+        if (labels[i]->isHidden())
+            continue;
+        if (before) {
+            EXPECT_GT(labels[i]->frame().minX(), before->frame().maxX()) << labels[i]->text().toStdString();
+        }
+        before = labels[i];
+    }
+    for (const auto &child : earlier.children()) {
+        const auto *label = dynamic_cast<const wp::ui::LabelNode *>(child.get());
+        EXPECT_FALSE(label && label->isHidden()) << "at the fixture's scale every hour is labelled";
+    }
 }
 
 TEST(TimeSliderLayer, RecoveryReturnsToAFreshChannelAndPlayStopOnlyStopsPlaying)

@@ -173,15 +173,19 @@ TEST(Toolbar, IntervalFieldIsClampedWhenTypingEndsAndOKTakesTheNewInterval)
     EXPECT_EQ(field->text(), QStringLiteral("5"));
     EXPECT_EQ(w->settingsTimerInterval(), 5);
     // Typed as it stands; clamped to 3..9999 once the field is left.
+    // Keys that are not digits are refused as they are typed.
     struct Case {
-        const char *typed, *left;
-    } cases[] = {{"1", "3"},  {"", "3"},     {"10000", "9999"}, {"10", "10"},    {"15", "15"},
-                 {"120", "120"}, {"42", "42"}, {"3", "3"},          {"9999", "9999"}};
+        const char *typed, *shown, *left;
+    } cases[] = {{"1", "1", "3"},          {"", "", "3"},          {"10000", "10000", "9999"},
+                 {"10", "10", "10"},       {"15", "15", "15"},     {"120", "120", "120"},
+                 {"42", "42", "42"},       {"3", "3", "3"},        {"9999", "9999", "9999"},
+                 {"99999999999999999999", "99999999999999999999", "9999"},
+                 {"-7", "7", "7"},         {"1e3", "13", "13"},    {" 12 ", "12", "12"}};
     click(*w, kSequentialSettingTag);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
         typeInterval(*w, QLatin1String(c.typed));
-        EXPECT_EQ(field->text(), QLatin1String(c.typed));
+        EXPECT_EQ(field->text(), QLatin1String(c.shown));
         leaveIntervalField(*w);
         EXPECT_EQ(field->text(), QLatin1String(c.left));
         EXPECT_EQ(w->sheets().pickerInterval->date().year(), QString::fromLatin1(c.left).toInt());

@@ -44,23 +44,29 @@ std::optional<StreamInfo> findStream(const Camera &camera, long long id)
     return std::nullopt;
 }
 
-// Per channel: the stream replies being written now, and how many began
-// since the start (or the last clear).
+// Per channel: the stream replies being written now (and of them, those
+// that carry audio), and how many began since the start (or the last clear).
 class LiveConnections {
 public:
     // Counts one reply for as long as it lives.
     class Open {
     public:
-        Open(LiveConnections &connections, long long channel) : mConnections(connections), mChannel(channel)
+        // `audio`: the reply carries the camera's audio.
+        Open(LiveConnections &connections, long long channel, bool audio)
+            : mConnections(connections), mChannel(channel), mAudio(audio)
         {
             std::lock_guard guard(mConnections.mLock);
-            ++mConnections.mCounts[mChannel].open;
-            ++mConnections.mCounts[mChannel].opened;
+            Counts &counts = mConnections.mCounts[mChannel];
+            ++counts.open;
+            ++counts.opened;
+            counts.withAudio += mAudio ? 1 : 0;
         }
         ~Open()
         {
             std::lock_guard guard(mConnections.mLock);
-            --mConnections.mCounts[mChannel].open;
+            Counts &counts = mConnections.mCounts[mChannel];
+            --counts.open;
+            counts.withAudio -= mAudio ? 1 : 0;
         }
         Open(const Open &) = delete;
         Open &operator=(const Open &) = delete;
@@ -68,17 +74,20 @@ public:
     private:
         LiveConnections &mConnections;
         const long long mChannel;
+        const bool mAudio;
     };
 
     nlohmann::json toJson() const
     {
         std::lock_guard guard(mLock);
-        nlohmann::json open = nlohmann::json::object(), opened = nlohmann::json::object();
+        nlohmann::json open = nlohmann::json::object(), opened = nlohmann::json::object(),
+                       withAudio = nlohmann::json::object();
         for (const auto &[channel, counts] : mCounts) {
             open[std::to_string(channel)] = counts.open;
             opened[std::to_string(channel)] = counts.opened;
+            withAudio[std::to_string(channel)] = counts.withAudio;
         }
-        return {{"open", open}, {"opened", opened}};
+        return {{"open", open}, {"opened", opened}, {"with_audio", withAudio}};
     }
 
     void clearOpened()
@@ -92,6 +101,7 @@ private:
     struct Counts {
         int open = 0;
         int opened = 0;
+        int withAudio = 0; // of the open ones
     };
     mutable std::mutex mLock;
     std::map<long long, Counts> mCounts;
@@ -123,6 +133,7 @@ public:
             source.audio = AudioClipKey{slot->camera->audio->codec, slot->camera->audio->sampleRate,
                                         slot->camera->audio->channels};
         source.name = slot->name;
+        const bool withAudio = source.audio.has_value();
 
         std::shared_ptr<LiveStreamWriter> writer;
         try {
@@ -137,8 +148,9 @@ public:
         }
         Reply reply;
         reply.contentType = "application/octet-stream";
-        reply.stream = [writer, connections = mConnections, channel = *channel](const Reply::Writer &write) {
-            const LiveConnections::Open open(*connections, channel);
+        reply.stream = [writer, connections = mConnections, channel = *channel,
+                        withAudio](const Reply::Writer &write) {
+            const LiveConnections::Open open(*connections, channel, withAudio);
             writer->run(write);
         };
         return reply;

@@ -1,9 +1,10 @@
 #include "ui/playback/QtExportSavePanel.h"
 
+#include "ui/common/StandardFolder.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QStandardPaths>
 
 #include <memory>
 #include <utility>
@@ -18,10 +19,7 @@ QtExportSavePanel::~QtExportSavePanel()
 
 QString QtExportSavePanel::proposedFolder()
 {
-    const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
-    if (!movies.isEmpty() && QDir().mkpath(movies))
-        return movies;
-    return QDir::homePath();
+    return StandardFolder::existingOrHome(QStandardPaths::MoviesLocation);
 }
 
 void QtExportSavePanel::beginSheet(const QString &title, const QString &proposedName, Answer answer)

@@ -11,7 +11,9 @@
 #include "ui/snapshot/QtSnapshotSavePanel.h"
 #include "ui/widgets/StretchedImageView.h"
 
+#include <QDir>
 #include <QEvent>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
 
@@ -73,7 +75,21 @@ bool KLSnaphotWindowController::saveImageToFile()
 
 void KLSnaphotWindowController::saveasBtnClicked()
 {
-    saveImageToFile();
+    if (!saveImageToFile() && !ssManager_->saveError().isEmpty())
+        tellSaveFailed();
+}
+
+void KLSnaphotWindowController::tellSaveFailed()
+{
+    auto *alert = new QMessageBox(
+        QMessageBox::Warning, QString(),
+        tr("The picture could not be saved to %1.").arg(QDir::toNativeSeparators(ssManager_->saveFilePath())),
+        QMessageBox::Ok, window_);
+    alert->setObjectName(QStringLiteral("snapshotSaveFailureAlert"));
+    alert->setInformativeText(ssManager_->saveError());
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->open();
 }
 
 void KLSnaphotWindowController::cancelBtnClicked()

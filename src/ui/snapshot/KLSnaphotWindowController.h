@@ -14,8 +14,9 @@ class QWidget;
 class StretchedImageView;
 
 // The snapshot window: the picture a tile showed when the user asked, with
-// Save As (any number of times, through the manager) and Cancel. Closing the
-// window, by Cancel or its close control, reports closeAndRelease 1.
+// Save As (any number of times, through the manager; a save that fails is
+// told in an alert naming the file) and Cancel. Closing the window, by Cancel
+// or its close control, reports closeAndRelease 1.
 //
 // Threads: main thread only. The controller owns its window and manager; the
 // close delegate is not owned. The window is made, and laid out, the first
@@ -49,6 +50,7 @@ protected:
 private:
     void windowDidLoad();
     void windowWillClose();
+    void tellSaveFailed();
 
     const QImage snapshotImage_;
     std::unique_ptr<KLSnaphotWindowManager> ssManager_;

@@ -3,6 +3,7 @@
 #include "service/core/KLLog.h"
 #include "ui/common/UiLog.h"
 #include "ui/snapshot/QtSnapshotSavePanel.h"
+#include "ui/snapshot/SnapshotFileName.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -27,13 +28,19 @@ QString KLSnaphotWindowManager::proposedFileName(qint64 unixTime)
 
 QByteArray KLSnaphotWindowManager::jpegData(const QImage &image)
 {
+    return imageData(image, "jpg");
+}
+
+QByteArray KLSnaphotWindowManager::imageData(const QImage &image, const QByteArray &format)
+{
     if (image.isNull())
         return {};
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpg");
-    writer.setQuality(100);
+    QImageWriter writer(&buffer, format);
+    if (format == "jpg")
+        writer.setQuality(100);
     // JPEG has no alpha: a picture with one is flattened first.
     if (!writer.write(image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_RGB32) : image))
         return {};
@@ -42,6 +49,7 @@ QByteArray KLSnaphotWindowManager::jpegData(const QImage &image)
 
 bool KLSnaphotWindowManager::saveImageToFile()
 {
+    saveError_.clear();
     const auto choice = panel_->runModal(proposedFileName(clock_()));
     if (!choice) {
         KLLogDebug(wpUi(), QStringLiteral("[Save image] Cancel process"));
@@ -49,19 +57,20 @@ bool KLSnaphotWindowManager::saveImageToFile()
     }
     fileName_ = choice->fileName;
     dirPath_ = choice->directoryPath;
-    saveFilePath_ = QStringLiteral("%1/%2.jpg").arg(dirPath_, fileName_);
+    saveFilePath_ = QStringLiteral("%1/%2").arg(dirPath_, SnapshotFileName::fileToWrite(fileName_));
 
+    const QByteArray format = SnapshotFileName::formatOf(saveFilePath_);
+    const QByteArray data = format == "jpg" ? saveImage_ : imageData(snapshot_, format);
     QSaveFile file(saveFilePath_);
-    QString error;
-    if (saveImage_.isEmpty())
-        error = QStringLiteral("there is no picture to save");
+    if (data.isEmpty())
+        saveError_ = QStringLiteral("there is no picture to save");
     else if (!file.open(QIODevice::WriteOnly))
-        error = file.errorString();
-    else if (file.write(saveImage_) != saveImage_.size() || !file.commit())
-        error = file.errorString();
-    if (!error.isEmpty()) {
+        saveError_ = file.errorString();
+    else if (file.write(data) != data.size() || !file.commit())
+        saveError_ = file.errorString();
+    if (!saveError_.isEmpty()) {
         KLLogWarning(wpUi(), QStringLiteral("[Save image] FAIL"));
-        KLLogWarning(wpUi(), error);
+        KLLogWarning(wpUi(), QStringLiteral("[Save image] %1").arg(saveError_));
         return false;
     }
     KLLogDebug(wpUi(), QStringLiteral("[Save image] success"));

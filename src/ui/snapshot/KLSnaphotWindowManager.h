@@ -11,7 +11,9 @@ class SnapshotSavePanel;
 
 // Holds the picture of a snapshot window and its JPEG file contents (highest
 // quality, made when the manager is created), and saves them where the user
-// chooses. The same picture can be saved any number of times.
+// chooses: under the typed name with ".jpg" added, or as typed when the name
+// ends in a picture suffix, in that format (SnapshotFileName). The same
+// picture can be saved any number of times.
 // Main thread only: the save dialog runs modally there.
 class KLSnaphotWindowManager {
 public:
@@ -27,8 +29,11 @@ public:
     KLSnaphotWindowManager &operator=(const KLSnaphotWindowManager &) = delete;
 
     // Asks where to save and writes the file atomically there: true when it
-    // was written. A cancelled dialog or a failed write is only logged.
+    // was written. A cancelled dialog is only logged; a failed write is
+    // logged and its reason kept in saveError().
     bool saveImageToFile();
+    // Why the last save that was not cancelled failed; empty otherwise.
+    QString saveError() const { return saveError_; }
 
     QImage snapshot() const { return snapshot_; }
     void setSnapshot(const QImage &image) { snapshot_ = image; }
@@ -44,11 +49,15 @@ public:
     static QByteArray jpegData(const QImage &image);
 
 private:
+    // The picture as a file of that format ("jpg" at the highest quality, "png").
+    static QByteArray imageData(const QImage &image, const QByteArray &format);
+
     QImage snapshot_;
     QByteArray saveImage_;
     QString fileName_;
     QString dirPath_;
     QString saveFilePath_;
+    QString saveError_;
     std::unique_ptr<SnapshotSavePanel> panel_;
     Clock clock_;
 };

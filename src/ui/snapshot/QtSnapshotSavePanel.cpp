@@ -1,32 +1,43 @@
 #include "ui/snapshot/QtSnapshotSavePanel.h"
 
+#include "ui/common/StandardFolder.h"
+#include "ui/snapshot/SnapshotFileName.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QStandardPaths>
-
-namespace {
-const QString kSuffix = QStringLiteral("jpg");
-}
+#include <QMessageBox>
 
 std::optional<SnapshotSavePanel::Choice> QtSnapshotSavePanel::runModal(const QString &proposedName)
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    QFileDialog dialog(parent_, QCoreApplication::translate("KLSnaphotWindowController", "Save As"), folder,
-                       QCoreApplication::translate("KLSnaphotWindowController", "JPEG (*.jpg)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    // The dialog adds ".jpg" before it asks whether to replace a file, so the
-    // file it asks about is the one written.
-    dialog.setDefaultSuffix(kSuffix);
-    dialog.selectFile(QDir(folder).filePath(proposedName));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    const QFileInfo chosen(dialog.selectedFiles().constFirst());
-    // The manager appends the suffix to the name it is given.
-    QString name = chosen.fileName();
-    if (name.endsWith(QLatin1Char('.') + kSuffix))
-        name.chop(kSuffix.size() + 1);
-    return Choice{chosen.absolutePath(), name};
+    QString folder = StandardFolder::existingOrHome(QStandardPaths::PicturesLocation);
+    QString name = proposedName;
+    for (;;) {
+        QFileDialog dialog(parent_, QCoreApplication::translate("KLSnaphotWindowController", "Save As"), folder,
+                           QCoreApplication::translate("KLSnaphotWindowController", "Pictures (*.jpg *.jpeg *.png)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(QStringLiteral("jpg"));
+        // The dialog would ask about the name as typed; the file written may
+        // be that name with ".jpg" added, so the question is asked below.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        dialog.selectFile(QDir(folder).filePath(name));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        const QFileInfo chosen(dialog.selectedFiles().constFirst());
+        folder = chosen.absolutePath();
+        name = chosen.fileName();
+        const QString written = SnapshotFileName::fileToWrite(name);
+        if (!QFileInfo::exists(QDir(folder).filePath(written)))
+            return Choice{folder, name};
+        const auto answer = QMessageBox::question(
+            dialog.parentWidget(), QCoreApplication::translate("KLSnaphotWindowController", "Save As"),
+            QCoreApplication::translate("KLSnaphotWindowController", "%1 already exists.\nDo you want to replace it?")
+                .arg(written),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer == QMessageBox::Yes)
+            return Choice{folder, name};
+        // No: the dialog comes back with the name, as the platform's does.
+    }
 }

@@ -5,7 +5,9 @@
 #include <QPointer>
 #include <QWidget>
 
-// The snapshot save dialog on the platform's file dialog, modal over `parent`.
+// The snapshot save dialog on the platform's file dialog, modal over
+// `parent`: it opens in the user's pictures folder (made when missing, else
+// the home folder) and asks before replacing the file that will be written.
 class QtSnapshotSavePanel final : public SnapshotSavePanel {
 public:
     explicit QtSnapshotSavePanel(QWidget *parent) : parent_(parent) {}

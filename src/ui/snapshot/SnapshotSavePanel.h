@@ -5,8 +5,8 @@
 #include <optional>
 
 // The save dialog of the snapshot window as the manager needs it: a modal
-// question for a folder and a name, offering only the file type "jpg".
-// Main thread only.
+// question for a folder and a name, offering picture files (JPEG unless the
+// name says PNG). Main thread only.
 class SnapshotSavePanel {
 public:
     struct Choice {

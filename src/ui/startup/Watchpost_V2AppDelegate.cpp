@@ -1,29 +1,19 @@
 #include "ui/startup/Watchpost_V2AppDelegate.h"
 
+#include "ui/common/DesktopUrlOpener.h"
 #include "ui/common/UiFonts.h"
 #include "ui/common/UiStrings.h"
-#include "service/dataservice/KLURLOpener.h"
 #include "ui/login/TrustedCertificates.h"
 #include "media/playback/KLPlaybackThumbnailRequester.h"
 #include "media/snapshot/KLDataServiceThumbnails.h"
 #include "ui/startup/LastWindowQuitRule.h"
+#include "ui/startup/MessageSecretFilter.h"
 #include "ui/startup/TileGeometryTable.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
 #include <QWidget>
-
-namespace {
-
-// Opens server pages in the user's browser or file client.
-class DesktopUrlOpener : public KLURLOpener {
-public:
-    void openURL(const QUrl &url) override { QDesktopServices::openUrl(url); }
-};
-
-} // namespace
 
 Watchpost_V2AppDelegate::Watchpost_V2AppDelegate(LoginWindowFactory loginWindowFactory, QSettings *settings)
     : loginWindowFactory_(std::move(loginWindowFactory)), settings_(settings)
@@ -40,6 +30,7 @@ void Watchpost_V2AppDelegate::installProductServices()
     QCoreApplication::setApplicationName(QStringLiteral("Watchpost"));
     QCoreApplication::setApplicationVersion(QStringLiteral(WP_VERSION));
     QCoreApplication::setOrganizationName(QStringLiteral("Watchpost"));
+    MessageSecretFilter::install();
     KLURLOpener::setShared(std::make_shared<DesktopUrlOpener>());
     KLPlaybackThumbnailRequester::install(std::make_shared<KLDataServiceThumbnails>());
     wp::ui::installTranslations();

@@ -1,6 +1,7 @@
 // The snapshot window and its manager, with the save dialog faked.
 #include "ChildWindowTestSupport.h"
 #include "EventLoop.h"
+#include "ScopedVariable.h"
 #include "ui/common/QtCoordinates.h"
 #include "ui/snapshot/KLSnaphotWindowController.h"
 #include "ui/snapshot/KLSnaphotWindowManager.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -71,19 +73,38 @@ TEST(SnapshotWindowManager, ProposesTheWholeUnixTimeAndCancelWritesNothing)
     EXPECT_TRUE(entries(folder.path()).isEmpty());
 }
 
-TEST(SnapshotWindowManager, WritesAJpegOfThePictureUnderTheTypedNameWithJpgAppended)
+// A name that ends in a picture suffix, in any case, is the file written, in
+// that format; any other name gets ".jpg".
+TEST(SnapshotWindowManager, WritesTheTypedNameWithJpgAddedUnlessItEndsInAPictureSuffix)
 {
     QTemporaryDir folder;
     const LogCapture log;
     const QImage picture = quarteredPicture(64, 48);
-    for (const QString &name : {QStringLiteral("front door"), QStringLiteral("again.jpg")}) {
+    const struct {
+        const char *typed;
+        const char *written;
+        const char *format;
+    } cases[] = {
+        {"front door", "front door.jpg", "jpg"}, {"again.jpg", "again.jpg", "jpg"},
+        {"back.JPG", "back.JPG", "jpg"},         {"wide.Jpeg", "wide.Jpeg", "jpg"},
+        {"night.png", "night.png", "png"},       {"gate.PNG", "gate.PNG", "png"},
+        {"my.shot", "my.shot.jpg", "jpg"},
+    };
+    QStringList written;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString name = QString::fromUtf8(c.typed);
         auto [manager, proposals] = makeManager(picture, SnapshotSavePanel::Choice{folder.path(), name});
-        ASSERT_TRUE(manager->saveImageToFile()) << name.toStdString();
-        EXPECT_EQ(manager->saveFilePath(), folder.path() + "/" + name + ".jpg");
+        ASSERT_TRUE(manager->saveImageToFile());
+        EXPECT_EQ(manager->saveFilePath(), folder.path() + "/" + c.written);
         EXPECT_EQ(manager->fileName(), name);
         EXPECT_EQ(manager->dirPath(), folder.path());
+        QImageReader reader(manager->saveFilePath());
+        EXPECT_EQ(reader.format(), QByteArray(c.format) == "png" ? QByteArray("png") : QByteArray("jpeg"));
+        written << QString::fromUtf8(c.written);
     }
-    EXPECT_EQ(entries(folder.path()), QStringList({"again.jpg.jpg", "front door.jpg"}));
+    written.sort();
+    EXPECT_EQ(entries(folder.path()), written);
     EXPECT_TRUE(log.has("[Save image] success"));
 
     QFile file(folder.path() + "/front door.jpg");
@@ -101,6 +122,8 @@ TEST(SnapshotWindowManager, WritesAJpegOfThePictureUnderTheTypedNameWithJpgAppen
                   12)
             << p.x() << "," << p.y();
     }
+    EXPECT_EQ(QImage(folder.path() + "/night.png"), picture.convertToFormat(QImage(folder.path() + "/night.png").format()))
+        << "PNG keeps every pixel";
 }
 
 TEST(SnapshotWindowManager, AFailedSaveReturnsFalseAndLeavesNoPartialFile)
@@ -122,6 +145,7 @@ TEST(SnapshotWindowManager, AFailedSaveReturnsFalseAndLeavesNoPartialFile)
         const LogCapture log;
         auto [manager, proposals] = makeManager(c.picture, SnapshotSavePanel::Choice{c.directory, c.name});
         EXPECT_FALSE(manager->saveImageToFile()) << c.label;
+        EXPECT_FALSE(manager->saveError().isEmpty()) << c.label;
         EXPECT_TRUE(log.has("[Save image] FAIL")) << c.label;
         EXPECT_EQ(entries(folder.path()), QStringList({"taken.jpg"})) << c.label;
     }
@@ -155,30 +179,82 @@ private:
     bool typedOnce_ = false;
 };
 
-TEST(SnapshotSaveDialog, ReplacingAPictureAsksAboutTheFileThatIsWritten)
-{
-    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+// The real dialog, in a home of the test's own.
+class SnapshotSaveDialog : public ::testing::Test {
+protected:
+    SnapshotSaveDialog() { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
+    ~SnapshotSaveDialog() override { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false); }
+
+    QString pictures() const { return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation); }
+
+    QTemporaryDir home;
+    const ScopedVariable homeVariable{"HOME", home.path()};
+    const ScopedVariable configVariable{"XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config"))};
     QWidget parentWindow;
+};
+
+// The proposed name lies in a folder that exists: the pictures folder, made
+// when missing, or the home folder when it cannot be made.
+TEST_F(SnapshotSaveDialog, ProposesThePicturesFolderMadeWhenMissingElseHome)
+{
+    ASSERT_TRUE(pictures().startsWith(home.path())) << pictures().toStdString();
+    for (const bool blocked : {false, true}) {
+        SCOPED_TRACE(blocked ? "a file where the folder would be" : "no pictures folder");
+        QDir(pictures()).removeRecursively();
+        if (blocked) {
+            QFile file(pictures());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        QString proposed;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                proposed = dialog->selectedFiles().value(0);
+                dialog->reject();
+            }
+        });
+        poll.start(10);
+        QtSnapshotSavePanel panel(&parentWindow);
+        EXPECT_FALSE(panel.runModal(QStringLiteral("Snapshot-1398074400")));
+        const QFileInfo file(proposed);
+        EXPECT_EQ(file.completeBaseName(), QStringLiteral("Snapshot-1398074400"));
+        EXPECT_TRUE(file.dir().exists()) << proposed.toStdString();
+        EXPECT_EQ(file.absolutePath(), QFileInfo(blocked ? home.path() : pictures()).absoluteFilePath());
+        QFile::remove(pictures());
+    }
+}
+
+// The question is about the file that is written, whatever suffix the name
+// has, and Yes replaces that file with the new picture in its format.
+TEST_F(SnapshotSaveDialog, ReplacingAPictureAsksAboutTheFileThatIsWritten)
+{
     const QImage picture = quarteredPicture(64, 48);
-    for (const QString &name : {QStringLiteral("front"), QStringLiteral("front.jpg")}) {
-        SCOPED_TRACE(name.toStdString());
+    const struct {
+        const char *existing;
+        const char *typed;
+        const char *format;
+    } cases[] = {
+        {"front.jpg", "front", "jpeg"},     {"front.jpg", "front.jpg", "jpeg"}, {"back.JPG", "back.JPG", "jpeg"},
+        {"back.jpeg", "back.jpeg", "jpeg"}, {"night.png", "night.png", "png"},  {"my.shot.jpg", "my.shot", "jpeg"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
         QTemporaryDir folder;
-        QFile existing(folder.filePath("front.jpg"));
+        const QString existingName = QString::fromUtf8(c.existing);
+        QFile existing(folder.filePath(existingName));
         ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
         existing.write("an older picture");
         existing.close();
 
         KLSnaphotWindowManager manager(picture, std::make_unique<QtSnapshotSavePanel>(&parentWindow));
-        const SaveDialogUser user(folder.filePath(name));
+        const SaveDialogUser user(folder.filePath(QString::fromUtf8(c.typed)));
         ASSERT_TRUE(manager.saveImageToFile());
         ASSERT_EQ(user.questions.size(), 1);
-        EXPECT_TRUE(user.questions[0].contains("front.jpg already exists")) << user.questions[0].toStdString();
-        EXPECT_EQ(manager.saveFilePath(), folder.filePath("front.jpg"));
-        EXPECT_EQ(entries(folder.path()), QStringList{"front.jpg"});
-        ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(existing.readAll().startsWith("\xff\xd8")) << "the new picture replaced the old";
+        EXPECT_TRUE(user.questions[0].startsWith(existingName + " already exists")) << user.questions[0].toStdString();
+        EXPECT_EQ(manager.saveFilePath(), folder.filePath(existingName));
+        EXPECT_EQ(entries(folder.path()), QStringList{existingName});
+        EXPECT_EQ(QImageReader(existing.fileName()).format(), QByteArray(c.format)) << "the new picture replaced the old";
     }
-    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false);
 }
 
 class SnapshotWindowTest : public ::testing::Test {
@@ -231,6 +307,32 @@ TEST_F(SnapshotWindowTest, SaveAsKeepsTheWindowOpen)
     EXPECT_TRUE(controller->window()->isVisible());
     EXPECT_TRUE(recorder.reports.empty());
     delete controller;
+}
+
+// A save that fails is told in an alert over the window naming the file; a
+// cancelled dialog says nothing.
+TEST_F(SnapshotWindowTest, AFailedSaveIsToldInAnAlertNamingTheFile)
+{
+    QTemporaryDir folder;
+    const QString missing = folder.filePath(QStringLiteral("missing"));
+    for (const bool cancelled : {true, false}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "missing folder");
+        const auto controller =
+            open(cancelled ? std::nullopt : std::optional(SnapshotSavePanel::Choice{missing, "shot"}));
+        controller->saveasBtnClicked();
+        auto *alert = controller->window()->findChild<QMessageBox *>(QStringLiteral("snapshotSaveFailureAlert"));
+        if (cancelled) {
+            EXPECT_EQ(alert, nullptr);
+        } else {
+            ASSERT_TRUE(alert);
+            EXPECT_TRUE(alert->isVisible());
+            EXPECT_EQ(alert->text(), QStringLiteral("The picture could not be saved to %1.")
+                                         .arg(QDir::toNativeSeparators(missing + "/shot.jpg")));
+            EXPECT_FALSE(alert->informativeText().isEmpty());
+        }
+        EXPECT_TRUE(controller->window()->isVisible()) << "the window stays for another try";
+        delete controller;
+    }
 }
 
 TEST_F(SnapshotWindowTest, CancelAndTheCloseControlBothReportAndRelease)

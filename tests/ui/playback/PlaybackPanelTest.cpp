@@ -4,6 +4,7 @@
 #include "EventLoop.h"
 #include "UiPlaybackTestSupport.h"
 #include "SceneViewMeasures.h"
+#include "ScopedVariable.h"
 #include "media/codec/CodecID.h"
 #include "ui/common/QtCoordinates.h"
 #include "media/decoder/AudioInfo.h"
@@ -383,21 +384,6 @@ TEST_F(PlaybackPanel, TimelineMenusOpenAtThePointerAndUnderTheirButton)
 TEST(QtExportSavePanel, ProposesAFolderThatExists)
 {
     // A home of the test's own without a movies folder, for this test only.
-    struct ScopedVariable {
-        ScopedVariable(const char *variable, const QString &value) : name(variable), old(qgetenv(variable))
-        {
-            qputenv(variable, QFile::encodeName(value));
-        }
-        ~ScopedVariable()
-        {
-            if (old.isNull())
-                qunsetenv(name);
-            else
-                qputenv(name, old);
-        }
-        const char *name;
-        QByteArray old;
-    };
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const ScopedVariable homeVariable("HOME", home.path());

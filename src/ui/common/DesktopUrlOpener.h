@@ -1,0 +1,38 @@
+#pragma once
+
+#include "service/dataservice/KLURLOpener.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QMessageBox;
+
+// The desktop side of the URL opener: shows a server page or share in the
+// user's own application and, when the desktop could not open it (no
+// application for its scheme, or one that did not start), says so in an
+// alert over the active window that names the address without its user name,
+// password or query (a session id).
+//
+// Threads: main thread only (KLURLOpener::open brings every call there). The
+// alert belongs to the window it is shown over, or to nothing when no window
+// is active, and goes when it is closed.
+class DesktopUrlOpener : public KLURLOpener {
+public:
+    // Hands the address over and answers, once, whether an application took it.
+    using Launch = std::function<void(const QUrl &url, std::function<void(bool opened)> done)>;
+
+    // `launch`: DesktopUrlLaunch when empty.
+    explicit DesktopUrlOpener(Launch launch = {});
+
+    void openURL(const QUrl &url) override;
+
+    // The address as the alert names it: scheme, host, port and path.
+    static QString shownAddress(const QUrl &url);
+    // The alert for an address the desktop could not open, opened and returned.
+    static QMessageBox *tellNotOpened(const QUrl &url);
+
+private:
+    Launch launch_;
+};

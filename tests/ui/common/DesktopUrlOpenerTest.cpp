@@ -1,0 +1,104 @@
+// What the user and the terminal see of a web page or share the desktop is
+// asked to open, with a stand-in xdg-open on the PATH.
+#include "EventLoop.h"
+#include "StandInDesktop.h"
+#include "ui/common/DesktopUrlOpener.h"
+#include "ui/startup/MessageSecretFilter.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace wp::test {
+namespace {
+
+const QString kSessionId = QStringLiteral("5e55101d0f7e57c0ffee");
+
+QMessageBox *shownAlert()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (box && box->objectName() == QLatin1String("urlNotOpenedAlert") && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+bool launchesEnded()
+{
+    return QCoreApplication::instance()->findChildren<QProcess *>().isEmpty();
+}
+
+struct Page {
+    QUrl url;
+    QString shown;
+};
+
+const Page kPages[] = {
+    {QUrl(QStringLiteral("ftp://admin@127.0.0.1")), QStringLiteral("ftp://127.0.0.1")},
+    {QUrl(QStringLiteral("smb://admin@127.0.0.1")), QStringLiteral("smb://127.0.0.1")},
+    {QUrl(QStringLiteral("http://127.0.0.1:18400/cgi-bin/cameraSettings.html?#ua=activeX&action=edit&channel=1&sid=")
+          + kSessionId),
+     QStringLiteral("http://127.0.0.1:18400/cgi-bin/cameraSettings.html")},
+};
+
+TEST(DesktopUrlOpener, AnAddressNoApplicationTakesIsToldWithoutItsSecretsAndStaysOffTheTerminal)
+{
+    MessageSecretFilter::install();
+    for (const int exitCode : {3, -1}) { // xdg-open finds no application; there is no xdg-open
+        const StandInDesktop desktop(exitCode);
+        for (const Page &page : kPages) {
+            SCOPED_TRACE(page.url.toString().toStdString() + (exitCode < 0 ? " without xdg-open" : ""));
+            DesktopUrlOpener opener;
+            ::testing::internal::CaptureStderr();
+            opener.openURL(page.url);
+            const bool told = spinUntil([] { return shownAlert() != nullptr; });
+            ASSERT_TRUE(spinUntil(launchesEnded));
+            const std::string printed = ::testing::internal::GetCapturedStderr();
+            ASSERT_TRUE(told);
+            QMessageBox *alert = shownAlert();
+            EXPECT_EQ(alert->text(), QStringLiteral("The desktop could not open %1.").arg(page.shown));
+            EXPECT_TRUE(alert->informativeText().contains(page.url.scheme()));
+            EXPECT_EQ(printed.find(kSessionId.toStdString()), std::string::npos) << printed;
+            delete alert;
+        }
+        if (exitCode >= 0) {
+            EXPECT_EQ(desktop.called().size(), std::size(kPages)) << "xdg-open was asked for each";
+        }
+    }
+}
+
+TEST(DesktopUrlOpener, AnAddressTheDesktopOpensIsHandedOverWholeAndNothingIsSaid)
+{
+    const StandInDesktop desktop(0);
+    DesktopUrlOpener opener;
+    for (const Page &page : kPages)
+        opener.openURL(page.url);
+    ASSERT_TRUE(spinUntil([&] { return desktop.called().size() == std::size(kPages) && launchesEnded(); }));
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
+    EXPECT_EQ(shownAlert(), nullptr);
+    EXPECT_EQ(desktop.called().last(), kPages[2].url.toString(QUrl::FullyEncoded)) << "the page gets its session id";
+}
+
+TEST(MessageSecretFilter, LinesKeepEverythingButTheSecrets)
+{
+    const struct {
+        const char *line;
+        const char *filtered;
+    } cases[] = {
+        {"Unable to detect a web browser to launch 'http://h:80/cgi-bin/cameraSettings.html?#ua=activeX&channel=1&sid=0a1b'",
+         "Unable to detect a web browser to launch 'http://h:80/cgi-bin/cameraSettings.html?#ua=activeX&channel=1&sid=***'"},
+        {"Launch failed (xdg-open ftp://admin:admin-demo@127.0.0.1)", "Launch failed (xdg-open ftp://admin:***@127.0.0.1)"},
+        {"GET /cgi-bin/kplay.cgi?cmd=play&session=12AB34CD&speed=1", "GET /cgi-bin/kplay.cgi?cmd=play&session=***&speed=1"},
+        {"Authorization: Basic YWRtaW46YWRtaW4tZGVtbw==", "Authorization: Basic ***"},
+        {"[PTZ] ptz control result:00104446f6f72", "[PTZ] ptz control result:00104446f6f72"},
+        {"http://127.0.0.21:8080 and ftp://admin@127.0.0.1", "http://127.0.0.21:8080 and ftp://admin@127.0.0.1"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MessageSecretFilter::filtered(QString::fromUtf8(c.line)).toStdString(), c.filtered);
+}
+
+} // namespace
+} // namespace wp::test

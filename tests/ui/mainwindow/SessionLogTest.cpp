@@ -1,0 +1,270 @@
+// What a whole session of the program prints, against the simulator's demo
+// recorder, with every line of the program switched on.
+#include "DemoScreenshotSupport.h"
+#include "EventLoop.h"
+#include "LoginTestSupport.h"
+#include "MainWindowSimSupport.h"
+#include "MainWindowTestSupport.h"
+#include "StandInDesktop.h"
+#include "media/playback/KLPlaybackSessionControlManager.h"
+#include "media/playback/KLPlaybackThumbnailRequester.h"
+#include "media/snapshot/KLDataServiceThumbnails.h"
+#include "ui/common/DesktopUrlOpener.h"
+#include "ui/playback/ExportSavePanel.h"
+#include "ui/playback/KLPlaybackSessionCloser.h"
+#include "ui/playback/PlaybackPanelController.h"
+#include "ui/startup/MessageSecretFilter.h"
+#include "ui/playback/ExportProgressPanel.h"
+#include "ui/timeline/KLTimeSliderLayer.h"
+#include "ui/tree/ChannelTreesController.h"
+
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace wp::test {
+namespace {
+
+// The export dialog answered at once with one path.
+class AnsweringSavePanel final : public ExportSavePanel {
+public:
+    explicit AnsweringSavePanel(QString path) : path_(std::move(path)) {}
+    void beginSheet(const QString &, const QString &, Answer answer) override { answer(path_); }
+
+private:
+    QString path_;
+};
+
+// Everything written to standard output and error while it lives, each line
+// led by its type and category; every line of the program switched on.
+class Terminal {
+public:
+    Terminal()
+    {
+        qSetMessagePattern(QStringLiteral("%{type} %{category}: %{message}"));
+        QLoggingCategory::setFilterRules(QStringLiteral("watchpost.*.debug=true"));
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+    }
+    ~Terminal() { end(); }
+    Terminal(const Terminal &) = delete;
+    Terminal &operator=(const Terminal &) = delete;
+
+    QStringList end()
+    {
+        if (!ended_) {
+            ended_ = true;
+            const std::string out = ::testing::internal::GetCapturedStdout();
+            const std::string err = ::testing::internal::GetCapturedStderr();
+            QLoggingCategory::setFilterRules(QString());
+            qSetMessagePattern(QString());
+            lines_ = QString::fromStdString(out + err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        }
+        return lines_;
+    }
+
+private:
+    bool ended_ = false;
+    QStringList lines_;
+};
+
+// The values of these query parameters in the requests the simulator saw.
+QStringList parameterValues(const nlohmann::json &requests, const QString &names)
+{
+    const QRegularExpression parameter(QStringLiteral("(?:^|[&?#])(?:%1)=([^&#]+)").arg(names));
+    QStringList values;
+    for (const auto &request : requests) {
+        const QString query = QString::fromStdString(request.value("query", std::string()));
+        for (auto it = parameter.globalMatch(query); it.hasNext();)
+            values << it.next().captured(1);
+    }
+    values.removeDuplicates();
+    return values;
+}
+
+class SessionLog : public LoginWindowTest {
+protected:
+    // The program's services as start-up installs them: the message filter,
+    // the desktop's URL opener (over a desktop that opens nothing) and the
+    // thumbnail maker; all as it was once the test ends.
+    void SetUp() override
+    {
+        LoginWindowTest::SetUp();
+        ASSERT_TRUE(cache.isValid() && movies.isValid());
+        qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+        MessageSecretFilter::install();
+        KLURLOpener::setShared(std::make_shared<DesktopUrlOpener>());
+        KLPlaybackThumbnailRequester::install(std::make_shared<KLDataServiceThumbnails>());
+    }
+    void TearDown() override
+    {
+        KLPlaybackThumbnailRequester::install(nullptr);
+        KLURLOpener::setShared(savedOpener);
+        spinUntil([] { return KLPlaybackSessionCloser::pendingCount() == 0; }, 30s);
+        LoginWindowTest::TearDown();
+        if (savedCache.isNull())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", savedCache);
+    }
+
+    // Logs in through the login window as a user does; the main window is
+    // made as start-up makes it.
+    bool logIn(const NvrSim &sim)
+    {
+        const auto makeMainWindow = [this](const std::shared_ptr<KLNVRServer> &server, QWidget *parent) {
+            KLMainWindowController::Environment environment;
+            environment.settings = settings.get();
+            environment.alertSound = std::make_shared<CountingAlert>();
+            environment.audioDevice = std::make_shared<FakeAudioDevice>();
+            environment.exportSavePanel = std::make_shared<AnsweringSavePanel>(moviePath());
+            controller = new KLMainWindowController(server, parent, environment);
+            mainWindows.window = controller->window();
+            return controller->window();
+        };
+        Watchpost_V2AppDelegate::initUserDefault(*settings);
+        window = new KLLoginWindowController(parentWindow.get(), makeMainWindow, std::make_shared<ScriptedKeyring>(),
+                                             settings.get());
+        window->show();
+        fill(kLocalhost, QString::number(sim.httpPort()), QStringLiteral("admin"), kPassword);
+        click("login_btn");
+        return waitForMainWindow();
+    }
+    QString moviePath() const { return movies.filePath(QStringLiteral("range.mp4")); }
+
+    // Each alert of an address the desktop could not open is read and closed.
+    void closeUrlAlerts()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->objectName() == "urlNotOpenedAlert")
+                box->close();
+    }
+
+    const QString kPassword = QStringLiteral("admin-demo");
+    QTemporaryDir cache;
+    QTemporaryDir movies;
+    const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+    const std::shared_ptr<KLURLOpener> savedOpener = KLURLOpener::shared();
+    QPointer<KLMainWindowController> controller;
+};
+
+// Login, live pictures with sound, PTZ, the web pages (one with a session
+// id), playback with its thumbnails, an export and logout: nothing printed
+// carries a password, a camera's password, a session id or an authorisation
+// header, and at the default rules only what failed would have been printed.
+TEST_F(SessionLog, ASessionPrintsNoSecretAndByDefaultOnlyWhatFailed)
+{
+    NvrSim sim(quietDemoScenario());
+    const StandInDesktop desktop(3);
+    StreamCounts streams(sim);
+    // What the session did not reach, told once the terminal is back.
+    QStringList missed;
+    const auto reached = [&missed](const char *step, bool done) {
+        if (!done)
+            missed << QString::fromLatin1(step);
+        return done;
+    };
+    QString authSid; // the one the session-id pages carry
+    Terminal terminal;
+
+    if (reached("login", logIn(sim))) {
+        KLMainWindowController &c = *controller;
+        const std::shared_ptr<KLNVRServer> server = c.mainServer();
+        reached("live stream", streams.waitForOpen({0}));
+        reached("live pictures", spinUntil([&] { return picturesShown(c); }, 30s));
+        c.tileOfChannel(0)->changeAudioEnableStatus();
+
+        // Driveway turns to a preset and moves.
+        const auto ptzRequests = [&sim] {
+            const nlohmann::json all = sim.requests();
+            return std::count_if(all.begin(), all.end(),
+                                 [](const nlohmann::json &r) { return r.at("path") == "/cgi-bin/ptz.cgi"; });
+        };
+        const auto ptzBefore = ptzRequests();
+        KLVideoViewController *ptzTile = c.tileOfChannel(1);
+        ptzTile->presetSelected(1);
+        ptzTile->clickGoToPosition({10, 10});
+        reached("PTZ", spinUntil([&] { return ptzRequests() > ptzBefore; }, 30s));
+
+        // Pages the desktop cannot open here: each is told.
+        c.tileOfChannel(0)->cameraConfigureMenuItemClicked(); // with the session id
+        c.channelTrees().ftpMenuItemClicked();
+        c.channelTrees().serverSettingsMenuItemClicked();
+        reached("web pages", spinUntil([&] { return desktop.called().size() == 3; }, 30s));
+        authSid = server->mSid();
+        closeUrlAlerts();
+
+        // Today of the Front Door, with its thumbnails, then an export of
+        // yesterday's noon.
+        c.playbackBtnClicked();
+        c.playbackSourceListDoubleClicked(server->channelAt(0));
+        const QImage placeholder = c.currentPlaybackView()->latestPlaybackImg();
+        reached("playback session", spinUntil([&] {
+                    const auto *manager = c.playbackPanel().currentPlaybackManager();
+                    return manager && manager->isSessionOpened();
+                }, 30s));
+        c.playbackPanel().startPlayback(1, 1);
+        reached("playback", spinUntil([&] { return c.currentPlaybackView()->latestPlaybackImg() != placeholder; }, 30s));
+        const QDateTime noon(QDate::currentDate().addDays(-1), QTime(12, 0));
+        c.playbackPanel().timeSliderLayer()->setIsExporting(true); // as the timeline does when it asks
+        c.playbackPanel().startExportVideoWithBeginDate(noon, noon.addSecs(5), false);
+        reached("export", spinUntil(
+                              [&] {
+                                  return QFile::exists(moviePath()) &&
+                                         !c.playbackPanel().timeSliderLayer()->isExporting() &&
+                                         !c.playbackPanel().panelExportProgress()->isVisible();
+                              },
+                              120s));
+
+        c.logoutBtnClicked();
+        reached("logout", spinUntil([&] { return controller.isNull(); }, 30s) &&
+                              spinUntil([] { return KLDataService::sharedInstance().pendingOperationCount() == 0; },
+                                        30s));
+    }
+    const QStringList printed = terminal.end();
+    EXPECT_TRUE(missed.isEmpty()) << missed.join(QStringLiteral(", ")).toStdString();
+    const nlohmann::json requests = sim.requests();
+
+    // The secrets of this session: the password as typed, as Basic
+    // credentials and as the session-id login sends it, the cameras' own
+    // passwords, the session id and the playback sessions' ids.
+    QStringList secrets{kPassword, QString::fromLatin1(("admin:" + kPassword.toUtf8()).toBase64()),
+                        QString::fromLatin1(kPassword.toUtf8().toBase64()).remove(QLatin1Char('=')),
+                        QStringLiteral("cam-pass-")};
+    const QStringList playbackSessions = parameterValues(requests, QStringLiteral("session"));
+    EXPECT_FALSE(authSid.isEmpty());
+    EXPECT_FALSE(playbackSessions.isEmpty());
+    secrets << authSid << playbackSessions << parameterValues(requests, QStringLiteral("sid|pwd"));
+    secrets.removeAll(QString());
+    for (const QString &line : printed) {
+        for (const QString &secret : secrets)
+            EXPECT_FALSE(line.contains(secret)) << line.toStdString();
+        EXPECT_FALSE(line.contains(QLatin1String("authorization"), Qt::CaseInsensitive)) << line.toStdString();
+    }
+
+    // The program told its story (operations, PTZ, playback, FFmpeg's
+    // encoder) in debug lines, and only its failures in others.
+    const auto anyLine = [&](const char *text) {
+        return std::any_of(printed.begin(), printed.end(),
+                           [&](const QString &line) { return line.contains(QLatin1String(text)); });
+    };
+    for (const char *story : {"debug watchpost.service.http: Operation:KLGetParamOperation - is Finished",
+                              "debug watchpost.service.http: [PTZ] ptz control result:",
+                              "debug watchpost.media.playback: ", "debug watchpost.media.thumbnails: ",
+                              "debug watchpost.media.ffmpeg: [libx264 @ ", "debug watchpost.ui.input: "})
+        EXPECT_TRUE(anyLine(story)) << story;
+    for (const QString &line : printed) {
+        if (line.contains(QLatin1String(" watchpost.")) && !line.startsWith(QLatin1String("debug "))) {
+            EXPECT_TRUE(line.startsWith(QLatin1String("warning watchpost.ui: [Web page] the desktop could not open ")))
+                << line.toStdString();
+        }
+    }
+    EXPECT_GT(printed.size(), 100) << "every line was switched on";
+}
+
+} // namespace
+} // namespace wp::test

@@ -119,6 +119,8 @@ public:
     int opened(int channel) const { return read("opened", channel); }
     // Of the open ones, those that carry the camera's audio.
     int withAudio(int channel) const { return read("with_audio", channel); }
+    // Every count at once: "open", "with_audio" and "opened", each by channel.
+    nlohmann::json all() const { return sim_.controlGet("/sim/live/connections"); }
     // The channels with a stream open now.
     std::vector<int> openChannels() const
     {

@@ -35,6 +35,10 @@ public:
     }
     void notifyAll(const std::shared_ptr<KLNVRServer> &) override { record(QStringLiteral("notifyAll")); }
     void notifyStatus(const std::shared_ptr<KLNVRServer> &) override { record(QStringLiteral("notifyStatus")); }
+    void notifyStatusLater(const std::shared_ptr<KLNVRServer> &, double) override
+    {
+        record(QStringLiteral("notifyStatusLater"));
+    }
     void awakeNotifyCGIOfNVR(const std::shared_ptr<KLNVRServer> &) override
     {
         record(QStringLiteral("awakeNotifyCGIOfNVR"));

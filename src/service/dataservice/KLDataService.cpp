@@ -257,6 +257,7 @@ bool KLDataService::addServer(const std::shared_ptr<KLNVRServer> &server)
         mDictionaryServers.insert(key, server);
         mNotifyBackoffs.remove(key);
         mPassesDue.remove(key);
+        mStatusRefreshesDue.remove(key);
         keyWaitLoginServerIP = key;
         bIsWaitLogin = true;
     }
@@ -280,6 +281,7 @@ bool KLDataService::abandonLogin(const std::shared_ptr<KLNVRServer> &server)
         mDictionaryServers.remove(key);
         mNotifyBackoffs.remove(key);
         mPassesDue.remove(key);
+        mStatusRefreshesDue.remove(key);
         if (bIsWaitLogin && keyWaitLoginServerIP == key) {
             bIsWaitLogin = false;
             keyWaitLoginServerIP.clear();
@@ -341,6 +343,7 @@ void KLDataService::loginFailed(const std::shared_ptr<KLNVRServer> &server)
         removed = mDictionaryServers.take(key);
     mNotifyBackoffs.remove(key);
     mPassesDue.remove(key);
+    mStatusRefreshesDue.remove(key);
     if (bIsWaitLogin && keyWaitLoginServerIP == key) {
         bIsWaitLogin = false;
         keyWaitLoginServerIP.clear();
@@ -471,6 +474,34 @@ void KLDataService::notifyStatus(const std::shared_ptr<KLNVRServer> &server)
     status->setCgiParams(userQuery(*server));
     if (queueIfCurrent(server, {status}))
         queryLogInfo(server);
+}
+
+void KLDataService::notifyStatusLater(const std::shared_ptr<KLNVRServer> &server, double delaySeconds)
+{
+    if (!server)
+        return;
+    const QString key = serverKey(*server);
+    {
+        std::lock_guard guard(mLock);
+        if (mDictionaryServers.value(key) != server || mStatusRefreshesDue.contains(key))
+            return;
+        mStatusRefreshesDue.insert(key);
+    }
+    // Pending refreshes live on the main thread, where logout withdraws them.
+    auto schedule = [this, weakServer = std::weak_ptr<KLNVRServer>(server), key, delaySeconds] {
+        mDelayedCalls.schedule(this, delaySeconds, [this, weakServer, key] {
+            {
+                std::lock_guard guard(mLock);
+                mStatusRefreshesDue.remove(key);
+            }
+            if (const auto refreshed = weakServer.lock())
+                notifyStatus(refreshed);
+        });
+    };
+    if (wp::MainThread::isCurrent())
+        schedule();
+    else
+        wp::MainThread::post(std::move(schedule));
 }
 
 void KLDataService::awakeNotifyCGIOfNVR(const std::shared_ptr<KLNVRServer> &server)
@@ -717,6 +748,7 @@ bool KLDataService::logoutAndUnregister(const std::shared_ptr<KLDataServiceDeleg
         servers.swap(mDictionaryServers);
         mNotifyBackoffs.clear();
         mPassesDue.clear();
+        mStatusRefreshesDue.clear();
         mPtzSequences.clear();
         bIsWaitLogin = false;
         keyWaitLoginServerIP.clear();

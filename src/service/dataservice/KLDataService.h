@@ -112,6 +112,8 @@ public:
                                    qint64 channelId, const QString &event) override;
     void notifyAll(const std::shared_ptr<KLNVRServer> &server) override;
     void notifyStatus(const std::shared_ptr<KLNVRServer> &server) override;
+    // One refresh per server waits, however many notices came too soon.
+    void notifyStatusLater(const std::shared_ptr<KLNVRServer> &server, double delaySeconds) override;
     void awakeNotifyCGIOfNVR(const std::shared_ptr<KLNVRServer> &server) override;
     void updateLogInfoOfNVR(const std::shared_ptr<KLNVRServer> &server,
                             const QList<std::shared_ptr<KLLogEvent>> &logEvents) override;
@@ -188,6 +190,8 @@ private:
     // came while the general queue was busy. One pass each, however many
     // notices came, once the queue has drained.
     QSet<QString> mPassesDue;
+    // Keys of the servers with a status refresh waiting for its time.
+    QSet<QString> mStatusRefreshesDue;
     // Per "<server key>/<channel>": the order of its PTZ commands.
     QHash<QString, std::shared_ptr<KLCommandSequence>> mPtzSequences;
     bool bIsWaitLogin = false;

@@ -35,6 +35,12 @@ public:
     }
     virtual void notifyAll(const std::shared_ptr<KLNVRServer> &server) { (void)server; }
     virtual void notifyStatus(const std::shared_ptr<KLNVRServer> &server) { (void)server; }
+    // A status notice came within the status refresh interval: the refresh
+    // it asks for is due `delaySeconds` from now.
+    virtual void notifyStatusLater(const std::shared_ptr<KLNVRServer> &server, double delaySeconds)
+    {
+        (void)server, (void)delaySeconds;
+    }
     virtual void awakeNotifyCGIOfNVR(const std::shared_ptr<KLNVRServer> &server) { (void)server; }
     virtual void updateLogInfoOfNVR(const std::shared_ptr<KLNVRServer> &server,
                                     const QList<std::shared_ptr<KLLogEvent>> &logEvents)

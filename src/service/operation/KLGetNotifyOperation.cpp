@@ -133,9 +133,15 @@ void KLGetNotifyOperation::considerStatusRefresh()
         server->setMLastQueryLogTime(server->mLoginTime());
     const QDateTime last = server->mLastQueryLogTime();
     const double since = last.isValid() ? double(last.msecsTo(QDateTime::currentDateTimeUtc())) / 1000.0 : 0.0;
-    if (last.isValid() && since <= wp::KLTimings::current().notifyStatusInterval)
+    const double interval = wp::KLTimings::current().notifyStatusInterval;
+    KLOperationDelegate *target = delegate();
+    if (!target)
         return;
-    if (KLOperationDelegate *target = delegate())
+    // Refreshes stay spaced while news keeps coming, but the news of a
+    // notice that comes too soon is read when the interval is over, not lost.
+    if (last.isValid() && since <= interval)
+        target->notifyStatusLater(server, interval - since);
+    else
         target->notifyStatus(server);
 }
 

@@ -154,6 +154,27 @@ TEST_F(LoginPassTest, ACameraRemovedWhileTheLoginPassRunsIsFound)
     EXPECT_TRUE(spinUntil([&] { return !server->channelAt(0)->isSettingAble(); }, std::chrono::seconds(15)));
 }
 
+TEST_F(LoggedInTest, AStatusNoticeTooSoonAfterARefreshIsReadOnceTheIntervalIsOver)
+{
+    // Status refreshes at most every 2 s: a notice within that time waits.
+    KLTimings timings = KLTimings::current();
+    timings.notifyStatusInterval = 2.0;
+    KLTimings::setCurrent(timings);
+    // The event-log query (which times the refreshes) asks for a second at least.
+    ASSERT_TRUE(spinUntilTimersDue(std::chrono::milliseconds(1100)));
+    service().notifyStatus(mServer);
+    ASSERT_TRUE(waitForRequests(mSim, [](const QStringList &log) {
+        return log.filter(QStringLiteral("nvrlog_xml.cgi")).size() == 1;
+    }));
+    mSim.clearLog();
+    // The right withdrawn at once: its notice comes too soon and must not be lost.
+    mSim.control("/sim/rights", {{"user", "admin"}, {"monitor", {0, 1, 3}}});
+    ASSERT_TRUE(spinUntil([&] { return !mServer->channelAt(2)->mMonitorPermission(); }, std::chrono::seconds(10)));
+    // One refresh for the notice, not one per line or chunk.
+    ASSERT_TRUE(waitQuiet());
+    EXPECT_EQ(countStartingWith(requests(mSim), QStringLiteral("k_status.cgi")), 1);
+}
+
 TEST_F(LoggedInTest, MomentaryPtzMoveIsStoppedASecondLaterUnlessLoggedOut)
 {
     for (const bool logout : {false, true}) {

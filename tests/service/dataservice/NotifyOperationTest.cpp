@@ -38,9 +38,9 @@ TEST(NotifyChunk, ActsOnEachValueOncePerChunk)
         {"keep-alives only", "0\n0\n", 10.0, 60.0, {}},
         {"unreadable lines", "abc\n\n  \n", 10.0, 60.0, {}},
         {"padded values", " 2\t\n", 10.0, 60.0, {"notifyAll"}},
-        {"1 soon after an event-log query", "1\n", 0.0, 60.0, {}},
+        {"1 soon after an event-log query: later", "1\n", 0.0, 60.0, {"notifyStatusLater"}},
         {"1 before any query, old login", "1\n", std::nullopt, 60.0, {"notifyStatus"}},
-        {"1 before any query, fresh login", "1\n", std::nullopt, 0.0, {}},
+        {"1 before any query, fresh login: later", "1\n", std::nullopt, 0.0, {"notifyStatusLater"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,230 @@
+// The live window follows the server: a seeded random sequence of server
+// changes (live rights withdrawn and given, heldSlots emptied and restored, names
+// changed, audio capability switched) is sent while the service is busy (the
+// login, a slow PTZ or status reply, changes 0.1-3 s apart); once the last is
+// sent, every tile's title, status text and stream at the server, and every
+// row of both channel trees, agree with what the server holds within 15 s.
+//
+// WP_FOLLOW_SEED and WP_FOLLOW_CHANGES choose the sequence (a fixed seed and
+// a short one by default); a failure names the seed that makes it.
+#include "EventLoop.h"
+#include "MainWindowSimSupport.h"
+#include "MainWindowTestSupport.h"
+#include "ui/tile/KLVideoViewController.h"
+#include "ui/tree/ChannelTreeModel.h"
+#include "ui/tree/ChannelTreesController.h"
+
+#include <QtGlobal>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+using namespace std::chrono_literals;
+using namespace wp::test;
+
+namespace {
+
+constexpr int kChannels = 8;
+
+quint64 environmentNumber(const char *name, quint64 fallback)
+{
+    bool ok = false;
+    const quint64 value = qEnvironmentVariable(name).toULongLong(&ok);
+    return ok ? value : fallback;
+}
+
+// What the server holds for one slot, as the test set it.
+struct Slot {
+    std::string name;
+    bool camera = true;
+    bool audio = false;
+    bool ptz = false;
+    bool live = true; // the user's live right
+};
+
+nlohmann::json cameraOf(int channel, const Slot &slot)
+{
+    nlohmann::json camera = {{"brand", "SimCam"},
+                              {"model", "SC-200"},
+                              {"umsid", "0001A2B3C4D5E" + std::to_string(800 + channel)},
+                              {"ip", "127.0.0.1"},
+                              {"port", 80},
+                              {"user", "cam"},
+                              {"password", "cam-pass"},
+                              {"ptz", slot.ptz},
+                              {"audio", nullptr},
+                              {"streams", {{{"id", 0}, {"codec", "k264"}, {"width", 160}, {"height", 90}, {"fps", 5}}}}};
+    if (slot.audio)
+        camera["audio"] = {{"codec", "G711"}, {"sample_rate", 8000}, {"channels", 1}};
+    return camera;
+}
+
+std::string scenarioOf(const std::vector<Slot> &heldSlots)
+{
+    nlohmann::json channels = nlohmann::json::array();
+    for (int i = 0; i < kChannels; ++i)
+        channels.push_back({{"name", heldSlots[i].name}, {"camera", cameraOf(i, heldSlots[i])}});
+    const nlohmann::json all = "all";
+    return nlohmann::json{{"server", {{"name", "Follow NVR"}, {"model", "SIM-8"}, {"version", "5.2.0"},
+                                      {"build", "20261201"}}},
+                          {"auth", "basic"},
+                          {"notify_keepalive_s", 5},
+                          {"users", {{{"name", "admin"}, {"password", "admin-pass"},
+                                      {"rights", {{"monitor", all}, {"playback", all}, {"ptz", all},
+                                                  {"audio", all}}}}}},
+                          {"channels", channels}}
+        .dump();
+}
+
+nlohmann::json liveRights(const std::vector<Slot> &heldSlots)
+{
+    nlohmann::json channels = nlohmann::json::array();
+    for (int i = 0; i < kChannels; ++i)
+        if (heldSlots[i].live)
+            channels.push_back(i);
+    return channels;
+}
+
+QString expectedName(int channel, const Slot &slot)
+{
+    return slot.name.empty() ? QStringLiteral("Camera %1").arg(channel + 1) : QString::fromStdString(slot.name);
+}
+
+QString expectedIcon(const Slot &slot, bool playbackTree)
+{
+    if (!slot.camera)
+        return QStringLiteral("CamNotSet.png");
+    if (!playbackTree && !slot.live)
+        return QStringLiteral("CamNoPermission.png");
+    return slot.ptz ? QStringLiteral("PtzCam.png") : QStringLiteral("Cam.png");
+}
+
+// Every way the window differs from the server, one line each; empty when
+// they agree.
+std::vector<std::string> differences(const KLMainWindowController &window, const StreamCounts &streams,
+                                     const std::vector<Slot> &heldSlots)
+{
+    std::vector<std::string> found;
+    const auto differ = [&](int channel, const char *what, const QString &shown, const QString &held) {
+        if (shown != held)
+            found.push_back("channel " + std::to_string(channel) + " " + what + ": shows \"" + shown.toStdString() +
+                            "\", the server holds \"" + held.toStdString() + "\"");
+    };
+    const auto counts = streams.all();
+    for (int i = 0; i < kChannels; ++i) {
+        const Slot &slot = heldSlots[i];
+        const KLVideoViewController *tile = window.tileOfChannel(i);
+        differ(i, "tile title", tile->cameraNameText(), expectedName(i, slot));
+        const QString status = !slot.camera ? QStringLiteral("No Settings")
+                               : !slot.live ? QStringLiteral("No Permission")
+                                            : QString();
+        differ(i, "tile status", tile->statusText(), status);
+        const bool streaming = slot.camera && slot.live;
+        const auto count = [&](const char *which) { return counts.at(which).value(std::to_string(i), 0); };
+        differ(i, "streams open", QString::number(count("open")), QString::number(streaming ? 1 : 0));
+        differ(i, "streams with audio", QString::number(count("with_audio")),
+               QString::number(streaming && slot.audio ? 1 : 0));
+        for (const bool playback : {false, true}) {
+            const ChannelTreeModel *tree = playback ? window.channelTrees().playbackTreeModel()
+                                                    : window.channelTrees().monitorTreeModel();
+            const QModelIndex row = tree->index(i, 0, tree->serverIndex());
+            differ(i, playback ? "playback row" : "live row", row.data().toString(), expectedName(i, slot));
+            differ(i, playback ? "playback row icon" : "live row icon",
+                   row.data(ChannelTreeModel::IconNameRole).toString(), expectedIcon(slot, playback));
+        }
+    }
+    return found;
+}
+
+TEST(WindowFollowsServerProperty, AfterAnySequenceOfChangesTheWindowAgreesWithTheServer)
+{
+    const quint64 seed = environmentNumber("WP_FOLLOW_SEED", 20260331);
+    const int changes = int(environmentNumber("WP_FOLLOW_CHANGES", 12));
+    SCOPED_TRACE("WP_FOLLOW_SEED=" + std::to_string(seed) + " WP_FOLLOW_CHANGES=" + std::to_string(changes));
+    std::mt19937_64 random(seed);
+    const auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(random) < p; };
+    const auto pick = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
+
+    std::vector<Slot> heldSlots(kChannels);
+    for (int i = 0; i < kChannels; ++i) {
+        heldSlots[i].name = "Camera at " + std::to_string(i + 1);
+        heldSlots[i].audio = i % 2 == 0;
+        heldSlots[i].ptz = i % 3 == 0;
+    }
+    NvrSim sim(scenarioOf(heldSlots));
+    StreamCounts streams(sim);
+    std::ostringstream journal;
+
+    // The changes begin with the login.
+    WindowAtLogin w(sim, QStringLiteral("admin"), QStringLiteral("admin-pass"));
+    bool laidOut = false;
+    for (int k = 0; k < changes; ++k) {
+        if (w.window && !laidOut) {
+            w->switchToLayout(9);
+            laidOut = true;
+        }
+        // Now and then the service is kept busy by a slow reply first.
+        if (chance(0.3)) {
+            const bool ptz = chance(0.5);
+            const int delay = pick(1000, 3000);
+            sim.addFault({{"path", ptz ? "/cgi-bin/ptz.cgi" : "/cgi-bin/k_status.cgi"}, {"delay_ms", delay},
+                          {"times", 1}});
+            if (ptz)
+                WindowAtLogin::service().requestPtzControl(w.server, pick(0, kChannels - 1), 12, 0, -1);
+            else
+                WindowAtLogin::service().notifyStatus(w.server);
+            journal << "  slow " << (ptz ? "PTZ" : "status") << " reply " << delay << " ms\n";
+        }
+        const int channel = pick(0, kChannels - 1);
+        Slot &slot = heldSlots[channel];
+        switch (pick(0, 3)) {
+        case 0:
+            slot.live = !slot.live;
+            sim.control("/sim/rights", {{"user", "admin"}, {"monitor", liveRights(heldSlots)}});
+            journal << "  channel " << channel << (slot.live ? " live right given\n" : " live right withdrawn\n");
+            break;
+        case 1:
+            slot.camera = !slot.camera;
+            sim.control("/sim/channels/" + std::to_string(channel),
+                        {{"camera", slot.camera ? cameraOf(channel, slot) : nlohmann::json()}});
+            journal << "  channel " << channel << (slot.camera ? " restored\n" : " emptied\n");
+            break;
+        case 2:
+            slot.name = chance(0.2) ? std::string() : "Renamed " + std::to_string(k);
+            sim.control("/sim/channels/" + std::to_string(channel), {{"name", slot.name}});
+            journal << "  channel " << channel << " renamed \"" << slot.name << "\"\n";
+            break;
+        default:
+            slot.audio = !slot.audio;
+            if (slot.camera)
+                sim.control("/sim/channels/" + std::to_string(channel), {{"camera", cameraOf(channel, slot)}});
+            journal << "  channel " << channel << " audio " << (slot.audio ? "on" : "off")
+                    << (slot.camera ? "\n" : " (for its next camera)\n");
+            break;
+        }
+        spinFor(std::chrono::milliseconds(pick(100, 3000))); // the pace of the sequence itself
+    }
+    ASSERT_TRUE(w.waitForWindow());
+    if (!laidOut)
+        w->switchToLayout(9);
+    sim.clearFaults();
+
+    std::vector<std::string> found;
+    const bool agreed = spinUntilAsking(
+        [&] {
+            found = differences(*w, streams, heldSlots);
+            return found.empty();
+        },
+        15s, 250ms);
+    std::ostringstream report;
+    for (const std::string &line : found)
+        report << "  " << line << "\n";
+    EXPECT_TRUE(agreed) << "seed " << seed << ": the window still differs from the server 15 s after the last "
+                        << "change:\n"
+                        << report.str() << "changes sent:\n"
+                        << journal.str();
+}
+
+} // namespace

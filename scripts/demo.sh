@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts the simulated recording server with
-# the demo scenario on loopback and then the client, in a settings folder of
-# its own that already holds the simulator's address and the demo user.
+# Installs what is missing, builds the client, the simulated recording server
+# and wp-probe (not the test suites), starts the simulator with the demo
+# scenario on loopback and then the client, in a settings folder of its own
+# that already holds the simulator's address and the demo user.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
+step() { printf '\n== %s\n' "$*"; }
+
+step "Checking the Debian packages the build needs (installs the missing ones)"
 scripts/install-deps.sh
+
+step "Building the client, the simulator and wp-probe in build/ (the first time takes a few minutes)"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "$(nproc)"
+cmake --build build -j "$(nproc)" --target watchpost nvr-sim wp-probe
 
 http_port="${WP_DEMO_HTTP_PORT:-8080}"
 https_port="${WP_DEMO_HTTPS_PORT:-8443}"
@@ -33,12 +39,25 @@ SETTINGS
 # The browser engine (camera home pages) refuses to start its sandbox as root.
 [[ $(id -u) -ne 0 ]] || export QTWEBENGINE_DISABLE_SANDBOX=1
 
+# The simulator notes every request it serves: into a file, so that the
+# terminal stays the client's.
+sim_log="build/nvr-sim-demo.log"
+step "Starting the simulated recording server on 127.0.0.1:${http_port} (its requests go to ${sim_log})"
 build/bin/nvr-sim --scenario tools/nvr-sim/scenarios/demo.json \
-  --bind 127.0.0.1 --port "$http_port" --https-port "$https_port" &
+  --bind 127.0.0.1 --port "$http_port" --https-port "$https_port" >"$sim_log" 2>&1 &
 sim_pid=$!
 trap 'kill "$sim_pid" 2>/dev/null || true; rm -rf "$config"' EXIT
+for _ in $(seq 100); do
+  grep -q '^nvr-sim ready' "$sim_log" && break
+  if ! kill -0 "$sim_pid" 2>/dev/null; then
+    echo "The simulator did not start:" >&2
+    cat "$sim_log" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
 probe="--host 127.0.0.1 --port ${http_port} --user ${demo_user} --password ${demo_password}"
-# The demo recordings are laid out on UTC days.
+# The demo recordings lie on the simulator's local days.
 today="$(date +%Y-%m-%d)"
 
 cat <<INFO
@@ -50,6 +69,8 @@ nvr-sim is serving the demo scenario on loopback:
   steer it while the client runs (tools/nvr-sim/README.md lists every control):
     curl -s -X POST 127.0.0.1:${http_port}/sim/events -d '{"camera": 3, "msg": "Motion detected"}'
     curl -s -X POST 127.0.0.1:${http_port}/sim/rights -d '{"user": "admin", "monitor": [0, 1, 2]}'
+      (admin may then watch only the first three channels live; to give all of them back:
+       curl -s -X POST 127.0.0.1:${http_port}/sim/rights -d '{"user": "admin", "monitor": "all"}')
     curl -s -X POST 127.0.0.1:${http_port}/sim/channels/4 -d '{"camera": null}'
   try (wp-probe --help lists every command):
     build/bin/wp-probe login ${probe}
@@ -59,6 +80,7 @@ nvr-sim is serving the demo scenario on loopback:
     build/bin/wp-probe export ${probe} --channel 0 --from ${today}T08:30:00 --to ${today}T08:31:00 --out front-door.mp4
 INFO
 
-echo "Starting the client: the login window shows 127.0.0.1 port ${http_port} and user ${demo_user};"
-echo "type the password ${demo_password} and press Login."
+step "Starting the client"
+echo "The login window shows 127.0.0.1 port ${http_port} and user ${demo_user};"
+echo "type the password ${demo_password} and press Login. Closing the client ends the demo."
 build/bin/watchpost

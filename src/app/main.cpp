@@ -2,7 +2,8 @@
 #include "ui/login/DesktopLoginKeyring.h"
 #include "ui/login/KLLoginWindowController.h"
 #include "ui/mainwindow/KLMainWindowController.h"
-#include "ui/playback/KLPlaybackSessionCloser.h"
+#include "media/playback/KLPlaybackSessionCloser.h"
+#include "ui/startup/TerminationSignals.h"
 #include "ui/startup/Watchpost_V2AppDelegate.h"
 
 #include <QApplication>
@@ -34,6 +35,9 @@ int main(int argc, char **argv)
             keyring);
     };
     Watchpost_V2AppDelegate delegate(makeLoginWindow);
+    // SIGTERM and SIGINT close the windows, which closes what they run; the
+    // program then ends as after its last window.
+    const TerminationSignals termination(&TerminationSignals::closeEveryWindow);
     delegate.applicationDidFinishLaunching();
     const int code = app.exec();
     // The windows' playback sessions are closed on the server before the

@@ -1,5 +1,5 @@
 #include "service/core/MainThread.h"
-#include "ui/playback/KLPlaybackSessionCloser.h"
+#include "media/playback/KLPlaybackSessionCloser.h"
 
 #include <QApplication>
 

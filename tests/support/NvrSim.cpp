@@ -89,12 +89,21 @@ void expectOk(const httplib::Result &result, const char *what)
 } // namespace
 
 NvrSim::NvrSim(const std::string &scenarioJson, std::vector<std::string> extraArgs)
-    : mScenarioPath(writeTempScenario(scenarioJson))
+    : mScenarioPath(writeTempScenario(scenarioJson)), mExtraArgs(std::move(extraArgs))
 {
-    std::vector<std::string> args{WP_NVR_SIM_PATH, "--scenario", mScenarioPath,
-                                  "--bind",        "127.0.0.1",  "--port",
-                                  "0",             "--https-port", "0"};
-    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    try {
+        launch(0, 0);
+    } catch (...) {
+        stop();
+        throw;
+    }
+}
+
+void NvrSim::launch(int httpPort, int httpsPort)
+{
+    std::vector<std::string> args{WP_NVR_SIM_PATH, "--scenario", mScenarioPath, "--bind", "127.0.0.1",
+                                  "--port", std::to_string(httpPort), "--https-port", std::to_string(httpsPort)};
+    args.insert(args.end(), mExtraArgs.begin(), mExtraArgs.end());
     std::vector<char *> argv;
     for (auto &arg : args)
         argv.push_back(arg.data());
@@ -102,7 +111,7 @@ NvrSim::NvrSim(const std::string &scenarioJson, std::vector<std::string> extraAr
 
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
-        std::filesystem::remove(mScenarioPath);
+        stopProcess();
         throw std::runtime_error("NvrSim: no pipe");
     }
     posix_spawn_file_actions_t actions;
@@ -114,7 +123,7 @@ NvrSim::NvrSim(const std::string &scenarioJson, std::vector<std::string> extraAr
     mStdout = pipeFds[0];
     if (spawned != 0) {
         mPid = -1;
-        stop();
+        stopProcess();
         throw std::runtime_error(std::string("NvrSim: cannot start ") + WP_NVR_SIM_PATH);
     }
 
@@ -123,7 +132,7 @@ NvrSim::NvrSim(const std::string &scenarioJson, std::vector<std::string> extraAr
     if (std::sscanf(line.c_str(), "nvr-sim ready http=%d https=%d fingerprint=%127s", &mHttpPort,
                     &mHttpsPort, fingerprint)
         != 3) {
-        stop();
+        stopProcess();
         throw std::runtime_error("NvrSim: no ready line from nvr-sim within 30 s (got \"" + line
                                  + "\"); see its stderr above");
     }
@@ -132,7 +141,30 @@ NvrSim::NvrSim(const std::string &scenarioJson, std::vector<std::string> extraAr
 
 NvrSim::~NvrSim() { stop(); }
 
-void NvrSim::stop()
+void NvrSim::goDown()
+{
+    stopProcess();
+}
+
+void NvrSim::comeBack()
+{
+    if (mPid > 0)
+        return;
+    // A port the old process held may take a moment to be free again.
+    const auto deadline = std::chrono::steady_clock::now() + readyLimit;
+    for (;;) {
+        try {
+            launch(mHttpPort, mHttpsPort);
+            return;
+        } catch (const std::runtime_error &) {
+            if (std::chrono::steady_clock::now() > deadline)
+                throw;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+void NvrSim::stopProcess()
 {
     if (mPid > 0) {
         ::kill(mPid, SIGTERM);
@@ -152,6 +184,11 @@ void NvrSim::stop()
         ::close(mStdout);
         mStdout = -1;
     }
+}
+
+void NvrSim::stop()
+{
+    stopProcess();
     if (!mScenarioPath.empty()) {
         std::error_code ignored;
         std::filesystem::remove(mScenarioPath, ignored);

@@ -21,6 +21,18 @@ public:
     NvrSim(const NvrSim &) = delete;
     NvrSim &operator=(const NvrSim &) = delete;
 
+    // A recorder going down and coming back: the process ends (its sessions
+    // with it) and a new one starts on the same ports with the same scenario.
+    // Throws when it does not come up again.
+    void goDown();
+    void comeBack();
+    void restart()
+    {
+        goDown();
+        comeBack();
+    }
+    bool isUp() const { return mPid > 0; }
+
     int httpPort() const { return mHttpPort; }
     int httpsPort() const { return mHttpsPort; }
     QString fingerprint() const { return mFingerprint; }   // as printed in the ready line
@@ -46,11 +58,15 @@ public:
     static std::string defaultScenario();
 
 private:
+    // Starts the process on those ports (0: ephemeral ones) and reads its ready line.
+    void launch(int httpPort, int httpsPort);
+    void stopProcess();
     void stop();
 
     pid_t mPid = -1;
     int mStdout = -1;
     std::string mScenarioPath;
+    std::vector<std::string> mExtraArgs;
     int mHttpPort = 0;
     int mHttpsPort = 0;
     QString mFingerprint;

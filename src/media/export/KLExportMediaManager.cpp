@@ -4,7 +4,9 @@
 #include "media/log/MediaLog.h"
 #include "media/export/KLExportMediaManagerDelegate.h"
 #include "media/export/KLExportMediaWriter.h"
+#include "media/playback/KLPlaybackSessionCloser.h"
 #include "media/playback/KLPlaybackSessionControlManager.h"
+#include "media/playback/PlaybackSession.h"
 #include "service/records/KLNVRChannel.h"
 #include "service/records/KLNVRServer.h"
 #include "service/util/KLNVRDateExtensions.h"
@@ -54,10 +56,13 @@ KLExportMediaManager::~KLExportMediaManager()
     mPlaybackSessionControlManager->setWindow_delegate(nullptr);
     mPlaybackSessionControlManager->setDelegate(nullptr);
     mExportMediaWriter->setDelegate(nullptr);
-    if (b_isStarted && !m_ended) {
-        mPlaybackSessionControlManager->stopAndClose();
+    if (b_isStarted && !m_ended)
         mExportMediaWriter->stopWriter();
-    }
+    // The session outlives the export until it is closed at the server: the
+    // window that let go of the export may be on its way out.
+    if (m_opening || holdsSession())
+        KLPlaybackSessionCloser::closeAndRelease(
+            wp::media::PlaybackSession::adopt(mServer, std::move(mPlaybackSessionControlManager), m_opening));
 }
 
 std::int32_t KLExportMediaManager::exportedFrameCount() const
@@ -78,6 +83,7 @@ void KLExportMediaManager::sendReport(ExportReportCode code)
 
 void KLExportMediaManager::prepareManager()
 {
+    m_opening = !holdsSession();
     mPlaybackSessionControlManager->openSession();
 }
 
@@ -100,6 +106,9 @@ void KLExportMediaManager::stopExportMedia()
 
 void KLExportMediaManager::cancelExportMedia()
 {
+    // An export stopped already finishes its file: nothing is left to cancel.
+    if (m_ended)
+        return;
     m_ended = true;
     m_fileDiscarded = true;
     mPlaybackSessionControlManager->stopAndClose();
@@ -153,6 +162,7 @@ void KLExportMediaManager::abandonExport()
 void KLExportMediaManager::playbackSessionDidOpen(KLPlaybackSessionControlManager &)
 {
     KLLogDebug(wpMediaExport(), QStringLiteral("[KLExportMediaManager] -- Session open"));
+    m_opening = false;
     b_isReady = true;
     b_isClosed = false;
     if (delegate)
@@ -169,6 +179,8 @@ void KLExportMediaManager::playbackSessionDidEncounterError(KLPlaybackSessionCon
 {
     KLLogWarning(wpMediaExport(), QStringLiteral("[KLExportMediaManager] playbackSessionDidEncounterError:"));
     KLLogWarning(wpMediaExport(), QStringLiteral("[KLExportMediaManager] errorCode: %1").arg(code));
+    m_opening = false;
+    m_sessionErrorCode = code;
     sendReport(ExportReportCode::SessionError);
     // An export that cannot go on ends here, not in a session left open.
     abandonExport();

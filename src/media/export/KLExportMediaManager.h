@@ -72,8 +72,12 @@ public:
     std::int32_t exportedFrameCount() const;
     QString filePath() const { return m_filePath; }
     // Whether the server holds a session of the export: from its open until
-    // the answer to its close. Whoever ends the process waits for false.
+    // the answer to its close. A manager that goes while it does leaves the
+    // close to a KLPlaybackSessionCloser.
     bool holdsSession() const;
+    // The server's code of the failed session command that ended the export
+    // (60: the range holds no recording); 0 before any.
+    int sessionErrorCode() const { return m_sessionErrorCode; }
 
 private:
     void recvNotification();
@@ -132,6 +136,8 @@ private:
     bool m_finishing = false; // the writer is finishing the file
     bool m_toldFinished = false;
     bool m_askingForTheRest = false; // the seek after the last picture is on its way
+    bool m_opening = false;          // the open is on its way
+    int m_sessionErrorCode = 0;
     std::int64_t m_lastPictureTime = 0; // "llTime" of the last picture, 0 before the first
     KLNotificationCenter::ObserverId m_stopObserver = 0;
     KLExportMediaManagerDelegate *delegate = nullptr;

@@ -333,6 +333,8 @@ const KLPlaybackSessionControlManager::CommandRow &KLPlaybackSessionControlManag
          &M::playbackPositionFailHandler},
         {Command::RelativeSeek, KLNVRPlaybackRelativeSeekCommand, Needs::Playing, &M::sharedActionOnCompleteHandler,
          &M::sharedErrorHandler},
+        {Command::RelativeSeekFromPause, KLNVRPlaybackRelativeSeekCommand, Needs::Stopped,
+         &M::sharedActionOnCompleteHandler, &M::sharedErrorHandler},
         {Command::NextFile, KLNVRPlaybackNextFileCommand, Needs::Playing, &M::sharedActionOnCompleteHandler,
          &M::playNextFileErrorHandler},
         {Command::PreviousFile, KLNVRPlaybackPreviousFileCommand, Needs::Playing, &M::sharedActionOnCompleteHandler,
@@ -342,28 +344,22 @@ const KLPlaybackSessionControlManager::CommandRow &KLPlaybackSessionControlManag
         {Command::SilentClose, KLNVRPlaybackCloseSessionCommand, Needs::Session, &M::_silentCloseHandler,
          &M::_silentCloseHandler},
         {Command::KeepAlive, KLNVRPlaybackKeepLiveCommand, Needs::Stopped, nullptr, &M::sharedErrorHandler},
-        {Command::SetSpeedWhenOpen, KLNVRPlaybackSetSpeedCommand, Needs::Nothing, &M::sharedActionOnCompleteHandler,
-         &M::sharedErrorHandler},
-        {Command::RewindWhenOpen, KLNVRPlaybackRewindCommand, Needs::Nothing, &M::sharedActionOnCompleteHandler,
-         &M::sharedErrorHandler},
-        {Command::RelativeSeekWhenOpen, KLNVRPlaybackRelativeSeekCommand, Needs::Nothing,
-         &M::sharedActionOnCompleteHandler, &M::sharedErrorHandler},
     };
     return *std::find_if(std::begin(rows), std::end(rows), [command](const CommandRow &row) {
         return row.command == command;
     });
 }
 
-void KLPlaybackSessionControlManager::openSession()
+bool KLPlaybackSessionControlManager::openSession()
 {
     if (!sessionID.isEmpty())
-        return;
+        return false;
     KLLogDebug(wpMediaPlayback(), QStringLiteral("open session"));
     std::shared_ptr<KLPlaybackRequestOperation> operation;
     if (m_event) {
         operation = KLPlaybackRequestOperation::openSessionWithEvent(m_server, m_event);
     } else if (!endTime.isValid()) {
-        return;
+        return false;
     } else if (startTime.isValid()) {
         operation = KLPlaybackRequestOperation::openSessionWithChannelID(m_server, quint64(m_channelID), startTime,
                                                                          endTime, alarmVideoOnly);
@@ -374,22 +370,35 @@ void KLPlaybackSessionControlManager::openSession()
     }
     queueCommand(operation, &KLPlaybackSessionControlManager::sessionDidOpen,
                  &KLPlaybackSessionControlManager::sharedErrorHandler);
+    return true;
 }
 
-void KLPlaybackSessionControlManager::play()
+bool KLPlaybackSessionControlManager::play()
 {
-    send(Command::Play);
+    return send(Command::Play);
 }
 
-void KLPlaybackSessionControlManager::playFromPause()
+bool KLPlaybackSessionControlManager::playFromPause()
 {
-    send(Command::PlayFromPause);
+    return send(Command::PlayFromPause);
 }
 
-void KLPlaybackSessionControlManager::pause()
+bool KLPlaybackSessionControlManager::pause()
 {
     if (!send(Command::Pause))
-        return;
+        return false;
+    startKeepLiveTimer();
+    return true;
+}
+
+void KLPlaybackSessionControlManager::keepAlive()
+{
+    if (allows(Command::KeepAlive))
+        startKeepLiveTimer();
+}
+
+void KLPlaybackSessionControlManager::startKeepLiveTimer()
+{
     stopKeepLiveTimer();
     keepLiveTimer = std::make_unique<QTimer>();
     keepLiveTimer->setInterval(std::chrono::milliseconds(
@@ -398,111 +407,101 @@ void KLPlaybackSessionControlManager::pause()
     keepLiveTimer->start();
 }
 
-void KLPlaybackSessionControlManager::fastForward()
+bool KLPlaybackSessionControlManager::fastForward()
 {
-    send(Command::FastForward);
+    return send(Command::FastForward);
 }
 
-void KLPlaybackSessionControlManager::rewind()
+bool KLPlaybackSessionControlManager::rewind()
 {
-    send(Command::Rewind);
+    return send(Command::Rewind);
 }
 
-void KLPlaybackSessionControlManager::fastForwardFromPause()
+bool KLPlaybackSessionControlManager::fastForwardFromPause()
 {
-    send(Command::FastForwardFromPause);
+    return send(Command::FastForwardFromPause);
 }
 
-void KLPlaybackSessionControlManager::rewindFromPause()
+bool KLPlaybackSessionControlManager::rewindFromPause()
 {
-    send(Command::RewindFromPause);
+    return send(Command::RewindFromPause);
 }
 
-void KLPlaybackSessionControlManager::setPlaybackSpeed(quint64 speed)
+bool KLPlaybackSessionControlManager::setPlaybackSpeed(quint64 speed)
 {
     if (speed > kMaxPlayingSpeed || !allows(Command::SetSpeed))
-        return;
+        return false;
     playbackSpeed = speed;
-    send(Command::SetSpeed, QString::number(speed));
+    return send(Command::SetSpeed, QString::number(speed));
 }
 
-void KLPlaybackSessionControlManager::setPlaybackSpeedFromPause(quint64 speed)
+bool KLPlaybackSessionControlManager::setPlaybackSpeedFromPause(quint64 speed)
 {
     if (!allows(Command::SetSpeedFromPause))
-        return;
+        return false;
     stopKeepLiveTimer();
     // What still waits is dropped, so the new speed is the only command in
     // flight. The queue itself stays: owners may hold on to it.
     requestQueue->cancelAllOperations();
     playbackSpeed = speed;
-    send(Command::SetSpeedFromPause, QString::number(speed));
+    return send(Command::SetSpeedFromPause, QString::number(speed));
 }
 
-void KLPlaybackSessionControlManager::setPlaybackPositionWithTimeStamp(const QString &timeStamp)
+bool KLPlaybackSessionControlManager::setPlaybackPositionWithTimeStamp(const QString &timeStamp)
 {
-    send(Command::Seek, timeStamp);
+    return send(Command::Seek, timeStamp);
 }
 
-void KLPlaybackSessionControlManager::setPlaybackPositionFromPause(const QString &timeStamp)
+bool KLPlaybackSessionControlManager::setPlaybackPositionFromPause(const QString &timeStamp)
 {
-    send(Command::SeekFromPause, timeStamp);
+    return send(Command::SeekFromPause, timeStamp);
 }
 
-void KLPlaybackSessionControlManager::setPlaybackPosition(double fraction)
+bool KLPlaybackSessionControlManager::relativeSeekFromPause(qint64 seconds)
+{
+    return send(Command::RelativeSeekFromPause, QString::number(seconds));
+}
+
+bool KLPlaybackSessionControlManager::setPlaybackPosition(double fraction)
 {
     if (!estimatedStartTime.isValid() || !estimatedEndTime.isValid() || estimatedStartTime >= estimatedEndTime)
-        return;
+        return false;
     const qint64 span = estimatedStartTime.secsTo(estimatedEndTime);
     const QDateTime position = estimatedStartTime.addSecs(qint64(double(span) * fraction));
-    send(Command::Seek, KLNVRDateExtensions::playbackControlTimeString(position));
+    return send(Command::Seek, KLNVRDateExtensions::playbackControlTimeString(position));
 }
 
-void KLPlaybackSessionControlManager::relativeSeek(qint64 seconds)
+bool KLPlaybackSessionControlManager::relativeSeek(qint64 seconds)
 {
-    send(Command::RelativeSeek, QString::number(seconds));
+    return send(Command::RelativeSeek, QString::number(seconds));
 }
 
-void KLPlaybackSessionControlManager::playNextFile()
+bool KLPlaybackSessionControlManager::playNextFile()
 {
-    send(Command::NextFile);
+    return send(Command::NextFile);
 }
 
-void KLPlaybackSessionControlManager::playPreviousFile()
+bool KLPlaybackSessionControlManager::playPreviousFile()
 {
-    send(Command::PreviousFile);
+    return send(Command::PreviousFile);
 }
 
-void KLPlaybackSessionControlManager::close()
+bool KLPlaybackSessionControlManager::close()
 {
-    send(Command::Close);
+    return send(Command::Close);
 }
 
-void KLPlaybackSessionControlManager::forcedSilentClose()
+bool KLPlaybackSessionControlManager::forcedSilentClose()
 {
-    send(Command::SilentClose);
+    return send(Command::SilentClose);
 }
 
-void KLPlaybackSessionControlManager::stopAndClose()
+bool KLPlaybackSessionControlManager::stopAndClose()
 {
     if (!allows(Command::SilentClose))
-        return;
+        return false;
     forceReset();
-    forcedSilentClose();
-}
-
-void KLPlaybackSessionControlManager::setPlaybackSpeedWhenOpen()
-{
-    send(Command::SetSpeedWhenOpen, QStringLiteral("1"));
-}
-
-void KLPlaybackSessionControlManager::rewindWhenOpen()
-{
-    send(Command::RewindWhenOpen);
-}
-
-void KLPlaybackSessionControlManager::relativeSeekWhenOpen()
-{
-    send(Command::RelativeSeekWhenOpen, QStringLiteral("85800"));
+    return forcedSilentClose();
 }
 
 void KLPlaybackSessionControlManager::_keepliveMethod()
@@ -538,7 +537,7 @@ void KLPlaybackSessionControlManager::sessionDidOpen(KLPlaybackRequestOperation 
     KLLogDebug(wpMediaPlayback(), QStringLiteral(" [Session Manager]  sessionID is  ***"));
     if (reOpen)
         dropStream();
-    if (operation.beginTime().isValid() && operation.endTime().isValid() && !isForExport_)
+    if (operation.beginTime().isValid() && operation.endTime().isValid() && !isForExport_ && asksForThumbnails_)
         KLPlaybackThumbnailRequester::shared()->queryPlaybackSnapshotforServer(
             operation.serverIPAddress(), operation.serverPort(), operation.mChId(), sessionID, operation.beginTime(),
             operation.endTime(), KLPlaybackThumbnailRequester::kThumbnailsPerRange);
@@ -598,8 +597,14 @@ void KLPlaybackSessionControlManager::sessionDidClose(KLPlaybackRequestOperation
         window_delegate->playbackSessionDidClose(*this);
 }
 
-void KLPlaybackSessionControlManager::sessionCloseErrorHandler(KLPlaybackRequestOperation &)
+void KLPlaybackSessionControlManager::failed(KLPlaybackRequestOperation &operation)
 {
+    lastFailureCode_ = operation.detailedErrorCode();
+}
+
+void KLPlaybackSessionControlManager::sessionCloseErrorHandler(KLPlaybackRequestOperation &operation)
+{
+    failed(operation);
     opened = false;
     sessionID.clear();
     if (window_delegate)
@@ -623,6 +628,7 @@ void KLPlaybackSessionControlManager::_silentCloseHandler(KLPlaybackRequestOpera
 
 void KLPlaybackSessionControlManager::sharedErrorHandler(KLPlaybackRequestOperation &operation)
 {
+    failed(operation);
     if (window_delegate)
         window_delegate->playbackSessionDidEncounterError(*this, operation.detailedErrorCode());
 }
@@ -630,22 +636,27 @@ void KLPlaybackSessionControlManager::sharedErrorHandler(KLPlaybackRequestOperat
 void KLPlaybackSessionControlManager::sharedActionOnCompleteHandler(KLPlaybackRequestOperation &operation)
 {
     KLLogDebug(wpMediaPlayback(), QStringLiteral("[Session Manager] sharedActionOnCompleteHandler:  %1").arg(operation.command()));
+    if (window_delegate)
+        window_delegate->playbackSessionCommandDidComplete(*this, operation.command());
 }
 
 void KLPlaybackSessionControlManager::playbackPositionFailHandler(KLPlaybackRequestOperation &operation)
 {
+    failed(operation);
     if (window_delegate)
         window_delegate->playbackSessionPlaybackPositionSetDidFail(*this, operation.detailedErrorCode());
 }
 
-void KLPlaybackSessionControlManager::playNextFileErrorHandler(KLPlaybackRequestOperation &)
+void KLPlaybackSessionControlManager::playNextFileErrorHandler(KLPlaybackRequestOperation &operation)
 {
+    failed(operation);
     if (window_delegate)
         window_delegate->playbackSessionPlayNextFileDidFail(*this);
 }
 
-void KLPlaybackSessionControlManager::playPreviousFileErrorHandler(KLPlaybackRequestOperation &)
+void KLPlaybackSessionControlManager::playPreviousFileErrorHandler(KLPlaybackRequestOperation &operation)
 {
+    failed(operation);
     if (window_delegate)
         window_delegate->playbackSessionPlayPreviousFileDidFail(*this);
 }

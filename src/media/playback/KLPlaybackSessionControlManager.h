@@ -63,6 +63,9 @@ public:
     // Not owned; a delegate that goes away must be unset first.
     void setWindow_delegate(KLPlaybackSessionControlManagerDelegate *delegate) { window_delegate = delegate; }
     void setDelegate(KLPlaybackStreamManagerDelegate *delegate) { delegate_ = delegate; }
+    // Whether an open by range asks for timeline thumbnails of its range (the
+    // default, outside export mode); off for a session that is to be closed.
+    void setAsksForThumbnails(bool asks) { asksForThumbnails_ = asks; }
     // Handed to every stream started afterwards.
     void setIsForExport(bool forExport) { isForExport_ = forExport; }
     void setIsForSnapshot(bool forSnapshot) { isForSnapshot_ = forSnapshot; }
@@ -77,39 +80,44 @@ public:
     // default) gives each picture its own size. Any time, playing or not.
     void setOutputSize(const QSize &size);
 
-    void openSession();
-    void play();
-    void playFromPause();
-    void pause();
-    void fastForward();
-    void rewind();
-    void fastForwardFromPause();
-    void rewindFromPause();
+    // Each command answers whether it was sent (its guard held).
+    bool openSession();
+    bool play();
+    bool playFromPause();
+    bool pause();
+    bool fastForward();
+    bool rewind();
+    bool fastForwardFromPause();
+    bool rewindFromPause();
     // 0 to 4; larger speeds are ignored.
-    void setPlaybackSpeed(quint64 speed);
+    bool setPlaybackSpeed(quint64 speed);
     // Drops the commands still waiting, so the speed is not held behind them.
-    void setPlaybackSpeedFromPause(quint64 speed);
+    bool setPlaybackSpeedFromPause(quint64 speed);
     // "yyyyMMddHHmmss" in the local time zone.
-    void setPlaybackPositionWithTimeStamp(const QString &timeStamp);
+    bool setPlaybackPositionWithTimeStamp(const QString &timeStamp);
     // The same for an open session that is not playing: the next play starts there.
-    void setPlaybackPositionFromPause(const QString &timeStamp);
+    bool setPlaybackPositionFromPause(const QString &timeStamp);
+    // "rseek" for an open session that is not playing.
+    bool relativeSeekFromPause(qint64 seconds);
     // A fraction 0 to 1 of the estimated range.
-    void setPlaybackPosition(double fraction);
-    void relativeSeek(qint64 seconds);
-    void playNextFile();
-    void playPreviousFile();
-    void close();
-    void forcedSilentClose();
-    void stopAndClose();
-    void setPlaybackSpeedWhenOpen();
-    void rewindWhenOpen();
-    void relativeSeekWhenOpen();
+    bool setPlaybackPosition(double fraction);
+    bool relativeSeek(qint64 seconds);
+    bool playNextFile();
+    bool playPreviousFile();
+    bool close();
+    bool forcedSilentClose();
+    bool stopAndClose();
+    // Keeps an open session that does not play alive from now on, as a pause
+    // does; a command from pause stops that.
+    void keepAlive();
     // Stops the running command, drops the waiting ones and the stream.
     void forceReset();
     // Closes the session and opens it again from the start of its range.
     void playbackEnded();
 
     QString getSessionID() const { return sessionID; }
+    // The reply code of the last command that failed (0: no answer).
+    int lastFailureCode() const { return lastFailureCode_; }
     quint64 getPlaybackSpeed() const { return playbackSpeed; }
     bool isSessionOpened() const { return opened; }
     QDateTime getEstimatedStartTime() const { return estimatedStartTime; }
@@ -135,8 +143,8 @@ private:
     // what the command needs of the session's state and queues it.
     enum class Command {
         Play, PlayFromPause, Pause, FastForward, Rewind, FastForwardFromPause, RewindFromPause, SetSpeed,
-        SetSpeedFromPause, Seek, SeekFromPause, RelativeSeek, NextFile, PreviousFile, Close, SilentClose, KeepAlive,
-        SetSpeedWhenOpen, RewindWhenOpen, RelativeSeekWhenOpen,
+        SetSpeedFromPause, Seek, SeekFromPause, RelativeSeek, RelativeSeekFromPause, NextFile, PreviousFile, Close,
+        SilentClose, KeepAlive,
     };
     // What a command needs: nothing, an open session, one without a stream, one with a stream.
     enum class Needs { Nothing, Session, Stopped, Playing };
@@ -157,6 +165,8 @@ private:
     void startStream();
     void dropStream();
     void stopKeepLiveTimer();
+    void startKeepLiveTimer();
+    void failed(KLPlaybackRequestOperation &operation);
 
     void sessionDidOpen(KLPlaybackRequestOperation &operation);
     void sessionDidStartPlaying(KLPlaybackRequestOperation &operation);
@@ -204,8 +214,10 @@ private:
     QDateTime currentPlaybackTime;
     bool b_firstImage = true;
     bool reOpen = false;
+    bool asksForThumbnails_ = true;
     bool isForExport_ = false;
     bool isForSnapshot_ = false;
+    int lastFailureCode_ = 0;
     bool m_handsOverDecoded = false;
     QSize m_outputSize;
     std::atomic<std::uint64_t> m_droppedPictures{0};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class KLPlaybackSessionControlManager;
 
 // The session side of a playback session: how the commands went. Every
@@ -34,4 +36,10 @@ public:
     virtual void jumpToBeginTime() {}
     virtual void playbackSessionDidEncounterImageError(KLPlaybackSessionControlManager &manager) { (void)manager; }
     virtual void sessionDidStartPlayingFromPause(KLPlaybackSessionControlManager &manager) { (void)manager; }
+    // A command whose success has no handler of its own above (speed, ff,
+    // rew, rseek, next, prev) was answered OK; `command` is its word.
+    virtual void playbackSessionCommandDidComplete(KLPlaybackSessionControlManager &manager, const QString &command)
+    {
+        (void)manager, (void)command;
+    }
 };

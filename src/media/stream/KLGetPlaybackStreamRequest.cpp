@@ -8,6 +8,7 @@
 #include "service/http/HttpRequest.h"
 #include "service/records/KLNVRServer.h"
 #include "media/stream/EndStreamConnection.h"
+#include "media/stream/KLMediaTimings.h"
 
 #include <utility>
 
@@ -71,6 +72,7 @@ void KLGetPlaybackStreamRequest::start()
     auto request = wp::HttpRequest::create(streamUrl());
     request->setHttpVersion(wp::HttpVersion::Http10);
     request->setCredentials(mServer->mUserName(), mServer->mPassword());
+    request->setTimeoutSeconds(wp::KLMediaTimings::current().playbackStreamSilence);
     Connection *connection = m_connection.get();
     request->setBodyDataHandler([this, connection](wp::HttpRequest &http, const char *data, std::size_t size) {
         if (didReceiveData(http, *connection, data, size) && connection->pIPPDecoder->pauseIfQueueFull())

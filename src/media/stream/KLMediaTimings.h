@@ -19,6 +19,9 @@ struct KLMediaTimings : TimingsInForce<KLMediaTimings> {
     // maximum, so that a server sending garbage is not reconnected in a storm.
     double liveErrorRestartDelayFirst = 1.0;
     double liveErrorRestartDelayMax = 30.0;
+    // A playback stream that brings nothing for this long has failed (the
+    // HTTP client's default time-out, which the stream keeps).
+    double playbackStreamSilence = 10.0;
 };
 
 } // namespace wp

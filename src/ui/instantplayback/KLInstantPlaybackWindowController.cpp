@@ -12,9 +12,8 @@
 #include "ui/instantplayback/KLInstantPlaybackWindowLayout.h"
 #include "ui/instantplayback/KLShuttleLayer.h"
 #include "media/playback/KLPlaybackRequestOperation.h"
-#include "ui/playback/KLPlaybackSessionCloser.h"
-#include "media/playback/KLPlaybackSessionControlManager.h"
-#include "ui/playback/ShuttleCommandSender.h"
+#include "media/playback/KLPlaybackSessionCloser.h"
+#include "ui/playback/PlaybackShuttle.h"
 #include "service/records/KLNVRChannel.h"
 #include "ui/scene/NodeSceneView.h"
 #include "ui/scene/UiSceneMetrics.h"
@@ -36,8 +35,9 @@ const QString kDateTimePattern = QStringLiteral("yyyy-MM-dd \n HH:mm:ss");
 const QString kRangePattern = QStringLiteral("HH:mm:ss");
 // The slider's 0…1 covers the relative positions 85200…86400, the last 20 minutes.
 constexpr qint64 kLastPosition = 86400;
-// The server's answer to an open whose range holds no recording.
-constexpr int kNoRecordingsCode = 60;
+// Where the window starts: ten minutes before the end, backwards at real time.
+constexpr qint64 kOpenPosition = 85800;
+constexpr wp::media::PlaybackMotion kOpenMotion{1, -1};
 
 QLabel *makeLabel(QWidget *parent, const char *name, const QColor &color, double pixels, Qt::Alignment alignment)
 {
@@ -69,20 +69,22 @@ KLInstantPlaybackWindowController::KLInstantPlaybackWindowController(std::shared
     : mainServer(std::move(server))
     , mainChannel(std::move(channel))
     , currentPlaybackTime(currentTime)
-    , m_pbManager(std::make_unique<KLPlaybackSessionControlManager>(mainServer, mainChannel, QDateTime(),
-                                                                    currentPlaybackTime, alarmVideoOnly))
+    , m_pbSession(std::make_unique<wp::media::PlaybackSession>(
+          mainServer, wp::media::PlaybackSession::Source{mainChannel ? mainChannel->mSortOrder() : 0, mainChannel,
+                                                         QDateTime(), currentPlaybackTime, alarmVideoOnly}))
     , parentWindow_(parentWindow)
 {
-    m_pbManager->setWindow_delegate(this);
-    m_pbManager->setDelegate(this);
+    using wp::media::PlaybackSession;
+    connect(m_pbSession.get(), &PlaybackSession::stateChanged, this, &KLInstantPlaybackWindowController::drawState);
+    connect(m_pbSession.get(), &PlaybackSession::motionChanged, this, &KLInstantPlaybackWindowController::drawMotion);
+    connect(m_pbSession.get(), &PlaybackSession::pictureArrived, this,
+            &KLInstantPlaybackWindowController::decodedFrameImage);
 }
 
 KLInstantPlaybackWindowController::~KLInstantPlaybackWindowController()
 {
     delegate_ = nullptr;
-    m_pbManager->setWindow_delegate(nullptr);
-    m_pbManager->setDelegate(nullptr);
-    KLPlaybackSessionCloser::closeAndRelease(std::move(m_pbManager));
+    KLPlaybackSessionCloser::closeAndRelease(std::move(m_pbSession));
     delete window_;
 }
 
@@ -106,9 +108,11 @@ void KLInstantPlaybackWindowController::windowDidLoad()
     window_->installEventFilter(this);
     layoutControls();
     redrawShuttle();
-    m_pbManager->setOutputSize(video_view->size() * window_->devicePixelRatioF());
-    openPending_ = true;
-    m_pbManager->openSession();
+    m_pbSession->setOutputSize(video_view->size() * window_->devicePixelRatioF());
+    // Ten minutes back, backwards at real time: the session sends speed,
+    // direction and position once it is open, then plays.
+    m_pbSession->seekRelative(kOpenPosition);
+    m_pbSession->play(kOpenMotion);
 }
 
 void KLInstantPlaybackWindowController::layoutControls()
@@ -163,90 +167,45 @@ void KLInstantPlaybackWindowController::redrawShuttle()
 
 // --- the session ------------------------------------------------------------
 
-void KLInstantPlaybackWindowController::playbackSessionDidOpen(KLPlaybackSessionControlManager &)
+void KLInstantPlaybackWindowController::drawState(wp::media::PlaybackSession::State state)
 {
-    KLLogDebug(wpUi(), QStringLiteral("[Window Controller] -- Session open"));
-    openPending_ = false;
-    if (closing_) {
-        if (!m_pbManager->getSessionID().isEmpty())
-            m_pbManager->stopAndClose();
-        else
-            finishClosing();
-        return;
+    using State = wp::media::PlaybackSession::State;
+    switch (state) {
+    case State::Paused:
+    case State::Playing:
+        KLLogDebug(wpUi(), state == State::Playing ? QStringLiteral("[Window Controller] -- Session did start playing")
+                                                   : QStringLiteral("[Window Controller] -- Session did pause playing"));
+        break;
+    case State::Failed:
+        KLLogWarning(wpUi(), QStringLiteral("[Window Controller] playbackSessionDidEncounterError:"));
+        KLLogWarning(wpUi(), QStringLiteral("[Window Controller] errorCode: %1").arg(m_pbSession->failureCode()));
+        if (m_pbSession->failureCode() == wp::media::PlaybackSession::kNoRecordings && placeholderText)
+            placeholderText->setText(KLPlaybackRequestOperation::localizedPlaybackErrorExplanationForCode(
+                wp::media::PlaybackSession::kNoRecordings));
+        break;
+    default:
+        break;
     }
-    m_pbManager->setPlaybackSpeedWhenOpen();
-    m_pbManager->rewindWhenOpen();
-    m_pbManager->relativeSeekWhenOpen();
-    shuttleRules_.sessionOpened(1, -1);
-    m_pbManager->play();
+    if (shuttle_)
+        shuttle_->showPlaying(state == State::Playing || m_pbSession->wantsToPlay());
 }
 
-void KLInstantPlaybackWindowController::playbackSessionDidStartPlaying(KLPlaybackSessionControlManager &)
-{
-    KLLogDebug(wpUi(), QStringLiteral("[Window Controller] -- Session did start playing"));
-    allowShuttleInput();
-}
-
-void KLInstantPlaybackWindowController::playbackSessionDidPausePlaying(KLPlaybackSessionControlManager &)
-{
-    KLLogDebug(wpUi(), QStringLiteral("[Window Controller] -- Session did pause playing"));
-    allowShuttleInput();
-}
-
-void KLInstantPlaybackWindowController::sessionDidStartPlayingFromPause(KLPlaybackSessionControlManager &)
-{
-    KLLogDebug(wpUi(), QStringLiteral("[Window Controller] -- Session did start playing From Pause"));
-    allowShuttleInput();
-}
-
-void KLInstantPlaybackWindowController::allowShuttleInput()
+void KLInstantPlaybackWindowController::drawMotion(wp::media::PlaybackMotion motion)
 {
     if (shuttle_)
-        shuttle_->setMUserControlPemission(true);
-}
-
-void KLInstantPlaybackWindowController::playbackSessionDidEncounterError(KLPlaybackSessionControlManager &, int code)
-{
-    KLLogWarning(wpUi(), QStringLiteral("[Window Controller] playbackSessionDidEncounterError:"));
-    KLLogWarning(wpUi(), QStringLiteral("[Window Controller] errorCode: %1").arg(code));
-    // Commands wait behind the open, so an error while it is pending is its own.
-    if (openPending_ && m_pbManager->getSessionID().isEmpty()) {
-        openPending_ = false;
-        if (closing_) {
-            finishClosing();
-            return;
-        }
-        // Nothing will play: the shuttle must not say it does.
-        if (shuttle_)
-            shuttle_->showStopped();
-        if (code == kNoRecordingsCode && placeholderText)
-            placeholderText->setText(KLPlaybackRequestOperation::localizedPlaybackErrorExplanationForCode(code));
-    }
-}
-
-void KLInstantPlaybackWindowController::playbackSessionPlaybackPositionSetDidFail(KLPlaybackSessionControlManager &,
-                                                                                  int code)
-{
-    KLLogWarning(wpUi(), QStringLiteral("[Window Controller] playbackSessionPlaybackPositionSetDidFail:"));
-    KLLogWarning(wpUi(), QStringLiteral("[Window Controller] errorCode: %1").arg(code));
-}
-
-void KLInstantPlaybackWindowController::playbackSessionStopAndClose()
-{
-    KLLogDebug(wpUi(), QStringLiteral("[Window Controller] -- Playback Stop And Close"));
-    finishClosing();
+        shuttle_->showMotion(wp::ui::PlaybackShuttle::shownSpeed(motion.speed, motion.direction));
 }
 
 // --- pictures -----------------------------------------------------------------
 
 void KLInstantPlaybackWindowController::decodedFrameImage(const QImage &picture, const ImageInfo &info)
 {
-    if (closing_ || !window_)
+    if (!window_)
         return;
     if (b_firstFrame) {
         b_firstFrame = false;
-        estimatedStartTime_ = m_pbManager->getEstimatedStartTime();
-        estimatedEndTime_ = m_pbManager->getEstimatedEndTime();
+        estimatedStartTime_ = m_pbSession->estimatedStartTime();
+        estimatedEndTime_ = m_pbSession->estimatedEndTime();
         startTimeText->setText(estimatedStartTime_.toLocalTime().toString(kRangePattern));
         endTimeText->setText(estimatedEndTime_.toLocalTime().toString(kRangePattern));
         timeSeekBar->setEnabled(true);
@@ -262,8 +221,10 @@ void KLInstantPlaybackWindowController::decodedFrameImage(const QImage &picture,
     if (!isDuringDrag && fraction <= 1)
         timeSeekBar->setValue(int(std::lround(double(fraction) * kSliderSteps)));
 
-    if (info.codec == wp::media::kCodecMxPEG)
-        notSupportWarming->setVisible(shuttleRules_.showsFormatWarning());
+    if (info.codec == wp::media::kCodecMxPEG) {
+        const wp::media::PlaybackMotion motion = m_pbSession->wantedMotion();
+        notSupportWarming->setVisible(wp::ui::PlaybackShuttle::showsFormatWarning(motion.speed, motion.direction));
+    }
 }
 
 // --- the slider -----------------------------------------------------------------
@@ -284,7 +245,7 @@ void KLInstantPlaybackWindowController::timeSliderChange(SliderEvent event)
     KLLogDebug(wpUiInput(), QStringLiteral("endDrag"));
     KLLogDebug(wpUiInput(), QStringLiteral("=== Time slider value: %1 ===").arg(double(steps) / kSliderSteps, 0, 'f', 6));
     KLLogDebug(wpUiInput(), QStringLiteral("=== seek value: %1 ===").arg(seek));
-    m_pbManager->relativeSeek(seek);
+    m_pbSession->seekRelative(seek);
     isDuringDrag = false;
 }
 
@@ -297,54 +258,48 @@ void KLInstantPlaybackWindowController::startPlayback(float speed, int direction
 
 void KLInstantPlaybackWindowController::startPlaybackSessionFromPauseWithSpeed(qint64 speed, int direction)
 {
-    shuttleRules_.startFromPause(double(speed), direction);
+    m_pbSession->play({int(wp::ui::PlaybackShuttle::sessionSpeed(double(speed))), direction});
 }
 
 void KLInstantPlaybackWindowController::pausePlayback()
 {
-    shuttleRules_.pause();
+    m_pbSession->pause();
 }
 
 void KLInstantPlaybackWindowController::speedChanged(qint64 speed)
 {
-    shuttleRules_.changeSpeed(double(speed));
+    m_pbSession->setMotion({int(wp::ui::PlaybackShuttle::sessionSpeed(double(speed))), currentDir()});
 }
 
 void KLInstantPlaybackWindowController::playDirectionChaged(int direction)
 {
-    shuttleRules_.changeDirection(direction);
-}
-
-void KLInstantPlaybackWindowController::sendShuttleCommand(const ShuttleCommand &command)
-{
-    sendShuttleCommandToSession(*m_pbManager, command);
+    m_pbSession->setMotion({int(currentSpeed()), direction});
 }
 
 // --- closing ----------------------------------------------------------------------
 
 bool KLInstantPlaybackWindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    // Qt sends a close to a window that is already closed, too; it ends once.
-    if (watched == window_ && event->type() == QEvent::Close && event->isAccepted() && !closing_)
+    if (watched == window_ && event->type() == QEvent::Close && event->isAccepted())
         windowWillClose();
     return QObject::eventFilter(watched, event);
 }
 
 void KLInstantPlaybackWindowController::windowWillClose()
 {
-    closing_ = true;
+    // Qt sends a close to a window that is already closed, too: it ends once.
+    window_->removeEventFilter(this);
     KLNotificationCenter::defaultCenter().postNotificationName(kSetWindowIgnoresMouseEventsFalse);
-    if (!m_pbManager->getSessionID().isEmpty())
-        m_pbManager->stopAndClose();
-    else if (!openPending_)
-        finishClosing();
-    // Otherwise the open's outcome finishes the close.
-}
-
-void KLInstantPlaybackWindowController::finishClosing()
-{
-    if (closeReported_)
+    using State = wp::media::PlaybackSession::State;
+    // The close is reported once nothing is left open on the server.
+    disconnect(m_pbSession.get(), nullptr, this, nullptr);
+    if (m_pbSession->state() == State::Closed) {
+        postCloseAndRelease(*this, InstantWindowCloseDelegate::kInstantPlaybackWindow);
         return;
-    closeReported_ = true;
-    postCloseAndRelease(*this, InstantWindowCloseDelegate::kInstantPlaybackWindow);
+    }
+    connect(m_pbSession.get(), &wp::media::PlaybackSession::stateChanged, this, [this](State state) {
+        if (state == State::Closed)
+            postCloseAndRelease(*this, InstantWindowCloseDelegate::kInstantPlaybackWindow);
+    });
+    m_pbSession->close();
 }

@@ -1,9 +1,7 @@
 #pragma once
 
+#include "media/playback/PlaybackSession.h"
 #include "ui/instantplayback/InstantWindowCloseDelegate.h"
-#include "media/playback/KLPlaybackSessionControlManagerDelegate.h"
-#include "media/playback/KLPlaybackStreamManagerDelegate.h"
-#include "ui/playback/PlaybackShuttle.h"
 #include "ui/timeline/KLTimeSliderShuttleDelegate.h"
 
 #include <QDateTime>
@@ -14,7 +12,6 @@
 
 class KLNVRChannel;
 class KLNVRServer;
-class KLPlaybackSessionControlManager;
 class KLShuttleLayer;
 class QLabel;
 class QWidget;
@@ -29,9 +26,10 @@ class NodeSceneView;
 // ten minutes back and running backwards at normal speed, with the picture's
 // time, a slider over the estimated range and the shuttle.
 //
-// Closing the window stops and closes the session; closeAndRelease 0 follows
-// once nothing is left open on the server. A close while the session is still
-// opening is remembered: an open that then succeeds is closed at once. A
+// The session (wp::media::PlaybackSession) owns what plays: the window sends
+// it the shuttle's and the slider's intents and draws what it says. Closing
+// the window closes the session; closeAndRelease 0 follows once nothing is
+// left open on the server (an open on its way is closed once it answers). A
 // controller that goes before its session is closed (the main window closing
 // or logging out takes it along) leaves the close to KLPlaybackSessionCloser.
 //
@@ -40,11 +38,7 @@ class NodeSceneView;
 // close delegate is not owned; the shuttle scene, also owned, does not own
 // the controller it reports to. The window is made, and the session opened,
 // the first time window() is asked for.
-class KLInstantPlaybackWindowController : public QObject,
-                                          public KLPlaybackSessionControlManagerDelegate,
-                                          public KLPlaybackStreamManagerDelegate,
-                                          public KLTimeSliderShuttleDelegate,
-                                          private wp::ui::PlaybackShuttleHost {
+class KLInstantPlaybackWindowController : public QObject, public KLTimeSliderShuttleDelegate {
     Q_OBJECT
 public:
     static constexpr int kWindowWidth = 640;
@@ -65,11 +59,12 @@ public:
     InstantWindowCloseDelegate *delegate() const { return delegate_; }
     void setDelegate(InstantWindowCloseDelegate *delegate) { delegate_ = delegate; }
 
-    qint64 currentSpeed() const { return shuttleRules_.currentSpeed(); }
-    int currentDir() const { return shuttleRules_.currentDirection(); }
+    // The speed and direction last asked for.
+    qint64 currentSpeed() const { return m_pbSession->wantedMotion().speed; }
+    int currentDir() const { return m_pbSession->wantedMotion().direction; }
     QDateTime estimatedStartTime() const { return estimatedStartTime_; }
     QDateTime estimatedEndTime() const { return estimatedEndTime_; }
-    KLPlaybackSessionControlManager &session() const { return *m_pbManager; }
+    wp::media::PlaybackSession &session() const { return *m_pbSession; }
     wp::ui::NodeSceneView *skShuttleView() const { return skShuttleView_; }
     // Null until the window is made.
     KLShuttleLayer *shuttle() const { return shuttle_.get(); }
@@ -85,17 +80,8 @@ public:
     void playDirectionChaged(int direction) override;
     void startPlaybackSessionFromPauseWithSpeed(qint64 speed, int direction);
 
-    // KLPlaybackSessionControlManagerDelegate
-    void playbackSessionDidOpen(KLPlaybackSessionControlManager &manager) override;
-    void playbackSessionStopAndClose() override;
-    void playbackSessionDidStartPlaying(KLPlaybackSessionControlManager &manager) override;
-    void playbackSessionDidPausePlaying(KLPlaybackSessionControlManager &manager) override;
-    void playbackSessionDidEncounterError(KLPlaybackSessionControlManager &manager, int code) override;
-    void playbackSessionPlaybackPositionSetDidFail(KLPlaybackSessionControlManager &manager, int code) override;
-    void sessionDidStartPlayingFromPause(KLPlaybackSessionControlManager &manager) override;
-
-    // KLPlaybackStreamManagerDelegate (the window plays no sound)
-    void decodedFrameImage(const QImage &picture, const ImageInfo &info) override;
+    // A picture of the session (the window plays no sound).
+    void decodedFrameImage(const QImage &picture, const ImageInfo &info);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -105,29 +91,20 @@ private:
     void windowWillClose();
     void layoutControls();
     void redrawShuttle();
-    void allowShuttleInput();
-    // Reports the close once nothing is left open on the server.
-    void finishClosing();
-    // PlaybackShuttleHost
-    bool hasShuttleSession() const override { return true; }
-    void sendShuttleCommand(const wp::ui::ShuttleCommand &command) override;
+    // Drawing what the session says.
+    void drawState(wp::media::PlaybackSession::State state);
+    void drawMotion(wp::media::PlaybackMotion motion);
 
     const std::shared_ptr<KLNVRServer> mainServer;
     const std::shared_ptr<KLNVRChannel> mainChannel;
     const QDateTime currentPlaybackTime;
     // Handed to a KLPlaybackSessionCloser when the controller goes.
-    std::unique_ptr<KLPlaybackSessionControlManager> m_pbManager;
+    std::unique_ptr<wp::media::PlaybackSession> m_pbSession;
     InstantWindowCloseDelegate *delegate_ = nullptr;
     bool b_firstFrame = true;
     QDateTime estimatedStartTime_;
     QDateTime estimatedEndTime_;
-    wp::ui::PlaybackShuttle shuttleRules_{*this, 1, -1};
     bool isDuringDrag = false;
-
-    // The open was sent and has not answered yet.
-    bool openPending_ = false;
-    bool closing_ = false;
-    bool closeReported_ = false;
 
     QPointer<QWidget> parentWindow_;
     QPointer<QWidget> window_;

@@ -8,13 +8,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace wp::ui;
 
 namespace {
 
 constexpr float kMaxSpeed = 16.0f;
-constexpr float kSpeedStep = 0.1f;
 // Scene units per step of speed 1.0 along the bar.
 constexpr float kUnitsPerSpeed = 7.5f;
 // How far from the bar's centre a drag still moves the pointer, and where full speed starts.
@@ -200,9 +200,12 @@ void KLShuttleLayer::mouseUp(Point)
     if (!mUserControlPemission_)
         return;
     if (isShuttleHold) {
-        // The pointer stays where the drag left it.
+        // The pointer stays where the drag left it until the session has
+        // taken the speed; if it has already, it shows that now.
         isShuttleMoved = false;
         isShuttleHold = false;
+        if (const std::optional<double> taken = std::exchange(motionAfterDrag_, std::nullopt))
+            showMotion(*taken);
         return;
     }
     if (isPlayBtnHold) {
@@ -217,12 +220,6 @@ void KLShuttleLayer::mouseUp(Point)
     setSpeedLabel(pbSpeed_);
     if (delegate_)
         delegate_->speedChanged(qint64(std::fabs(pbSpeed_)));
-}
-
-void KLShuttleLayer::showStopped()
-{
-    isPlaying_ = false;
-    setPlayButtonImage(pbDir_ == 1 ? "PlayNormal" : "PlayNormalR");
 }
 
 void KLShuttleLayer::releasePlayButton()
@@ -241,23 +238,45 @@ void KLShuttleLayer::releasePlayButton()
     }
 }
 
+// An arrow steps through the speeds the session plays (the release that
+// follows asks the session for it).
 void KLShuttleLayer::releaseSpeedArrow(bool faster)
 {
     isSpeedAdd = false;
     isSpeedMinus = false;
     setSpriteImage(faster ? kSpeedAdd : kSpeedMinus,
                    faster ? QStringLiteral("arrow_right_normal.png") : QStringLiteral("arrow_left_normal"));
-    pbSpeed_ = faster ? std::min(kMaxSpeed, pbSpeed_ + kSpeedStep) : std::max(-kMaxSpeed, pbSpeed_ - kSpeedStep);
-    if (!(std::fabs(pbSpeed_) < kSpeedStep || pbSpeed_ == 0))
+    pbSpeed_ = float(wp::ui::PlaybackShuttle::nextShownSpeed(pbSpeed_, faster));
+    const int direction = pbSpeed_ < 0 ? -1 : 1;
+    if (direction == pbDir_)
         return;
-    // Crossing zero turns the direction and starts again at speed 1.
-    const int direction = faster ? 1 : -1;
-    if (pbDir_ == -direction) {
-        if (!isPlaying_)
-            setPlayButtonImage(faster ? "PlayNormal" : "PlayNormalR");
-        pbDir_ = direction;
-        if (delegate_)
-            delegate_->playDirectionChaged(direction);
+    pbDir_ = direction;
+    if (!isPlaying_)
+        setPlayButtonImage(direction == 1 ? "PlayNormal" : "PlayNormalR");
+    if (delegate_)
+        delegate_->playDirectionChaged(direction);
+}
+
+void KLShuttleLayer::showPlaying(bool playing)
+{
+    isPlaying_ = playing;
+    if (playing)
+        setPlayButtonImage("PauseNormal");
+    else
+        setPlayButtonImage(pbDir_ == 1 ? "PlayNormal" : "PlayNormalR");
+}
+
+void KLShuttleLayer::showMotion(double shownSpeed)
+{
+    if (isShuttleHold) {
+        motionAfterDrag_ = shownSpeed;
+        return;
     }
-    pbSpeed_ = float(direction);
+    motionAfterDrag_.reset();
+    pbSpeed_ = float(shownSpeed);
+    pbDir_ = shownSpeed < 0 ? -1 : 1;
+    if (SceneNode *pointer = childNodeWithName(kShuttle))
+        pointer->setPosition({double(float(centralPoint_) + kUnitsPerSpeed * pbSpeed_), pointer->position().y});
+    setSpeedLabel(pbSpeed_);
+    showPlaying(isPlaying_);
 }

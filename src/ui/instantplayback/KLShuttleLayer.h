@@ -4,12 +4,16 @@
 
 #include <QLatin1String>
 
+#include <optional>
+
 class KLTimeSliderShuttleDelegate;
 
 // The instant-playback window's shuttle: a speed bar whose pointer is dragged
 // to choose speed and direction, a play/pause button riding on the pointer,
-// and two arrows that step the speed by 0.1. Pointer actions become requests
-// to the delegate. A Qt-free scene model; a NodeSceneView shows it.
+// and two arrows that step through the speeds the session plays. Pointer
+// actions become requests to the delegate; the window shows what the session
+// does through showPlaying() and showMotion(). A Qt-free scene model; a
+// NodeSceneView shows it.
 //
 // Threads: main thread only. The delegate (the window controller, which owns
 // the scene) is not owned and must outlive its use here.
@@ -37,9 +41,13 @@ public:
     bool mUserControlPemission() const { return mUserControlPemission_; }
     void setMUserControlPemission(bool permitted) { mUserControlPemission_ = permitted; }
     int centralPoint() const { return centralPoint_; }
-    // Nothing plays (a session that did not open): the play button shows
-    // play, for the direction chosen.
-    void showStopped();
+    // The play button as what the session does: pause while it plays (or is
+    // about to), play (for the direction shown) otherwise.
+    void showPlaying(bool playing);
+    // The label and the pointer as the session plays: a signed speed as
+    // PlaybackShuttle::shownSpeed gives it. A pointer held in a drag stays
+    // under the pointer until the drag ends.
+    void showMotion(double shownSpeed);
 
     void mouseDown(wp::ui::Point point) override;
     void mouseMoved(wp::ui::Point point) override;
@@ -68,4 +76,5 @@ private:
     bool isSpeedMinus = false;
     bool isSpeedAdd = false;
     bool isShuttleMoved = false;
+    std::optional<double> motionAfterDrag_;
 };

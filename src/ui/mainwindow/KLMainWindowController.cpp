@@ -13,6 +13,8 @@
 #include "ui/homepage/KLNVRWebView.h"
 #include "ui/instantplayback/KLInstantPlaybackWindowController.h"
 #include "ui/mainwindow/ChannelChangesController.h"
+#include "ui/playback/PlaybackExportController.h"
+#include "ui/startup/TerminationSignals.h"
 #include "ui/mainwindow/KLWatchpostMainWindow.h"
 #include "ui/mainwindow/ToolbarButtons.h"
 #include "ui/playback/PlaybackPanelController.h"
@@ -24,6 +26,7 @@
 #include "ui/tree/ChannelTreesController.h"
 #include "ui/widgets/KLCustomizedButton.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QPushButton>
 #include <QEvent>
@@ -203,8 +206,9 @@ void KLMainWindowController::windowDidLoad()
 {
     window_->setFullscreenCallback(this);
 
-    for (QWidget *watched : {views_.mainView, views_.monitorView, views_.playbackView, views_.playbackPane,
-                             views_.monitorContainer, views_.playbackContainer})
+    for (QWidget *watched : {static_cast<QWidget *>(window_), views_.mainView, views_.monitorView,
+                             views_.playbackView, views_.playbackPane, views_.monitorContainer,
+                             views_.playbackContainer})
         watched->installEventFilter(this);
     for (QSplitter *splitter : {views_.monitorSpliter, views_.playbackSpliter})
         connect(splitter, &QSplitter::splitterMoved, this, [this] { splitViewDidResizeSubviews(); });
@@ -409,6 +413,8 @@ void KLMainWindowController::didReceiveEncodedFrameAudio(const QByteArray &audio
 
 bool KLMainWindowController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Close && watched == window_)
+        return windowShouldClose(static_cast<QCloseEvent *>(event));
     if (event->type() != QEvent::Resize)
         return QObject::eventFilter(watched, event);
     if (watched == views_.mainView)
@@ -424,6 +430,23 @@ bool KLMainWindowController::eventFilter(QObject *watched, QEvent *event)
     else if (watched == views_.playbackContainer)
         layoutPlaybackTile();
     return QObject::eventFilter(watched, event);
+}
+
+bool KLMainWindowController::windowShouldClose(QCloseEvent *event)
+{
+    // A running export is stopped only when the user agrees (a termination
+    // signal does not ask: the export then ends without a file).
+    if (leavingAgreed_ || TerminationSignals::requested() || !playbackPanel_ ||
+        !playbackPanel_->exportController().isExporting())
+        return false;
+    event->ignore();
+    QPointer<QWidget> window(static_cast<QWidget *>(window_));
+    playbackPanel_->exportController().askToEnd([this, window] {
+        leavingAgreed_ = true;
+        if (window)
+            window->close();
+    });
+    return true;
 }
 
 void KLMainWindowController::layoutMainView()

@@ -35,6 +35,7 @@ class KLAudioQueuePlayer;
 class KLCustomizedButton;
 class KLDataService;
 class KLInstantPlaybackWindowController;
+class QCloseEvent;
 class KLLogEvent;
 class KLNVRIPCAMHomePageWindowController;
 class KLSnaphotWindowController;
@@ -215,6 +216,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Whether the close is held back (to ask about a running export first).
+    bool windowShouldClose(QCloseEvent *event);
 
 private:
     void awakeFromNib();
@@ -334,6 +337,8 @@ private:
     // Playback mode.
     std::shared_ptr<ExportSavePanel> exportSavePanel_; // until the panel takes it
     std::unique_ptr<PlaybackPanelController> playbackPanel_;
+    // The user agreed to stop a running export to close or log out.
+    bool leavingAgreed_ = false;
     // One controller per open window, kept until its window reports done.
     std::vector<std::unique_ptr<KLInstantPlaybackWindowController>> instantPBwinController_;
     std::vector<std::unique_ptr<KLSnaphotWindowController>> snapshotwinController_;

@@ -2,6 +2,8 @@
 // sheets.
 #include "ui/mainwindow/KLMainWindowController.h"
 
+#include "ui/playback/PlaybackExportController.h"
+
 #include "ui/common/ServiceBridge.h"
 #include "service/dataservice/KLDataService.h"
 #include "ui/mainwindow/KLWatchpostMainWindow.h"
@@ -238,6 +240,13 @@ void KLMainWindowController::btnResetClicked()
 
 void KLMainWindowController::logoutBtnClicked()
 {
+    if (!leavingAgreed_ && playbackPanel_->exportController().isExporting()) {
+        playbackPanel_->exportController().askToEnd([this] {
+            leavingAgreed_ = true;
+            logoutBtnClicked();
+        });
+        return;
+    }
     // Nothing of this window may run on: timers, streams, playback sessions,
     // the export, the service's calls.
     playbackPanel_->stopAllPlayback();

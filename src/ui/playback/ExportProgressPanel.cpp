@@ -13,7 +13,9 @@ ExportProgressPanel::ExportProgressPanel(QWidget *window)
 {
     setObjectName(QStringLiteral("panelExportProgress"));
     setWindowTitle(tr("Export"));
-    setWindowModality(Qt::WindowModal);
+    // Over the window without blocking it: the window can still be closed
+    // (which asks whether to stop the export) while an export runs.
+    setWindowModality(Qt::NonModal);
     setStyleSheet(QStringLiteral(
         "ExportProgressPanel { background: #2a2f35; }"
         "QLabel { color: #e6e9ed; }"

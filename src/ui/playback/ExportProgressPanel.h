@@ -7,7 +7,7 @@ class QProgressBar;
 class QPushButton;
 
 // The sheet that shows a running export: a bar from 0 to 100 percent and a
-// cancel button, window-modal on the main window. The window opens and ends
+// cancel button, over the main window. Its export controller opens and ends
 // it and connects the button. Main thread only.
 class ExportProgressPanel : public QDialog {
     Q_OBJECT

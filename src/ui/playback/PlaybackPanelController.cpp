@@ -2,55 +2,46 @@
 
 #include "media/audio/KLAudioQueuePlayer.h"
 #include "media/codec/CodecID.h"
-#include "ui/common/QtCoordinates.h"
-#include "ui/common/ServiceBridge.h"
-#include "ui/common/UiImageLibrary.h"
+#include "media/playback/KLPlaybackRequestOperation.h"
+#include "media/playback/KLPlaybackSessionCloser.h"
+#include "media/playback/KLPlaybackThumbnailRequester.h"
+#include "media/snapshot/PlaybackThumbnailFile.h"
 #include "service/core/KLLog.h"
 #include "ui/common/UiLog.h"
 #include "service/dataservice/KLDataService.h"
-#include "service/dataservice/KLNotificationCenter.h"
-#include "media/export/KLExportMediaManager.h"
-#include "ui/playback/ExportFailureAlert.h"
-#include "ui/playback/ExportProgressPanel.h"
-#include "ui/playback/KLPlaybackSessionCloser.h"
-#include "media/playback/KLPlaybackSessionControlManager.h"
-#include "ui/playback/PlaybackDay.h"
-#include "ui/playback/PlaybackPanelHost.h"
-#include "ui/playback/PlaybackSnapshotPopover.h"
-#include "media/playback/KLPlaybackThumbnailRequester.h"
-#include "ui/playback/PlaybackThumbnailLookup.h"
-#include "ui/playback/QtExportSavePanel.h"
-#include "ui/playback/ShuttleCommandSender.h"
 #include "service/records/KLEdgeRecordingTimeData.h"
 #include "service/records/KLNVRChannel.h"
 #include "service/records/KLNVRServer.h"
+#include "service/util/KLNVRDateExtensions.h"
+#include "ui/common/QtCoordinates.h"
+#include "ui/common/ServiceBridge.h"
+#include "ui/common/UiImageLibrary.h"
+#include "ui/playback/PlaybackDay.h"
+#include "ui/playback/PlaybackExportController.h"
+#include "ui/playback/PlaybackPanelHost.h"
+#include "ui/playback/PlaybackShuttle.h"
+#include "ui/playback/PlaybackSnapshotPopover.h"
+#include "ui/playback/PlaybackThumbnailLookup.h"
 #include "ui/scene/NodeSceneView.h"
 #include "ui/scene/UiSceneMetrics.h"
-#include "media/snapshot/PlaybackThumbnailFile.h"
 #include "ui/tile/KLVideoViewController.h"
 #include "ui/timeline/KLPlaybackTimeDetailSettingPanel.h"
 #include "ui/timeline/KLPlaybackTimePanelScene.h"
 #include "ui/timeline/KLTimeSliderLayer.h"
-#include "service/util/KLNVRDateExtensions.h"
-#include "ui/widgets/KLCustomizedButton.h"
 
 #include <QAction>
-#include <QCoreApplication>
-#include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPixmap>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QScreen>
-#include <QTimer>
-#include <QTreeView>
+#include <QTimeZone>
 #include <QVBoxLayout>
 
 using namespace wp::ui;
+using wp::media::PlaybackMotion;
+using wp::media::PlaybackSession;
 
 namespace {
 
@@ -65,13 +56,7 @@ const QString kEndOfDay = QStringLiteral("23:59:59");
 const QString kStartOfDay = QStringLiteral("00:00:00");
 const QString kNoMilliseconds = QStringLiteral("000");
 const QString kVideoImage = QStringLiteral("video.png");
-const QString kStopExportManager = QStringLiteral("stopExportManager");
-const QString kExportNamePattern = QStringLiteral("yyyy-MM-dd HH-mm-ss");
-
-Size viewSize(const QWidget &view)
-{
-    return {double(view.width()), double(view.height())};
-}
+const QString kSeekTimePattern = QStringLiteral("yyyyMMddHHmmss");
 
 // A drag tag "yyyy/MM/dd HH:mm:ss" as the session's seek time
 // "yyyyMMddHHmmss"; nothing for a tag of another form.
@@ -87,11 +72,22 @@ QString seekTimeOfTag(const QString &tag)
     return date.join(QString()) + time.join(QString());
 }
 
+Size viewSize(const QWidget &view)
+{
+    return {double(view.width()), double(view.height())};
+}
+
+QString timeOfDay(const QDateTime &time)
+{
+    return time.toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+}
+
 } // namespace
 
 PlaybackPanelController::PlaybackPanelController(std::shared_ptr<KLNVRServer> server, KLDataService &service,
                                                  Window window, std::shared_ptr<ExportSavePanel> exportSavePanel)
-    : mainServer_(std::move(server)), service_(service), window_(window), exportSavePanel_(std::move(exportSavePanel))
+    : mainServer_(std::move(server)), service_(service), window_(window),
+      export_(std::make_unique<PlaybackExportController>(mainServer_, window_.window, std::move(exportSavePanel)))
 {
     initPlaybackPanel();
 }
@@ -106,8 +102,6 @@ PlaybackPanelController::~PlaybackPanelController()
 void PlaybackPanelController::initPlaybackPanel()
 {
     playbackPanelViews_ = PlaybackPanelViews::build(window_.playbackPane);
-    if (!exportSavePanel_)
-        exportSavePanel_ = std::make_shared<QtExportSavePanel>(window_.window);
 
     panelPlaybackTimeSetting_ = new KLPlaybackTimeDetailSettingPanel(window_.window);
     panelPlaybackTimeSetting_->setObjectName(QStringLiteral("panelPlaybackTimeSetting"));
@@ -128,10 +122,11 @@ void PlaybackPanelController::initPlaybackPanel()
     snapshotPopover_ = new PlaybackSnapshotPopover(window_.window);
     snapshotPopover_->hide();
 
-    panelExportProgress_ = new ExportProgressPanel(window_.window);
-    connect(panelExportProgress_->btnExportCancel(), &QPushButton::clicked, this,
-            &PlaybackPanelController::btnExportCancelClicked);
-
+    // The timeline takes no input while an export runs.
+    connect(export_.get(), &PlaybackExportController::exportingChanged, this, [this](bool exporting) {
+        if (timeSliderLayer_)
+            timeSliderLayer_->setIsExporting(exporting);
+    });
     connect(window_.bridge, &ServiceBridge::recFileNamesReceived, this,
             &PlaybackPanelController::notifyGetRecfileNamesOfChannelIdx);
     connect(window_.bridge, &ServiceBridge::edgeRecordingDataReceived, this,
@@ -161,18 +156,21 @@ void PlaybackPanelController::enterPlaybackMode()
         buildTimePanel();
     }
     ++enterPlaybackTime_;
+    drawSession();
 }
 
 void PlaybackPanelController::backToMonitor()
 {
-    releaseCurrentPlaybackManager();
-    window_.playbackTile->updateView(UiImageLibrary::image(kVideoImage));
+    // Live mode plays nothing back; the session is opened again, where it
+    // was, when play is pressed back in playback mode.
+    if (session_)
+        session_->close();
+    KLPlaybackThumbnailRequester::shared()->stopPlaybackSnapshots();
+    showPlaceholder();
     window_.playbackTile->showNotSupportingWarming(false);
-    window_.playbackTile->showPlaybackStatus(QString());
     if (popover_)
         popover_->hide();
     isPBAudioEnable_ = false;
-    currentPlaybackChannel_.reset();
 }
 
 // --- The scenes ---
@@ -240,250 +238,239 @@ void PlaybackPanelController::playbackSourceListDoubleClicked(const std::shared_
     if (!tile)
         return;
     const auto tileChannel = tile->mainChannel();
-    timeSliderLayer_->setIsUserPermitted(tileChannel && tileChannel->mPlaybackAuthorization());
-    if (channel == currentPlaybackChannel_ && !currentPlaybackManager_) {
-        // Its session failed: a new one opens, and plays from where the old one stopped.
-        reopenPlaybackSession();
+    const bool permitted = tileChannel && tileChannel->mPlaybackAuthorization();
+    timeSliderLayer_->setIsUserPermitted(permitted);
+    if (channel == currentPlaybackChannel_ && session_ && session_->state() == PlaybackSession::State::Failed) {
+        // Its session failed: a new one opens where the old one stopped.
+        session_->open();
         return;
     }
-    shuttle_.setPaused();
     timeSliderLayer_->recoveryStatus();
-
+    // What the panel no longer shows is closed: the session and its thumbnails.
+    releaseSession();
+    showPlaceholder();
+    window_.playbackTile->showNotSupportingWarming(false);
+    window_.playbackTile->showPlaybackStatus(QString());
     if (channel == currentPlaybackChannel_) {
         currentPlaybackChannel_.reset();
-    } else {
-        currentPlaybackChannel_ = channel;
-        window_.playbackTile->updateView(UiImageLibrary::image(kVideoImage));
-        window_.playbackTile->showNotSupportingWarming(false);
-        isPBAudioEnable_ = false;
-        releaseCurrentPlaybackManager();
-        window_.playbackTile->changeChannelName(channel->mSortOrder());
-        initPlaybackManager();
-        if (checkPlaybackSessionOpened())
-            startPlaybackSession();
-        else
-            openPlaybackSession();
-        // The day that plays is the one the panel shows and the lists draw.
-        showPlaybackDay(QDate::currentDate());
+        window_.playbackTile->forceDisableCropMode();
+        return;
+    }
+    currentPlaybackChannel_ = channel;
+    isPBAudioEnable_ = false;
+    window_.playbackTile->changeChannelName(channel->mSortOrder());
+    const QDate today = QDate::currentDate();
+    showPlaybackDay(today);
+    if (permitted) {
+        const PlaybackDay::Window window = PlaybackDay::window(today);
+        startSession(window.start, window.end);
         service_.qurey24hourRecFilesOfChannelIdx(qint32(channel->mSortOrder() + 1), mainServer_, true);
         service_.qurey24hourRecFilesOfChannelIdx(qint32(channel->mSortOrder() + 1), mainServer_, false);
+    } else {
+        window_.playbackTile->showPlaybackStatus(tr("You have no permission to play back this channel."));
     }
     window_.playbackTile->forceDisableCropMode();
 }
 
-// --- Session managers ---
+// --- The session ---
 
-void PlaybackPanelController::adoptPlaybackManager(qint64 key, std::unique_ptr<KLPlaybackSessionControlManager> manager)
+bool PlaybackPanelController::alarmOnly() const
 {
-    manager->setWindow_delegate(this);
-    manager->setDelegate(this);
-    currentPlaybackManager_ = manager.get();
-    playbackManagerDic_[key] = std::move(manager);
+    return timeSliderLayer_ && timeSliderLayer_->showRecordingType() == 1;
 }
 
-std::unique_ptr<KLPlaybackSessionControlManager> PlaybackPanelController::takeCurrentPlaybackManager()
+void PlaybackPanelController::startSession(const QDateTime &start, const QDateTime &end, const QDateTime &position,
+                                           std::optional<PlaybackMotion> motion)
+{
+    releaseSession();
+    if (!currentPlaybackChannel_)
+        return;
+    PlaybackSession::Source source;
+    source.channelID = currentPlaybackChannel_->mSortOrder();
+    source.start = start;
+    source.end = end;
+    source.alarmOnly = alarmOnly();
+    session_ = std::make_unique<PlaybackSession>(mainServer_, source);
+    PlaybackSession *session = session_.get();
+    connect(session, &PlaybackSession::stateChanged, this, &PlaybackPanelController::drawState);
+    connect(session, &PlaybackSession::motionChanged, this, &PlaybackPanelController::drawMotion);
+    connect(session, &PlaybackSession::positionChanged, this, &PlaybackPanelController::showPosition);
+    connect(session, &PlaybackSession::pictureArrived, this, &PlaybackPanelController::showPicture);
+    connect(session, &PlaybackSession::audioArrived, this, &PlaybackPanelController::playAudio);
+    connect(session, &PlaybackSession::seekRefused, this, &PlaybackPanelController::refuseSeek);
+    isPBAudioNeedReset_ = true;
+    if (position.isValid())
+        session->seek(position);
+    if (motion)
+        session->play(*motion);
+    else
+        session->open();
+    drawSession();
+}
+
+void PlaybackPanelController::releaseSession()
 {
     // The thumbnails of the session's range are not wanted any more either.
     KLPlaybackThumbnailRequester::shared()->stopPlaybackSnapshots();
-    std::unique_ptr<KLPlaybackSessionControlManager> taken;
-    for (auto it = playbackManagerDic_.begin(); it != playbackManagerDic_.end(); ++it) {
-        if (it->second.get() == currentPlaybackManager_) {
-            taken = std::move(it->second);
-            playbackManagerDic_.erase(it);
-            break;
-        }
-    }
-    currentPlaybackManager_ = nullptr;
-    playWhenOpen_.reset();
-    return taken;
+    seekNoteShown_ = false;
+    if (session_)
+        KLPlaybackSessionCloser::closeAndRelease(std::move(session_));
 }
 
-void PlaybackPanelController::releaseCurrentPlaybackManager()
+void PlaybackPanelController::drawSession()
 {
-    if (!currentPlaybackManager_) {
-        KLPlaybackThumbnailRequester::shared()->stopPlaybackSnapshots();
+    drawState();
+    drawMotion();
+}
+
+void PlaybackPanelController::drawState()
+{
+    if (!timeSliderLayer_)
+        return;
+    if (!session_) {
+        timeSliderLayer_->showPlaying(false);
         return;
     }
-    // Until its session is closed on the server the manager lives on, and it
-    // is not used again: the next use of the channel makes a new one, which a
-    // close still on its way cannot disturb.
-    KLPlaybackSessionCloser::closeAndRelease(takeCurrentPlaybackManager());
+    const PlaybackSession::State state = session_->state();
+    timeSliderLayer_->showPlaying(state == PlaybackSession::State::Playing || session_->wantsToPlay());
+    if (state == PlaybackSession::State::Failed) {
+        KLLogWarning(wpUi(), QStringLiteral("[Window Controller] errorCode: %1").arg(session_->failureCode()));
+        const bool empty = session_->failureCode() == PlaybackSession::kNoRecordings;
+        window_.playbackTile->showPlaybackStatus(
+            empty ? KLPlaybackRequestOperation::localizedPlaybackErrorExplanationForCode(PlaybackSession::kNoRecordings)
+                  : tr("Playback stopped"));
+    } else if (!seekNoteShown_) {
+        window_.playbackTile->showPlaybackStatus(QString());
+    }
 }
 
-void PlaybackPanelController::reopenPlaybackSession()
+void PlaybackPanelController::drawMotion()
 {
-    if (!currentPlaybackChannel_)
+    if (!timeSliderLayer_ || !session_)
         return;
-    window_.playbackTile->showPlaybackStatus(QString());
-    const qint64 key = currentPlaybackChannel_->mSortOrder();
-    adoptPlaybackManager(key, std::make_unique<KLPlaybackSessionControlManager>(mainServer_, key, sessionStart_,
-                                                                                sessionEnd_, false));
-    isPBAudioNeedReset_ = true;
-    openPlaybackSession();
+    const PlaybackMotion motion = session_->motion();
+    timeSliderLayer_->showMotion(PlaybackShuttle::shownSpeed(motion.speed, motion.direction));
 }
 
-void PlaybackPanelController::playbackFailed()
+void PlaybackPanelController::showPosition(const QDateTime &position)
 {
-    if (!currentPlaybackManager_)
+    // While the seek bar is dragged, the time shown is the dragged one.
+    if (!position.isValid() || (timeSliderLayer_ && timeSliderLayer_->holdsSeekBar()))
         return;
-    KLLogWarning(wpUi(), QStringLiteral("[Window Controller] playback stopped by a failure"));
-    // Play opens a new session where the pictures stopped, unless the user
-    // chose another time.
-    if (chosenPosition_.isEmpty())
-        chosenPosition_ = shownPosition_;
-    std::unique_ptr<KLPlaybackSessionControlManager> failed = takeCurrentPlaybackManager();
-    failed->setWindow_delegate(nullptr);
-    failed->setDelegate(nullptr);
-    // The manager is reporting from inside its own command: whatever is left
-    // of its session is closed once that is over.
-    auto box = std::make_shared<std::unique_ptr<KLPlaybackSessionControlManager>>(std::move(failed));
-    QTimer::singleShot(0, QCoreApplication::instance(),
-                       [box] { KLPlaybackSessionCloser::closeAndRelease(std::move(*box)); });
-    shuttle_.setPaused();
+    followPlayedDay(position.toLocalTime().date());
+    const QString time = timeOfDay(position);
     if (timeSliderLayer_)
-        timeSliderLayer_->playStop();
-    window_.playbackTile->showPlaybackStatus(tr("Playback stopped"));
+        timeSliderLayer_->setSeekbarOnTime(time, kEndOfDay);
+    if (timePanelScene_)
+        timePanelScene_->lblTime()->setText(time);
 }
 
-void PlaybackPanelController::initPlaybackManager()
+void PlaybackPanelController::showPicture(const QImage &picture, const ImageInfo &imageInfo)
 {
-    if (!currentPlaybackChannel_)
-        return;
-    const PlaybackDay::Window today = PlaybackDay::window(QDate::currentDate());
-    isPBAudioNeedReset_ = true;
-    startSessionRange(today.start, today.end);
-    const qint64 key = currentPlaybackChannel_->mSortOrder();
-    if (const auto found = playbackManagerDic_.find(key); found != playbackManagerDic_.end()) {
-        currentPlaybackManager_ = found->second.get();
-        currentPlaybackManager_->setNewStartTime(today.start, today.end);
-        return;
-    }
-    adoptPlaybackManager(key, std::make_unique<KLPlaybackSessionControlManager>(mainServer_, key, today.start,
-                                                                                today.end, false));
-}
-
-void PlaybackPanelController::initPlaybackManagerWithStartTime(const QDateTime &start, const QDateTime &end)
-{
-    if (!currentPlaybackChannel_)
-        return;
-    releaseCurrentPlaybackManager();
-    startSessionRange(start, end);
-    const qint64 key = currentPlaybackChannel_->mSortOrder();
-    if (const auto found = playbackManagerDic_.find(key); found != playbackManagerDic_.end()) {
-        KLPlaybackSessionCloser::closeAndRelease(std::move(found->second));
-        playbackManagerDic_.erase(found);
-    }
-    adoptPlaybackManager(key, std::make_unique<KLPlaybackSessionControlManager>(mainServer_, key, start, end, false));
-    isPBAudioNeedReset_ = true;
-}
-
-void PlaybackPanelController::startSessionRange(const QDateTime &start, const QDateTime &end)
-{
-    sessionStart_ = start;
-    sessionEnd_ = end;
-    chosenPosition_.clear();
-    shownPosition_.clear();
-    window_.playbackTile->showPlaybackStatus(QString());
-}
-
-bool PlaybackPanelController::checkPlaybackSessionOpened()
-{
-    if (!currentPlaybackChannel_)
-        return false;
-    const auto found = playbackManagerDic_.find(currentPlaybackChannel_->mSortOrder());
-    currentPlaybackManager_ = found != playbackManagerDic_.end() ? found->second.get() : nullptr;
-    return currentPlaybackManager_ && currentPlaybackManager_->isSessionOpened();
-}
-
-void PlaybackPanelController::openPlaybackSession()
-{
-    if (currentPlaybackManager_)
-        currentPlaybackManager_->openSession();
-}
-
-void PlaybackPanelController::startPlaybackSession()
-{
-    if (currentPlaybackChannel_ && currentPlaybackManager_)
-        currentPlaybackManager_->play();
-}
-
-void PlaybackPanelController::startPlaybackSessionFromPauseWithSpeed(qint64 speed, qint32 direction)
-{
-    // A session that failed opens again, and one still opening plays once it is open.
-    if (!currentPlaybackManager_ || !currentPlaybackManager_->isSessionOpened()) {
-        if (!currentPlaybackChannel_)
-            return;
-        if (!currentPlaybackManager_)
-            reopenPlaybackSession();
-        playWhenOpen_ = {speed, direction};
-        return;
-    }
-    // The time chosen while nothing played is where playing starts.
-    shuttle_.startFromPause(double(speed), direction, chosenPosition_.toStdString());
-    chosenPosition_.clear();
-}
-
-void PlaybackPanelController::seekToPosition(const QString &seekTime)
-{
-    // A session that plays seeks at once; a session that does not play yet
-    // (or no longer does) would drop the seek, so the next play takes it.
-    if (currentPlaybackManager_ && currentPlaybackManager_->isPlaying()) {
-        currentPlaybackManager_->setPlaybackPositionWithTimeStamp(seekTime);
-        chosenPosition_.clear();
-    } else {
-        chosenPosition_ = seekTime;
+    if (std::exchange(seekNoteShown_, false))
+        window_.playbackTile->showPlaybackStatus(QString());
+    window_.playbackTile->updateView(picture);
+    if (imageInfo.codec == wp::media::kCodecMxPEG && session_) {
+        const PlaybackMotion motion = session_->wantedMotion();
+        window_.playbackTile->showNotSupportingWarming(PlaybackShuttle::showsFormatWarning(motion.speed, motion.direction));
     }
 }
 
-void PlaybackPanelController::sendShuttleCommand(const ShuttleCommand &command)
+void PlaybackPanelController::playAudio(const QByteArray &audio, const AudioInfo &audioInfo)
 {
-    if (currentPlaybackManager_)
-        sendShuttleCommandToSession(*currentPlaybackManager_, command);
+    if (!isPBAudioEnable_)
+        return;
+    if (std::exchange(isPBAudioNeedReset_, false))
+        window_.audio->pushAudioFrame(audio, audioInfo, true);
+    else
+        window_.audio->pushAudioFrame(audio, audioInfo);
+}
+
+void PlaybackPanelController::refuseSeek(const QDateTime &time, int code)
+{
+    KLLogWarning(wpUi(), QStringLiteral("[Window Controller] seek refused, errorCode: %1").arg(code));
+    seekNoteShown_ = true;
+    window_.playbackTile->showPlaybackStatus(
+        time.isValid() ? tr("There is no recording at %1 or later.").arg(timeOfDay(time))
+                       : tr("There is no recording there."));
+    if (session_)
+        showPosition(session_->position());
+}
+
+void PlaybackPanelController::showPlaceholder()
+{
+    window_.playbackTile->updateView(UiImageLibrary::image(kVideoImage));
+}
+
+void PlaybackPanelController::seekTo(const QString &seekTime)
+{
+    if (!session_)
+        return;
+    QDateTime time = QDateTime::fromString(seekTime, kSeekTimePattern);
+    if (!time.isValid())
+        return;
+    time.setTimeZone(QTimeZone::systemTimeZone());
+    const PlaybackSession::Source &range = session_->source();
+    // A range narrower than the day plays nothing outside it: say so rather
+    // than send a seek the server refuses.
+    if (range.start.isValid() && range.end.isValid() && (time < range.start || time >= range.end)) {
+        seekNoteShown_ = true;
+        window_.playbackTile->showPlaybackStatus(tr("Choose a time between %1 and %2.")
+                                                     .arg(timeOfDay(range.start), timeOfDay(range.end.addSecs(-1))));
+        showPosition(session_->position().isValid() ? session_->position() : range.start);
+        return;
+    }
+    if (std::exchange(seekNoteShown_, false))
+        window_.playbackTile->showPlaybackStatus(QString());
+    session_->seek(time);
 }
 
 void PlaybackPanelController::stopAllPlayback()
 {
-    KLPlaybackThumbnailRequester::shared()->stopPlaybackSnapshots();
-    for (auto &[key, manager] : playbackManagerDic_)
-        KLPlaybackSessionCloser::closeAndRelease(std::move(manager));
-    playbackManagerDic_.clear();
-    currentPlaybackManager_ = nullptr;
-    playWhenOpen_.reset();
+    releaseSession();
     enterPlaybackTime_ = 0;
-    if (exportManager_) {
-        exportManager_->setDelegate(nullptr);
-        exportManager_->stopExportMedia();
-    }
+    if (export_)
+        export_->abandon();
 }
 
 // --- Timeline requests ---
 
 void PlaybackPanelController::startPlayback(float speed, int direction)
 {
-    startPlaybackSessionFromPauseWithSpeed(qint64(speed), direction);
+    if (!session_) {
+        // Nothing to play: the button shows play again.
+        drawState();
+        return;
+    }
+    session_->play({int(PlaybackShuttle::sessionSpeed(speed)), direction});
+    drawState();
 }
 
 void PlaybackPanelController::pausePlayback()
 {
-    shuttle_.pause();
+    if (session_)
+        session_->pause();
+    drawState();
     if (timePanelScene_)
         timePanelScene_->lblMs()->setText(kNoMilliseconds);
 }
 
 void PlaybackPanelController::speedChanged(qint64 speed)
 {
-    shuttle_.changeSpeed(double(speed));
+    if (session_)
+        session_->setMotion({int(PlaybackShuttle::sessionSpeed(double(speed))), session_->wantedMotion().direction});
 }
 
 void PlaybackPanelController::playDirectionChaged(int direction)
 {
-    shuttle_.changeDirection(direction);
+    if (session_)
+        session_->setMotion({session_->wantedMotion().speed, direction});
 }
 
 void PlaybackPanelController::seekOnTime(const QString &time)
 {
     if (currentPlaybackChannel_ && !time.isEmpty())
-        seekToPosition(time);
+        seekTo(time);
     if (popover_ && popover_->isVisible())
         popover_->close();
 }
@@ -499,15 +486,18 @@ void PlaybackPanelController::dragSeekbarOnPoint(double x, const QString &timeTa
 
     // Near is within the spacing of the thumbnails made for the range that
     // plays (30 minutes for a day); farther off the preview shows the time alone.
+    const PlaybackDay::Window day = PlaybackDay::window(shownPlaybackDay());
+    const QDateTime start = session_ ? session_->source().start : day.start;
+    const QDateTime end = session_ ? session_->source().end : day.end;
     const qint64 spacing =
-        std::max<qint64>(1, sessionStart_.secsTo(sessionEnd_) / KLPlaybackThumbnailRequester::kThumbnailsPerRange);
+        std::max<qint64>(1, start.secsTo(end) / KLPlaybackThumbnailRequester::kThumbnailsPerRange);
     const QString file =
         PlaybackThumbnailLookup::find(PlaybackThumbnailFile::folder(), mainServer_->mIPAdderss(),
                                       std::uint64_t(currentPlaybackChannel_->mSortOrder()), snapshotTime, spacing);
     snapshotPopover_->setThumbnail(file.isEmpty() ? QPixmap() : QPixmap(file));
     showPopover(x);
     if (const QString seekTime = seekTimeOfTag(timeTag); !seekTime.isEmpty())
-        seekToPosition(seekTime);
+        seekTo(seekTime);
 }
 
 void PlaybackPanelController::updateTimeDisplay(const QString &time)
@@ -553,23 +543,37 @@ void PlaybackPanelController::popExportMenu(Point screenPoint)
 
 void PlaybackPanelController::allRecording()
 {
-    if (timeSliderLayer_)
-        timeSliderLayer_->setShowRecordingType(0);
-    menuRecordingtType_->close();
+    changeRecordingFilter(0);
 }
 
 void PlaybackPanelController::alarmRecording()
 {
-    if (timeSliderLayer_)
-        timeSliderLayer_->setShowRecordingType(1);
-    menuRecordingtType_->close();
+    changeRecordingFilter(1);
 }
 
 void PlaybackPanelController::regularRecording()
 {
-    if (timeSliderLayer_)
-        timeSliderLayer_->setShowRecordingType(2);
+    changeRecordingFilter(2);
+}
+
+// The filter also says what the session plays: alarm recordings only, or
+// all of them (the server cannot leave the alarm recordings out). A session
+// that must change is replaced at the time shown, and goes on playing if it did.
+void PlaybackPanelController::changeRecordingFilter(int type)
+{
     menuRecordingtType_->close();
+    if (!timeSliderLayer_)
+        return;
+    timeSliderLayer_->setShowRecordingType(type);
+    if (!currentPlaybackChannel_ || !session_)
+        return;
+    queryRecordingLists(session_->source().end);
+    if (session_->source().alarmOnly == alarmOnly())
+        return;
+    const wp::media::PlaybackSession::Source old = session_->source();
+    const std::optional<wp::media::PlaybackMotion> motion =
+        session_->wantsToPlay() ? std::optional(session_->wantedMotion()) : std::nullopt;
+    startSession(old.start, old.end, session_->position(), motion);
 }
 
 void PlaybackPanelController::exportVideo()
@@ -611,8 +615,8 @@ void PlaybackPanelController::btnCalendarclicked()
     panelPlaybackTimeSetting_->setDelegate(this);
     panelPlaybackTimeSetting_->open();
     // The range that plays, or else the day shown: a range OK takes as it stands.
-    if (currentPlaybackChannel_ && sessionStart_.isValid() && sessionEnd_.isValid()) {
-        panelPlaybackTimeSetting_->proposeRange(sessionStart_, sessionEnd_);
+    if (currentPlaybackChannel_ && session_) {
+        panelPlaybackTimeSetting_->proposeRange(session_->source().start, session_->source().end);
     } else {
         const QDate shown = shownPlaybackDay();
         const PlaybackDay::Window day = PlaybackDay::window(shown.isValid() ? shown : QDate::currentDate());
@@ -630,6 +634,18 @@ void PlaybackPanelController::btnDateAfterclicked()
     changePlaybackDay(1);
 }
 
+void PlaybackPanelController::followPlayedDay(const QDate &day)
+{
+    if (!timePanelScene_ || !timeSliderLayer_ || !currentPlaybackChannel_ || !day.isValid() ||
+        day == shownPlaybackDay())
+        return;
+    showPlaybackDay(day);
+    timeSliderLayer_->clearTimeDisplay();
+    showRecordingsOfShownDay(true);
+    showRecordingsOfShownDay(false);
+    notifyGetEdgeRecordingDataOfChannelIdx(currentPlaybackChannel_->mSortOrder(), mainServer_);
+}
+
 void PlaybackPanelController::changePlaybackDay(qint64 days)
 {
     if (!currentPlaybackChannel_ || !timeSliderLayer_)
@@ -643,12 +659,13 @@ void PlaybackPanelController::changePlaybackDay(qint64 days)
     timeSliderLayer_->clearTimeDisplay();
     timeSliderLayer_->setSeekbarOnTime(kStartOfDay, kEndOfDay);
     timePanelScene_->lblTime()->setText(kStartOfDay);
-    initPlaybackManagerWithStartTime(window.start, window.end);
+    // Nothing of the day before stays on the tile.
+    showPlaceholder();
+    window_.playbackTile->showPlaybackStatus(QString());
+    if (!timeSliderLayer_->isUserPermitted())
+        return;
+    startSession(window.start, window.end);
     queryRecordingLists(window.end);
-    if (checkPlaybackSessionOpened())
-        startPlaybackSession();
-    else
-        openPlaybackSession();
 }
 
 bool PlaybackPanelController::playbackDateSettingsPanelComfirmDateWithString(const QString &date, const QString &time,
@@ -668,12 +685,12 @@ bool PlaybackPanelController::playbackDateSettingsPanelComfirmDateWithString(con
     timeSliderLayer_->setPlaybackDate(dateBegin);
     const QTime end = dateEnd.time();
     timeSliderLayer_->setSeekbarOnTime(time, QString::asprintf("%02i:%02i:%02i", end.hour(), end.minute(), end.second()));
-    initPlaybackManagerWithStartTime(dateBegin, dateEnd);
+    showPlaceholder();
+    window_.playbackTile->showPlaybackStatus(QString());
+    if (!timeSliderLayer_->isUserPermitted())
+        return true;
+    startSession(dateBegin, dateEnd);
     queryRecordingLists(dateEnd);
-    if (checkPlaybackSessionOpened())
-        startPlaybackSession();
-    else
-        openPlaybackSession();
     return true;
 }
 
@@ -736,166 +753,13 @@ void PlaybackPanelController::notifyGetEdgeRecordingDataOfChannelIdx(qint64 chan
         timeSliderLayer_->displayEdgeRecordings(spans);
 }
 
-// --- Session and stream reports ---
-
-void PlaybackPanelController::playbackSessionDidStartPlaying(KLPlaybackSessionControlManager &manager)
-{
-    if (&manager == currentPlaybackManager_)
-        shuttle_.sessionStartedPlaying();
-}
-
-void PlaybackPanelController::playbackSessionDidOpen(KLPlaybackSessionControlManager &manager)
-{
-    if (&manager != currentPlaybackManager_ || !playWhenOpen_)
-        return;
-    const auto [speed, direction] = *std::exchange(playWhenOpen_, std::nullopt);
-    startPlaybackSessionFromPauseWithSpeed(speed, direction);
-}
-
-void PlaybackPanelController::sessionDidStartPlayingFromPause(KLPlaybackSessionControlManager &manager)
-{
-    if (&manager == currentPlaybackManager_)
-        shuttle_.sessionStartedPlaying();
-}
-
-void PlaybackPanelController::playbackSessionDidEncounterError(KLPlaybackSessionControlManager &manager, int code)
-{
-    KLLogWarning(wpUi(), QStringLiteral("[Window Controller] playbackSessionDidEncounterError:"));
-    KLLogWarning(wpUi(), QStringLiteral("[Window Controller] errorCode: %1").arg(code));
-    if (&manager == currentPlaybackManager_)
-        playbackFailed();
-}
-
-void PlaybackPanelController::playbackStreamDidEnd(KLPlaybackStreamEnd end)
-{
-    // A stream error is followed by a restart of the same stream; a range
-    // played out ends as it always has.
-    if (end != KLPlaybackStreamEnd::Finished && end != KLPlaybackStreamEnd::StreamError)
-        playbackFailed();
-}
-
-void PlaybackPanelController::decodedFrameImage(const QImage &picture, const ImageInfo &imageInfo)
-{
-    if (shuttle_.isPaused())
-        return;
-    if (const auto position = PlaybackDay::seekTimeOfPicture(imageInfo.timeStamp))
-        shownPosition_ = *position;
-    // While the seek bar is dragged, the time shown is the dragged one.
-    const bool dragged = timeSliderLayer_ && timeSliderLayer_->holdsSeekBar();
-    if (const auto time = PlaybackDay::timeOfPicture(imageInfo.timeStamp); time && !dragged) {
-        if (timeSliderLayer_)
-            timeSliderLayer_->setSeekbarOnTime(*time, kEndOfDay);
-        if (timePanelScene_)
-            timePanelScene_->lblTime()->setText(*time);
-    }
-    window_.playbackTile->updateView(picture);
-    if (imageInfo.codec == wp::media::kCodecMxPEG)
-        window_.playbackTile->showNotSupportingWarming(shuttle_.showsFormatWarning());
-}
-
-void PlaybackPanelController::decodedFrameAudio(const QByteArray &audio, const AudioInfo &audioInfo)
-{
-    if (shuttle_.isPaused() || !isPBAudioEnable_)
-        return;
-    if (std::exchange(isPBAudioNeedReset_, false))
-        window_.audio->pushAudioFrame(audio, audioInfo, true);
-    else
-        window_.audio->pushAudioFrame(audio, audioInfo);
-}
-
 // --- Export ---
 
 bool PlaybackPanelController::startExportVideoWithBeginDate(const QDateTime &begin, const QDateTime &end,
                                                            bool isAlarmOnly)
 {
-    const QString name = QStringLiteral("%1~%2.mp4").arg(begin.toString(kExportNamePattern),
-                                                        end.toString(kExportNamePattern));
-    QPointer<PlaybackPanelController> self(this);
-    exportSavePanel_->beginSheet(tr("Export To"), name, [self, begin, end, isAlarmOnly](const QString &path) {
-        if (self)
-            self->startExport(begin, end, isAlarmOnly, path);
-    });
+    if (!currentPlaybackChannel_)
+        return false;
+    export_->exportRange(currentPlaybackChannel_->mSortOrder(), begin, end, isAlarmOnly);
     return true;
-}
-
-void PlaybackPanelController::startExport(const QDateTime &begin, const QDateTime &end, bool isAlarmOnly,
-                                         const QString &filePath)
-{
-    if (filePath.isEmpty() || !currentPlaybackChannel_) {
-        // Nothing will export: the timeline takes input again.
-        if (timeSliderLayer_)
-            timeSliderLayer_->setIsExporting(false);
-        return;
-    }
-    if (exportManager_)
-        exportManager_->setDelegate(nullptr);
-    exportManager_ = std::make_unique<KLExportMediaManager>(
-        mainServer_, std::uint64_t(currentPlaybackChannel_->mSortOrder()), begin, end, isAlarmOnly, filePath);
-    exportManager_->setDelegate(this);
-    exportManager_->prepareManager();
-}
-
-void PlaybackPanelController::notifyReadyForExportMedia(KLExportMediaManager &manager)
-{
-    manager.startExportMedia();
-    if (timeSliderLayer_)
-        timeSliderLayer_->setIsExporting(true);
-}
-
-void PlaybackPanelController::report(ExportReportCode code, KLExportMediaManager &manager)
-{
-    switch (code) {
-    case ExportReportCode::WriterStartWriting:
-        panelExportProgress_->progressBar()->setValue(0);
-        panelExportProgress_->open();
-        break;
-    case ExportReportCode::SetupWriterFail:
-    case ExportReportCode::SessionError:
-        endExportSheet();
-        if (timeSliderLayer_)
-            timeSliderLayer_->setIsExporting(false);
-        ExportFailureAlert::open(window_.window, code, manager.filePath());
-        break;
-    default:
-        break;
-    }
-}
-
-void PlaybackPanelController::notifyExportMediaProgress(std::int64_t percent, KLExportMediaManager &)
-{
-    panelExportProgress_->progressBar()->setValue(int(std::clamp<std::int64_t>(percent, 0, 100)));
-    panelExportProgress_->progressBar()->repaint();
-}
-
-void PlaybackPanelController::notifyExportMediaFinished(KLExportMediaManager &manager)
-{
-    if (timeSliderLayer_)
-        timeSliderLayer_->setIsExporting(false);
-    endExportSheet();
-    if (manager.exportedFrameCount() == 0) {
-        auto *alert = new QMessageBox(QMessageBox::Information, QString(),
-                                      tr("There are no recordings in this range."), QMessageBox::Ok, window_.window);
-        alert->setObjectName(QStringLiteral("exportEmptyAlert"));
-        alert->setAttribute(Qt::WA_DeleteOnClose);
-        alert->setWindowModality(Qt::WindowModal);
-        alert->open();
-    }
-}
-
-void PlaybackPanelController::notifyExportMediaManagerClose(KLExportMediaManager &)
-{
-    if (timeSliderLayer_)
-        timeSliderLayer_->setIsExporting(false);
-    endExportSheet();
-}
-
-void PlaybackPanelController::endExportSheet()
-{
-    if (panelExportProgress_ && panelExportProgress_->isVisible())
-        panelExportProgress_->done(QDialog::Accepted);
-}
-
-void PlaybackPanelController::btnExportCancelClicked()
-{
-    KLNotificationCenter::defaultCenter().postNotificationName(kStopExportManager);
 }

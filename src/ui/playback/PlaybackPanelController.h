@@ -1,11 +1,7 @@
 #pragma once
 
-#include "media/export/KLExportMediaManagerDelegate.h"
-#include "ui/playback/ExportProgressPanel.h"
-#include "media/playback/KLPlaybackSessionControlManagerDelegate.h"
-#include "media/playback/KLPlaybackStreamManagerDelegate.h"
+#include "media/playback/PlaybackSession.h"
 #include "ui/playback/PlaybackPanelViews.h"
-#include "ui/playback/PlaybackShuttle.h"
 #include "ui/playback/PlaybackSnapshotPopover.h"
 #include "ui/timeline/KLPlaybackTimeDetailSettingPanel.h"
 #include "ui/timeline/KLPlaybackTimeDetailSettingPanelDelegate.h"
@@ -16,21 +12,18 @@
 #include <QObject>
 #include <QPointer>
 
-#include <map>
 #include <memory>
 #include <optional>
-#include <utility>
 
 class ExportSavePanel;
 class KLAudioQueuePlayer;
 class KLDataService;
-class KLExportMediaManager;
 class KLNVRChannel;
 class KLNVRServer;
-class KLPlaybackSessionControlManager;
 class KLPlaybackTimePanelScene;
 class KLTimeSliderLayer;
 class KLVideoViewController;
+class PlaybackExportController;
 class PlaybackPanelHost;
 class QAction;
 class QMenu;
@@ -39,25 +32,25 @@ namespace wp::ui {
 class ServiceBridge;
 }
 
-// The main window's playback panel: the timeline and time panel scenes, one
-// playback session per channel and what it reports, day and range changes,
-// the recording lists on the timeline, the timeline's menus and preview, and
-// the export with its save dialog and sheets. The window switches modes,
-// lays out its views and hands the panel the tree's double-clicks.
+// The main window's playback panel: the timeline and time panel scenes, the
+// playback session of the channel chosen, day and range changes, the
+// recording lists on the timeline, the timeline's menus and preview, and the
+// export (PlaybackExportController). The window switches modes, lays out its
+// views and hands the panel the tree's double-clicks.
 //
-// Threads: main thread only; sessions, the export and the service (through
-// the window's bridge) report there. The main window owns the panel, the
-// playback tile, the audio output and the views it draws in, and outlives
-// it; the panel owns its scenes, sessions and export; its dialogs and menus
-// are children of the window.
+// The session (wp::media::PlaybackSession) is the one owner of what plays:
+// the panel sends it the user's intents and draws what it says, and keeps no
+// state of its own about it.
+//
+// Threads: main thread only; the session, the export and the service
+// (through the window's bridge) report there. The main window owns the
+// panel, the playback tile, the audio output and the views it draws in, and
+// outlives it; the panel owns its scenes, session and export controller; its
+// dialogs and menus are children of the window.
 class PlaybackPanelController : public QObject,
                                 public KLTimeSliderShuttleDelegate,
                                 public KLPlaybackTimePanelDelegate,
-                                public KLPlaybackTimeDetailSettingPanelDelegate,
-                                public KLPlaybackSessionControlManagerDelegate,
-                                public KLPlaybackStreamManagerDelegate,
-                                public KLExportMediaManagerDelegate,
-                                private wp::ui::PlaybackShuttleHost {
+                                public KLPlaybackTimeDetailSettingPanelDelegate {
     Q_OBJECT
 public:
     // What the panel uses of its window; nothing of it is owned.
@@ -78,12 +71,13 @@ public:
 
     // The window entered playback mode: the scenes are made on the first entry.
     void enterPlaybackMode();
-    // The window went back to live mode.
+    // The window went back to live mode: the session closes; the channel, its
+    // day and the time shown stay, and play opens it again there.
     void backToMonitor();
     // The playback tree passes the channel of its one selected row (null when
     // not exactly one row is selected or the row is no channel).
     void playbackSourceListDoubleClicked(const std::shared_ptr<KLNVRChannel> &channel);
-    // Stops and closes every playback session and the export (logout).
+    // Closes the session and ends the export (logout, the window going).
     void stopAllPlayback();
     // The playback pane changed size.
     void layoutPlaybackPane();
@@ -94,12 +88,8 @@ public:
 
     int enterPlaybackTime() const { return enterPlaybackTime_; }
     std::shared_ptr<KLNVRChannel> currentPlaybackChannel() const { return currentPlaybackChannel_; }
-    KLPlaybackSessionControlManager *currentPlaybackManager() const { return currentPlaybackManager_; }
-    const std::map<qint64, std::unique_ptr<KLPlaybackSessionControlManager>> &playbackManagerDic() const
-    {
-        return playbackManagerDic_;
-    }
-    bool isPaused() const { return shuttle_.isPaused(); }
+    // The session of the channel chosen; null without one (or without the right to play it).
+    wp::media::PlaybackSession *session() const { return session_.get(); }
     bool isPBAudioEnable() const { return isPBAudioEnable_; }
     bool isPBAudioNeedReset() const { return isPBAudioNeedReset_; }
     KLTimeSliderLayer *timeSliderLayer() const { return timeSliderLayer_.get(); }
@@ -111,13 +101,7 @@ public:
     QAction *funcExport() const { return funcExport_; }
     PlaybackSnapshotPopover *snapshotPopover() const { return snapshotPopover_; }
     QWidget *popover() const { return popover_; }
-    KLExportMediaManager *exportManager() const { return exportManager_.get(); }
-    ExportProgressPanel *panelExportProgress() const { return panelExportProgress_; }
-
-    bool checkPlaybackSessionOpened();
-    void openPlaybackSession();
-    void startPlaybackSession();
-    void startPlaybackSessionFromPauseWithSpeed(qint64 speed, qint32 direction);
+    PlaybackExportController &exportController() const { return *export_; }
 
     // Menu actions.
     void allRecording();
@@ -129,7 +113,6 @@ public:
     void popExportMenu(wp::ui::Point screenPoint);
     // The preview over the timeline at x of the timeline scene.
     void showPopover(double x);
-    void btnExportCancelClicked();
 
     // KLTimeSliderShuttleDelegate
     void startPlayback(float speed, int direction) override;
@@ -153,24 +136,6 @@ public:
                                                         const QDateTime &dateBegin, const QDateTime &dateEnd) override;
     void playbackDateSettingsPanelCancel() override;
 
-    // KLPlaybackSessionControlManagerDelegate, of the current channel's manager.
-    void playbackSessionDidOpen(KLPlaybackSessionControlManager &manager) override;
-    void playbackSessionDidStartPlaying(KLPlaybackSessionControlManager &manager) override;
-    void playbackSessionDidEncounterError(KLPlaybackSessionControlManager &manager, int code) override;
-    void sessionDidStartPlayingFromPause(KLPlaybackSessionControlManager &manager) override;
-
-    // KLPlaybackStreamManagerDelegate
-    void decodedFrameImage(const QImage &picture, const ImageInfo &imageInfo) override;
-    void decodedFrameAudio(const QByteArray &audio, const AudioInfo &audioInfo) override;
-    void playbackStreamDidEnd(KLPlaybackStreamEnd end) override;
-
-    // KLExportMediaManagerDelegate
-    void notifyReadyForExportMedia(KLExportMediaManager &manager) override;
-    void notifyExportMediaFinished(KLExportMediaManager &manager) override;
-    void notifyExportMediaManagerClose(KLExportMediaManager &manager) override;
-    void report(ExportReportCode code, KLExportMediaManager &manager) override;
-    void notifyExportMediaProgress(std::int64_t percent, KLExportMediaManager &manager) override;
-
 private:
     void initPlaybackPanel();
     // A timeline scene for the view as it is now, taking over what the one
@@ -178,40 +143,42 @@ private:
     void buildTimeSlider(float scaleRate);
     void rebuildTimeSlider();
     void buildTimePanel();
-    void initPlaybackManager();
-    void initPlaybackManagerWithStartTime(const QDateTime &start, const QDateTime &end);
-    void adoptPlaybackManager(qint64 key, std::unique_ptr<KLPlaybackSessionControlManager> manager);
-    void releaseCurrentPlaybackManager();
-    std::unique_ptr<KLPlaybackSessionControlManager> takeCurrentPlaybackManager();
-    // The range the channel's sessions play from now on; nothing chosen or shown in it yet.
-    void startSessionRange(const QDateTime &start, const QDateTime &end);
-    // A new session of the current channel over the same range, after a failure.
-    void reopenPlaybackSession();
-    // The session failed (a refused open or command, a stream that broke
-    // off): the tile says so, the shuttle shows play, and the next play
-    // opens a new session.
-    void playbackFailed();
-    void seekToPosition(const QString &seekTime);
+
+    // The session of the current channel over that range (the one before is
+    // closed); it opens paused, at `position` when valid, or plays at
+    // `motion` when given.
+    void startSession(const QDateTime &start, const QDateTime &end, const QDateTime &position = {},
+                      std::optional<wp::media::PlaybackMotion> motion = std::nullopt);
+    void releaseSession();
+    bool alarmOnly() const;
+    // Drawing what the session says.
+    void drawSession();
+    void drawState();
+    void drawMotion();
+    void showPosition(const QDateTime &position);
+    void showPicture(const QImage &picture, const ImageInfo &info);
+    void playAudio(const QByteArray &audio, const AudioInfo &info);
+    void refuseSeek(const QDateTime &time, int code);
+    void showPlaceholder();
+    // A time chosen on the timeline, as the session's seek ("yyyyMMddHHmmss").
+    void seekTo(const QString &seekTime);
+
     QDate shownPlaybackDay() const;
     void showPlaybackDay(const QDate &day);
+    // The day shown follows the day of the time played (a range across midnight).
+    void followPlayedDay(const QDate &day);
     void changePlaybackDay(qint64 days);
+    void changeRecordingFilter(int type);
     void queryRecordingLists(const QDateTime &endDate);
     void showRecordingsOfShownDay(bool isAlarm);
     void notifyGetRecfileNamesOfChannelIdx(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server,
                                            bool isAlarm);
     void notifyGetEdgeRecordingDataOfChannelIdx(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server);
     wp::ui::Point timelineScreenPoint(wp::ui::Point scenePoint) const;
-    void startExport(const QDateTime &begin, const QDateTime &end, bool isAlarmOnly, const QString &filePath);
-    void endExportSheet();
-
-    // PlaybackShuttleHost
-    bool hasShuttleSession() const override { return currentPlaybackManager_ != nullptr; }
-    void sendShuttleCommand(const wp::ui::ShuttleCommand &command) override;
 
     const std::shared_ptr<KLNVRServer> mainServer_;
     KLDataService &service_;
     const Window window_;
-    std::shared_ptr<ExportSavePanel> exportSavePanel_;
 
     int enterPlaybackTime_ = 0; // entries into playback mode of this window
     wp::ui::PlaybackPanelViews playbackPanelViews_;
@@ -219,25 +186,16 @@ private:
     float timelineScaleRate_ = 0; // asked for; the scene may need a smaller one to fit
     std::unique_ptr<KLPlaybackTimePanelScene> timePanelScene_;
     std::shared_ptr<KLNVRChannel> currentPlaybackChannel_;
-    std::map<qint64, std::unique_ptr<KLPlaybackSessionControlManager>> playbackManagerDic_;
-    KLPlaybackSessionControlManager *currentPlaybackManager_ = nullptr;
-    wp::ui::PlaybackShuttle shuttle_{*this, 0, 0};
-    QDateTime sessionStart_;
-    QDateTime sessionEnd_;
-    // Seek times "yyyyMMddHHmmss": the one the user chose while nothing
-    // played, where the next play starts; and the last picture's.
-    QString chosenPosition_;
-    QString shownPosition_;
-    // A play asked for while the session was not open: speed and direction.
-    std::optional<std::pair<qint64, qint32>> playWhenOpen_;
+    std::unique_ptr<wp::media::PlaybackSession> session_;
+    std::unique_ptr<PlaybackExportController> export_;
     bool isPBAudioEnable_ = false;
     bool isPBAudioNeedReset_ = false;
+    // The tile tells why a time chosen was not played, until the next picture.
+    bool seekNoteShown_ = false;
     QPointer<KLPlaybackTimeDetailSettingPanel> panelPlaybackTimeSetting_;
     QMenu *menuRecordingtType_ = nullptr;
     QMenu *menuExport_ = nullptr;
     QAction *funcExport_ = nullptr;
     QPointer<QWidget> popover_;
     QPointer<PlaybackSnapshotPopover> snapshotPopover_;
-    std::unique_ptr<KLExportMediaManager> exportManager_;
-    QPointer<ExportProgressPanel> panelExportProgress_;
 };

@@ -1,8 +1,18 @@
 #include "ui/playback/PlaybackShuttle.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace wp::ui {
+
+namespace {
+
+// The speeds a session plays, slowest first, as a label shows them.
+constexpr std::array<double, 5> kSteps{0.5, 1, 2, 3, 4};
+constexpr double kSlack = 1e-3;
+
+} // namespace
 
 std::int64_t PlaybackShuttle::sessionSpeed(double shuttleSpeed)
 {
@@ -14,44 +24,28 @@ double PlaybackShuttle::shownSpeed(double shuttleSpeed)
     return std::clamp(shuttleSpeed, -double(kMaxSessionSpeed), double(kMaxSessionSpeed));
 }
 
-void PlaybackShuttle::send(ShuttleCommand::Kind kind, std::uint64_t speed, std::string position)
+double PlaybackShuttle::shownSpeed(std::int64_t sessionSpeed, int direction)
 {
-    host_.sendShuttleCommand({kind, speed, std::move(position)});
+    const double magnitude = sessionSpeed <= 0 ? kSteps.front() : double(std::min(sessionSpeed, kMaxSessionSpeed));
+    return direction < 0 ? -magnitude : magnitude;
 }
 
-void PlaybackShuttle::startFromPause(double speed, int direction, const std::string &position)
+double PlaybackShuttle::nextShownSpeed(double shown, bool faster)
 {
-    if (!host_.hasShuttleSession())
-        return;
-    const std::int64_t asked = sessionSpeed(speed);
-    send(ShuttleCommand::Kind::SpeedFromPause, std::uint64_t(asked));
-    send(direction == 1 ? ShuttleCommand::Kind::FastForwardFromPause : ShuttleCommand::Kind::RewindFromPause);
-    if (!position.empty())
-        send(ShuttleCommand::Kind::SeekFromPause, 0, position);
-    send(ShuttleCommand::Kind::PlayFromPause);
-    currentSpeed_ = asked;
-    currentDirection_ = direction;
-}
-
-void PlaybackShuttle::pause()
-{
-    if (host_.hasShuttleSession())
-        send(ShuttleCommand::Kind::Pause);
-    paused_ = true;
-}
-
-void PlaybackShuttle::changeSpeed(double speed)
-{
-    currentSpeed_ = sessionSpeed(speed);
-    if (host_.hasShuttleSession())
-        send(ShuttleCommand::Kind::Speed, std::uint64_t(currentSpeed_));
-}
-
-void PlaybackShuttle::changeDirection(int direction)
-{
-    currentDirection_ = direction;
-    if (host_.hasShuttleSession())
-        send(direction == 1 ? ShuttleCommand::Kind::FastForward : ShuttleCommand::Kind::Rewind);
+    const int direction = shown < 0 ? -1 : 1;
+    const double magnitude = std::fabs(shown);
+    // Faster forward or slower backward is a larger magnitude on the same side.
+    if ((direction == 1) == faster) {
+        for (const double step : kSteps)
+            if (step > magnitude + kSlack)
+                return direction * step;
+        return direction * kSteps.back();
+    }
+    for (auto step = kSteps.rbegin(); step != kSteps.rend(); ++step)
+        if (*step < magnitude - kSlack)
+            return direction * *step;
+    // Past the slowest step: the other way round, at real time.
+    return -direction * 1.0;
 }
 
 } // namespace wp::ui

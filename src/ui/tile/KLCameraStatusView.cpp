@@ -32,7 +32,7 @@ void KLCameraStatusView::followChannel(qint64 channelIndex)
     setChannelIndex(channelIndex);
     mainChannel_ = mainServer_ ? mainServer_->channelAt(channelIndex) : nullptr;
     observeChannel();
-    update();
+    updateChannelStatus();
 }
 
 void KLCameraStatusView::observeChannel()
@@ -46,12 +46,19 @@ void KLCameraStatusView::observeChannel()
 void KLCameraStatusView::setBIsMonitorWindow(bool isMonitorWindow)
 {
     bIsMonitorWindow_ = isMonitorWindow;
-    update();
+    updateChannelStatus();
+}
+
+void KLCameraStatusView::setBDigitalZoom(quint8 digitalZoom)
+{
+    bDigitalZoom_ = digitalZoom;
+    emit iconsChanged();
 }
 
 void KLCameraStatusView::updateChannelStatus()
 {
     update();
+    emit iconsChanged();
 }
 
 QStringList KLCameraStatusView::currentIconNames() const
@@ -70,17 +77,32 @@ QStringList KLCameraStatusView::currentIconNames() const
     return statusIconNames(values, bIsMonitorWindow_, bDigitalZoom_ != 0);
 }
 
+namespace {
+
+std::vector<Rect> iconFrames(const QStringList &names, double width)
+{
+    std::vector<QSize> sizes;
+    sizes.reserve(std::size_t(names.size()));
+    for (const QString &name : names)
+        sizes.push_back(UiImageLibrary::size(name));
+    return layoutStatusIcons(sizes, width);
+}
+
+} // namespace
+
+double KLCameraStatusView::iconsLeftEdge() const
+{
+    const std::vector<Rect> frames = iconFrames(currentIconNames(), width());
+    return frames.empty() ? width() : frames.front().x;
+}
+
 void KLCameraStatusView::paintEvent(QPaintEvent *event)
 {
     KLBackgroundView::paintEvent(event);
     const QStringList names = currentIconNames();
     if (names.isEmpty())
         return;
-    std::vector<QSize> sizes;
-    sizes.reserve(std::size_t(names.size()));
-    for (const QString &name : names)
-        sizes.push_back(UiImageLibrary::size(name));
-    const std::vector<Rect> frames = layoutStatusIcons(sizes, width());
+    const std::vector<Rect> frames = iconFrames(names, width());
     QPainter painter(this);
     for (qsizetype i = 0; i < names.size(); ++i)
         painter.drawImage(toTopLeft(frames[std::size_t(i)], height()), UiImageLibrary::image(names[i]));

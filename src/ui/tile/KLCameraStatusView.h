@@ -10,7 +10,9 @@ class KLNVRServer;
 
 // The row of status icons at the top right of a monitor tile (events, audio,
 // PTZ, recording, digital zoom). It reads the channel's values when it draws
-// and redraws on the channel's "getChannelStatusNotification%ld".
+// and redraws on the channel's "getChannelStatusNotification%ld"; whatever may
+// change the icons is told by iconsChanged(), so the name beside them can
+// make room.
 //
 // Threads: main thread only (the notification is delivered there). Shares
 // the server and channel records with its tile.
@@ -29,13 +31,18 @@ public:
     bool bIsMonitorWindow() const { return bIsMonitorWindow_; }
     void setBIsMonitorWindow(bool isMonitorWindow);
     quint8 bDigitalZoom() const { return bDigitalZoom_; }
-    void setBDigitalZoom(quint8 digitalZoom) { bDigitalZoom_ = digitalZoom; }
+    void setBDigitalZoom(quint8 digitalZoom);
 
     // The icons it would draw now, left to right.
     QStringList currentIconNames() const;
+    // Where the first icon begins, in the view's x; its width without icons.
+    double iconsLeftEdge() const;
 
 public slots:
     void updateChannelStatus();
+
+signals:
+    void iconsChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -4,7 +4,10 @@
 #include "ui/common/UiFonts.h"
 #include "ui/common/UiImageLibrary.h"
 
+#include <QGuiApplication>
 #include <QScreen>
+
+#include <algorithm>
 
 using namespace wp::ui;
 
@@ -45,17 +48,35 @@ void KLTilePopover::setContentSize(double width, double height)
 
 void KLTilePopover::showNextTo(const QWidget *sender)
 {
-    if (sender) {
-        const QPoint edge = sender->mapToGlobal(QPoint(sender->width(), sender->height() / 2));
-        QPoint origin(edge.x(), edge.y() - height() / 2);
-        // Stay on the sender's screen.
-        if (const QScreen *screen = sender->screen()) {
-            const QRect area = screen->availableGeometry();
-            origin.setY(std::clamp(origin.y(), area.top(), std::max(area.top(), area.bottom() + 1 - height())));
-        }
-        move(origin);
+    if (!sender) {
+        show();
+        return;
     }
+    showBeside(QRect(sender->mapToGlobal(QPoint(0, 0)), sender->size()), sender);
+}
+
+void KLTilePopover::showBeside(const QRect &anchor, const QWidget *inside)
+{
+    if (!inside)
+        inside = parentWidget();
+    const QWidget *window = inside ? inside->window() : nullptr;
+    const QScreen *screen = window ? window->screen() : QGuiApplication::screenAt(anchor.center());
+    const QRect screenArea = screen ? screen->availableGeometry() : QRect();
+    move(originBeside(anchor, size(), window ? window->geometry() : screenArea, screenArea));
     show();
+}
+
+QPoint KLTilePopover::originBeside(const QRect &anchor, const QSize &size, const QRect &window, const QRect &screen)
+{
+    const bool fitsWindow = window.width() >= size.width() && window.height() >= size.height();
+    const QRect area = fitsWindow || !screen.isValid() ? window : screen;
+    int x = anchor.right() + 1;
+    if (x + size.width() - 1 > area.right() && anchor.left() - size.width() >= area.left())
+        x = anchor.left() - size.width();
+    const int y = anchor.center().y() - size.height() / 2;
+    const auto inside = [](int at, int low, int high) { return std::clamp(at, low, std::max(low, high)); };
+    return {inside(x, area.left(), area.right() + 1 - size.width()),
+            inside(y, area.top(), area.bottom() + 1 - size.height())};
 }
 
 KLMenuRowButton::KLMenuRowButton(const Rect &frame, QWidget *parent) : QPushButton(parent)

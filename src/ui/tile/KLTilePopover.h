@@ -7,8 +7,8 @@
 #include <QPushButton>
 
 // One of a tile's popover menus: a frameless popup holding a content view of
-// menu rows, shown beside the control that opened it (at its right edge) and
-// closed by a click outside it.
+// menu rows, shown beside the control that opened it (at its right edge, or
+// its left one where the window has no room) and closed by a click outside it.
 //
 // Threads: main thread only.
 class KLTilePopover : public QFrame {
@@ -23,9 +23,18 @@ public:
     void setContentHeight(double height);
     void setContentSize(double width, double height);
 
-    // Shows the popover with its left edge on `sender`'s right edge, centred
-    // on it vertically.
+    // Shows the popover beside `sender` (originBeside), inside its window.
     void showNextTo(const QWidget *sender);
+    // Shows the popover beside `anchor` (global coordinates), inside the
+    // window of `inside` (its own parent's when null).
+    void showBeside(const QRect &anchor, const QWidget *inside = nullptr);
+
+    // Where a popover of `size` goes beside `anchor`: its left edge on the
+    // anchor's right edge (the max-X side), centred on it vertically; on the
+    // anchor's left where the right has no room; moved as little as needed
+    // to lie inside `window`, or inside `screen` when it is larger than the
+    // window. All in global coordinates.
+    static QPoint originBeside(const QRect &anchor, const QSize &size, const QRect &window, const QRect &screen);
     bool isShown() const { return isVisible(); }
 
 private:

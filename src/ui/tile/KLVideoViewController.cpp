@@ -26,6 +26,7 @@
 #include "ui/tile/KLTileToolbar.h"
 #include "ui/tile/KLTileToolbarPlan.h"
 #include "ui/widgets/KLButtonStrip.h"
+#include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/KLCustomizedButton.h"
 
 #include <QApplication>
@@ -72,9 +73,10 @@ const QString kChecked = QStringLiteral("checked_ok.png");
 const QString kUnchecked = QStringLiteral("checkbox.png");
 const QString kSuspended = QStringLiteral("checked.png");
 
-QLabel *makeLabel(QWidget *parent, double points, Qt::Alignment alignment, const QColor &colour)
+template <typename Label = QLabel>
+Label *makeLabel(QWidget *parent, double points, Qt::Alignment alignment, const QColor &colour)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new Label(parent);
     // Channel names come from the server: never read as markup.
     label->setTextFormat(Qt::PlainText);
     label->setFont(systemFont(points));
@@ -154,8 +156,7 @@ void KLVideoViewController::buildViewTree(double W, double H)
     background_view_->setBoundColor(kDefaultBorderColour);
     background_view_->setViewControllerDelegate(this);
 
-    cameraName_lb_ = makeLabel(root, 14, Qt::AlignLeft, Qt::white);
-    setFrame(cameraName_lb_, {5, H - 23, W, 20});
+    cameraName_lb_ = makeLabel<ElidedLabel>(root, 14, Qt::AlignLeft, Qt::white);
     nameChannelIfUnnamed();
     cameraName_lb_->setText(mainChannel_ ? mainChannel_->mChannelName() : QString());
 
@@ -190,6 +191,8 @@ void KLVideoViewController::buildViewTree(double W, double H)
     cameraStatusView_ = new KLCameraStatusView({0, H - 20, W, 20}, channelIndex_, mainServer_, root);
     cameraStatusView_->setBIsMonitorWindow(bIsMonitorWindow_);
     cameraStatusView_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(cameraStatusView_, &KLCameraStatusView::iconsChanged, this, &KLVideoViewController::layoutCameraName);
+    layoutCameraName();
 
     ptz_view_ = new KLBackgroundView({0, 0, double(video_view_->width()), double(video_view_->height())},
                                      channelIndex_, video_view_);
@@ -227,7 +230,6 @@ void KLVideoViewController::viewIsResizing()
 {
     const double W = view_->width(), H = view_->height();
     setFrame(background_view_, {0, 0, W, H});
-    setFrame(cameraName_lb_, {5, H - 23, W, 20});
     placePictureView(redAlarmViewUp_->isHidden() ? Rect{2, 2, W - 4, H - 27} : Rect{12, 12, W - 24, H - 47});
     setFrame(osd_view_, {0, 0, W, H - 50});
     const float oldWidth = float(osdLabelWidth_);
@@ -236,6 +238,7 @@ void KLVideoViewController::viewIsResizing()
     if (std::abs(float(osdLabelWidth_) - oldWidth) >= 2.0f)
         updateFontSize();
     setFrame(cameraStatusView_, {0, H - 20, W, 20});
+    layoutCameraName();
     adjustPositionOfFloatingBtns();
     setFrame(streamInfo_lb_, {0, H - 90, 120, 60});
     layoutAlarmBars(W, H);
@@ -1073,6 +1076,14 @@ void KLVideoViewController::nameChannelIfUnnamed()
 {
     if (mainChannel_ && mainChannel_->mChannelName().isEmpty())
         mainChannel_->setMChannelName(QStringLiteral("Camera %1").arg(mainChannel_->mSortOrder() + 1));
+}
+
+void KLVideoViewController::layoutCameraName()
+{
+    // The name ends before the status icons, cut short where it would run under them.
+    constexpr double kLeft = 5, kGapToIcons = 4;
+    const double right = cameraStatusView_ ? cameraStatusView_->iconsLeftEdge() - kGapToIcons : view_->width();
+    setFrame(cameraName_lb_, {kLeft, double(view_->height()) - 23, std::max(0.0, right - kLeft), 20});
 }
 
 void KLVideoViewController::updateCameraName()

@@ -73,6 +73,8 @@ public:
     void changeBackgroundColor(const QColor &color);
     void setSelectedWindow(bool selected) { bIsSelectedWindow_ = selected; }
     void updateCameraName();
+    // Places the channel's name in the title bar, ending before the status icons.
+    void layoutCameraName();
     // Shows the server's channel at `channelIndex` from now on (the playback
     // tile changes channel this way); `channelIndex()` stays as it was.
     void changeChannelName(qint64 channelIndex);

@@ -501,6 +501,32 @@ void KLTimeSliderLayer::playStop()
     isPlaying_ = false;
 }
 
+void KLTimeSliderLayer::showPlaying(bool playing)
+{
+    isPlaying_ = playing;
+    showPlayButton();
+}
+
+// As a turn of the direction shows it: pause while playing, else play the way it goes.
+void KLTimeSliderLayer::showPlayButton() const
+{
+    if (SpriteNode *button = playButton())
+        button->setImageName(QLatin1String(isPlaying_ ? "PauseNormal" : pbDir_ == -1 ? "PlayNormalR" : "PlayNormal"));
+}
+
+void KLTimeSliderLayer::showMotion(double shownSpeed)
+{
+    if (isShuttleHold) {
+        motionAfterDrag_ = shownSpeed;
+        return;
+    }
+    motionAfterDrag_.reset();
+    pbSpeed_ = float(shownSpeed);
+    pbDir_ = shownSpeed < 0 ? -1 : 1;
+    movePointerToSpeedMark();
+    showPlayButton();
+}
+
 void KLTimeSliderLayer::recoveryStatus()
 {
     if (SpriteNode *button = playButton())

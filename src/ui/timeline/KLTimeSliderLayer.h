@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class KLEdgeRecordingTimeData;
@@ -83,6 +84,14 @@ public:
     // Removes every bar and forgets the entries drawn.
     void clearTimeDisplay();
     void playStop();
+    // The play button as what the session does: pause while it plays (or is
+    // about to), play otherwise.
+    void showPlaying(bool playing);
+    // The speed label, the pointer and the play button's direction as the
+    // session plays: a signed speed as PlaybackShuttle::shownSpeed gives it.
+    // While the user drags the pointer it stays under the pointer; the drag's
+    // end shows it.
+    void showMotion(double shownSpeed);
     // Back to the state of a freshly opened channel.
     void recoveryStatus();
     // 0 play (seek bar shown), 1 export (export range shown).
@@ -131,6 +140,7 @@ private:
     void setSpriteImage(QLatin1String name, const char *imageName) const;
     void setSpeedLabel(float speed) const;
     void movePointerToSpeedMark() const;
+    void showPlayButton() const;
     QString nameOfNodeAt(wp::ui::Point point);
     bool acceptsPrimaryButton() const { return isUserPermitted_ && !isExporting_; }
 
@@ -152,6 +162,8 @@ private:
     int centralPoint_ = 0;
     float pbSpeed_ = 1.0f;
     int pbDir_ = 1;
+    // What showMotion() was told while the pointer was held.
+    std::optional<double> motionAfterDrag_;
     bool isPlaying_ = false;
     bool isUserPermitted_ = false;
     bool isExporting_ = false;

@@ -5,11 +5,13 @@
 #include "service/core/KLLog.h"
 #include "ui/common/UiLog.h"
 #include "ui/timeline/KLTimeSliderShuttleDelegate.h"
+#include "ui/playback/PlaybackShuttle.h"
 #include "ui/timeline/ShuttleSteering.h"
 #include "service/util/KLNVRDateExtensions.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using wp::ui::Point;
 using wp::ui::SceneNode;
@@ -20,7 +22,6 @@ namespace {
 
 constexpr qint64 kSecondsPerDay = 86400;
 constexpr float kMaxSpeed = 16.0f;
-constexpr float kSpeedStep = 0.1f;
 
 } // namespace
 
@@ -231,7 +232,11 @@ void KLTimeSliderLayer::mouseUp(Point point)
     }
 
     if (isShuttleHold) {
-        isShuttleHold = false; // the pointer stays where the drag left it
+        isShuttleHold = false;
+        // The pointer stays where the drag left it until the session has
+        // taken the speed; if it has already, it shows that now.
+        if (const std::optional<double> taken = std::exchange(motionAfterDrag_, std::nullopt))
+            showMotion(*taken);
         return;
     }
     if (isPlayBtnHold) {
@@ -268,31 +273,28 @@ void KLTimeSliderLayer::mouseUp(Point point)
     }
     if (isSpeedAdd || isSpeedMinus)
         releaseSpeedArrow(isSpeedAdd);
-    // The arrows change the speed shown and the one the next start sends, not
-    // the speed of a running playback: no speedChanged() here.
     movePointerToSpeedMark();
 }
 
+// An arrow steps through the speeds the session plays and asks the session
+// for the new one at once, playing or paused; the label shows the step now
+// and what the session took once it has answered.
 void KLTimeSliderLayer::releaseSpeedArrow(bool faster)
 {
     isSpeedAdd = false;
     isSpeedMinus = false;
     setSpriteImage(faster ? kSpeedAdd : kSpeedMinus, faster ? "arrow_right_normal" : "arrow_left_normal");
-    pbSpeed_ = faster ? std::min(kMaxSpeed, pbSpeed_ + kSpeedStep) : std::max(-kMaxSpeed, pbSpeed_ - kSpeedStep);
-    if (!(std::fabs(pbSpeed_) < kSpeedStep || pbSpeed_ == 0))
-        return;
-    // Crossing zero turns the direction and starts again at speed 1.
-    const int direction = faster ? 1 : -1;
-    if (pbDir_ == -direction) {
-        if (!isPlaying_) {
-            if (SpriteNode *button = playButton())
-                button->setImageName(QLatin1String(faster ? "PlayNormal" : "PlayNormalR"));
-        }
+    pbSpeed_ = float(wp::ui::PlaybackShuttle::nextShownSpeed(pbSpeed_, faster));
+    const int direction = pbSpeed_ < 0 ? -1 : 1;
+    if (direction != pbDir_) {
         pbDir_ = direction;
+        if (!isPlaying_)
+            showPlayButton();
         if (delegate_)
             delegate_->playDirectionChaged(direction);
     }
-    pbSpeed_ = float(direction);
+    if (delegate_)
+        delegate_->speedChanged(wp::ui::PlaybackShuttle::sessionSpeed(std::fabs(pbSpeed_)));
 }
 
 void KLTimeSliderLayer::rightMouseUp(Point point)

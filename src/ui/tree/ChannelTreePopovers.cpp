@@ -3,8 +3,6 @@
 #include "ui/common/QtCoordinates.h"
 #include "ui/tile/KLTilePopover.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 
 using namespace wp::ui;
 
@@ -65,16 +63,8 @@ ChannelTreePopovers::~ChannelTreePopovers()
 
 void ChannelTreePopovers::showBeside(Popover which, const QRect &anchor)
 {
-    KLTilePopover *popover = popovers_[which];
-    if (!popover)
-        return;
-    QPoint origin(anchor.right() + 1, anchor.center().y() - popover->height() / 2);
-    if (const QScreen *screen = QGuiApplication::screenAt(anchor.center())) {
-        const QRect area = screen->availableGeometry();
-        origin.setY(std::clamp(origin.y(), area.top(), std::max(area.top(), area.bottom() + 1 - popover->height())));
-    }
-    popover->move(origin);
-    popover->show();
+    if (KLTilePopover *popover = popovers_[which])
+        popover->showBeside(anchor);
 }
 
 void ChannelTreePopovers::close(Popover which)

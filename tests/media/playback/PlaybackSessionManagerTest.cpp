@@ -102,7 +102,6 @@ TEST_F(SessionManagerTest, GuardsFollowTheSessionState)
         std::function<void(Manager &)> call;
         int allowedIn;
     };
-    const int always = Closed | Open | Playing;
     const std::vector<Row> rows = {
         {"openSession", [](Manager &m) { m.openSession(); }, Closed},
         {"play", [](Manager &m) { m.play(); }, Open},
@@ -123,9 +122,7 @@ TEST_F(SessionManagerTest, GuardsFollowTheSessionState)
         {"playPreviousFile", [](Manager &m) { m.playPreviousFile(); }, Playing},
         {"close", [](Manager &m) { m.close(); }, Open | Playing},
         {"forcedSilentClose", [](Manager &m) { m.forcedSilentClose(); }, Open | Playing},
-        {"setPlaybackSpeedWhenOpen", [](Manager &m) { m.setPlaybackSpeedWhenOpen(); }, always},
-        {"rewindWhenOpen", [](Manager &m) { m.rewindWhenOpen(); }, always},
-        {"relativeSeekWhenOpen", [](Manager &m) { m.relativeSeekWhenOpen(); }, always},
+        {"relativeSeekFromPause", [](Manager &m) { m.relativeSeekFromPause(30); }, Open},
     };
     const auto check = [&](State state) {
         for (const Row &row : rows) {

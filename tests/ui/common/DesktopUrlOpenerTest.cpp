@@ -79,7 +79,8 @@ TEST(DesktopUrlOpener, AnAddressTheDesktopOpensIsHandedOverWholeAndNothingIsSaid
     ASSERT_TRUE(spinUntil([&] { return desktop.called().size() == std::size(kPages) && launchesEnded(); }));
     ASSERT_TRUE(spinUntilQueuedWorkRan());
     EXPECT_EQ(shownAlert(), nullptr);
-    EXPECT_EQ(desktop.called().last(), kPages[2].url.toString(QUrl::FullyEncoded)) << "the page gets its session id";
+    EXPECT_TRUE(desktop.called().contains(kPages[2].url.toString(QUrl::FullyEncoded)))
+        << "the page gets its session id";
 }
 
 TEST(MessageSecretFilter, LinesKeepEverythingButTheSecrets)

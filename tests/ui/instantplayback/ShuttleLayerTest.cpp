@@ -170,35 +170,38 @@ TEST_F(ShuttleLayerTest, AtEitherEndThePointersButtonLeavesTheArrowWhole)
     }
 }
 
-TEST_F(ShuttleLayerTest, ThePlusArrowCrossesZeroOnItsNinthStepInSinglePrecision)
+// The arrows step through the speeds the session plays, and each release
+// asks for the speed shown.
+TEST_F(ShuttleLayerTest, ThePlusArrowStepsThroughTheSessionsSpeedsAndCrossesZeroToOne)
 {
     QStringList labels;
-    for (int press = 1; press <= 9; ++press) {
+    for (int press = 1; press <= 6; ++press) {
         shuttle.mouseDown(onArrow(KLShuttleLayer::kSpeedAdd));
         EXPECT_EQ(node(KLShuttleLayer::kSpeedAdd).imageName(), "arrow_right_click.png");
         shuttle.mouseUp(onArrow(KLShuttleLayer::kSpeedAdd));
         EXPECT_EQ(node(KLShuttleLayer::kSpeedAdd).imageName(), "arrow_right_normal.png");
         labels << label();
+        if (press == 2) {
+            EXPECT_EQ(pointer().position().x, 327.5) << "at the +1.0 mark";
+        }
     }
-    EXPECT_EQ(labels, QStringList({"-0.9x", "-0.8x", "-0.7x", "-0.6x", "-0.5x", "-0.4x", "-0.3x", "-0.2x", "1.0x"}))
-        << "-1 + 9 x 0.1 is -0.099999927 in single precision, below the step";
-    EXPECT_EQ(requests.calls.count("speed 0"), 8);
-    EXPECT_EQ(requests.calls.mid(8), QStringList({"direction 1", "speed 1"}));
+    EXPECT_EQ(labels, QStringList({"-0.5x", "1.0x", "2.0x", "3.0x", "4.0x", "4.0x"}));
+    EXPECT_EQ(requests.calls, QStringList({"speed 0", "direction 1", "speed 1", "speed 2", "speed 3", "speed 4",
+                                           "speed 4"}));
     EXPECT_EQ(shuttle.pbDir(), 1);
-    EXPECT_EQ(pointer().position().x, 327.5) << "at the +1.0 mark";
     EXPECT_EQ(button().imageName(), "PauseNormal") << "playing: the button keeps its pause picture";
 }
 
-TEST_F(ShuttleLayerTest, TheArrowsStopAtSixteenAndTheMinusArrowTurnsBackwards)
+TEST_F(ShuttleLayerTest, TheArrowsStopAtFourAndTheMinusArrowTurnsBackwards)
 {
     shuttle.setPbDir(1);
-    shuttle.setPbSpeed(15.95f);
+    shuttle.setPbSpeed(4.0f);
     click(onArrow(KLShuttleLayer::kSpeedAdd));
     EXPECT_EQ(label(), "4.0x") << "the session plays no faster";
-    EXPECT_EQ(pointer().position().x, 440);
+    EXPECT_EQ(pointer().position().x, 350);
 
     shuttle.setIsPlaying(false);
-    shuttle.setPbSpeed(0.05f);
+    shuttle.setPbSpeed(0.5f);
     requests.calls.clear();
     click(onArrow(KLShuttleLayer::kSpeedMinus));
     EXPECT_EQ(label(), "-1.0x");
@@ -206,9 +209,31 @@ TEST_F(ShuttleLayerTest, TheArrowsStopAtSixteenAndTheMinusArrowTurnsBackwards)
     EXPECT_EQ(button().imageName(), "PlayNormalR") << "stopped: the button shows the new direction";
     EXPECT_EQ(requests.calls, QStringList({"direction -1", "speed 1"}));
 
-    shuttle.setPbSpeed(-16.0f);
+    shuttle.setPbSpeed(-4.0f);
     click(onArrow(KLShuttleLayer::kSpeedMinus));
     EXPECT_EQ(label(), "-4.0x");
+}
+
+// What the window shows of the session: the play button and the speed it took.
+TEST_F(ShuttleLayerTest, ShowsWhatTheSessionDoes)
+{
+    shuttle.showPlaying(false);
+    EXPECT_EQ(button().imageName(), "PlayNormalR");
+    shuttle.showMotion(2);
+    EXPECT_EQ(label(), "2.0x");
+    EXPECT_EQ(pointer().position().x, 335);
+    EXPECT_EQ(button().imageName(), "PlayNormal");
+    shuttle.showPlaying(true);
+    EXPECT_EQ(button().imageName(), "PauseNormal");
+
+    // A pointer held in a drag stays under the pointer until it is let go.
+    shuttle.mouseDown(onPointer());
+    shuttle.mouseDragged({305, 40});
+    shuttle.showMotion(-0.5);
+    EXPECT_EQ(pointer().position().x, 305);
+    shuttle.mouseUp({305, 40});
+    EXPECT_EQ(label(), "-0.5x");
+    EXPECT_EQ(pointer().position().x, 316.25);
 }
 
 TEST_F(ShuttleLayerTest, ThePlayButtonPausesAndRestartsAtTheShownSpeed)

@@ -4,7 +4,7 @@
 #include "EventLoop.h"
 #include "MainWindowTestSupport.h"
 #include "NvrSim.h"
-#include "ui/playback/KLPlaybackSessionCloser.h"
+#include "media/playback/KLPlaybackSessionCloser.h"
 
 #include <QApplication>
 #include <QFile>

@@ -6,12 +6,13 @@
 #include "MainWindowSimSupport.h"
 #include "MainWindowTestSupport.h"
 #include "StandInDesktop.h"
-#include "media/playback/KLPlaybackSessionControlManager.h"
+#include "media/playback/PlaybackSession.h"
 #include "media/playback/KLPlaybackThumbnailRequester.h"
 #include "media/snapshot/KLDataServiceThumbnails.h"
 #include "ui/common/DesktopUrlOpener.h"
 #include "ui/playback/ExportSavePanel.h"
-#include "ui/playback/KLPlaybackSessionCloser.h"
+#include "media/playback/KLPlaybackSessionCloser.h"
+#include "ui/playback/PlaybackExportController.h"
 #include "ui/playback/PlaybackPanelController.h"
 #include "ui/startup/MessageSecretFilter.h"
 #include "ui/playback/ExportProgressPanel.h"
@@ -204,8 +205,8 @@ TEST_F(SessionLog, ASessionPrintsNoSecretAndByDefaultOnlyWhatFailed)
         c.playbackSourceListDoubleClicked(server->channelAt(0));
         const QImage placeholder = c.currentPlaybackView()->latestPlaybackImg();
         reached("playback session", spinUntil([&] {
-                    const auto *manager = c.playbackPanel().currentPlaybackManager();
-                    return manager && manager->isSessionOpened();
+                    const auto *session = c.playbackPanel().session();
+                    return session && session->state() == wp::media::PlaybackSession::State::Paused;
                 }, 30s));
         c.playbackPanel().startPlayback(1, 1);
         reached("playback", spinUntil([&] { return c.currentPlaybackView()->latestPlaybackImg() != placeholder; }, 30s));
@@ -216,7 +217,7 @@ TEST_F(SessionLog, ASessionPrintsNoSecretAndByDefaultOnlyWhatFailed)
                               [&] {
                                   return QFile::exists(moviePath()) &&
                                          !c.playbackPanel().timeSliderLayer()->isExporting() &&
-                                         !c.playbackPanel().panelExportProgress()->isVisible();
+                                         !c.playbackPanel().exportController().panelExportProgress()->isVisible();
                               },
                               120s));
 

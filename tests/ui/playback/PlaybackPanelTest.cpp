@@ -7,14 +7,14 @@
 #include "ScopedVariable.h"
 #include "media/codec/CodecID.h"
 #include "ui/common/QtCoordinates.h"
-#include "service/dataservice/KLNotificationCenter.h"
 #include "media/decoder/AudioInfo.h"
 #include "media/decoder/ImageInfo.h"
 #include "media/export/KLExportMediaManager.h"
 #include "ui/mainwindow/MainWindowViews.h"
 #include "ui/mainwindow/ToolbarButtons.h"
 #include "ui/playback/ExportProgressPanel.h"
-#include "ui/playback/KLPlaybackSessionCloser.h"
+#include "ui/playback/PlaybackExportController.h"
+#include "media/playback/KLPlaybackSessionCloser.h"
 #include "ui/playback/PlaybackDay.h"
 #include "ui/playback/PlaybackSnapshotPopover.h"
 #include "media/snapshot/PlaybackThumbnailFile.h"
@@ -57,11 +57,8 @@ protected:
     void enterMonitor() { w->customBtnClickedInside(w->toolbarButton(wp::ui::kMonitorTag)); }
     // A tree double-click on the channel; the session it opens finds no server.
     void play(int channel) { w->playbackSourceListDoubleClicked(server->channelAt(channel)); }
-    // The session reports that it plays: pictures and sound are taken from now on.
-    void sessionPlays()
-    {
-        w->playbackPanel().playbackSessionDidStartPlaying(*w->playbackPanel().currentPlaybackManager());
-    }
+    wp::media::PlaybackSession &session() const { return *w->playbackPanel().session(); }
+    // A picture from the session, as its stream would bring it.
     void picture(CodecID codec)
     {
         ImageInfo info;
@@ -69,8 +66,9 @@ protected:
         info.timeStamp = QStringLiteral("2014-04-21 10:05:30");
         QImage frame(64, 36, QImage::Format_RGB32);
         frame.fill(Qt::darkGreen);
-        w->playbackPanel().decodedFrameImage(frame, info);
+        emit session().pictureArrived(frame, info);
     }
+    void sound(const QByteArray &audio, const AudioInfo &info) { emit session().audioArrived(audio, info); }
     int queuesMade() const
     {
         const auto events = w.audio->log->eventList();
@@ -123,23 +121,17 @@ TEST_F(PlaybackPanel, DoubleClickPlaysAChannelAndASecondOneLetsGoOfIt)
     enterPlayback();
     play(1);
     ASSERT_EQ(w->playbackPanel().currentPlaybackChannel(), server->channelAt(1));
-    ASSERT_TRUE(w->playbackPanel().currentPlaybackManager());
-    EXPECT_TRUE(w->playbackPanel().isPaused()) << "pictures wait until the session plays";
+    ASSERT_TRUE(w->playbackPanel().session());
+    EXPECT_EQ(session().source().channelID, 1);
     EXPECT_TRUE(w->playbackPanel().timeSliderLayer()->isUserPermitted());
-    EXPECT_EQ(w->playbackPanel().playbackManagerDic().count(1), 1u);
 
-    // A picture while paused is dropped.
-    const QImage placeholder = w.playbackTile().latestPlaybackImg();
-    picture(wp::media::kCodecH264);
-    EXPECT_EQ(w.playbackTile().latestPlaybackImg(), placeholder);
-    sessionPlays();
     picture(wp::media::kCodecH264);
     EXPECT_EQ(w.playbackTile().latestPlaybackImg().size(), QSize(64, 36));
-    EXPECT_EQ(w.timeLabel(), PlaybackDay::timeOfPicture(QStringLiteral("2014-04-21 10:05:30")).value());
 
     play(1);
     EXPECT_FALSE(w->playbackPanel().currentPlaybackChannel()) << "the same channel again lets go of it";
-    EXPECT_TRUE(w->playbackPanel().isPaused());
+    EXPECT_FALSE(w->playbackPanel().session()) << "and of its session";
+    EXPECT_NE(w.playbackTile().latestPlaybackImg().size(), QSize(64, 36)) << "the tile shows its placeholder";
     play(1);
     EXPECT_EQ(w->playbackPanel().currentPlaybackChannel(), server->channelAt(1));
     EXPECT_EQ(w.dateLabel(), PlaybackDay::label(QDate::currentDate()));
@@ -148,9 +140,11 @@ TEST_F(PlaybackPanel, DoubleClickPlaysAChannelAndASecondOneLetsGoOfIt)
     w->playbackSourceListDoubleClicked(std::make_shared<KLNVRChannel>(QStringLiteral("Stray"), 9, server));
     EXPECT_EQ(w->playbackPanel().currentPlaybackChannel(), server->channelAt(1));
 
+    // Live mode closes the session; the panel keeps the channel for the way back.
     enterMonitor();
-    EXPECT_FALSE(w->playbackPanel().currentPlaybackChannel());
-    EXPECT_FALSE(w->playbackPanel().currentPlaybackManager());
+    EXPECT_EQ(w->playbackPanel().currentPlaybackChannel(), server->channelAt(1));
+    ASSERT_TRUE(w->playbackPanel().session());
+    EXPECT_TRUE(spinUntil([&] { return session().state() == wp::media::PlaybackSession::State::Closed; }));
     EXPECT_FALSE(w->playbackPanel().isPBAudioEnable());
 }
 
@@ -160,7 +154,6 @@ TEST_F(PlaybackPanel, MxpegWarningFollowsSpeedAndDirection)
 {
     enterPlayback();
     play(0);
-    sessionPlays();
     const struct {
         CodecID codec;
         qint64 speed;
@@ -199,12 +192,11 @@ TEST_F(PlaybackPanel, FirstAudioFrameAfterAChannelChangeResetsTheOutput)
 
     enterPlayback();
     play(0);
-    sessionPlays();
-    w->playbackPanel().decodedFrameAudio(sound, pcm);
+    this->sound(sound, pcm);
     EXPECT_EQ(queuesMade(), 0) << "no sound until the tile's audio button turns it on";
     w->changePlaybackAudioStatus(true);
-    w->playbackPanel().decodedFrameAudio(sound, pcm);
-    w->playbackPanel().decodedFrameAudio(sound, pcm);
+    this->sound(sound, pcm);
+    this->sound(sound, pcm);
     EXPECT_EQ(queuesMade(), 1);
     EXPECT_FALSE(w->playbackPanel().isPBAudioNeedReset());
 
@@ -212,17 +204,13 @@ TEST_F(PlaybackPanel, FirstAudioFrameAfterAChannelChangeResetsTheOutput)
     EXPECT_FALSE(w->playbackPanel().isPBAudioEnable()) << "a new channel starts silent";
     EXPECT_TRUE(w->playbackPanel().isPBAudioNeedReset());
     w->changePlaybackAudioStatus(true);
-    sessionPlays();
-    w->playbackPanel().decodedFrameAudio(sound, pcm);
+    this->sound(sound, pcm);
     EXPECT_EQ(queuesMade(), 2) << "same format, yet a fresh output";
-    w->playbackPanel().decodedFrameAudio(sound, pcm);
+    this->sound(sound, pcm);
     EXPECT_EQ(queuesMade(), 2);
 
     w->playbackPanel().pausePlayback();
-    w->playbackPanel().decodedFrameAudio(sound, pcm);
     EXPECT_EQ(w.timePanel().lblMs()->text(), QStringLiteral("000"));
-    const auto events = w.audio->log->eventList();
-    EXPECT_EQ(std::count(events.begin(), events.end(), "new"), 2) << "nothing is played while paused";
 }
 
 // While the seek bar is dragged, the preview shows the thumbnail of the
@@ -432,7 +420,7 @@ TEST_F(PlaybackPanel, ExportDialogProposesTheRangeAndACancelFreesTheTimeline)
 
     w.savePanel->answer(QString());
     EXPECT_FALSE(w->playbackPanel().timeSliderLayer()->isExporting());
-    EXPECT_FALSE(w->playbackPanel().exportManager()) << "nothing is exported";
+    EXPECT_FALSE(w->playbackPanel().exportController().exportManager()) << "nothing is exported";
 }
 
 // A failed set-up or a broken session ends the sheet with an alert and
@@ -454,18 +442,22 @@ TEST_F(PlaybackPanel, ExportFailureReportsEndTheSheetAndUnlockTheTimeline)
                  {ExportReportCode::ExportMediaFinished, false, {}},
                  {ExportReportCode::SetupWriterFail, true, unwritten},
                  {ExportReportCode::SessionError, true, serverError}};
+    PlaybackExportController &exports = w->playbackPanel().exportController();
+    KLExportMediaManagerDelegate &reports = exports;
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.code));
+        // An export asked for: the timeline locks itself and the dialog is open.
         w->playbackPanel().timeSliderLayer()->setIsExporting(true);
-        w->playbackPanel().report(ExportReportCode::WriterStartWriting, manager);
-        ASSERT_TRUE(spinUntil([&] { return w->playbackPanel().panelExportProgress()->isVisible(); }));
-        EXPECT_EQ(w->playbackPanel().panelExportProgress()->progressBar()->value(), 0);
-        w->playbackPanel().notifyExportMediaProgress(140, manager);
-        EXPECT_EQ(w->playbackPanel().panelExportProgress()->progressBar()->value(), 100);
+        exports.exportRange(0, begin, begin.addSecs(60), false);
+        reports.report(ExportReportCode::WriterStartWriting, manager);
+        ASSERT_TRUE(spinUntil([&] { return exports.panelExportProgress()->isVisible(); }));
+        EXPECT_EQ(exports.panelExportProgress()->progressBar()->value(), 0);
+        reports.notifyExportMediaProgress(140, manager);
+        EXPECT_EQ(exports.panelExportProgress()->progressBar()->value(), 100);
 
-        w->playbackPanel().report(c.code, manager);
+        reports.report(c.code, manager);
         ASSERT_TRUE(spinUntilQueuedWorkRan());
-        EXPECT_EQ(w->playbackPanel().panelExportProgress()->isVisible(), !c.failure);
+        EXPECT_EQ(exports.panelExportProgress()->isVisible(), !c.failure);
         EXPECT_EQ(w->playbackPanel().timeSliderLayer()->isExporting(), !c.failure);
         QMessageBox *alert = w.alert("exportFailureAlert");
         ASSERT_EQ(alert != nullptr, c.failure);
@@ -475,20 +467,11 @@ TEST_F(PlaybackPanel, ExportFailureReportsEndTheSheetAndUnlockTheTimeline)
             alert->button(QMessageBox::Ok)->click();
             EXPECT_TRUE(spinUntil([&] { return !w.alert("exportFailureAlert"); }));
         }
-        w->playbackPanel().notifyExportMediaManagerClose(manager);
-        EXPECT_FALSE(w->playbackPanel().panelExportProgress()->isVisible());
+        reports.notifyExportMediaManagerClose(manager);
+        EXPECT_FALSE(exports.panelExportProgress()->isVisible());
         EXPECT_FALSE(w->playbackPanel().timeSliderLayer()->isExporting());
+        w.savePanel->answer(QString());
     }
-}
-
-TEST_F(PlaybackPanel, CancelOnTheProgressSheetAsksTheExportToStop)
-{
-    int posted = 0;
-    KLNotificationCenter::defaultCenter().addObserver(this, QStringLiteral("stopExportManager"), [&] { ++posted; });
-    enterPlayback();
-    w->playbackPanel().panelExportProgress()->btnExportCancel()->click();
-    KLNotificationCenter::defaultCenter().removeObserver(this);
-    EXPECT_EQ(posted, 1);
 }
 
 TEST_F(PlaybackPanel, DayButtonsAndRangeWaitForAChannel)

@@ -6,7 +6,9 @@
 #include "UiPlaybackTestSupport.h"
 #include "SceneViewMeasures.h"
 #include "ui/playback/ExportProgressPanel.h"
-#include "ui/playback/KLPlaybackSessionCloser.h"
+#include "media/playback/KLPlaybackSessionCloser.h"
+#include "media/playback/PlaybackSession.h"
+#include "ui/playback/PlaybackExportController.h"
 #include "ui/playback/PlaybackSnapshotPopover.h"
 #include "ui/scene/NodeSceneView.h"
 #include "ui/scene/SpriteNode.h"
@@ -139,7 +141,9 @@ TEST(PlaybackScreenshot, AtTheMinimumSizeButtonsKeepTheirHitAreaAndHourLabelsKee
     window->resize(minimum);
     w->playbackBtnClicked();
     w->playbackSourceListDoubleClicked(login.server->channelAt(0));
-    ASSERT_TRUE(spinUntil([&] { return panel.checkPlaybackSessionOpened(); }, 30s));
+    ASSERT_TRUE(spinUntil([&] {
+        return panel.session() && panel.session()->state() == wp::media::PlaybackSession::State::Paused;
+    }, 30s));
     ASSERT_TRUE(spinUntil([&] {
         return !w.timeline().arrayTimeFileName().isEmpty() && !w.timeline().arrayTimeAlarmFileName().isEmpty() &&
                SimLogin::service().pendingRecordingListCount() == 0;
@@ -156,7 +160,9 @@ TEST(PlaybackScreenshot, AtTheMinimumSizeButtonsKeepTheirHitAreaAndHourLabelsKee
                                         ->childNodeWithName(QStringLiteral("PLAYBACK_SHUTTLEBTN"));
     w.timeline().mouseDown(play->convertToScene({0, 0}));
     w.timeline().mouseUp(play->convertToScene({0, 0}));
-    ASSERT_TRUE(spinUntil([&] { return w.timeline().isPlaying() && !panel.isPaused(); }, 30s));
+    ASSERT_TRUE(spinUntil([&] {
+        return w.timeline().isPlaying() && panel.session()->state() == wp::media::PlaybackSession::State::Playing;
+    }, 30s));
     const std::size_t bars = w.timeline().arrayTimeDisplay().size() + w.timeline().arrayTimeAlarmDisplay().size();
     window->resize(minimum);
     measure("shrunk to it while a day plays");
@@ -183,7 +189,9 @@ TEST(PlaybackScreenshot, PlaybackModeExportModeAndTheProgressSheet)
         w->playbackSourceListDoubleClicked(login.server->channelAt(0));
         // The tile shows its placeholder until the session's first picture.
         const QImage placeholder = w.playbackTile().latestPlaybackImg();
-        ASSERT_TRUE(spinUntil([&] { return w->playbackPanel().checkPlaybackSessionOpened(); }, 30s));
+        ASSERT_TRUE(spinUntil([&] {
+            return w->playbackPanel().session()->state() == wp::media::PlaybackSession::State::Paused;
+        }, 30s));
         w->playbackPanel().startPlayback(1, 1);
         ASSERT_TRUE(spinUntil([&] {
             const QImage shown = w.playbackTile().latestPlaybackImg();
@@ -269,9 +277,10 @@ TEST(PlaybackScreenshot, PlaybackModeExportModeAndTheProgressSheet)
         const QDateTime begin(QDate::currentDate().addDays(-1), QTime(10, 0));
         w->playbackPanel().startExportVideoWithBeginDate(begin, begin.addSecs(600), false);
         w.savePanel->answer(w.dir.filePath(QStringLiteral("export.mp4")));
-        ExportProgressPanel *sheet = w->playbackPanel().panelExportProgress();
+        PlaybackExportController &exports = w->playbackPanel().exportController();
+        ExportProgressPanel *sheet = exports.panelExportProgress();
         ASSERT_TRUE(spinUntil([&] { return sheet->isVisible(); }, 60s));
-        w->playbackPanel().notifyExportMediaProgress(37, *w->playbackPanel().exportManager());
+        exports.notifyExportMediaProgress(37, *exports.exportManager());
         ASSERT_TRUE(spinUntilQueuedWorkRan());
         saveScreenshotPicture(withSheet(window, sheet), "main-window-export-progress");
 

@@ -2,24 +2,27 @@
 // session managers and export: what the recorder is asked, and what the
 // window shows of its answers.
 #include "MovieReader.h"
-#include "MainWindowSimSupport.h"
-#include "EventLoop.h"
-#include "UiPlaybackTestSupport.h"
+#include "PlaybackSimRig.h"
 #include "SceneViewMeasures.h"
-#include "ScopedTimeZone.h"
 #include "media/export/ExportWriterWorker.h"
 #include "media/export/KLExportMediaManager.h"
+#include "ui/startup/TerminationSignals.h"
 #include "ui/playback/ExportProgressPanel.h"
-#include "ui/playback/KLPlaybackSessionCloser.h"
-#include "media/playback/KLPlaybackSessionControlManager.h"
+#include "ui/playback/PlaybackExportController.h"
+#include "media/playback/KLPlaybackSessionCloser.h"
 #include "ui/playback/PlaybackDay.h"
 #include "ui/scene/NodeGraphicsScene.h"
 #include "ui/scene/NodeSceneView.h"
 #include "ui/scene/SpriteNode.h"
 #include "ui/timeline/KLPlaybackTimeDetailSettingPanel.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -29,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <optional>
 
 using namespace std::chrono_literals;
@@ -36,202 +40,6 @@ using namespace wp::test;
 using wp::ui::PlaybackDay;
 
 namespace {
-
-// Two H.264 cameras; the first recorded all through yesterday and today
-// (UTC days), ten alarm minutes yesterday at noon, and around both
-// daylight-saving changes of 2014.
-std::string playbackScenario()
-{
-    auto scenario = nlohmann::json::parse(gridScenario(2, 320, 180, 5));
-    nlohmann::json recordings = nlohmann::json::array();
-    for (int daysAgo : {1, 0})
-        recordings.push_back(
-            {{"channel", 1}, {"type", "normal"}, {"days_ago", daysAgo}, {"start", "00:00:00"}, {"end", "24:00:00"}});
-    recordings.push_back(
-        {{"channel", 1}, {"type", "alarm"}, {"days_ago", 1}, {"start", "12:00:00"}, {"end", "12:10:00"}});
-    for (const auto &[from, to] : {std::pair{"2014-03-28T00:00:00Z", "2014-04-02T00:00:00Z"},
-                                   std::pair{"2014-10-24T00:00:00Z", "2014-10-29T00:00:00Z"}})
-        recordings.push_back({{"channel", 1}, {"type", "normal"}, {"start", from}, {"end", to}});
-    scenario["recordings"] = recordings;
-    return scenario.dump();
-}
-
-QString utcIso(const QDateTime &time)
-{
-    return time.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
-}
-
-// A logged-in main window over the simulator, the process (and the
-// simulator) in `zone`.
-class PlaybackRig {
-public:
-    explicit PlaybackRig(const char *zone = "UTC") : zone_(zone) {}
-    // Sessions the window lets go of are closed while the recorder is there.
-    ~PlaybackRig()
-    {
-        w.controller.reset();
-        spinUntil([] { return KLPlaybackSessionCloser::pendingCount() == 0; }, 30s);
-    }
-    PlaybackRig(const PlaybackRig &) = delete;
-    PlaybackRig &operator=(const PlaybackRig &) = delete;
-
-    void enterPlayback() { w->playbackBtnClicked(); }
-    static PlaybackDay::Window today() { return PlaybackDay::window(QDate::currentDate()); }
-    // Playback mode with today of the first channel, its session open.
-    bool openToday()
-    {
-        enterPlayback();
-        play(0);
-        return waitForSession(today());
-    }
-    void play(int channel)
-    {
-        w->playbackSourceListDoubleClicked(login.server->channelAt(channel));
-        rememberPlaceholder();
-    }
-
-    nlohmann::json sessions() const { return sim.controlGet("/sim/playback/log").at("sessions"); }
-    // The session over exactly that range, in that state; null when none.
-    nlohmann::json session(const PlaybackDay::Window &range, const char *state = "open") const
-    {
-        for (const auto &s : sessions())
-            if (s.at("from") == utcIso(range.start).toStdString() && s.at("to") == utcIso(range.end).toStdString() &&
-                s.at("state") == state)
-                return s;
-        return nullptr;
-    }
-    // For an open session, until the window's manager knows it too.
-    bool waitForSession(const PlaybackDay::Window &range, const char *state = "open") const
-    {
-        return spinUntil([&] { return !session(range, state).is_null(); }, 30s) &&
-               (std::string_view(state) != "open" ||
-                spinUntil([&] { return w->playbackPanel().currentPlaybackManager() && w->playbackPanel().currentPlaybackManager()->isSessionOpened(); },
-                          30s));
-    }
-    // The session's commands other than its media requests.
-    static nlohmann::json commands(const nlohmann::json &session)
-    {
-        nlohmann::json found = nlohmann::json::array();
-        for (const auto &command : session.at("commands"))
-            if (command.at("cmd") != "get" && command.at("cmd") != "get_notime")
-                found.push_back(command);
-        return found;
-    }
-    // The time of the last seek the open session over `range` got, "yyyyMMddHHmmss"; empty before one.
-    std::string lastSeek(const PlaybackDay::Window &range) const
-    {
-        const nlohmann::json s = session(range);
-        std::string last;
-        if (!s.is_null())
-            for (const auto &command : commands(s))
-                if (command.at("cmd") == "seek")
-                    last = command.at("args").value("seek_time", "");
-        return last;
-    }
-    static QStringList words(const nlohmann::json &session)
-    {
-        QStringList out;
-        for (const auto &command : commands(session))
-            out << QString::fromStdString(command.at("cmd").get<std::string>());
-        return out;
-    }
-    // The recording-list requests of the channel's normal tree since the log was cleared, by day folder.
-    QStringList listedDays() const
-    {
-        QStringList days;
-        const QString prefix = QStringLiteral("func=0&path=/record_nvr/channel1/");
-        for (const auto &record : sim.requests()) {
-            if (record.at("path") != "/cgi-bin/rec_file.cgi")
-                continue;
-            const QString query = QString::fromStdString(record.at("query").get<std::string>());
-            if (query.startsWith(prefix))
-                days << query.mid(prefix.size(), 10);
-        }
-        days.removeDuplicates();
-        days.sort();
-        return days;
-    }
-    // Waits until no recording list has been asked for a while and none
-    // waits or runs: the lists of a step are asked for one after the other,
-    // after the step, and nothing marks the last one.
-    void waitForQuietLists() const
-    {
-        qsizetype before = -1;
-        for (int quietRounds = 0; quietRounds < 3;) {
-            spinFor(250ms);
-            const qsizetype now = listRequests();
-            const bool idle = SimLogin::service().pendingRecordingListCount() == 0;
-            quietRounds = now == before && idle ? quietRounds + 1 : 0;
-            before = now;
-        }
-    }
-    qsizetype listRequests() const
-    {
-        qsizetype count = 0;
-        for (const auto &record : sim.requests())
-            count += record.at("path") == "/cgi-bin/rec_file.cgi" ? 1 : 0;
-        return count;
-    }
-    // A picture of the session, not the tile's placeholder.
-    bool pictureShown() const
-    {
-        const QImage shown = w.playbackTile().latestPlaybackImg();
-        return !shown.isNull() && shown != placeholder;
-    }
-    void rememberPlaceholder() { placeholder = w.playbackTile().latestPlaybackImg(); }
-    QImage placeholder;
-
-    // Drags the seek bar in small steps to that second of the shown day and lets go.
-    void dragSeekBarTo(double seconds)
-    {
-        KLTimeSliderLayer &timeline = w.timeline();
-        auto *seekBar = dynamic_cast<wp::ui::SpriteNode *>(timeline.childNodeWithName(QStringLiteral("SEEKBAR")));
-        ASSERT_TRUE(seekBar);
-        const double target = timeline.timeSegMinX() +
-                              ((seconds + 0.5) / 86400) * (double(timeline.timeSegMaxX()) - timeline.timeSegMinX());
-        const double from = seekBar->position().x;
-        const double step = target > from ? 2 : -2;
-        timeline.mouseDown({from, 40});
-        for (double x = from + step; step > 0 ? x < target : x > target; x += step)
-            timeline.mouseDragged({x, 40});
-        timeline.mouseDragged({target, 40});
-        timeline.mouseUp({target, 40});
-    }
-    // Whether a session of the log has been sent a seek.
-    bool anySessionSeeked() const
-    {
-        for (const auto &s : sessions())
-            if (!seekTimes(s).isEmpty())
-                return true;
-        return false;
-    }
-    // The seek times the session was sent, in order.
-    static QStringList seekTimes(const nlohmann::json &session)
-    {
-        QStringList times;
-        for (const auto &command : commands(session))
-            if (command.at("cmd") == "seek")
-                times << QString::fromStdString(command.at("args").value("seek_time", ""));
-        return times;
-    }
-    int openSessions() const
-    {
-        int open = 0;
-        for (const auto &s : sessions())
-            open += s.at("state") == "open" ? 1 : 0;
-        return open;
-    }
-    QString tileStatus() const { return w.playbackTile().statusText(); }
-
-private:
-    ScopedTimeZone zone_;
-    QuickTimings quick_;
-
-public:
-    NvrSim sim{playbackScenario()};
-    SimLogin login{sim, QStringLiteral("admin"), QStringLiteral("admin-pass")};
-    PlaybackWindow w{login.server};
-};
 
 class PlaybackSim : public ::testing::Test {
 protected:
@@ -254,7 +62,7 @@ TEST_F(PlaybackSim, TreeDoubleClickOpensTodayPicturesFollowAndMonitorModeClosesI
     // The shuttle's play button.
     r.w->playbackPanel().startPlayback(1, 1);
     ASSERT_TRUE(spinUntil([&] { return r.pictureShown(); }, 30s)) << r.sessions().dump();
-    EXPECT_FALSE(r.w->playbackPanel().isPaused());
+    EXPECT_TRUE(r.playing());
     const QString first = r.w.timeLabel();
     ASSERT_TRUE(spinUntil([&] { return r.w.timeLabel() != first; }, 30s)) << "the time label follows the pictures";
     EXPECT_TRUE(QTime::fromString(r.w.timeLabel(), QStringLiteral("HH:mm:ss")).isValid()) << r.w.timeLabel().toStdString();
@@ -296,10 +104,9 @@ TEST_F(PlaybackSim, SeekBarReleaseSeeksPauseAndPlayFromPause)
         << r.lastSeek(today) << r.session(today).dump();
 
     r.w->playbackPanel().pausePlayback();
-    EXPECT_TRUE(r.w->playbackPanel().isPaused());
-    ASSERT_TRUE(spinUntil([&] { return !r.w->playbackPanel().currentPlaybackManager()->isPlaying(); }, 30s));
+    ASSERT_TRUE(spinUntil([&] { return r.state() == PlaybackRig::State::Paused; }, 30s));
     r.w->playbackPanel().startPlayback(4, -1);
-    ASSERT_TRUE(spinUntil([&] { return !r.w->playbackPanel().isPaused(); }, 30s)) << r.session(today).dump();
+    ASSERT_TRUE(spinUntil([&] { return r.playing(); }, 30s)) << r.session(today).dump();
     const QStringList words = PlaybackRig::words(r.session(today));
     const qsizetype pause = words.lastIndexOf(QStringLiteral("pause"));
     ASSERT_GE(pause, 0) << words.join(QLatin1Char(' ')).toStdString();
@@ -527,8 +334,8 @@ INSTANTIATE_TEST_SUITE_P(DaylightSavingChanges, PlaybackDaySteps,
                          });
 
 // A time chosen before the first play, or while paused, is where playing
-// starts: the seek goes to the session before its play, and the first
-// picture is of that time.
+// starts: the paused session is sent there at once, then its play follows,
+// and the first picture is of that time.
 TEST_F(PlaybackSim, TimeChosenWhileNothingPlaysIsWherePlayingStarts)
 {
     PlaybackRig &r = *rig;
@@ -536,33 +343,35 @@ TEST_F(PlaybackSim, TimeChosenWhileNothingPlaysIsWherePlayingStarts)
     ASSERT_TRUE(r.openToday());
     const PlaybackDay::Window today = PlaybackRig::today();
     const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    // Seeks while the drag went, the one where it was let go last, speed
+    // and direction as the play button sends them, and the play at the end.
+    const auto startsAt = [&](const QStringList &words, const QString &time) {
+        const QStringList seeks = PlaybackRig::seekTimes(r.session(today));
+        return !seeks.isEmpty() && seeks.last() == day + time && words.value(words.size() - 1) == QStringLiteral("play") &&
+               words.count(QStringLiteral("play")) == 1 && words.contains(QStringLiteral("speed")) &&
+               words.contains(QStringLiteral("ff")) && words.contains(QStringLiteral("seek"));
+    };
 
     r.dragSeekBarTo(11 * 3600 + 58 * 60 + 56);
     EXPECT_EQ(r.w.timeLabel(), QStringLiteral("11:58:56"));
     r.w->playbackPanel().startPlayback(1, 1);
     ASSERT_TRUE(spinUntil([&] { return r.pictureShown(); }, 30s)) << r.session(today).dump();
-    EXPECT_EQ(PlaybackRig::words(r.session(today)),
-              (QStringList{QStringLiteral("open"), QStringLiteral("speed"), QStringLiteral("ff"),
-                           QStringLiteral("seek"), QStringLiteral("play")}))
-        << r.session(today).dump();
-    EXPECT_EQ(PlaybackRig::seekTimes(r.session(today)), QStringList{day + QStringLiteral("115856")});
+    const QStringList words = PlaybackRig::words(r.session(today));
+    EXPECT_EQ(words.value(0), QStringLiteral("open"));
+    EXPECT_TRUE(startsAt(words.mid(1), QStringLiteral("115856"))) << words.join(QLatin1Char(' ')).toStdString();
     const QTime first = QTime::fromString(r.w.timeLabel(), QStringLiteral("HH:mm:ss"));
     EXPECT_GE(first, QTime(11, 58, 56)) << r.w.timeLabel().toStdString();
     EXPECT_LT(first, QTime(11, 59, 10)) << r.w.timeLabel().toStdString();
 
     // Paused, then a drag: playing goes on from the dragged time.
     r.w->playbackPanel().pausePlayback();
-    ASSERT_TRUE(spinUntil([&] { return !r.w->playbackPanel().currentPlaybackManager()->isPlaying(); }, 30s));
+    ASSERT_TRUE(spinUntil([&] { return r.state() == PlaybackRig::State::Paused; }, 30s));
     r.dragSeekBarTo(15 * 3600 + 10 * 60);
     r.w->playbackPanel().startPlayback(1, 1);
-    ASSERT_TRUE(spinUntil([&] { return !r.w->playbackPanel().isPaused(); }, 30s));
-    EXPECT_EQ(PlaybackRig::seekTimes(r.session(today)).value(1), day + QStringLiteral("151000"))
-        << r.session(today).dump();
-    const QStringList words = PlaybackRig::words(r.session(today));
-    EXPECT_EQ(words.mid(words.lastIndexOf(QStringLiteral("pause"))),
-              (QStringList{QStringLiteral("pause"), QStringLiteral("speed"), QStringLiteral("ff"),
-                           QStringLiteral("seek"), QStringLiteral("play")}))
-        << words.join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(spinUntil([&] { return r.playing(); }, 30s));
+    const QStringList later = PlaybackRig::words(r.session(today));
+    EXPECT_TRUE(startsAt(later.mid(later.lastIndexOf(QStringLiteral("pause")) + 1), QStringLiteral("151000")))
+        << later.join(QLatin1Char(' ')).toStdString();
     ASSERT_TRUE(spinUntil([&] { return r.w.timeLabel().startsWith(QStringLiteral("15:10")); }, 30s))
         << r.w.timeLabel().toStdString();
 }
@@ -598,7 +407,7 @@ TEST_F(PlaybackSim, RefusedOpenSaysStoppedAndPlayOpensANewSession)
     r.play(0);
     ASSERT_TRUE(spinUntil([&] { return r.tileStatus() == QStringLiteral("Playback stopped"); }, 30s))
         << r.tileStatus().toStdString();
-    EXPECT_TRUE(r.w->playbackPanel().isPaused());
+    EXPECT_FALSE(r.playing());
     EXPECT_FALSE(r.w.timeline().isPlaying());
 
     r.w->playbackPanel().startPlayback(1, 1);
@@ -624,7 +433,7 @@ TEST_F(PlaybackSim, StreamBrokenOffSaysStoppedAndPlayGoesOnInANewSession)
     r.w->playbackPanel().startPlayback(1, 1);
     ASSERT_TRUE(spinUntil([&] { return r.tileStatus() == QStringLiteral("Playback stopped"); }, 30s))
         << r.sessions().dump();
-    EXPECT_TRUE(r.w->playbackPanel().isPaused());
+    EXPECT_FALSE(r.playing());
     EXPECT_TRUE(spinUntil([&] { return r.openSessions() == 0; }, 30s)) << "what was left of it is closed";
     const QString stoppedAt = r.w.timeLabel();
     ASSERT_TRUE(stoppedAt.startsWith(QStringLiteral("09:00"))) << stoppedAt.toStdString();
@@ -632,7 +441,7 @@ TEST_F(PlaybackSim, StreamBrokenOffSaysStoppedAndPlayGoesOnInANewSession)
     r.sim.control("/sim/playback/log/clear");
     r.w->playbackPanel().startPlayback(1, 1);
     ASSERT_TRUE(r.waitForSession(today)) << r.sessions().dump();
-    ASSERT_TRUE(spinUntil([&] { return !r.w->playbackPanel().isPaused(); }, 30s)) << r.sessions().dump();
+    ASSERT_TRUE(spinUntil([&] { return r.playing(); }, 30s)) << r.sessions().dump();
     const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
     EXPECT_EQ(PlaybackRig::seekTimes(r.session(today)),
               QStringList{day + QString(stoppedAt).remove(QLatin1Char(':'))})
@@ -663,12 +472,12 @@ TEST_F(PlaybackSim, StalledStreamSaysStoppedOnceItTimesOut)
     ASSERT_TRUE(spinUntil([&] { return r.pictureShown(); }, 30s));
     ASSERT_TRUE(spinUntil([&] { return r.tileStatus() == QStringLiteral("Playback stopped"); }, 60s))
         << r.sessions().dump();
-    EXPECT_TRUE(r.w->playbackPanel().isPaused());
+    EXPECT_FALSE(r.playing());
     ASSERT_TRUE(spinUntil([&] { return r.openSessions() == 0; }, 30s));
 
     r.w->playbackPanel().startPlayback(1, 1);
     ASSERT_TRUE(r.waitForSession(today)) << r.sessions().dump();
-    EXPECT_TRUE(spinUntil([&] { return !r.w->playbackPanel().isPaused(); }, 30s)) << r.sessions().dump();
+    EXPECT_TRUE(spinUntil([&] { return r.playing(); }, 30s)) << r.sessions().dump();
 }
 
 class PlaybackExportSim : public PlaybackSim {
@@ -691,7 +500,7 @@ protected:
                                                                        false));
         r.w.savePanel->answer(path);
     }
-    bool sheetShown() const { return rig->w->playbackPanel().panelExportProgress()->isVisible(); }
+    bool sheetShown() const { return rig->w->playbackPanel().exportController().panelExportProgress()->isVisible(); }
     QString moviePath(const char *name) const { return rig->w.dir.filePath(QString::fromLatin1(name)); }
 };
 
@@ -711,7 +520,7 @@ TEST_F(PlaybackExportSim, AlarmOnlyProgressCountsTheRecordingsItWrites)
     ASSERT_TRUE(r.w->playbackPanel().startExportVideoWithBeginDate(begin.toLocalTime(),
                                                                    begin.addSecs(80).toLocalTime(), true));
     r.w.savePanel->answer(path);
-    QProgressBar *progress = r.w->playbackPanel().panelExportProgress()->progressBar();
+    QProgressBar *progress = r.w->playbackPanel().exportController().panelExportProgress()->progressBar();
     int highest = 0;
     ASSERT_TRUE(spinUntil([&] {
         highest = std::max(highest, progress->value());
@@ -730,7 +539,7 @@ TEST_F(PlaybackExportSim, RangeIsWrittenToTheChosenMovie)
     PlaybackRig &r = *rig;
     const QString path = moviePath("range.mp4");
     exportSeconds(10, path);
-    ASSERT_TRUE(r.w->playbackPanel().exportManager());
+    ASSERT_TRUE(r.w->playbackPanel().exportController().exportManager());
     ASSERT_TRUE(spinUntil([&] { return QFile::exists(path) && !r.w.timeline().isExporting() && !sheetShown(); },
                           120s));
     EXPECT_FALSE(r.w.alert("exportFailureAlert"));
@@ -760,7 +569,7 @@ TEST_F(PlaybackExportSim, FullScreenMidExportKeepsTheLockAndCancelEndsIt)
     EXPECT_TRUE(r.w.timeline().isExporting());
     EXPECT_TRUE(sheetShown());
 
-    r.w->playbackPanel().panelExportProgress()->btnExportCancel()->click();
+    r.w->playbackPanel().exportController().panelExportProgress()->btnExportCancel()->click();
     EXPECT_TRUE(spinUntil([&] { return !sheetShown() && !r.w.timeline().isExporting(); }, 60s));
     EXPECT_FALSE(r.w.alert("exportFailureAlert"));
 }
@@ -788,6 +597,93 @@ TEST_F(PlaybackExportSim, AnUnwritableMovieShowsOneAlertNamingTheFile)
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts.front()->informativeText(),
               QStringLiteral("The movie could not be written to %1.").arg(QDir::toNativeSeparators(path)));
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+// Closing the window while an export runs asks first; stopping it keeps
+// what was written, and every session of the window is closed.
+TEST_F(PlaybackExportSim, ClosingTheWindowDuringAnExportAsksAndStopsIt)
+{
+    PlaybackRig &r = *rig;
+    r.sim.control("/sim/playback/stream-faults", {{"stall_after", 10}});
+    ASSERT_TRUE(QDir(r.w.dir.path()).mkdir(QStringLiteral("movies")));
+    const QString path = moviePath("movies/closing.mp4");
+    exportSeconds(60, path);
+    ASSERT_TRUE(spinUntil([&] { return sheetShown(); }, 60s));
+    ASSERT_TRUE(r.waitForRecorder([&] { return r.openNow().size() == 2; })) << "the panel's and the export's";
+    // A window behind a modal sheet would take no close from its title bar.
+    EXPECT_EQ(r.w->playbackPanel().exportController().panelExportProgress()->windowModality(), Qt::NonModal);
+
+    const QPointer<QWidget> window = r.w->window();
+    window->close();
+    QMessageBox *question = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (question = r.w.alert("exportRunningQuestion")) != nullptr; }));
+    EXPECT_TRUE(window->isVisible()) << "nothing goes before the user agrees";
+    question->button(QMessageBox::Cancel)->click();
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(r.w->playbackPanel().exportController().isExporting());
+
+    window->close();
+    ASSERT_TRUE(spinUntil([&] { return (question = r.w.alert("exportRunningQuestion")) != nullptr; }));
+    for (QAbstractButton *button : question->buttons())
+        if (button->text() == QStringLiteral("Stop Export"))
+            button->click();
+    ASSERT_TRUE(spinUntil([&] { return window.isNull(); }, 10s));
+    r.w.controller.release(); // the window took its controller with it
+    EXPECT_TRUE(KLPlaybackSessionCloser::waitForAll(10s));
+    EXPECT_TRUE(ExportWriterWorker::waitForAll(10s));
+    EXPECT_TRUE(r.waitForRecorder([&] { return r.openNow().empty(); }, 10s)) << r.openNow().dump();
+    EXPECT_EQ(QDir(r.w.dir.filePath(QStringLiteral("movies"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("closing.mp4")})
+        << "what was written is kept, nothing partial is left";
+}
+
+// A termination signal during an export ends the program's windows without
+// asking: the export ends without a file, and nothing is left open at the
+// recorder, within the bound the program's end keeps.
+TEST_F(PlaybackExportSim, ATerminationSignalDuringAnExportClosesEverythingAndLeavesNoPartialFile)
+{
+    PlaybackRig &r = *rig;
+    const TerminationSignals termination(&TerminationSignals::closeEveryWindow);
+    r.sim.control("/sim/playback/stream-faults", {{"stall_after", 10}});
+    ASSERT_TRUE(QDir(r.w.dir.path()).mkdir(QStringLiteral("movies")));
+    exportSeconds(60, moviePath("movies/terminated.mp4"));
+    ASSERT_TRUE(spinUntil([&] { return sheetShown(); }, 60s));
+    r.pressPlay();
+    ASSERT_TRUE(r.waitForRecorder([&] { return r.openNow().size() == 2; })) << "the panel's and the export's";
+
+    const QPointer<QWidget> window = r.w->window();
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    ASSERT_TRUE(spinUntil([&] { return window.isNull() || !window->isVisible(); }, 10s)) << "closed without asking";
+    // Its deferred delete, as the program's end runs it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(window.isNull());
+    r.w.controller.release(); // the window took its controller with it
+    QElapsedTimer ending;
+    ending.start();
+    EXPECT_TRUE(KLPlaybackSessionCloser::waitForAll(10s));
+    EXPECT_TRUE(ExportWriterWorker::waitForAll(10s));
+    EXPECT_LT(ending.elapsed(), 10000);
+    EXPECT_TRUE(r.openNow().empty()) << r.openNow().dump();
+    EXPECT_TRUE(QDir(r.w.dir.filePath(QStringLiteral("movies"))).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << QDir(r.w.dir.filePath(QStringLiteral("movies"))).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+}
+
+// A range without recordings is no server error: the recorder answers its
+// open with 60, and the user is told there is nothing to export.
+TEST_F(PlaybackExportSim, ARangeWithoutRecordingsSaysThereAreNone)
+{
+    PlaybackRig &r = *rig;
+    const QDateTime begin(QDate::currentDate().addDays(-3), QTime(10, 0));
+    const QString path = moviePath("empty.mp4");
+    r.w.timeline().setIsExporting(true);
+    ASSERT_TRUE(r.w->playbackPanel().startExportVideoWithBeginDate(begin, begin.addSecs(600), false));
+    r.w.savePanel->answer(path);
+    ASSERT_TRUE(spinUntil([&] { return r.w.alert("exportEmptyAlert") != nullptr; }, 30s));
+    EXPECT_EQ(r.w.alert("exportEmptyAlert")->text(), QStringLiteral("There are no recordings in this range."));
+    EXPECT_FALSE(r.w.alert("exportFailureAlert"));
+    EXPECT_TRUE(spinUntil([&] { return !r.w.timeline().isExporting(); })) << "the timeline takes input again";
     EXPECT_FALSE(QFile::exists(path));
 }
 

@@ -3,12 +3,15 @@
 #include "ui/common/QtCoordinates.h"
 #include "service/dataservice/KLURLOpener.h"
 #include "ui/tile/KLBackgroundView.h"
+#include "ui/tile/KLCameraStatusView.h"
 #include "ui/tile/KLPictureView.h"
 #include "ui/tile/KLPtzOverlay.h"
 #include "ui/tile/KLTileMenus.h"
+#include "ui/tile/KLTilePopover.h"
 #include "ui/tile/KLTileToolbar.h"
 #include "ui/tile/KLTileToolbarPlan.h"
 #include "ui/tile/KLVideoViewController.h"
+#include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/KLCustomizedButton.h"
 
 #include <QCoreApplication>
@@ -291,9 +294,93 @@ TEST(TileMenus, ButtonsOpenTheirPopoverBesideThemAndCloseIt)
         const QPoint rightEdge = sender->mapToGlobal(QPoint(sender->width(), sender->height() / 2));
         const KLTilePopover *popover = tile.menus()->popover(which);
         EXPECT_EQ(popover->geometry().left(), rightEdge.x());
-        EXPECT_NEAR(popover->geometry().center().y(), rightEdge.y(), 1);
+        EXPECT_TRUE(tile.view()->window()->geometry().contains(popover->geometry()))
+            << "the popover of a button at the tile's foot stays in the window";
+        EXPECT_LE(popover->geometry().top(), rightEdge.y());
+        EXPECT_GE(popover->geometry().bottom(), rightEdge.y());
         click(tile, tag);
         EXPECT_FALSE(tile.menus()->isShown(which));
+    }
+}
+
+// Beside the anchor, on its right where there is room, else on its left,
+// and always inside the window (the screen when the window is too small).
+TEST(TileMenus, PopoversGoBesideTheirAnchorInsideTheWindow)
+{
+    const QRect window(100, 50, 800, 600); // x 100..899, y 50..649
+    const QRect screen(0, 0, 1600, 1000);
+    const QSize size(170, 78);
+    const struct {
+        const char *what;
+        QRect anchor;
+        QSize size;
+        QPoint origin;
+    } cases[] = {
+        {"room on the right", {300, 300, 48, 48}, size, {348, 284}},
+        {"anchor at the window's right edge: on its left", {850, 300, 48, 48}, size, {680, 284}},
+        {"no room on either side: as far right as the window lets it", {150, 300, 700, 48}, {500, 78}, {400, 284}},
+        {"anchor at the window's foot: lifted", {300, 620, 48, 28}, size, {348, 572}},
+        {"anchor at the window's top: lowered", {300, 50, 48, 20}, size, {348, 50}},
+        {"larger than the window: inside the screen", {850, 300, 48, 48}, {300, 700}, {898, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(KLTilePopover::originBeside(c.anchor, c.size, window, screen), c.origin);
+    }
+}
+
+// A tile at the window's right edge opens its PTZ and preset popovers (and
+// the others) inside the window.
+TEST(TileMenus, ATileAtTheWindowsRightEdgeOpensItsPopoversInsideTheWindow)
+{
+    ChannelSpec spec;
+    spec.ptz = spec.presetFlag = true;
+    spec.presets = {QStringLiteral("Gate"), QStringLiteral("Entrée")};
+    QWidget window;
+    window.resize(800, 600);
+    // Narrow enough that a 170-point popover has no room right of a button.
+    KLVideoViewController tile({560, 300, 240, 300}, 0, serverWith(spec), true, &window);
+    window.show();
+    tile.mouseEntered();
+    tile.toolbar()->finishAnimation();
+    const std::pair<qint64, KLTileMenus::Popover> pairs[] = {{CameraConfig, KLTileMenus::CameraConfigure},
+                                                             {CameraInfo, KLTileMenus::CameraInformation},
+                                                             {Ptz, KLTileMenus::PtzControl},
+                                                             {Preset, KLTileMenus::Presets}};
+    for (const auto &[tag, which] : pairs) {
+        SCOPED_TRACE(tag);
+        click(tile, tag);
+        ASSERT_TRUE(tile.menus()->isShown(which));
+        const QRect popover = tile.menus()->popover(which)->geometry();
+        EXPECT_TRUE(window.geometry().contains(popover)) << popover.x() << "," << popover.y() << " "
+                                                         << popover.width() << "x" << popover.height();
+        click(tile, tag);
+    }
+}
+
+// In a tile as small as the smallest window makes it, a long channel name
+// ends before the status icons, cut short; a wide tile shows it whole.
+TEST(TileTitle, TheChannelNameEndsBeforeTheStatusIcons)
+{
+    ChannelSpec spec;
+    spec.audio = spec.ptz = true;
+    const auto server = serverWith(spec);
+    server->channelAt(0)->setMChannelName(QStringLiteral("Warehouse Aisle 1"));
+    KLVideoViewController tile({0, 0, 182, 137}, 0, server, true);
+    tile.view()->show();
+    const auto *name = tile.view()->findChild<ElidedLabel *>();
+    const auto *icons = tile.view()->findChild<KLCameraStatusView *>();
+    ASSERT_TRUE(name && icons);
+    ASSERT_FALSE(icons->currentIconNames().isEmpty());
+    for (const int width : {182, 600}) {
+        SCOPED_TRACE(width);
+        tile.view()->resize(width, 137);
+        EXPECT_LT(name->geometry().right(), icons->iconsLeftEdge());
+        EXPECT_EQ(tile.cameraNameText(), QStringLiteral("Warehouse Aisle 1"));
+        if (width == 182)
+            EXPECT_TRUE(name->shownText().endsWith(QChar(0x2026))) << name->shownText().toStdString();
+        else
+            EXPECT_EQ(name->shownText(), QStringLiteral("Warehouse Aisle 1"));
     }
 }
 

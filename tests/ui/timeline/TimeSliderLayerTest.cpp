@@ -433,7 +433,7 @@ TEST(TimeSliderLayer, RecoveryReturnsToAFreshChannelAndPlayStopOnlyStopsPlaying)
     const double x1 = f.block(1).position().x;
 
     // Playing backwards at 2.0x with bars shown and the seek bar moved.
-    for (int i = 0; i < 19; ++i)
+    for (int i = 0; i < 3; ++i)
         f.click(f.middleOf("SHUTTLE_SPEED_MINUS"));
     f.click(centreOf(sceneFrame(f.playButton())));
     ASSERT_TRUE(layer.isPlaying());

@@ -70,7 +70,9 @@ TEST(TimeSliderPointer, ShuttleSpeedFollowsThePointersDistanceFromTheBar)
     }
 }
 
-TEST(TimeSliderPointer, ArrowsStepTheSpeedInFloatAndTurnTheDirectionAtZero)
+// The arrows step through the speeds the session plays and ask the session
+// for each at once, playing or stopped; past the slowest the direction turns.
+TEST(TimeSliderPointer, ArrowsStepThroughTheSessionsSpeedsAndTurnTheDirectionPastTheSlowest)
 {
     for (bool playing : {false, true}) {
         SCOPED_TRACE(playing ? "playing" : "stopped");
@@ -81,48 +83,73 @@ TEST(TimeSliderPointer, ArrowsStepTheSpeedInFloatAndTurnTheDirectionAtZero)
         const QString playPicture = f.playButton().imageName();
         f.delegate.calls.clear();
 
-        for (int i = 1; i <= 8; ++i) {
-            layer.mouseDown(f.middleOf("SHUTTLE_SPEED_MINUS"));
-            EXPECT_EQ(f.node("SHUTTLE_SPEED_MINUS").imageName(), QStringLiteral("arrow_left_click"));
-            layer.mouseUp(f.middleOf("SHUTTLE_SPEED_MINUS"));
-            EXPECT_EQ(f.node("SHUTTLE_SPEED_MINUS").imageName(), QStringLiteral("arrow_left_normal"));
-        }
-        EXPECT_EQ(f.speedLabel(), QStringLiteral("0.2x"));
-        EXPECT_NEAR(f.node("SHUTTLE").position().x, layer.centralPoint() + 0.45 * 7.5 * layer.pbSpeed(), kPointerNear);
-        EXPECT_TRUE(f.delegate.calls.isEmpty()) << "the arrows do not change a running speed";
+        layer.mouseDown(f.middleOf("SHUTTLE_SPEED_MINUS"));
+        EXPECT_EQ(f.node("SHUTTLE_SPEED_MINUS").imageName(), QStringLiteral("arrow_left_click"));
+        layer.mouseUp(f.middleOf("SHUTTLE_SPEED_MINUS"));
+        EXPECT_EQ(f.node("SHUTTLE_SPEED_MINUS").imageName(), QStringLiteral("arrow_left_normal"));
+        EXPECT_EQ(f.speedLabel(), QStringLiteral("0.5x"));
+        EXPECT_NEAR(f.node("SHUTTLE").position().x, layer.centralPoint() + 0.45 * 7.5 * 0.5, kPointerNear);
+        EXPECT_EQ(f.delegate.calls, QStringList{QStringLiteral("speedChanged 0")}) << "half of real time";
 
-        // The ninth step leaves 0.0999999 in float: below 0.1, so zero is crossed.
+        f.delegate.calls.clear();
         f.click(f.middleOf("SHUTTLE_SPEED_MINUS"));
         EXPECT_EQ(layer.pbSpeed(), -1.0f);
         EXPECT_EQ(layer.pbDir(), -1);
         EXPECT_EQ(f.speedLabel(), QStringLiteral("-1.0x"));
-        EXPECT_EQ(f.delegate.calls, QStringList{QStringLiteral("playDirectionChaged -1")});
+        EXPECT_EQ(f.delegate.calls,
+                  (QStringList{QStringLiteral("playDirectionChaged -1"), QStringLiteral("speedChanged 1")}));
         EXPECT_EQ(f.playButton().imageName(), playing ? playPicture : QStringLiteral("PlayNormalR"));
         EXPECT_NEAR(f.node("SHUTTLE").position().x, layer.centralPoint() - 0.45 * 7.5, kPointerNear);
 
         // And back the other way.
         f.delegate.calls.clear();
-        for (int i = 0; i < 9; ++i)
-            f.click(f.middleOf("SHUTTLE_SPEED_ADD"));
+        f.click(f.middleOf("SHUTTLE_SPEED_ADD"));
+        f.click(f.middleOf("SHUTTLE_SPEED_ADD"));
         EXPECT_EQ(layer.pbSpeed(), 1.0f);
         EXPECT_EQ(layer.pbDir(), 1);
-        EXPECT_EQ(f.delegate.calls, QStringList{QStringLiteral("playDirectionChaged 1")});
+        EXPECT_EQ(f.delegate.calls, (QStringList{QStringLiteral("speedChanged 0"), QStringLiteral("playDirectionChaged 1"),
+                                                 QStringLiteral("speedChanged 1")}));
         EXPECT_EQ(f.playButton().imageName(), playing ? playPicture : QStringLiteral("PlayNormal"));
     }
 
     TimelineFixture f;
-    for (int i = 0; i < 160; ++i)
+    for (int i = 0; i < 5; ++i)
         f.click(f.middleOf("SHUTTLE_SPEED_ADD"));
-    EXPECT_EQ(f.layer().pbSpeed(), 16.0f);
+    EXPECT_EQ(f.layer().pbSpeed(), 4.0f);
     EXPECT_EQ(f.speedLabel(), QStringLiteral("4.0x")) << "the session plays no faster";
-    EXPECT_TRUE(f.delegate.calls.isEmpty());
+    EXPECT_EQ(f.delegate.calls.last(), QStringLiteral("speedChanged 4"));
+}
+
+// The session's answer sets what the shuttle shows: speed, direction and the
+// play button; the pointer held in a drag stays where the drag put it.
+TEST(TimeSliderPointer, ShowsWhatTheSessionTook)
+{
+    TimelineFixture f;
+    KLTimeSliderLayer &layer = f.layer();
+    layer.showMotion(-3);
+    EXPECT_EQ(f.speedLabel(), QStringLiteral("-3.0x"));
+    EXPECT_EQ(layer.pbDir(), -1);
+    EXPECT_EQ(f.playButton().imageName(), QStringLiteral("PlayNormalR"));
+    EXPECT_NEAR(f.node("SHUTTLE").position().x, layer.centralPoint() - 0.45 * 7.5 * 3, kPointerNear);
+    layer.showPlaying(true);
+    EXPECT_EQ(f.playButton().imageName(), QStringLiteral("PauseNormal"));
+    EXPECT_TRUE(layer.isPlaying());
+
+    const Point pointer = f.node("SHUTTLE").position();
+    layer.mouseDown({pointer.x, pointer.y + 10});
+    layer.mouseDragged({pointer.x + 20, pointer.y + 10});
+    layer.showMotion(2);
+    EXPECT_EQ(f.node("SHUTTLE").position().x, pointer.x + 20) << "under the pointer while held";
+    layer.mouseUp({pointer.x + 20, pointer.y + 10});
+    EXPECT_EQ(f.speedLabel(), QStringLiteral("2.0x"));
+    EXPECT_NEAR(f.node("SHUTTLE").position().x, layer.centralPoint() + 0.45 * 7.5 * 2, kPointerNear);
 }
 
 TEST(TimeSliderPointer, PlayButtonStartsWithTheShownSpeedAndPauses)
 {
     TimelineFixture f;
     KLTimeSliderLayer &layer = f.layer();
-    for (int i = 0; i < 19; ++i)
+    for (int i = 0; i < 3; ++i)
         f.click(f.middleOf("SHUTTLE_SPEED_MINUS"));
     ASSERT_FLOAT_EQ(layer.pbSpeed(), -2.0f);
     f.delegate.calls.clear();

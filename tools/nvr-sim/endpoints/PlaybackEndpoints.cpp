@@ -182,6 +182,7 @@ public:
     }
 
     Reply log() { return json(200, mSessions.describe()); }
+    Reply openSessions() { return json(200, mSessions.openSessions()); }
 
     Reply clearLog()
     {
@@ -404,6 +405,8 @@ void registerPlaybackEndpoints(Router &router)
     router.add("GET", "/cgi-bin/kplay.cgi", Access::Authenticated,
                [service](const RequestContext &context) { return service->kplay(context); });
     router.add("GET", "/sim/playback/log", Access::Control, [service](const RequestContext &) { return service->log(); });
+    router.add("GET", "/sim/playback/sessions", Access::Control,
+               [service](const RequestContext &) { return service->openSessions(); });
     router.add("POST", "/sim/playback/log/clear", Access::Control,
                [service](const RequestContext &) { return service->clearLog(); });
     router.add("POST", "/sim/playback/config", Access::Control,

@@ -153,14 +153,17 @@ void PlaybackSession::advance(long long positionMs, std::uint64_t jumps)
         mState.positionMs = positionMs;
 }
 
-nlohmann::json PlaybackSession::describe() const
+nlohmann::json PlaybackSession::summaryLocked() const
 {
-    std::lock_guard lock(mMutex);
+    // The open is the first command; its alarm_only says what the session plays.
+    const bool alarmOnly = !mCommands.empty() && mCommands.front().contains("args") &&
+                           mCommands.front()["args"].value("alarm_only", "") == "1";
     return {
         {"session", mId},
         {"channel", mChannel},
         {"from", LocalTimeText::utcIso(mTimeline.from() * 1000)},
         {"to", LocalTimeText::utcIso(mTimeline.to() * 1000)},
+        {"alarm_only", alarmOnly},
         {"state", mEnd.empty() ? "open" : mEnd},
         {"playing", mState.playing},
         {"speed", mState.speed},
@@ -168,6 +171,19 @@ nlohmann::json PlaybackSession::describe() const
         {"position_ms", mState.positionMs},
         {"position", LocalTimeText::compact(mState.positionMs / 1000)},
         {"streams", mStreams},
-        {"commands", mCommands},
     };
+}
+
+nlohmann::json PlaybackSession::summary() const
+{
+    std::lock_guard lock(mMutex);
+    return summaryLocked();
+}
+
+nlohmann::json PlaybackSession::describe() const
+{
+    std::lock_guard lock(mMutex);
+    nlohmann::json described = summaryLocked();
+    described["commands"] = mCommands;
+    return described;
 }

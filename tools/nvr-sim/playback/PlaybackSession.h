@@ -63,9 +63,13 @@ public:
     // since the stream read `jumps`, so a seek is never overwritten.
     void advance(long long positionMs, std::uint64_t jumps);
 
+    // Everything, with the commands in order.
     nlohmann::json describe() const;
+    // What the session does now, without its commands.
+    nlohmann::json summary() const;
 
 private:
+    nlohmann::json summaryLocked() const;          // with mMutex held
     int jumpTo(std::optional<long long> second);   // with mMutex held
     void changed();                                // with mMutex held
 

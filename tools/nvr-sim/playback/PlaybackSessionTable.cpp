@@ -76,6 +76,16 @@ nlohmann::json PlaybackSessionTable::describe()
             {"unmatched", mUnmatched}};
 }
 
+nlohmann::json PlaybackSessionTable::openSessions()
+{
+    std::lock_guard lock(mMutex);
+    sweep(Clock::now());
+    nlohmann::json sessions = nlohmann::json::array();
+    for (const auto &[id, session] : mOpen)
+        sessions.push_back(session->summary());
+    return {{"sessions", sessions}};
+}
+
 void PlaybackSessionTable::clearLog()
 {
     std::lock_guard lock(mMutex);

@@ -36,6 +36,8 @@ public:
     void setExpiry(std::chrono::milliseconds expiry);
     // {"expiry_ms", "sessions": [open ones by id, then ended ones, oldest first], "unmatched": [...]}
     nlohmann::json describe();
+    // {"sessions": [what each open session does now, by id]}
+    nlohmann::json openSessions();
     // Forgets the ended sessions and the unmatched requests.
     void clearLog();
 

@@ -1,0 +1,607 @@
+#include "media/playback/PlaybackSession.h"
+
+#include "media/playback/KLPlaybackCommands.h"
+#include "media/playback/KLPlaybackSessionControlManager.h"
+#include "media/log/MediaLog.h"
+#include "service/core/KLLog.h"
+#include "service/operation/OperationQueue.h"
+#include "service/util/KLNVRDateExtensions.h"
+
+#include <QTimeZone>
+
+#include <algorithm>
+#include <utility>
+
+namespace wp::media {
+
+namespace {
+
+constexpr int kFastestSpeed = 4;
+
+PlaybackMotion withinReach(PlaybackMotion motion)
+{
+    return {std::clamp(motion.speed, 0, kFastestSpeed), motion.direction < 0 ? -1 : 1};
+}
+
+QDateTime timeOfPicture(const ImageInfo &info)
+{
+    if (info.llTime > 0)
+        return QDateTime::fromMSecsSinceEpoch(info.llTime, QTimeZone::utc());
+    // The time text is written in UTC.
+    QDateTime time = QDateTime::fromString(info.timeStamp, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    time.setTimeZone(QTimeZone::utc());
+    return time;
+}
+
+} // namespace
+
+PlaybackSession::PlaybackSession(std::shared_ptr<KLNVRServer> server, Source source)
+    : server_(std::move(server)), source_(std::move(source))
+{
+}
+
+PlaybackSession::PlaybackSession(std::shared_ptr<KLNVRServer> server, Source source,
+                                 std::unique_ptr<KLPlaybackSessionControlManager> manager)
+    : PlaybackSession(std::move(server), std::move(source))
+{
+    adoptManager(std::move(manager));
+}
+
+PlaybackSession::~PlaybackSession()
+{
+    if (manager_) {
+        manager_->setWindow_delegate(nullptr);
+        manager_->setDelegate(nullptr);
+    }
+}
+
+std::unique_ptr<PlaybackSession> PlaybackSession::adopt(std::shared_ptr<KLNVRServer> server,
+                                                        std::unique_ptr<KLPlaybackSessionControlManager> manager,
+                                                        bool openOnItsWay)
+{
+    std::unique_ptr<PlaybackSession> session(new PlaybackSession(std::move(server), Source{}, std::move(manager)));
+    session->wantOpen_ = true;
+    if (openOnItsWay) {
+        session->inFlight_ = Command::Open;
+        session->state_ = State::Opening;
+    } else if (!session->manager_->getSessionID().isEmpty()) {
+        session->state_ = session->streaming() ? State::Playing : State::Paused;
+    } else {
+        session->dropManager();
+    }
+    return session;
+}
+
+void PlaybackSession::adoptManager(std::unique_ptr<KLPlaybackSessionControlManager> manager)
+{
+    manager_ = std::move(manager);
+    manager_->setWindow_delegate(this);
+    manager_->setDelegate(this);
+    if (outputSize_.isValid())
+        manager_->setOutputSize(outputSize_);
+}
+
+// --- Intents -----------------------------------------------------------------
+
+void PlaybackSession::wantOpen()
+{
+    wantOpen_ = true;
+    settled_ = false;
+    if (failed_) {
+        failed_ = false;
+        failureCode_ = 0;
+    }
+}
+
+void PlaybackSession::open()
+{
+    wantOpen();
+    step();
+}
+
+void PlaybackSession::play(PlaybackMotion motion)
+{
+    wantOpen();
+    wantPlaying_ = true;
+    wantedMotion_ = withinReach(motion);
+    resendSpeed_ = resendDirection_ = !streaming();
+    step();
+}
+
+void PlaybackSession::pause()
+{
+    wantPlaying_ = false;
+    settled_ = false;
+    step();
+}
+
+void PlaybackSession::setMotion(PlaybackMotion motion)
+{
+    wantedMotion_ = withinReach(motion);
+    settled_ = false;
+    step();
+}
+
+void PlaybackSession::seek(const QDateTime &time)
+{
+    if (!time.isValid())
+        return;
+    pendingSeek_ = Seek{time};
+    settled_ = false;
+    // Nothing at the server to move: the time is where the next open starts.
+    if (!manager_ || failed_ || !wantOpen_) {
+        position_ = time;
+        emit positionChanged(position_);
+        return;
+    }
+    step();
+}
+
+void PlaybackSession::seekRelative(qint64 seconds)
+{
+    pendingSeek_ = Seek{QDateTime(), seconds};
+    settled_ = false;
+    step();
+}
+
+void PlaybackSession::close()
+{
+    wantOpen_ = false;
+    wantPlaying_ = false;
+    pendingSeek_.reset();
+    settled_ = false;
+    if (manager_)
+        manager_->setAsksForThumbnails(false);
+    // A command on its way is cancelled by the close; an open is not, as the
+    // session it brings must be closed too.
+    if (inFlight_ != Command::Open && inFlight_ != Command::Close) {
+        inFlight_ = Command::None;
+        probe_ = Command::None;
+    }
+    step();
+}
+
+// --- Carrying the intents out -----------------------------------------------------
+
+bool PlaybackSession::streaming() const
+{
+    return manager_ && manager_->isPlaying();
+}
+
+bool PlaybackSession::isSettled() const
+{
+    return settled_ && inFlight_ == Command::None;
+}
+
+QString PlaybackSession::sessionID() const
+{
+    return manager_ ? manager_->getSessionID() : QString();
+}
+
+QDateTime PlaybackSession::estimatedStartTime() const
+{
+    return manager_ ? manager_->getEstimatedStartTime() : QDateTime();
+}
+
+QDateTime PlaybackSession::estimatedEndTime() const
+{
+    return manager_ ? manager_->getEstimatedEndTime() : QDateTime();
+}
+
+void PlaybackSession::setOutputSize(const QSize &size)
+{
+    outputSize_ = size;
+    if (manager_)
+        manager_->setOutputSize(size);
+}
+
+void PlaybackSession::step()
+{
+    if (inFlight_ != Command::None)
+        return;
+    if (!wantOpen_) {
+        closeNow();
+        return;
+    }
+    if (failed_) {
+        settled_ = !manager_;
+        return;
+    }
+    if (!manager_) {
+        startOpen();
+        return;
+    }
+    const bool running = streaming();
+    if (running && !wantPlaying_) {
+        send(Command::Pause);
+    } else if (serverMotion_.speed != wantedMotion_.speed || (resendSpeed_ && !running && wantPlaying_)) {
+        send(Command::Speed);
+    } else if (serverMotion_.direction != wantedMotion_.direction ||
+               (resendDirection_ && !running && wantPlaying_)) {
+        send(Command::Direction);
+    } else if (pendingSeek_) {
+        send(Command::Seek);
+    } else if (running && streamEnded_) {
+        // A stream that ended does not come back: after a seek or a turn a
+        // new one takes over (pause, then play); else it is the end or a failure.
+        if (movedSinceEnd_)
+            send(Command::Pause);
+        else
+            probeTheEnd();
+    } else if (!running && wantPlaying_) {
+        send(Command::Play);
+    } else {
+        settle();
+    }
+}
+
+void PlaybackSession::settle()
+{
+    const bool running = streaming();
+    setState(running ? State::Playing : State::Paused);
+    if (!running)
+        manager_->keepAlive();
+    settled_ = true;
+}
+
+void PlaybackSession::startOpen()
+{
+    Source source = source_;
+    std::unique_ptr<KLPlaybackSessionControlManager> manager =
+        source.channel ? std::make_unique<KLPlaybackSessionControlManager>(server_, source.channel, source.start,
+                                                                           source.end, source.alarmOnly)
+                       : std::make_unique<KLPlaybackSessionControlManager>(server_, source.channelID, source.start,
+                                                                           source.end, source.alarmOnly);
+    adoptManager(std::move(manager));
+    // A session that opens again starts where it showed last.
+    if (!pendingSeek_ && position_.isValid())
+        pendingSeek_ = Seek{position_};
+    streamEnded_ = movedSinceEnd_ = false;
+    inFlight_ = Command::Open;
+    setState(State::Opening);
+    if (!manager_->openSession()) {
+        KLLogWarning(wpMediaPlayback(), QStringLiteral("[Playback Session] nothing to open"));
+        fail(0);
+    }
+}
+
+void PlaybackSession::closeNow()
+{
+    // An open on its way is closed once it has answered.
+    if (inFlight_ == Command::Open || inFlight_ == Command::Close) {
+        setState(State::Closing);
+        return;
+    }
+    if (!manager_ || manager_->getSessionID().isEmpty()) {
+        if (manager_)
+            dropManager();
+        setState(State::Closed);
+        settled_ = true;
+        return;
+    }
+    inFlight_ = Command::Close;
+    setState(State::Closing);
+    // Whatever runs is cancelled: nothing of it matters any more.
+    if (!manager_->stopAndClose()) {
+        inFlight_ = Command::None;
+        dropManager();
+        setState(State::Closed);
+        settled_ = true;
+    }
+}
+
+void PlaybackSession::send(Command command)
+{
+    settled_ = false;
+    const bool running = streaming();
+    inFlight_ = command;
+    bool sent = false;
+    switch (command) {
+    case Command::Pause:
+        sent = manager_->pause();
+        break;
+    case Command::Speed: {
+        resendSpeed_ = false;
+        sentMotion_ = {wantedMotion_.speed, serverMotion_.direction};
+        const auto speed = quint64(wantedMotion_.speed);
+        sent = running ? manager_->setPlaybackSpeed(speed) : manager_->setPlaybackSpeedFromPause(speed);
+        break;
+    }
+    case Command::Direction: {
+        resendDirection_ = false;
+        sentMotion_ = {serverMotion_.speed, wantedMotion_.direction};
+        const bool forward = wantedMotion_.direction == 1;
+        if (running)
+            sent = forward ? manager_->fastForward() : manager_->rewind();
+        else
+            sent = forward ? manager_->fastForwardFromPause() : manager_->rewindFromPause();
+        break;
+    }
+    case Command::Seek: {
+        const Seek seek = *std::exchange(pendingSeek_, std::nullopt);
+        seekTarget_ = seek.time;
+        if (seek.time.isValid()) {
+            const QString time = KLNVRDateExtensions::playbackControlTimeString(seek.time);
+            sent = running ? manager_->setPlaybackPositionWithTimeStamp(time)
+                           : manager_->setPlaybackPositionFromPause(time);
+        } else {
+            sent = running ? manager_->relativeSeek(seek.offset) : manager_->relativeSeekFromPause(seek.offset);
+        }
+        break;
+    }
+    case Command::Play:
+        sent = manager_->playFromPause();
+        break;
+    case Command::None:
+    case Command::Open:
+    case Command::Probe:
+    case Command::Close:
+        break;
+    }
+    // Every command here is one the session's state allows; one that the
+    // manager still refused would leave the session waiting for nothing.
+    if (!sent) {
+        KLLogWarning(wpMediaPlayback(), QStringLiteral("[Playback Session] a command was not sent"));
+        fail(0);
+    }
+}
+
+void PlaybackSession::probeTheEnd()
+{
+    const bool forward = serverMotion_.direction == 1;
+    if (!position_.isValid()) {
+        fail(0);
+        return;
+    }
+    const bool range = source_.start.isValid() && source_.end.isValid();
+    if (range && (forward ? position_.addSecs(1) >= source_.end : position_ <= source_.start)) {
+        playOut();
+        return;
+    }
+    KLLogDebug(wpMediaPlayback(), QStringLiteral("[Playback Session] the stream ended: asking whether the recordings did"));
+    inFlight_ = Command::Probe;
+    settled_ = false;
+    if (forward) {
+        probe_ = Command::Seek;
+        // The first second not played yet.
+        const QDateTime next = QDateTime::fromMSecsSinceEpoch((position_.toMSecsSinceEpoch() / 1000 + 1) * 1000);
+        if (manager_->setPlaybackPositionWithTimeStamp(KLNVRDateExtensions::playbackControlTimeString(next)))
+            return;
+    } else {
+        probe_ = Command::Direction;
+        if (manager_->playPreviousFile())
+            return;
+    }
+    fail(0);
+}
+
+void PlaybackSession::playOut()
+{
+    wantPlaying_ = false;
+    emit playedOut();
+    step();
+}
+
+void PlaybackSession::probeAnswered(int code)
+{
+    inFlight_ = Command::None;
+    probe_ = Command::None;
+    if (code == kNothingThere)
+        playOut();
+    else
+        fail(code); // the server had more to play than the stream brought
+}
+
+void PlaybackSession::fail(int code)
+{
+    KLLogWarning(wpMediaPlayback(), QStringLiteral("[Playback Session] failed, code %1").arg(code));
+    failed_ = true;
+    failureCode_ = code;
+    wantPlaying_ = false;
+    pendingSeek_.reset();
+    resendSpeed_ = resendDirection_ = false;
+    streamEnded_ = movedSinceEnd_ = false;
+    probe_ = Command::None;
+    inFlight_ = Command::None;
+    settled_ = false;
+    setState(State::Failed);
+    // What is left of the session at the server is closed; the session opens
+    // again only after that.
+    if (manager_ && !manager_->getSessionID().isEmpty()) {
+        inFlight_ = Command::Close;
+        manager_->setAsksForThumbnails(false);
+        manager_->stopAndClose();
+    } else if (manager_) {
+        dropManager();
+        settled_ = true;
+    }
+}
+
+void PlaybackSession::dropManager()
+{
+    manager_->setWindow_delegate(nullptr);
+    manager_->setDelegate(nullptr);
+    // It may be reporting from inside its own call: it goes once that is
+    // over, or with the session.
+    retired_.push_back(std::move(manager_));
+    QMetaObject::invokeMethod(this, [this] { retired_.clear(); }, Qt::QueuedConnection);
+}
+
+void PlaybackSession::setState(State state)
+{
+    if (state_ == state)
+        return;
+    state_ = state;
+    emit stateChanged(state);
+}
+
+void PlaybackSession::setServerMotion(PlaybackMotion motion)
+{
+    if (serverMotion_ == motion)
+        return;
+    serverMotion_ = motion;
+    emit motionChanged(motion);
+}
+
+// --- What the server answers ---------------------------------------------------------
+
+void PlaybackSession::playbackSessionDidOpen(KLPlaybackSessionControlManager &)
+{
+    inFlight_ = Command::None;
+    // A session opens forward at real time.
+    setServerMotion({});
+    if (wantOpen_)
+        setState(State::Paused);
+    step();
+}
+
+void PlaybackSession::playbackSessionDidStartPlaying(KLPlaybackSessionControlManager &)
+{
+    inFlight_ = Command::None;
+    streamEnded_ = movedSinceEnd_ = false;
+    setState(State::Playing);
+    step();
+}
+
+void PlaybackSession::sessionDidStartPlayingFromPause(KLPlaybackSessionControlManager &manager)
+{
+    playbackSessionDidStartPlaying(manager);
+}
+
+void PlaybackSession::playbackSessionDidPausePlaying(KLPlaybackSessionControlManager &)
+{
+    inFlight_ = Command::None;
+    streamEnded_ = movedSinceEnd_ = false;
+    setState(State::Paused);
+    step();
+}
+
+void PlaybackSession::playbackSessionCommandDidComplete(KLPlaybackSessionControlManager &, const QString &)
+{
+    const Command done = std::exchange(inFlight_, Command::None);
+    switch (done) {
+    case Command::Speed:
+    case Command::Direction:
+        if (streamEnded_ && sentMotion_.direction != serverMotion_.direction)
+            movedSinceEnd_ = true;
+        setServerMotion(sentMotion_);
+        break;
+    case Command::Seek: // relative
+        movedSinceEnd_ = streamEnded_;
+        break;
+    case Command::Probe:
+        // "prev" moved on: the stream had not reached the recordings' start.
+        probe_ = Command::None;
+        fail(0);
+        return;
+    default:
+        break;
+    }
+    step();
+}
+
+void PlaybackSession::playbackSessionDidSetPlaybackPosition(KLPlaybackSessionControlManager &)
+{
+    const Command done = std::exchange(inFlight_, Command::None);
+    if (done == Command::Probe) {
+        // The server went on past where the stream ended.
+        probe_ = Command::None;
+        fail(0);
+        return;
+    }
+    movedSinceEnd_ = streamEnded_;
+    if (seekTarget_.isValid()) {
+        position_ = seekTarget_;
+        emit positionChanged(position_);
+    }
+    step();
+}
+
+void PlaybackSession::playbackSessionPlaybackPositionSetDidFail(KLPlaybackSessionControlManager &, int code)
+{
+    const Command done = std::exchange(inFlight_, Command::None);
+    if (done == Command::Probe) {
+        probeAnswered(code);
+        return;
+    }
+    KLLogWarning(wpMediaPlayback(), QStringLiteral("[Playback Session] seek refused, code %1").arg(code));
+    if (code == kSessionUnknown || code == 0) {
+        fail(code);
+        return;
+    }
+    emit seekRefused(seekTarget_, code);
+    step();
+}
+
+void PlaybackSession::playbackSessionPlayPreviousFileDidFail(KLPlaybackSessionControlManager &manager)
+{
+    if (inFlight_ == Command::Probe)
+        probeAnswered(manager.lastFailureCode());
+}
+
+void PlaybackSession::playbackSessionDidEncounterError(KLPlaybackSessionControlManager &, int code)
+{
+    KLLogWarning(wpMediaPlayback(), QStringLiteral("[Playback Session] error, code %1").arg(code));
+    if (inFlight_ == Command::Seek && code == kNothingThere) {
+        inFlight_ = Command::None;
+        emit seekRefused(seekTarget_, code);
+        step();
+        return;
+    }
+    if (inFlight_ == Command::Open && !wantOpen_) {
+        // Nothing was opened: nothing is left to close.
+        inFlight_ = Command::None;
+        dropManager();
+        step();
+        return;
+    }
+    fail(code);
+}
+
+void PlaybackSession::playbackSessionStopAndClose()
+{
+    inFlight_ = Command::None;
+    if (manager_)
+        dropManager();
+    if (failed_)
+        settled_ = true;
+    step();
+}
+
+// --- What the stream brings ---------------------------------------------------------------
+
+void PlaybackSession::decodedFrameImage(const QImage &picture, const ImageInfo &info)
+{
+    if (failed_ || !wantOpen_)
+        return;
+    if (const QDateTime time = timeOfPicture(info); time.isValid())
+        position_ = time;
+    emit pictureArrived(picture, info);
+    emit positionChanged(position_);
+}
+
+void PlaybackSession::decodedFrameAudio(const QByteArray &audio, const AudioInfo &info)
+{
+    if (!failed_ && wantOpen_)
+        emit audioArrived(audio, info);
+}
+
+void PlaybackSession::playbackStreamDidEnd(KLPlaybackStreamEnd end)
+{
+    if (!manager_ || failed_ || inFlight_ == Command::Close)
+        return;
+    switch (end) {
+    case KLPlaybackStreamEnd::StreamError:
+        return; // the manager starts the stream again
+    case KLPlaybackStreamEnd::Finished:
+        streamEnded_ = true;
+        settled_ = false;
+        step();
+        return;
+    default:
+        fail(0);
+        return;
+    }
+}
+
+} // namespace wp::media

@@ -2,7 +2,6 @@
 
 #include "ui/eventlog/EventLogList.h"
 #include "ui/eventlog/EventLogWindow.h"
-#include "ui/instantplayback/InstantWindowCloseDelegate.h"
 #include "ui/mainwindow/ChannelChangesHost.h"
 #include "ui/mainwindow/FullScreenState.h"
 #include "ui/mainwindow/KLWatchpostMainWindow.h"
@@ -30,15 +29,13 @@
 class AudioOutputDevice;
 class ChannelChangesController;
 class ChannelTreesController;
+class ChildWindowsController;
 class ExportSavePanel;
 class KLAudioQueuePlayer;
 class KLCustomizedButton;
 class KLDataService;
-class KLInstantPlaybackWindowController;
 class QCloseEvent;
 class KLLogEvent;
-class KLNVRIPCAMHomePageWindowController;
-class KLSnaphotWindowController;
 class KLNVRChannel;
 class KLNVRServer;
 class KLVideoViewController;
@@ -67,14 +64,13 @@ class ServiceBridge;
 // Threads: main thread only. The service's calls reach it on the main thread
 // through its ServiceBridge (the three that the service makes on other
 // threads included), and none reaches it once it is gone. The controller
-// owns its window, tiles, timers, audio output and the controllers of the
-// child windows it opened, and shares the server record; it is deleted with
-// its window (and deletes the window when it goes first).
+// owns its window, tiles, timers, audio output and the child windows'
+// controller (ChildWindowsController), and shares the server record; it is
+// deleted with its window (and deletes the window when it goes first).
 class KLMainWindowController : public QObject,
                                public KLViewControllerDelegate,
                                public KLCustomButtonDelegate,
                                public KLWatchpostMainWindowDelegate,
-                               public InstantWindowCloseDelegate,
                                private wp::ui::MainWindowModelHost,
                                private wp::ui::MainWindowGesturesHost,
                                private ChannelTreesHost,
@@ -122,7 +118,6 @@ public:
 
     bool bIsMonitoring() const { return bIsMonitoring_; }
     bool bIsFullScreen() const { return fullScreen_.bIsFullScreen(); }
-    bool windowIgnoresMouseEvents() const;
 
     // The six main-window settings.
     bool bNotifyHardDiskEvent() const { return bNotifyHardDiskEvent_; }
@@ -161,11 +156,8 @@ public:
     void popupSnapshotWindow(const QImage &picture) override;
     void popupIPCAMHomePageWindow(const QString &url) override;
 
-    // InstantWindowCloseDelegate: the child window of `controller` is done.
-    void closeAndRelease() override;
-    void closeAndRelease(qint64 windowKind, QObject &controller) override;
-    // The child windows open now, by kind.
-    std::size_t openChildWindows(qint64 windowKind) const;
+    // The child windows the tiles open, and the pointer blocking while they are.
+    ChildWindowsController &childWindows() const { return *childWindows_; }
 
     // KLCustomButtonDelegate
     void customBtnClickedInside(KLCustomizedButton *sender) override;
@@ -246,11 +238,7 @@ private:
     // ChannelChangesHost (tileOfChannel above answers it too)
     void reloadPageSelector() override;
     void reloadTrees(Trees trees) override;
-    void setWindowIgnoresMouseEvents(bool ignore);
     void notifyShowTimerFired();
-    // Gives a child window its delegate and shows it in front, above the main window.
-    template <class Controller>
-    void showChildWindow(Controller &controller);
 
     // MainWindowModelHost
     std::int64_t channelCount() const override;
@@ -332,17 +320,14 @@ private:
     QPointer<wp::ui::EventLogWindow> logEventWindow_;
     QPointer<QTimer> notifyShowTimer_;
     std::chrono::milliseconds notifyShowDuration_{2000};
-    int mouseBlockers_ = 0;
 
     // Playback mode.
     std::shared_ptr<ExportSavePanel> exportSavePanel_; // until the panel takes it
     std::unique_ptr<PlaybackPanelController> playbackPanel_;
     // The user agreed to stop a running export to close or log out.
     bool leavingAgreed_ = false;
-    // One controller per open window, kept until its window reports done.
-    std::vector<std::unique_ptr<KLInstantPlaybackWindowController>> instantPBwinController_;
-    std::vector<std::unique_ptr<KLSnaphotWindowController>> snapshotwinController_;
-    std::vector<std::unique_ptr<KLNVRIPCAMHomePageWindowController>> ipcamHomePageView_;
+    // Made with the window's views.
+    std::unique_ptr<ChildWindowsController> childWindows_;
 
     // Toolbar, sheets and logout.
     wp::ui::MainWindowSheets sheets_;

@@ -1,6 +1,5 @@
-// What the window does with the server's events (the event list, the alert),
-// the mouse blocking of child windows, and the making of its listener's
-// handling of channel changes.
+// What the window does with the server's events (the event list, the alert)
+// and the making of its listener's handling of channel changes.
 #include "ui/mainwindow/KLMainWindowController.h"
 
 #include "ui/common/ServiceBridge.h"
@@ -113,18 +112,4 @@ void KLMainWindowController::btnClearAllEventClicked()
 void KLMainWindowController::btnCloseLogEventClicked()
 {
     logEventWindow_->hide();
-}
-
-// --- Mouse blocking ---
-
-void KLMainWindowController::setWindowIgnoresMouseEvents(bool ignore)
-{
-    // Counted: one of two blocking windows closing leaves the window blocked.
-    mouseBlockers_ = ignore ? mouseBlockers_ + 1 : std::max(0, mouseBlockers_ - 1);
-    views_.mainView->setAttribute(Qt::WA_TransparentForMouseEvents, mouseBlockers_ > 0);
-}
-
-bool KLMainWindowController::windowIgnoresMouseEvents() const
-{
-    return views_.mainView->testAttribute(Qt::WA_TransparentForMouseEvents);
 }

@@ -239,25 +239,6 @@ TEST(MainWindowCallbacks, OffMainDeliveriesActInTheMainLoopAndNeverAfterTheWindo
     EXPECT_EQ(alert->plays, 1);
 }
 
-TEST(MainWindowCallbacks, ChildWindowsBlockTheMouseWhileAnyIsOpen)
-{
-    WindowFixture w(serverWithChannels(1));
-    auto &center = KLNotificationCenter::defaultCenter();
-    const auto post = [&](bool ignore) {
-        center.postNotificationName(ignore ? QStringLiteral("setWindowIgnoresMouseEventsTrue")
-                                           : QStringLiteral("setWindowIgnoresMouseEventsFalse"));
-    };
-    post(true);
-    post(true);
-    post(false);
-    EXPECT_TRUE(w->windowIgnoresMouseEvents()) << "one of two windows is still open";
-    post(false);
-    EXPECT_FALSE(w->windowIgnoresMouseEvents());
-    post(false);
-    post(true);
-    EXPECT_TRUE(w->windowIgnoresMouseEvents());
-}
-
 TEST(MainWindowCallbacks, ServerSetUpChangeRebuildsTheFilterAndThePages)
 {
     auto server = serverWithChannels(6);

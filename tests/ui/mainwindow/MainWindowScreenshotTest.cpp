@@ -5,6 +5,7 @@
 #include "MainWindowTestSupport.h"
 #include "SceneViewMeasures.h"
 #include "ui/eventlog/EventLogWindow.h"
+#include "ui/mainwindow/ChildWindowsController.h"
 #include "ui/scene/NodeGraphicsScene.h"
 #include "ui/scene/NodeSceneView.h"
 #include "ui/tile/KLPictureView.h"
@@ -113,7 +114,7 @@ TEST(MainWindowScreenshot, LiveGridInThreeLayoutsFullScreenAndTheEventLog)
     }
     instant->close();
     EXPECT_TRUE(spinUntil([&] {
-        return w->openChildWindows(InstantWindowCloseDelegate::kInstantPlaybackWindow) == 0 &&
-               w->openChildWindows(InstantWindowCloseDelegate::kSnapshotWindow) == 0;
+        return w->childWindows().openChildWindows(InstantWindowCloseDelegate::kInstantPlaybackWindow) == 0 &&
+               w->childWindows().openChildWindows(InstantWindowCloseDelegate::kSnapshotWindow) == 0;
     }));
 }

@@ -7,9 +7,9 @@
 #include "ui/common/UiLog.h"
 #include "service/dataservice/KLDataService.h"
 #include "ui/eventlog/AlertSound.h"
-#include "ui/eventlog/EventLogWindow.h"
 #include "ui/mainwindow/ChannelChangesController.h"
 #include "ui/mainwindow/ChildWindowsController.h"
+#include "ui/mainwindow/EventLogController.h"
 #include "ui/playback/PlaybackExportController.h"
 #include "ui/startup/TerminationSignals.h"
 #include "ui/mainwindow/KLWatchpostMainWindow.h"
@@ -178,7 +178,7 @@ void KLMainWindowController::awakeFromNib()
             &KLMainWindowController::playbackSourceListDoubleClicked);
     trees_->initSourceLists();
     initButtonMenus();
-    initEventLogWindow();
+    eventLog_->initEventLogWindow(window_, notifyBtn());
     initPointerHandling();
 }
 
@@ -256,20 +256,35 @@ KLCustomizedButton *KLMainWindowController::toolbarButton(qint64 tag) const
 
 void KLMainWindowController::initDefaultSettings()
 {
-    bNotifyHardDiskEvent_ = readOrWriteDefault(*settings_, kNotifyHardDiskEvent);
-    bNotifyMonitorEvent_ = readOrWriteDefault(*settings_, kNotifyMonitorEvent);
-    bEnableRedAlarmFrame_ = readOrWriteDefault(*settings_, kEnableRedAlarmFrame);
+    const bool notifyHardDiskEvent = readOrWriteDefault(*settings_, kNotifyHardDiskEvent);
+    const bool notifyMonitorEvent = readOrWriteDefault(*settings_, kNotifyMonitorEvent);
+    eventLog_->setSettings({notifyHardDiskEvent, notifyMonitorEvent}, readOrWriteDefault(*settings_, kEnableRedAlarmFrame));
     const bool showUnPermitted = readOrWriteDefault(*settings_, kShowChannelWithoutPermission);
     const bool showUnSet = readOrWriteDefault(*settings_, kShowChannelNotSet);
     model_.setFilterSettings(showUnPermitted, showUnSet);
     model_.setOneChannelDigitalZoom(readOrWriteDefault(*settings_, kOneChannelDigitalZoom));
 }
 
+bool KLMainWindowController::bNotifyHardDiskEvent() const
+{
+    return eventLog_->alertSettings().bNotifyHardDiskEvent;
+}
+
+bool KLMainWindowController::bNotifyMonitorEvent() const
+{
+    return eventLog_->alertSettings().bNotifyMonitorEvent;
+}
+
+bool KLMainWindowController::bEnableRedAlarmFrame() const
+{
+    return eventLog_->bEnableRedAlarmFrame();
+}
+
 void KLMainWindowController::updateDefaultSettings()
 {
-    settings_->setValue(QString::fromLatin1(kNotifyHardDiskEvent.key), bNotifyHardDiskEvent_);
-    settings_->setValue(QString::fromLatin1(kNotifyMonitorEvent.key), bNotifyMonitorEvent_);
-    settings_->setValue(QString::fromLatin1(kEnableRedAlarmFrame.key), bEnableRedAlarmFrame_);
+    settings_->setValue(QString::fromLatin1(kNotifyHardDiskEvent.key), bNotifyHardDiskEvent());
+    settings_->setValue(QString::fromLatin1(kNotifyMonitorEvent.key), bNotifyMonitorEvent());
+    settings_->setValue(QString::fromLatin1(kEnableRedAlarmFrame.key), bEnableRedAlarmFrame());
     settings_->setValue(QString::fromLatin1(kShowChannelWithoutPermission.key), model_.bShowUnPermittedChannels());
     settings_->setValue(QString::fromLatin1(kShowChannelNotSet.key), model_.bShowUnSetChannels());
     settings_->setValue(QString::fromLatin1(kOneChannelDigitalZoom.key), model_.bOneChannelDigitalZoom());
@@ -288,7 +303,7 @@ void KLMainWindowController::customBtnClickedInside(KLCustomizedButton *sender)
         model_.setOriginLayoutNumber(-1);
         switchToLayout(tag);
     } else if (tag == kNotifyTag) {
-        popupLogEventWindow();
+        eventLog_->popupLogEventWindow();
     } else if (tag == kSequentialEnableTag) {
         toggleSequentialMode();
     } else if (tag == kSequentialSettingTag) {

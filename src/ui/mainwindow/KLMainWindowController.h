@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/eventlog/EventLogList.h"
-#include "ui/eventlog/EventLogWindow.h"
 #include "ui/mainwindow/ChannelChangesHost.h"
 #include "ui/mainwindow/FullScreenState.h"
 #include "ui/mainwindow/KLWatchpostMainWindow.h"
@@ -30,12 +28,12 @@ class AudioOutputDevice;
 class ChannelChangesController;
 class ChannelTreesController;
 class ChildWindowsController;
+class EventLogController;
 class ExportSavePanel;
 class KLAudioQueuePlayer;
 class KLCustomizedButton;
 class KLDataService;
 class QCloseEvent;
-class KLLogEvent;
 class KLNVRChannel;
 class KLNVRServer;
 class KLVideoViewController;
@@ -56,7 +54,8 @@ class ServiceBridge;
 // in-window full-screen state and the event list with its alert. The channel
 // trees (ChannelTreesController), what the window does with the service's
 // channel changes (ChannelChangesController) and the playback panel below
-// the playback tile (PlaybackPanelController) are controllers of their own
+// the playback tile (PlaybackPanelController), the event list with its alert
+// (EventLogController) are controllers of their own
 // that the window owns. Paging, selection and filter live in the Qt-free
 // MainWindowModel; this class makes the widgets and applies what the model
 // decides.
@@ -112,17 +111,15 @@ public:
     KLVideoViewController *currentPlaybackView() const { return currentPlaybackView_.get(); }
     KLCustomizedButton *toolbarButton(qint64 tag) const;
     KLCustomizedButton *notifyBtn() const { return toolbarButton(wp::ui::kNotifyTag); }
-    wp::ui::EventLogWindow *logEventWindow() const { return logEventWindow_; }
-    const wp::ui::EventLogList &eventList() const { return logEventArray_; }
     const std::shared_ptr<wp::ui::ServiceBridge> &serviceBridge() const { return bridge_; }
 
     bool bIsMonitoring() const { return bIsMonitoring_; }
     bool bIsFullScreen() const { return fullScreen_.bIsFullScreen(); }
 
     // The six main-window settings.
-    bool bNotifyHardDiskEvent() const { return bNotifyHardDiskEvent_; }
-    bool bNotifyMonitorEvent() const { return bNotifyMonitorEvent_; }
-    bool bEnableRedAlarmFrame() const { return bEnableRedAlarmFrame_; }
+    bool bNotifyHardDiskEvent() const;
+    bool bNotifyMonitorEvent() const;
+    bool bEnableRedAlarmFrame() const;
     bool bShowUnPermittedChannels() const { return model_.bShowUnPermittedChannels(); }
     bool bShowUnSetChannels() const { return model_.bShowUnSetChannels(); }
     bool bOneChannelDigitalZoom() const { return model_.bOneChannelDigitalZoom(); }
@@ -139,12 +136,8 @@ public:
     void switchFullScreenState();
     void cancelOperation();
 
-    // The event list and its window.
-    void popupLogEventWindow();
-    void btnClearAllEventClicked();
-    void btnCloseLogEventClicked();
-    // How long the notify button keeps its lit picture after an alert.
-    void setNotifyShowDuration(std::chrono::milliseconds duration) { notifyShowDuration_ = duration; }
+    // The server's events: their list and window, the alert.
+    EventLogController &eventLog() const { return *eventLog_; }
 
     // KLViewControllerDelegate
     void userChangedSelection(qint64 windowIndex, qint64 filteredIndex) override;
@@ -162,10 +155,8 @@ public:
     // KLCustomButtonDelegate
     void customBtnClickedInside(KLCustomizedButton *sender) override;
 
-    // The service's channel changes (ChannelChangesController) and events.
+    // The service's channel changes (ChannelChangesController).
     ChannelChangesController &channelChanges() const { return *channelChanges_; }
-    void notifyLogEventUpdate(qint32 newEventCount, qint32 diskEventCount,
-                              const QList<std::shared_ptr<KLLogEvent>> &eventArray);
 
     // --- Toolbar: sequence, settings, about, logout (KLMainWindowControllerToolbar.cpp) ---
     const wp::ui::MainWindowSheets &sheets() const { return sheets_; }
@@ -215,7 +206,6 @@ private:
     void awakeFromNib();
     void windowDidLoad();
     void initTopToolBarBtns();
-    void initEventLogWindow();
     void makeTiles();
     void connectBridge();
 
@@ -238,7 +228,6 @@ private:
     // ChannelChangesHost (tileOfChannel above answers it too)
     void reloadPageSelector() override;
     void reloadTrees(Trees trees) override;
-    void notifyShowTimerFired();
 
     // MainWindowModelHost
     std::int64_t channelCount() const override;
@@ -291,7 +280,7 @@ private:
 
     // ChannelTreesHost (isLiveMode above answers it too)
     std::shared_ptr<KLNVRChannel> channelOfTile(qint64 channelIndex) const override;
-    qint64 numberOfListedEvents() const override { return logEventArray_.count(); }
+    qint64 numberOfListedEvents() const override;
     bool beginRowDrag(qint64 channelSortOrder) override { return gestures_.beginRowDrag(channelSortOrder); }
     void endRowDrag(wp::ui::Point point) override { gestures_.endRowDrag(point); }
 
@@ -312,14 +301,6 @@ private:
     wp::ui::FullScreenState fullScreen_;
     bool bIsMonitoring_ = true;
 
-    bool bNotifyHardDiskEvent_ = true;
-    bool bNotifyMonitorEvent_ = true;
-    bool bEnableRedAlarmFrame_ = false;
-
-    wp::ui::EventLogList logEventArray_;
-    QPointer<wp::ui::EventLogWindow> logEventWindow_;
-    QPointer<QTimer> notifyShowTimer_;
-    std::chrono::milliseconds notifyShowDuration_{2000};
 
     // Playback mode.
     std::shared_ptr<ExportSavePanel> exportSavePanel_; // until the panel takes it
@@ -344,4 +325,5 @@ private:
     std::unique_ptr<ChannelTreesController> trees_;
     // Made with the bridge, before the window is built.
     std::unique_ptr<ChannelChangesController> channelChanges_;
+    std::unique_ptr<EventLogController> eventLog_;
 };

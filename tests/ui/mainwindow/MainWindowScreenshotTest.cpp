@@ -6,6 +6,7 @@
 #include "SceneViewMeasures.h"
 #include "ui/eventlog/EventLogWindow.h"
 #include "ui/mainwindow/ChildWindowsController.h"
+#include "ui/mainwindow/EventLogController.h"
 #include "ui/scene/NodeGraphicsScene.h"
 #include "ui/scene/NodeSceneView.h"
 #include "ui/tile/KLPictureView.h"
@@ -55,9 +56,9 @@ TEST(MainWindowScreenshot, LiveGridInThreeLayoutsFullScreenAndTheEventLog)
         sim.control("/sim/events", {{"type", camera == 0 ? "Disk" : "Motion"}, {"camera", camera},
                                     {"msg", message}});
         ++sent;
-        ASSERT_TRUE(spinUntil([&] { return w->eventList().count() >= sent; }, 20s)) << w->eventList().count();
+        ASSERT_TRUE(spinUntil([&] { return w->eventLog().eventList().count() >= sent; }, 20s)) << w->eventLog().eventList().count();
     }
-    EXPECT_EQ(w->eventList().count(), 5);
+    EXPECT_EQ(w->eventLog().eventList().count(), 5);
     ASSERT_TRUE(spinUntilQueuedWorkRan());
     saveScreenshotPicture(window->grab(), "main-window-layout-16-events");
 
@@ -67,13 +68,13 @@ TEST(MainWindowScreenshot, LiveGridInThreeLayoutsFullScreenAndTheEventLog)
     saveScreenshotPicture(window->grab(), "main-window-full-screen");
     w->cancelOperation();
 
-    w->popupLogEventWindow();
-    wp::ui::EventLogWindow *log = w->logEventWindow();
+    w->eventLog().popupLogEventWindow();
+    wp::ui::EventLogWindow *log = w->eventLog().logEventWindow();
     log->resize(760, 320);
     ASSERT_TRUE(spinUntil([&] { return log->logOutlineView()->model()->rowCount() == 5; }));
     ASSERT_TRUE(spinUntilQueuedWorkRan());
     saveScreenshotPicture(log->grab(), "event-log-window");
-    w->btnCloseLogEventClicked();
+    w->eventLog().btnCloseLogEventClicked();
 
     // The child windows a tile opens, over the same server.
     w->switchToLayout(1);

@@ -1,7 +1,6 @@
 #include "ui/tile/KLVideoViewController.h"
 
 #include "ui/common/QtCoordinates.h"
-#include "ui/common/RemoveCameraQuestion.h"
 #include "ui/common/UiFonts.h"
 #include "ui/common/UiImageLibrary.h"
 #include "service/core/KLLog.h"
@@ -34,7 +33,6 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -128,7 +126,6 @@ KLVideoViewController::KLVideoViewController(const Rect &frame, qint64 channelIn
 KLVideoViewController::~KLVideoViewController()
 {
     releaseStreamAndObservers();
-    delete removeAlert_;
     if (view_) {
         view_->removeEventFilter(this);
         disconnect(view_, nullptr, this, nullptr);
@@ -693,23 +690,10 @@ void KLVideoViewController::cameraConfigureMenuItemClicked()
 void KLVideoViewController::removeMenuItemClicked()
 {
     menus_->close(KLTileMenus::CameraConfigure);
-    delete removeAlert_;
-    auto *alert = wp::ui::makeRemoveCameraQuestion(
-        nullptr, this, [this](bool yes) { alertEnded(yes ? kAlertAlternateReturn : kAlertDefaultReturn); });
-    removeAlert_ = alert;
-    alert->setWindowModality(Qt::ApplicationModal);
-    alert->show();
-}
-
-QMessageBox *KLVideoViewController::removeAlert() const
-{
-    return removeAlert_;
-}
-
-void KLVideoViewController::alertEnded(qint64 code)
-{
-    if (code == kAlertAlternateReturn && mainServer_)
-        KLDataService::sharedInstance().removeNVRCameraServer(qint32(channelIndex_), mainServer_);
+    removeQuestion_.ask(nullptr, [this] {
+        if (mainServer_)
+            KLDataService::sharedInstance().removeNVRCameraServer(qint32(channelIndex_), mainServer_);
+    });
 }
 
 void KLVideoViewController::propertiesMenuItemClicked()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/common/Geometry.h"
+#include "ui/common/RemoveCameraQuestion.h"
 #include "media/stream/KLLiveStreamManagerDelegate.h"
 #include "ui/tile/KLDigitalZoomModel.h"
 #include "ui/tile/KLTileMenuActions.h"
@@ -115,10 +116,6 @@ public:
     using KLViewControllerDelegate::popupSnapshotWindow;
     void popupSnapshotWindow();
     void popupInstantPlaybackWindow();
-    // The removal question's answer: 0 ("Yes") removes the camera.
-    void alertEnded(qint64 code);
-    static constexpr qint64 kAlertAlternateReturn = 0;
-    static constexpr qint64 kAlertDefaultReturn = 1;
 
     // KLCustomButtonDelegate: the toolbar's and the overlay's buttons.
     void customBtnClickedInside(KLCustomizedButton *sender) override;
@@ -228,7 +225,7 @@ public:
     KLTileMenus *menus() const { return menus_.get(); }
     KLPtzOverlay *ptzOverlay() const { return ptzOverlay_.get(); }
     // The removal question while it is open.
-    QMessageBox *removeAlert() const;
+    QMessageBox *removeAlert() const { return removeQuestion_.alert(); }
 
     // Test seams: how text widths are measured, how long the alarm frame stays.
     void setTextMeasurer(TextMeasurer measurer) { measurer_ = std::move(measurer); }
@@ -337,7 +334,7 @@ private:
     std::unique_ptr<KLTileToolbar> toolbar_;
     std::unique_ptr<KLTileMenus> menus_;
     std::unique_ptr<KLPtzOverlay> ptzOverlay_;
-    QPointer<QMessageBox> removeAlert_;
+    RemoveCameraQuestion removeQuestion_;
 
     TextMeasurer measurer_;
     std::chrono::milliseconds alarmDuration_{2000};

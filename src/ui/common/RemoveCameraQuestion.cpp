@@ -25,8 +25,9 @@ void RemoveCameraQuestion::ask(QWidget *parent, std::function<void()> remove)
                                         QMessageBox::AcceptRole);
     alert->setDefaultButton(no);
     alert->setEscapeButton(no);
-    connect(alert, &QMessageBox::finished, this,
-            [this, alert, yes] { alertEnded(alert->clickedButton() == yes ? kAlertAlternateReturn : kAlertDefaultReturn); });
+    connect(alert, &QMessageBox::finished, this, [this, alert, yes] {
+        alertEnded(alert->clickedButton() == yes ? kAlertAlternateReturn : kAlertDefaultReturn);
+    });
     alert_ = alert;
     if (parent) {
         alert->setWindowModality(Qt::WindowModal);

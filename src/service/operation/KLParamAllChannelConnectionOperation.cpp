@@ -66,9 +66,10 @@ void KLParamAllChannelConnectionOperation::start()
     }
     if (isFinished())
         return;
-    // After the assignments: a slot emptied meanwhile has lost its name with
-    // its camera, and takes the server's name again here.
-    if (purpose_ == Purpose::Refresh && server)
+    // After the assignments: a slot emptied or filled meanwhile (also
+    // between the login's first reading of the names and this pass) takes
+    // the server's name again here.
+    if ((purpose_ == Purpose::Refresh || bNVRUpdated) && server)
         readChannelNames(server);
     if (isFinished())
         return;

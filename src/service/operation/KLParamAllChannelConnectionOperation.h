@@ -15,11 +15,11 @@ class KLNVRChannel;
 // end of the pass, once for the server: that is what brings the follow-up
 // queries of a login or a refresh.
 //
-// A refresh (the pass a change notice asks for) also reads the channel names
-// again ("getparam.cgi"), reporting each renamed channel without an event,
-// and always ends with the server's report: a notice may announce what the
-// assignment does not show (a name, a camera's settings), so a refresh reads
-// everything again.
+// A pass that changed an assignment, and every refresh (the pass a change
+// notice asks for), reads the channel names again ("getparam.cgi"), reporting
+// each renamed channel without an event. A refresh always ends with the
+// server's report: a notice may announce what the assignment does not show (a
+// name, a camera's settings), so a refresh reads everything again.
 class KLParamAllChannelConnectionOperation : public KLWatchpostBaseOperation {
 public:
     enum class Purpose { Login, Refresh };

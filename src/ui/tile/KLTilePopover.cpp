@@ -60,6 +60,9 @@ void KLTilePopover::showBeside(const QRect &anchor, const QWidget *inside)
     if (!inside)
         inside = parentWidget();
     const QWidget *window = inside ? inside->window() : nullptr;
+    // A popover opened from another one stays inside the window they both belong to.
+    while (window && window->windowType() == Qt::Popup && window->parentWidget())
+        window = window->parentWidget()->window();
     const QScreen *screen = window ? window->screen() : QGuiApplication::screenAt(anchor.center());
     const QRect screenArea = screen ? screen->availableGeometry() : QRect();
     move(originBeside(anchor, size(), window ? window->geometry() : screenArea, screenArea));

@@ -154,6 +154,20 @@ TEST_F(LoginPassTest, ACameraRemovedWhileTheLoginPassRunsIsFound)
     EXPECT_TRUE(spinUntil([&] { return !server->channelAt(0)->isSettingAble(); }, std::chrono::seconds(15)));
 }
 
+TEST_F(LoginPassTest, ACameraGivenBeforeTheLongPollOpensComesWithItsName)
+{
+    // Slow connection replies: the login's names are read, and slot 3 is
+    // filled and named before the long poll is open to hear of it.
+    mSim.addFault({{"path", "/cgi-bin/param.cgi"}, {"delay_ms", 600}});
+    const auto server = newServer(mSim.httpPort());
+    ASSERT_TRUE(login(server));
+    ASSERT_EQ(openPolls(mSim), 0);
+    mSim.control("/sim/channels/3", {{"camera", newCamera()}, {"name", "Gate"}});
+    ASSERT_TRUE(spinUntil([&] { return server->channelAt(3)->isSettingAble(); }, std::chrono::seconds(15)));
+    ASSERT_TRUE(waitQuiet());
+    EXPECT_EQ(server->channelAt(3)->mChannelName(), "Gate");
+}
+
 TEST_F(LoggedInTest, AStatusNoticeTooSoonAfterARefreshIsReadOnceTheIntervalIsOver)
 {
     // Status refreshes at most every 2 s: a notice within that time waits.

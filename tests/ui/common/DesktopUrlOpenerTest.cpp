@@ -65,7 +65,7 @@ TEST(DesktopUrlOpener, AnAddressNoApplicationTakesIsToldWithoutItsSecretsAndStay
             delete alert;
         }
         if (exitCode >= 0) {
-            EXPECT_EQ(desktop.called().size(), std::size(kPages)) << "xdg-open was asked for each";
+            EXPECT_EQ(desktop.called().size(), qsizetype(std::size(kPages))) << "xdg-open was asked for each";
         }
     }
 }
@@ -76,7 +76,7 @@ TEST(DesktopUrlOpener, AnAddressTheDesktopOpensIsHandedOverWholeAndNothingIsSaid
     DesktopUrlOpener opener;
     for (const Page &page : kPages)
         opener.openURL(page.url);
-    ASSERT_TRUE(spinUntil([&] { return desktop.called().size() == std::size(kPages) && launchesEnded(); }));
+    ASSERT_TRUE(spinUntil([&] { return desktop.called().size() == qsizetype(std::size(kPages)) && launchesEnded(); }));
     ASSERT_TRUE(spinUntilQueuedWorkRan());
     EXPECT_EQ(shownAlert(), nullptr);
     EXPECT_TRUE(desktop.called().contains(kPages[2].url.toString(QUrl::FullyEncoded)))

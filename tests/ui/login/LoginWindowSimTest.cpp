@@ -51,16 +51,20 @@ int deadPort()
     return gone.httpPort();
 }
 
-// Requests answered, not counting the challenges that ask for credentials.
-int requestCount(const NvrSim &sim, const std::string &path)
+const std::string kGetParam = "/cgi-bin/getparam.cgi";
+
+// The parameter queries that decided a login (a channel-connection pass reads
+// the channel names with the same command later).
+int loginQueries(const NvrSim &sim)
 {
     int count = 0;
     for (const auto &record : sim.requests())
-        count += record.at("path") == path && record.at("status") != 401 ? 1 : 0;
+        count += record.at("path") == kGetParam && record.at("status") != 401 &&
+                         record.at("query").get<std::string>().rfind("server_name=", 0) == 0
+                     ? 1
+                     : 0;
     return count;
 }
-
-const std::string kGetParam = "/cgi-bin/getparam.cgi";
 
 TEST_F(LoginWindowTest, LoginOpensTheMainWindowAndKeepsThePasswordOutOfTheSettings)
 {
@@ -256,7 +260,7 @@ TEST_F(LoginWindowTest, LoginPressedAgainGivesUpTheLoginToASilentServer)
     ASSERT_EQ(mainWindows.servers.size(), 1u);
     EXPECT_EQ(mainWindows.servers.front()->mPort(), sim.httpPort());
     EXPECT_NE(mainWindows.servers.front(), silentServer);
-    EXPECT_EQ(requestCount(sim, kGetParam), 1);
+    EXPECT_EQ(loginQueries(sim), 1);
 }
 
 TEST_F(LoginWindowTest, ReturnInThePasswordFieldLogsIn)
@@ -291,7 +295,7 @@ TEST_F(LoginWindowTest, ServerAlreadyLoggingInIsRefusedAtOnceAndItsSuccessEndsTh
     ASSERT_TRUE(waitForMainWindow());
     EXPECT_EQ(mainWindows.servers.front(), first);
     EXPECT_TRUE(sheet.isNull() || !sheet->isVisible());
-    EXPECT_EQ(requestCount(sim, kGetParam), 1) << sim.requests().dump(1);
+    EXPECT_EQ(loginQueries(sim), 1) << sim.requests().dump(1);
 }
 
 } // namespace

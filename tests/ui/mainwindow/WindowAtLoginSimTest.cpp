@@ -23,7 +23,12 @@ TEST(WindowAtLoginSim, TilesShownAtLoginGetSoundOnceTheirChannelCanGiveIt)
     ASSERT_TRUE(w.waitForWindow());
     w->switchToLayout(4);
     ASSERT_TRUE(streams.waitForOpen({0, 1}));
-    ASSERT_EQ(streams.withAudio(0), 0) << "opened before the capabilities";
+    std::string firstQuery;
+    for (const auto &record : sim.requests())
+        if (firstQuery.empty() && record.value("path", "") == "/cgi-bin/getstream.cgi" &&
+            record.value("query", "").rfind("ch=0&", 0) == 0)
+            firstQuery = record.value("query", "");
+    ASSERT_NE(firstQuery.find("audio=0"), std::string::npos) << "opened before the capabilities: " << firstQuery;
 
     // The channel that can give audio gets a stream with it; the other keeps its own.
     EXPECT_TRUE(spinUntilAsking([&] { return streams.open(0) == 1 && streams.withAudio(0) == 1; }, 20s,

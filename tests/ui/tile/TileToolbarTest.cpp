@@ -358,6 +358,29 @@ TEST(TileMenus, ATileAtTheWindowsRightEdgeOpensItsPopoversInsideTheWindow)
     }
 }
 
+// A popover opened from another one (tracking, from PTZ) goes beside its
+// row in the room the window leaves, not back over the row.
+TEST(TileMenus, APopoverOpenedFromAnotherGoesBesideItsRow)
+{
+    ChannelSpec spec;
+    spec.ptz = true;
+    QWidget window;
+    window.resize(1000, 470);
+    KLVideoViewController tile({0, 60, 600, 380}, 0, serverWith(spec), true, &window);
+    window.show();
+    tile.mouseEntered();
+    tile.toolbar()->finishAnimation();
+    click(tile, Ptz);
+    ASSERT_TRUE(tile.menus()->isShown(KLTileMenus::PtzControl));
+    tile.trackingMenuItemClicked();
+    ASSERT_TRUE(tile.menus()->isShown(KLTileMenus::Tracking));
+    const KLMenuRowButton *row = tile.menus()->row(KLTileMenus::TrackingRow);
+    const QRect rowOnScreen(row->mapToGlobal(QPoint(0, 0)), row->size());
+    const QRect tracking = tile.menus()->popover(KLTileMenus::Tracking)->geometry();
+    EXPECT_FALSE(tracking.intersects(rowOnScreen));
+    EXPECT_TRUE(window.geometry().contains(tracking));
+}
+
 // In a tile as small as the smallest window makes it, a long channel name
 // ends before the status icons, cut short; a wide tile shows it whole.
 TEST(TileTitle, TheChannelNameEndsBeforeTheStatusIcons)

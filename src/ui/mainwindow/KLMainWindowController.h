@@ -40,7 +40,7 @@ class KLVideoViewController;
 class PlaybackPanelController;
 class QDialog;
 class QSettings;
-class QTimer;
+class SequentialPagingController;
 class WindowPointerFilter;
 
 namespace wp::ui {
@@ -158,16 +158,10 @@ public:
     // The service's channel changes (ChannelChangesController).
     ChannelChangesController &channelChanges() const { return *channelChanges_; }
 
-    // --- Toolbar: sequence, settings, about, logout (KLMainWindowControllerToolbar.cpp) ---
+    // --- Toolbar: settings, about, logout (KLMainWindowControllerToolbar.cpp) ---
     const wp::ui::MainWindowSheets &sheets() const { return sheets_; }
-    bool bIsSequentialMode() const { return bIsSequentialMode_; }
-    qint64 settingsTimerInterval() const { return settingsTimerInterval_; }
-    // How long one second of the sequence interval lasts (tests shorten it).
-    void setSequentialSecond(std::chrono::milliseconds second) { sequentialSecond_ = second; }
-    void timerFired();
-    void controlTextDidChange();
-    void btnIntervalOKClicked();
-    void btnIntervalCancelClicked();
+    // The sequence through the pages and its interval sheet.
+    SequentialPagingController &sequence() const { return *sequence_; }
     void btnSettingsOKClicked();
     void btnSettingsCancelClicked();
     void btnResetClicked();
@@ -252,9 +246,6 @@ private:
     void connectSheets();
     void openSheet(QDialog *sheet);
     static void endSheet(QDialog *sheet);
-    void toggleSequentialMode();
-    void startSequenceTimer();
-    void stopSequenceTimer();
     void showSettingsSheet();
 
     // Grid pointer handling.
@@ -312,10 +303,8 @@ private:
 
     // Toolbar, sheets and logout.
     wp::ui::MainWindowSheets sheets_;
-    bool bIsSequentialMode_ = false;
-    qint64 settingsTimerInterval_ = 5;
-    QPointer<QTimer> timer_;
-    std::chrono::milliseconds sequentialSecond_{1000};
+    // Made with the sheets.
+    std::unique_ptr<SequentialPagingController> sequence_;
     std::function<QWidget *(QWidget *parentWindow)> loginWindowFactory_;
 
     // Grid pointer handling.

@@ -178,7 +178,6 @@ void KLMainWindowController::awakeFromNib()
     connect(trees_.get(), &ChannelTreesController::playbackSourceListDoubleClicked, this,
             &KLMainWindowController::playbackSourceListDoubleClicked);
     trees_->initSourceLists();
-    initButtonMenus();
     eventLog_->initEventLogWindow(window_, notifyBtn());
     initPointerHandling();
 }

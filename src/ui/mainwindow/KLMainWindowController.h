@@ -242,7 +242,6 @@ private:
 
     // Toolbar, sheets and logout.
     void initTitleValueInPanels();
-    void initButtonMenus();
     void connectSheets();
     void openSheet(QDialog *sheet);
     static void endSheet(QDialog *sheet);

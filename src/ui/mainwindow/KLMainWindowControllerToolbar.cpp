@@ -11,9 +11,6 @@
 #include "ui/mainwindow/ToolbarButtons.h"
 #include "ui/playback/PlaybackPanelController.h"
 #include "ui/tile/KLVideoViewController.h"
-#include "ui/tile/KLTilePopover.h"
-#include "ui/tree/ChannelTreePopovers.h"
-#include "ui/tree/ChannelTreesController.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -59,20 +56,6 @@ void KLMainWindowController::initTitleValueInPanels()
     s.lbVersion->setText(QStringLiteral("%1 %2").arg(tr("Version:"), QCoreApplication::applicationVersion()));
     s.btnAboutClose->setText(tr("Close"));
     sequence_ = std::make_unique<SequentialPagingController>(model_, views_.pageSelectCombo, sheets_);
-}
-
-void KLMainWindowController::initButtonMenus()
-{
-    using P = ChannelTreePopovers;
-    const std::pair<P::Button, QString> titles[] = {
-        {P::SetCameraBtn, tr("Camera configure")},     {P::RemoveCameraBtn, tr("Remove")},
-        {P::AddCameraBtn, tr("Add")},                  {P::ConnectBtn, tr("Connect")},
-        {P::ServerSettingsBtn, tr("Server Settings")}, {P::SettingBtn, tr("Settings")},
-        {P::VaultdeskBtn, tr("Open in Vaultdesk")},    {P::FTPBtn, tr("Connect via FTP")},
-        {P::FileExplorerBtn, tr("Open in File Explorer")},
-    };
-    for (const auto &[button, title] : titles)
-        trees_->treePopovers()->button(button)->setText(title);
 }
 
 void KLMainWindowController::connectSheets()

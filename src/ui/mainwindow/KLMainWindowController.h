@@ -14,13 +14,10 @@
 #include "ui/tree/ChannelTreesHost.h"
 #include "ui/widgets/KLCustomButtonDelegate.h"
 
-#include <QList>
 #include <QObject>
 #include <QPointer>
 
-#include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -41,31 +38,32 @@ class PlaybackPanelController;
 class QDialog;
 class QSettings;
 class SequentialPagingController;
-class WindowPointerFilter;
 
 namespace wp::ui {
 class AlertSound;
-class EventLogWindow;
 class ServiceBridge;
 } // namespace wp::ui
 
-// The window of one logged-in server: the toolbar, the live grid of one tile
-// per channel with its layouts, pages and selection, the playback tile, the
-// in-window full-screen state and the event list with its alert. The channel
-// trees (ChannelTreesController), what the window does with the service's
-// channel changes (ChannelChangesController) and the playback panel below
-// the playback tile (PlaybackPanelController), the event list with its alert
-// (EventLogController) are controllers of their own
-// that the window owns. Paging, selection and filter live in the Qt-free
-// MainWindowModel; this class makes the widgets and applies what the model
-// decides.
+// The window of one logged-in server: the toolbar with its settings and
+// about sheets and the logout, the live grid of one tile per channel with its
+// layouts, pages and selection, the playback tile and the in-window
+// full-screen state. Its other sections are controllers of their own that
+// the window owns: the channel trees (ChannelTreesController), what the
+// window does with the service's channel changes (ChannelChangesController),
+// the event list with its alert (EventLogController), the sequence through
+// the pages (SequentialPagingController), the child windows the tiles open
+// (ChildWindowsController) and the playback panel below the playback tile
+// (PlaybackPanelController). Paging, selection and filter live in the
+// Qt-free MainWindowModel and the grid's pointer gestures in
+// MainWindowGestures; this class makes the widgets and applies what they
+// decide.
 //
-// Threads: main thread only. The service's calls reach it on the main thread
-// through its ServiceBridge (the three that the service makes on other
-// threads included), and none reaches it once it is gone. The controller
-// owns its window, tiles, timers, audio output and the child windows'
-// controller (ChildWindowsController), and shares the server record; it is
-// deleted with its window (and deletes the window when it goes first).
+// Threads: main thread only. The service's calls reach it and its
+// controllers on the main thread through its ServiceBridge (the three that
+// the service makes on other threads included), and none reaches them once
+// the window is gone. The controller owns its window, tiles, audio output
+// and section controllers, and shares the server record; it is deleted with
+// its window (and deletes the window when it goes first).
 class KLMainWindowController : public QObject,
                                public KLViewControllerDelegate,
                                public KLCustomButtonDelegate,
@@ -290,7 +288,6 @@ private:
     wp::ui::MainWindowModel model_;
     wp::ui::FullScreenState fullScreen_;
     bool bIsMonitoring_ = true;
-
 
     // Playback mode.
     std::shared_ptr<ExportSavePanel> exportSavePanel_; // until the panel takes it

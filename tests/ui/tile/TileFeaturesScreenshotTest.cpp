@@ -6,6 +6,7 @@
 #include "ui/tile/KLTileMenus.h"
 #include "ui/tile/KLTileToolbar.h"
 #include "ui/tile/KLTileToolbarPlan.h"
+#include "ui/tile/KLTileView.h"
 #include "ui/tile/KLVideoViewController.h"
 #include "ui/widgets/KLCustomizedButton.h"
 
@@ -53,7 +54,7 @@ struct Stage {
         if (monitor)
             tile->decodedFrameImage(scene(1280, 720), info);
         else
-            tile->updateView(scene(1280, 720));
+            tile->tileView()->updateView(scene(1280, 720));
     }
 
     void showToolbar()

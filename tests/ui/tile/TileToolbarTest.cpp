@@ -11,6 +11,7 @@
 #include "ui/tile/KLTilePopover.h"
 #include "ui/tile/KLTileToolbar.h"
 #include "ui/tile/KLTileToolbarPlan.h"
+#include "ui/tile/KLTileView.h"
 #include "ui/tile/KLVideoViewController.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/KLCustomizedButton.h"
@@ -527,7 +528,7 @@ TEST(TileMenus, StreamInformationAndTheHomePage)
     for (bool on : {true, false}) {
         menus.row(KLTileMenus::ShowStreamInfoRow)->click();
         EXPECT_EQ(tile.bShowStreamInfo(), on);
-        EXPECT_EQ(!tile.streamInfoLabel()->isHidden(), on);
+        EXPECT_EQ(!tile.tileView()->streamInfoLabel()->isHidden(), on);
         EXPECT_EQ(menus.checkMark(KLTileMenus::ShowStreamInfoRow)->imageName(),
                   on ? QStringLiteral("checked_ok.png") : QStringLiteral("checkbox.png"));
     }

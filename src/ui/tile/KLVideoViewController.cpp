@@ -8,9 +8,9 @@
 #include "service/records/KLNVRChannelCapability.h"
 #include "service/records/KLNVRServer.h"
 #include "service/records/KLStreamInformation.h"
-#include "media/stream/KLLiveStreamManager.h"
 #include "ui/tile/KLCameraStatusView.h"
 #include "ui/tile/KLCropFrame.h"
+#include "ui/tile/KLLiveTileController.h"
 #include "ui/tile/KLPictureRect.h"
 #include "ui/tile/KLPictureView.h"
 #include "ui/tile/KLPtzOverlay.h"
@@ -60,14 +60,10 @@ KLVideoViewController::KLVideoViewController(const Rect &frame, qint64 channelIn
     tileView_->backgroundView()->setViewControllerDelegate(this);
     updateCameraName();
     QWidget *view = tileView_->view();
-
     if (bIsMonitorWindow_) {
-        switch (channelCondition()) {
-        case ChannelCondition::Ready: tileView_->setStatusText(tr("Connecting")); break;
-        case ChannelCondition::NoPermission: tileView_->setStatusText(tr("No Permission")); break;
-        case ChannelCondition::NotSetUp: tileView_->setStatusText(tr("No Settings")); break;
-        }
-        tileView_->updateFontSize();
+        KLLiveTileHost &host = *this;
+        liveController_ = std::make_unique<KLLiveTileController>(*tileView_, zoom_, host, mainServer_, mainChannel_,
+                                                                 channelIndex_);
     }
     menus_ = std::make_unique<KLTileMenus>(*this, view);
     toolbar_ = std::make_unique<KLTileToolbar>(tileView_->floatingView(), this);
@@ -89,6 +85,7 @@ KLVideoViewController::KLVideoViewController(const Rect &frame, qint64 channelIn
 KLVideoViewController::~KLVideoViewController()
 {
     releaseStreamAndObservers();
+    liveController_.reset();
     if (QWidget *view = tileView_->view())
         disconnect(view, nullptr, this, nullptr);
     tileView_.reset();
@@ -159,48 +156,40 @@ KLCameraStatusView *KLVideoViewController::cameraStatusView() const
     return tileView_->cameraStatusView();
 }
 
+KLLiveStreamManager *KLVideoViewController::m_manager() const
+{
+    return liveController_ ? liveController_->m_manager() : nullptr;
+}
+
+bool KLVideoViewController::b_Init() const
+{
+    return liveController_ && liveController_->b_Init();
+}
+
+bool KLVideoViewController::isStarted() const
+{
+    return liveController_ && liveController_->isStarted();
+}
+
+qint64 KLVideoViewController::currentStreamID() const
+{
+    return liveController_ ? liveController_->currentStreamID() : 0;
+}
+
 void KLVideoViewController::releaseStreamAndObservers()
 {
     KLNotificationCenter::defaultCenter().removeObserver(this);
     stopWatchingPointer();
-    if (m_manager_) {
-        m_manager_->setDelegate(nullptr);
-        m_manager_.reset(); // stops its request as it goes
-    }
-    b_Init_ = isStarted_ = false;
+    if (liveController_)
+        liveController_->releaseStream();
 }
 
 void KLVideoViewController::picturePlaced()
 {
     if (ptzOverlay_)
         ptzOverlay_->layoutButtons();
-    requestOutputSize();
-}
-
-void KLVideoViewController::requestOutputSize()
-{
-    if (!m_manager_)
-        return;
-    // Zoom cuts, and a snapshot keeps, camera pixels: both need the picture
-    // whole. Otherwise the size it is drawn at, once the camera's size is
-    // known (until then the request stays as it is; a new stream starts whole).
-    QSize wanted;
-    if (!zoom_.isZoomed() && !snapshotPending_) {
-        if (tileView_->shownPictureSize().isEmpty())
-            return;
-        wanted = tileView_->drawnPictureSize();
-    }
-    if (wanted == requestedOutputSize_)
-        return;
-    requestedOutputSize_ = wanted;
-    m_manager_->setOutputSize(wanted);
-}
-
-KLVideoViewController::ChannelCondition KLVideoViewController::channelCondition() const
-{
-    if (!mainChannel_ || !mainChannel_->isSettingAble())
-        return ChannelCondition::NotSetUp;
-    return mainChannel_->mMonitorPermission() ? ChannelCondition::Ready : ChannelCondition::NoPermission;
+    if (liveController_)
+        liveController_->requestOutputSize();
 }
 
 void KLVideoViewController::observeChannel(qint64 channelIndex)
@@ -217,58 +206,21 @@ void KLVideoViewController::observeChannel(qint64 channelIndex)
 
 void KLVideoViewController::startManager()
 {
-    if (!b_Init_) {
-        m_manager_.reset(); // the previous manager stops as it goes
-        m_manager_ = std::make_unique<KLLiveStreamManager>(mainServer_, mainChannel_, channelIndex_,
-                                                           streamWantsAudio(), currentStreamID_);
-        m_manager_->setDelegate(this);
-        requestedOutputSize_ = QSize();
-        requestOutputSize();
-        b_Init_ = true;
-        tileView_->setGetFrame(false);
-    }
-    if (!isStarted_) {
-        m_manager_->start();
-        isStarted_ = true;
-    }
+    if (liveController_)
+        liveController_->startManager();
 }
 
 void KLVideoViewController::stopManager()
 {
-    if (!isStarted_)
-        return;
-    m_manager_->stop();
-    clearPicture();
-    isStarted_ = false;
+    if (liveController_)
+        liveController_->stopManager();
 }
 
 void KLVideoViewController::updateConnectionStatus()
 {
     updateCameraName();
-    if (!bIsMonitorWindow_)
-        return;
-    switch (channelCondition()) {
-    case ChannelCondition::Ready:
-        if (!isStarted_ && !tileView_->isHidden())
-            startManager();
-        tileView_->setStatusText(tr("Connecting"));
-        tileView_->updateFontSize();
-        break;
-    case ChannelCondition::NoPermission:
-        stopManager();
-        tileView_->setStatusText(tr("No Permission"));
-        tileView_->updateFontSize();
-        break;
-    case ChannelCondition::NotSetUp:
-        stopManager();
-        tileView_->setStatusText(tr("No Settings"));
-        break;
-    }
-}
-
-bool KLVideoViewController::streamWantsAudio() const
-{
-    return bIsAudioSupported_ && mainChannel_->mAudioAuthorization();
+    if (liveController_)
+        liveController_->updateConnectionStatus();
 }
 
 bool KLVideoViewController::channelIsSetUp() const
@@ -294,8 +246,8 @@ void KLVideoViewController::updateChannelCapibility()
     bIsAudioSupported_ = setUp && capability && capability->audio();
     // A stream made before the capabilities arrived (every tile shown at
     // login) asks for audio from now on.
-    if (m_manager_)
-        m_manager_->EnableAudio(streamWantsAudio());
+    if (liveController_)
+        liveController_->enableAudio();
     nManualRecordingState_ = setUp ? mainChannel_->mManualRecordingStatus() : 0;
     bIsPTZSupported_ = setUp && ptz;
     bIsPresetSupported_ = ptz && flags.preset;
@@ -305,8 +257,8 @@ void KLVideoViewController::updateChannelCapibility()
     // The running stream keeps its mark while the channel still offers it;
     // a stream that went away gives way to the first one.
     const qsizetype streamCount = mainChannel_ ? mainChannel_->mArrayStreamInfo().size() : 0;
-    if (currentStreamID_ != 0 && currentStreamID_ >= streamCount)
-        switchToStream(0, false);
+    if (liveController_ && liveController_->currentStreamID() != 0 && liveController_->currentStreamID() >= streamCount)
+        liveController_->switchToStream(0, false);
     bIsMultiStreamSupported_ = setUp && mainChannel_->hasMultiStream();
     if (bIsMultiStreamSupported_)
         initStreamItems();
@@ -390,12 +342,12 @@ void KLVideoViewController::initStreamItems()
     for (const auto &stream : streamArray_)
         titles << QStringLiteral("%1 [%2]").arg(KLStreamInformation::stringDisplayResolution(stream->mResolution()),
                                                 KLStreamInformation::fourcccodeName(stream->mFCC()));
-    menus_->initStreamItems(titles, currentStreamID_);
+    menus_->initStreamItems(titles, currentStreamID());
 }
 
 void KLVideoViewController::updateCheckedState()
 {
-    menus_->updateCheckedState(currentStreamID_);
+    menus_->updateCheckedState(currentStreamID());
 }
 
 // ---- toolbar show and hide
@@ -534,12 +486,12 @@ void KLVideoViewController::customBtnClickedInside(KLCustomizedButton *sender)
 void KLVideoViewController::changeAudioEnableStatus()
 {
     bAudioEnable_ = !bAudioEnable_;
-    if (bIsMonitorWindow_) {
+    if (liveController_) {
         // Switched on, the stream must carry audio (opened again when it
         // does not); switched off, the tile drops the frames and the stream
         // stays as it is, ready for the next switch.
-        if (bAudioEnable_ && m_manager_)
-            m_manager_->EnableAudio(streamWantsAudio());
+        if (bAudioEnable_)
+            liveController_->enableAudio();
         KLLogDebug(wpUi(), bAudioEnable_ ? QStringLiteral("==== AudioEnable ===") : QStringLiteral("==== AudioDisable ==="));
     } else if (viewControllerDelegate_) {
         viewControllerDelegate_->changePlaybackAudioStatus(bAudioEnable_);
@@ -550,18 +502,10 @@ void KLVideoViewController::popupSnapshotWindow()
 {
     if (!tileView_->getFrame() || !viewControllerDelegate_)
         return;
-    // Only a picture on the screen is taken: a request while the stream is
-    // down would otherwise wait for a later stream, long after the click.
-    if (bIsMonitorWindow_ && tileView_->video_view()->image().isNull())
-        return;
-    // A live tile draws pictures at the size it shows them; the snapshot
-    // takes the next one at the camera's size.
-    if (m_manager_ && bIsMonitorWindow_ && !pictureAtFullSize_) {
-        snapshotPending_ = true;
-        requestOutputSize();
-        return;
-    }
-    viewControllerDelegate_->popupSnapshotWindow(tileView_->video_view()->image());
+    if (liveController_)
+        liveController_->takeSnapshot();
+    else
+        viewControllerDelegate_->popupSnapshotWindow(tileView_->video_view()->image());
 }
 
 void KLVideoViewController::popupInstantPlaybackWindow()
@@ -651,24 +595,12 @@ void KLVideoViewController::presetSelected(qint64 tag)
 
 void KLVideoViewController::streamSelected(qint64 tag)
 {
-    if (tag != currentStreamID_) {
-        switchToStream(tag, true);
+    if (liveController_ && tag != liveController_->currentStreamID()) {
+        liveController_->switchToStream(tag, true);
         updateCheckedState();
     }
     menus_->close(KLTileMenus::Streams);
     menus_->close(KLTileMenus::CameraInformation);
-}
-
-void KLVideoViewController::switchToStream(qint64 position, bool restart)
-{
-    currentStreamID_ = position;
-    if (!b_Init_)
-        return;
-    const bool wasStarted = isStarted_;
-    stopManager();
-    b_Init_ = false;
-    if ((restart || wasStarted) && channelCondition() == ChannelCondition::Ready)
-        startManager();
 }
 
 // ---- digital zoom and click-and-go
@@ -723,9 +655,10 @@ void KLVideoViewController::updateCropRect(const Rect &rect)
 void KLVideoViewController::zoomChanged()
 {
     updateFloatingCropBtns();
-    requestOutputSize();
     // Live tiles cut the next picture; the playback tile may wait long for one.
-    if (!bIsMonitorWindow_)
+    if (liveController_)
+        liveController_->requestOutputSize();
+    else
         tileView_->showLatestPlaybackImage();
 }
 
@@ -784,63 +717,21 @@ void KLVideoViewController::clickGoToPosition(Point point)
         cameraCommands_.clickAndGo(target->x, target->y);
 }
 
-void KLVideoViewController::requestConnectStatusChanged(StreamConnectStatus status)
+bool KLVideoViewController::liveAudioSupported() const
 {
-    if (!bIsMonitorWindow_)
-        return;
-    const ChannelCondition condition = channelCondition();
-    if (condition == ChannelCondition::NotSetUp) {
-        tileView_->setStatusText(tr("No Settings"));
-        clearPicture();
-    } else if (condition == ChannelCondition::NoPermission) {
-        // The stream's own reports (its stop among them) follow the withdrawal
-        // of the right; they must not hide why it stopped.
-        tileView_->setStatusText(tr("No Permission"));
-        clearPicture();
-    } else if (status == StreamConnectStatus::FirstDataReceived) {
-        tileView_->setStatusText(QString());
-    } else if (status == StreamConnectStatus::Stopped) {
-        tileView_->setStatusText(tr("Disconnected"));
-        clearPicture();
-    } else {
-        tileView_->setStatusText(tr("Connecting"));
-    }
-    tileView_->updateFontSize();
+    return bIsAudioSupported_;
 }
 
-void KLVideoViewController::decodedFrameImage(const QImage &picture, const ImageInfo &imageInfo)
+void KLVideoViewController::liveSnapshotTaken(const QImage &picture)
 {
-    if (tileView_->isHidden())
-        return;
-    tileView_->setGetFrame(true);
-    const QSize cameraSize(int(imageInfo.dwWidth), int(imageInfo.dwHeight));
-    pictureAtFullSize_ = cameraSize.isEmpty() || picture.size() == cameraSize;
-    if (picture.isNull())
-        clearPicture();
-    else
-        tileView_->setVideoViewImage(picture, cameraSize);
-    if (snapshotPending_ && pictureAtFullSize_) {
-        snapshotPending_ = false;
-        if (viewControllerDelegate_)
-            viewControllerDelegate_->popupSnapshotWindow(tileView_->video_view()->image());
-    }
-    requestOutputSize();
-    tileView_->setStatusText(QString());
-    tileView_->showStreamInfo(imageInfo);
+    if (viewControllerDelegate_)
+        viewControllerDelegate_->popupSnapshotWindow(picture);
 }
 
-void KLVideoViewController::decodedFrameAudio(const QByteArray &audio, const AudioInfo &audioInfo)
+void KLVideoViewController::liveAudioArrived(const QByteArray &audio, const AudioInfo &audioInfo)
 {
     if (bIsAudioSupported_ && bAudioEnable_ && bIsSelectedWindow_ && viewControllerDelegate_)
         viewControllerDelegate_->didReceiveEncodedFrameAudio(audio, audioInfo);
-}
-
-void KLVideoViewController::clearPicture()
-{
-    tileView_->clearPicture();
-    // A snapshot asked of the picture that went is not taken from a later
-    // stream, however the stream ended.
-    snapshotPending_ = false;
 }
 
 void KLVideoViewController::nameChannelIfUnnamed()

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ui/common/Geometry.h"
-#include "media/stream/KLLiveStreamManagerDelegate.h"
 #include "ui/tile/KLCameraCommands.h"
 #include "ui/tile/KLDigitalZoomModel.h"
+#include "ui/tile/KLLiveTileHost.h"
 #include "ui/tile/KLTileMenuActions.h"
 #include "ui/tile/KLViewControllerDelegate.h"
 #include "ui/widgets/KLCustomButtonDelegate.h"
@@ -11,51 +11,46 @@
 #include <QColor>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 
-#include <chrono>
-#include <functional>
 #include <memory>
 
-class KLBackgroundView;
 class KLCameraStatusView;
-class KLCropFrame;
 class KLCustomizedButton;
 class KLDataService;
 class KLLiveStreamManager;
+class KLLiveTileController;
 class KLNVRChannel;
 class KLNVRServer;
 class KLPictureView;
 class KLPtzOverlay;
-class KLRedAlarmView;
 class KLStreamInformation;
 class KLTileMenus;
 class KLTileToolbar;
 class KLTileView;
-class QLabel;
 class QMessageBox;
 class QTimer;
 class QWidget;
 
-// One video tile: a channel's live picture (or, for the playback tile, the
-// pictures the playback panel pushes into its view) with what the user does
-// on it. What it shows is its KLTileView. A monitor tile runs the channel's
-// live stream while the main window asks it to and follows the channel's
-// per-channel notifications. Its floating toolbar (KLTileToolbar), popover
-// menus (KLTileMenus) and PTZ overlay (KLPtzOverlay) send camera commands
-// through its KLCameraCommands; digital zoom and click-and-go follow
-// KLDigitalZoomModel.
+// One video tile, live or playback, as the main window holds it: the
+// channel it shows, its capabilities, the floating toolbar (KLTileToolbar),
+// popover menus (KLTileMenus) and PTZ overlay (KLPtzOverlay), digital zoom
+// and click-and-go (KLDigitalZoomModel), and the reports to the main window.
+// What it shows is its view (KLTileView), which the playback panel draws
+// into; a monitor tile's live stream is its KLLiveTileController (the
+// playback tile has none); camera commands go through its KLCameraCommands.
+// It follows the channel's per-channel notifications.
 //
-// Threads: main thread only; the stream manager delivers there. The tile
-// owns its view, its stream manager and its camera commands; it shares the
-// server and channel records; its delegates are not owned. A tile that goes
+// Threads: main thread only; the stream manager delivers there. The main
+// window owns its tiles; a tile owns its view, live controller, camera
+// commands, toolbar, menus and overlay; it shares the server and channel
+// records; its delegates and the service are not owned. A tile that goes
 // stops its stream and drops its observers, so nothing reaches it afterwards.
 class KLVideoViewController : public QObject,
-                              public KLLiveStreamManagerDelegate,
                               public KLViewControllerDelegate,
                               public KLCustomButtonDelegate,
-                              public KLTileMenuActions {
+                              public KLTileMenuActions,
+                              private KLLiveTileHost {
     Q_OBJECT
 public:
     // `frame` in the bottom-left coordinates of `container` (the view's parent).
@@ -67,6 +62,8 @@ public:
     QWidget *view() const;
     // What the tile shows; the playback panel draws into it.
     KLTileView *tileView() const { return tileView_.get(); }
+    // A monitor tile's live stream; null for the playback tile.
+    KLLiveTileController *liveController() const { return liveController_.get(); }
 
     void startManager();
     void stopManager();
@@ -144,11 +141,6 @@ public:
     void setBIsCropEnable(bool enable) { zoom_.setBIsCropEnable(enable); }
     const KLDigitalZoomModel &zoom() const { return zoom_; }
 
-    // KLLiveStreamManagerDelegate
-    void decodedFrameImage(const QImage &picture, const ImageInfo &imageInfo) override;
-    void decodedFrameAudio(const QByteArray &audio, const AudioInfo &audioInfo) override;
-    void requestConnectStatusChanged(StreamConnectStatus status) override;
-
     // KLViewControllerDelegate, as the background view's delegate.
     void userChangedSelection(qint64 windowIndex, qint64 filteredIndex) override;
     void userDoubleClickOnPoint(wp::ui::Point point, qint64 windowNumber, qint64 filteredIndex) override;
@@ -167,13 +159,13 @@ public:
     void setViewControllerDelegate(KLViewControllerDelegate *delegate) { viewControllerDelegate_ = delegate; }
     KLCustomButtonDelegate *customButtonDelegate() const { return customButtonDelegate_; }
     void setCustomButtonDelegate(KLCustomButtonDelegate *delegate) { customButtonDelegate_ = delegate; }
-    KLLiveStreamManager *m_manager() const { return m_manager_.get(); }
+    KLLiveStreamManager *m_manager() const;
     KLPictureView *video_view() const;
 
-    bool b_Init() const { return b_Init_; }
-    bool isStarted() const { return isStarted_; }
+    bool b_Init() const;
+    bool isStarted() const;
     bool getFrame() const;
-    qint64 currentStreamID() const { return currentStreamID_; }
+    qint64 currentStreamID() const;
     bool bIsAudioSupported() const { return bIsAudioSupported_; }
     bool bAudioEnable() const { return bAudioEnable_; }
     void setBAudioEnable(bool enable) { bAudioEnable_ = enable; }
@@ -204,17 +196,15 @@ public:
     QMessageBox *removeAlert() const { return cameraCommands_.removeAlert(); }
 
 private:
-    enum class ChannelCondition { Ready, NoPermission, NotSetUp };
-    ChannelCondition channelCondition() const;
-    // Clears the picture and the snapshot that waited for the next one.
-    void clearPicture();
+    // KLLiveTileHost
+    bool liveAudioSupported() const override;
+    void liveAudioArrived(const QByteArray &audio, const AudioInfo &audioInfo) override;
+    void liveSnapshotTaken(const QImage &picture) override;
+
     // The picture view took a new frame: the PTZ overlay and the stream's
     // picture size follow it.
     void picturePlaced();
     void rebuildToolbar();
-    // Replaces the stream by the channel's stream at `position`; the new one
-    // starts when the channel may be watched and `restart` says so.
-    void switchToStream(qint64 position, bool restart);
     void switchDigitalZoom();
     void zoomChanged();
     void showClickGoChange(KLDigitalZoomModel::ClickGoChange change);
@@ -229,14 +219,9 @@ private:
     void pointerWatchFired();
     bool isPointerOverTile() const;
     bool channelIsSetUp() const;
-    // The live stream asks for audio: the channel can give it and the user may hear it.
-    bool streamWantsAudio() const;
     void observeChannel(qint64 channelIndex);
     void nameChannelIfUnnamed();
     void releaseStreamAndObservers();
-    // Asks the live stream for pictures the size the tile shows them at, so
-    // the main thread never scales a full camera picture.
-    void requestOutputSize();
 
     const std::shared_ptr<KLNVRServer> mainServer_;
     std::shared_ptr<KLNVRChannel> mainChannel_;
@@ -248,18 +233,9 @@ private:
     KLCameraCommands cameraCommands_;
     KLViewControllerDelegate *viewControllerDelegate_ = nullptr;
     KLCustomButtonDelegate *customButtonDelegate_ = nullptr;
-    std::unique_ptr<KLLiveStreamManager> m_manager_;
-    bool b_Init_ = false;
-    bool isStarted_ = false;
-    qint64 currentStreamID_ = 0;
     bool bIsAudioSupported_ = false;
     bool bAudioEnable_ = false;
     bool bIsSelectedWindow_ = false;
-    QSize requestedOutputSize_;
-    // The last live picture came at the camera's own size.
-    bool pictureAtFullSize_ = false;
-    // A snapshot waits for a picture at the camera's own size.
-    bool snapshotPending_ = false;
     qint64 nManualRecordingState_ = 0;
     bool bIsPTZSupported_ = false;
     bool bIsPresetSupported_ = false;
@@ -271,6 +247,7 @@ private:
     QTimer *pointerWatch_ = nullptr;
 
     std::unique_ptr<KLTileView> tileView_;
+    std::unique_ptr<KLLiveTileController> liveController_;
     std::unique_ptr<KLTileToolbar> toolbar_;
     std::unique_ptr<KLTileMenus> menus_;
     std::unique_ptr<KLPtzOverlay> ptzOverlay_;

@@ -7,6 +7,7 @@
 #include "ui/tile/KLTileToolbar.h"
 #include "ui/tile/KLTileToolbarPlan.h"
 #include "ui/tile/KLTileView.h"
+#include "ui/tile/KLLiveTileController.h"
 #include "ui/tile/KLVideoViewController.h"
 #include "ui/widgets/KLCustomizedButton.h"
 
@@ -52,7 +53,7 @@ struct Stage {
         info.dwHeight = 720;
         info.FPS = QStringLiteral("25.000");
         if (monitor)
-            tile->decodedFrameImage(scene(1280, 720), info);
+            tile->liveController()->decodedFrameImage(scene(1280, 720), info);
         else
             tile->tileView()->updateView(scene(1280, 720));
     }
@@ -162,7 +163,7 @@ TEST(TileFeaturesScreenshot, ZoomedTileWithItsToolbarInTwoRows)
     ImageInfo info;
     info.dwWidth = 1280;
     info.dwHeight = 720;
-    tile.decodedFrameImage(scene(1280, 720), info);
+    tile.liveController()->decodedFrameImage(scene(1280, 720), info);
     stage.showToolbar();
     ASSERT_EQ(tile.toolbar()->floatingBtnCount(), 10);
     EXPECT_EQ(tile.toolbar()->floatingViewHeight(), 100);

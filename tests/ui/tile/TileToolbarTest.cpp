@@ -12,6 +12,7 @@
 #include "ui/tile/KLTileToolbar.h"
 #include "ui/tile/KLTileToolbarPlan.h"
 #include "ui/tile/KLTileView.h"
+#include "ui/tile/KLLiveTileController.h"
 #include "ui/tile/KLVideoViewController.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/KLCustomizedButton.h"
@@ -606,7 +607,7 @@ TEST(TileToolbar, SnapshotInstantPlaybackAndAudioNeedAPictureOrTheirTile)
     ImageInfo info;
     info.dwWidth = 320;
     info.dwHeight = 240;
-    live.decodedFrameImage(picture(320, 240), info);
+    live.liveController()->decodedFrameImage(picture(320, 240), info);
     click(live, SnapShot);
     click(live, InstantPlayback);
     ASSERT_EQ(delegate.snapshots.size(), 1);
@@ -663,7 +664,7 @@ TEST(TileToolbar, TheRealPointerBringsTheToolbarAndItsButtonsTakeRealClicks)
     ImageInfo info;
     info.dwWidth = 320;
     info.dwHeight = 240;
-    tile.decodedFrameImage(picture(320, 240), info);
+    tile.liveController()->decodedFrameImage(picture(320, 240), info);
     QWindow *window = host.windowHandle();
     const auto moveTo = [&](QPoint inHost) {
         QCursor::setPos(host.mapToGlobal(inHost));

@@ -9,6 +9,7 @@
 #include "ui/tile/KLTileToolbar.h"
 #include "ui/tile/KLTileToolbarPlan.h"
 #include "ui/tile/KLTileView.h"
+#include "ui/tile/KLLiveTileController.h"
 #include "ui/tile/KLVideoViewController.h"
 #include "ui/widgets/KLCustomizedButton.h"
 
@@ -128,7 +129,7 @@ TEST(TileZoom, ForcedEndShowsThePlaceholderUntilTheNextPicture)
     ImageInfo info;
     info.dwWidth = 640;
     info.dwHeight = 480;
-    tile.decodedFrameImage(gradientPicture(640, 480), info);
+    tile.liveController()->decodedFrameImage(gradientPicture(640, 480), info);
     KLCheckMarkView *clickGo = tile.menus()->checkMark(KLTileMenus::ClickGoRow);
     EXPECT_EQ(tile.getMouseAction(inTile(200, 200)), 3);
     EXPECT_EQ(clickGo->imageName(), QStringLiteral("checked_ok.png"));
@@ -144,7 +145,7 @@ TEST(TileZoom, ForcedEndShowsThePlaceholderUntilTheNextPicture)
     tile.updateCropRect(inTile({100, 100, 200, 150}));
     ASSERT_TRUE(tile.zoom().isZoomed());
     // Live tiles cut the next picture.
-    tile.decodedFrameImage(gradientPicture(640, 480), info);
+    tile.liveController()->decodedFrameImage(gradientPicture(640, 480), info);
     EXPECT_EQ(tile.video_view()->image().size(), QSize(320, 240));
 
     tile.forceDisableCropMode();
@@ -158,7 +159,7 @@ TEST(TileZoom, ForcedEndShowsThePlaceholderUntilTheNextPicture)
     EXPECT_EQ(clickGo->imageName(), QStringLiteral("checked_ok.png"));
     // The placeholder is no picture: nothing to zoom into or click at.
     EXPECT_EQ(tile.getMouseAction(inTile(200, 200)), 1);
-    tile.decodedFrameImage(gradientPicture(640, 480), info);
+    tile.liveController()->decodedFrameImage(gradientPicture(640, 480), info);
     EXPECT_EQ(tile.video_view()->image().size(), QSize(640, 480));
     EXPECT_EQ(tile.getMouseAction(inTile(200, 200)), 3);
 }

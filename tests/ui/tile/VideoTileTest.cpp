@@ -6,6 +6,7 @@
 #include "ui/tile/KLCameraStatusView.h"
 #include "ui/tile/KLPictureView.h"
 #include "ui/tile/KLTileView.h"
+#include "ui/tile/KLLiveTileController.h"
 #include "ui/tile/KLVideoViewController.h"
 
 #include <QElapsedTimer>
@@ -78,23 +79,24 @@ TEST(VideoTile, StatusTextsFollowTheChannelAndTheStream)
         EXPECT_FALSE(tile.isStarted());
 
         tile.view()->show();
-        tile.decodedFrameImage(picture(), info());
+        tile.liveController()->decodedFrameImage(picture(), info());
         EXPECT_EQ(tile.statusText(), c.afterPicture);
-        tile.requestConnectStatusChanged(StreamConnectStatus::FirstDataReceived);
+        tile.liveController()->requestConnectStatusChanged(StreamConnectStatus::FirstDataReceived);
         EXPECT_EQ(tile.statusText(), c.status2);
         EXPECT_EQ(tile.video_view()->image().isNull(), c.status2ClearsPicture);
-        tile.requestConnectStatusChanged(StreamConnectStatus::StreamError);
+        tile.liveController()->requestConnectStatusChanged(StreamConnectStatus::StreamError);
         EXPECT_EQ(tile.statusText(), c.status4);
-        tile.decodedFrameImage(picture(), info());
-        tile.requestConnectStatusChanged(StreamConnectStatus::Stopped);
+        tile.liveController()->decodedFrameImage(picture(), info());
+        tile.liveController()->requestConnectStatusChanged(StreamConnectStatus::Stopped);
         EXPECT_EQ(tile.statusText(), c.status0);
         EXPECT_TRUE(tile.video_view()->image().isNull()) << "status 0 clears the picture";
     }
 
-    // The playback tile's status text is never set by these rules.
+    // The playback tile's status text is never set by these rules: it has
+    // no live stream whose reports could set it.
     KLVideoViewController playback({0, 0, 400, 300}, 0, serverWith(Ready), false, tileService());
     playback.updateConnectionStatus();
-    playback.requestConnectStatusChanged(StreamConnectStatus::Stopped);
+    EXPECT_EQ(playback.liveController(), nullptr);
     EXPECT_EQ(playback.statusText(), QString());
 }
 
@@ -102,14 +104,14 @@ TEST(VideoTile, PicturesOfAHiddenTileAreDroppedAndTheStreamInformationIsShownOnR
 {
     KLVideoViewController tile({0, 0, 400, 300}, 0, serverWith(Ready), true, tileService());
     tile.view()->hide();
-    tile.decodedFrameImage(picture(), info());
+    tile.liveController()->decodedFrameImage(picture(), info());
     EXPECT_FALSE(tile.getFrame());
     EXPECT_TRUE(tile.video_view()->image().isNull());
     EXPECT_EQ(tile.statusText(), QStringLiteral("Connecting"));
 
     tile.view()->show();
     tile.setBShowStreamInfo(true);
-    tile.decodedFrameImage(picture(), info());
+    tile.liveController()->decodedFrameImage(picture(), info());
     EXPECT_TRUE(tile.getFrame());
     EXPECT_EQ(tile.tileView()->streamInfoText(), QStringLiteral("H.264 / 176x144\n25.000 FPS"));
     tile.setBShowStreamInfo(false);
@@ -165,7 +167,7 @@ TEST(VideoTile, LiveAudioReachesTheWindowOnlyFromTheSelectedTileWithAudioOn)
         tile.setBAudioEnable(enabled);
         tile.setSelectedWindow(selected);
         EXPECT_EQ(tile.bIsAudioSupported(), supported);
-        tile.decodedFrameAudio(QByteArray(320, '\0'), AudioInfo{});
+        tile.liveController()->decodedFrameAudio(QByteArray(320, '\0'), AudioInfo{});
         EXPECT_EQ(ear.frames, supported && enabled && selected ? 1 : 0) << "mask " << mask;
     }
 }

@@ -289,8 +289,9 @@ bool KLPlaybackSessionControlManager::send(Command command, const QString &argum
     const CommandRow &row = commandRow(command);
     if (!needsAreMet(row.needs))
         return false;
-    queueCommand(KLPlaybackRequestOperation::controlPlaybackStreamWithSessionID(m_server_, sessionID_, row.word, argument),
-                 row.onComplete, row.onError);
+    queueCommand(
+        KLPlaybackRequestOperation::controlPlaybackStreamWithSessionID(m_server_, sessionID_, row.word, argument),
+        row.onComplete, row.onError);
     return true;
 }
 

@@ -198,7 +198,8 @@ void KLMainWindowController::windowDidLoad()
     playbackPanel_ = std::make_unique<PlaybackPanelController>(
         mainServer_, service_,
         PlaybackPanelController::Window{this, window_, views_.playbackPane, views_.playbackContainer,
-                                        currentPlaybackView_.get(), audioQueuePlayer_.get(), bridge_.get()},
+                                        currentPlaybackView_.get(), currentPlaybackView_->tileView(),
+                                        audioQueuePlayer_.get(), bridge_.get()},
         std::move(exportSavePanel_));
 }
 

@@ -98,7 +98,7 @@ TEST(DigitalZoom, MouseActionByPlaceAndMode)
         const KLDigitalZoomModel &model;
         Point point;
         Size picture;
-        qint64 action;
+        std::int64_t action;
     } cases[] = {
         {"inside, nothing on", plain, {200, 200}, kPicture, 0},
         {"inside, zoom on", zoom, {200, 200}, kPicture, 2},

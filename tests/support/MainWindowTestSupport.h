@@ -88,6 +88,12 @@ public:
     std::unique_ptr<KLMainWindowController> controller;
 };
 
+// A click on the toolbar button of that tag.
+inline void click(KLMainWindowController &c, qint64 tag)
+{
+    c.customBtnClickedInside(c.toolbarButton(tag));
+}
+
 // Every tile of the shown page that may stream has a picture.
 inline bool picturesShown(const KLMainWindowController &c)
 {

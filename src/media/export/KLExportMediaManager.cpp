@@ -70,6 +70,11 @@ std::int32_t KLExportMediaManager::exportedFrameCount() const
     return mExportMediaWriter->frameCount();
 }
 
+QString KLExportMediaManager::sessionID() const
+{
+    return mPlaybackSessionControlManager->getSessionID();
+}
+
 bool KLExportMediaManager::holdsSession() const
 {
     return !mPlaybackSessionControlManager->getSessionID().isEmpty();

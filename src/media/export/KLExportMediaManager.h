@@ -75,6 +75,8 @@ public:
     // the answer to its close. A manager that goes while it does leaves the
     // close to a KLPlaybackSessionCloser.
     bool holdsSession() const;
+    // The id of the export's session at the server; empty while it has none.
+    QString sessionID() const;
     // The server's code of the failed session command that ended the export
     // (60: the range holds no recording); 0 before any.
     int sessionErrorCode() const { return m_sessionErrorCode; }

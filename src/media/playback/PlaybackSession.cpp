@@ -127,13 +127,13 @@ void PlaybackSession::seek(const QDateTime &time)
     if (!time.isValid())
         return;
     pendingSeek_ = Seek{time};
-    settled_ = false;
     // Nothing at the server to move: the time is where the next open starts.
     if (!manager_ || failed_ || !wantOpen_) {
         position_ = time;
         emit positionChanged(position_);
         return;
     }
+    settled_ = false;
     step();
 }
 

@@ -100,6 +100,11 @@ void KLDataServiceThumbnails::notifyManagerClose()
         releaseSnapshotManager();
 }
 
+QString KLDataServiceThumbnails::grabberSessionID() const
+{
+    return pb_snapshotManager ? pb_snapshotManager->sessionID() : QString();
+}
+
 void KLDataServiceThumbnails::stopPlaybackSnapshots()
 {
     m_delayedCalls.cancelAll(this);

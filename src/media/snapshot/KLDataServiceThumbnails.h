@@ -42,6 +42,8 @@ public:
     bool hasSnapshotManager() const { return bool(pb_snapshotManager); }
     // Stopped grabbers still closing their sessions.
     std::size_t stoppingCount() const { return m_stopping.size(); }
+    // The running grabber's session at the server; empty without one.
+    QString grabberSessionID() const;
 
 private:
     class StoppingGrabber;

@@ -34,6 +34,11 @@ KLPlaybackSnapshotManager::~KLPlaybackSnapshotManager()
     mPlaybackSessionControlManager->setDelegate(nullptr);
 }
 
+QString KLPlaybackSnapshotManager::sessionID() const
+{
+    return mPlaybackSessionControlManager->getSessionID();
+}
+
 void KLPlaybackSnapshotManager::prepareManager()
 {
     if (!b_isReady)

@@ -53,6 +53,8 @@ public:
 
     // A close of the session has been asked for and has not completed yet.
     bool isClosing() const { return m_closing; }
+    // The id of the grabber's session at the server; empty while it has none.
+    QString sessionID() const;
 
 private:
     void seek();

@@ -71,4 +71,27 @@ QStringList PlaybackDay::recordingsOfDay(const QStringList &entries, const QDate
     return kept;
 }
 
+std::optional<QTime> PlaybackDay::recordedFrom(const QStringList &entries, const QTime &time)
+{
+    std::optional<QTime> landing;
+    for (const QString &entry : entries) {
+        // "yyyy-MM-dd HH-mm-ss~HH-mm-ss.ext": the span from character 11.
+        const QString name = entry.mid(entry.lastIndexOf(QLatin1Char('/')) + 1);
+        const QStringList span = name.mid(11, 17).split(QLatin1Char('~'));
+        if (span.size() != 2)
+            continue;
+        const QTime start = QTime::fromString(span[0], QStringLiteral("HH-mm-ss"));
+        QTime end = QTime::fromString(span[1], QStringLiteral("HH-mm-ss"));
+        if (!start.isValid() || !end.isValid())
+            continue;
+        // A file that runs to midnight ends at 23:59:59 and holds that second too.
+        const bool toMidnight = end == QTime(23, 59, 59);
+        if (start <= time && (time < end || toMidnight))
+            return time;
+        if (start > time && (!landing || start < *landing))
+            landing = start;
+    }
+    return landing;
+}
+
 } // namespace wp::ui

@@ -41,6 +41,11 @@ public:
     // recordings by that date, and the channel's index also holds the days
     // around the shown one.
     static QStringList recordingsOfDay(const QStringList &entries, const QDate &day);
+    // Where a recorder that is sent to `time` of a day lands, by that day's
+    // recording entries: `time` itself when it is recorded, else the start
+    // of the first recording after it (the recorder skips a gap forward);
+    // nothing when no entry records anything at or after it.
+    static std::optional<QTime> recordedFrom(const QStringList &entries, const QTime &time);
 };
 
 } // namespace wp::ui

@@ -299,13 +299,30 @@ void PlaybackPanelController::startSession(const QDateTime &start, const QDateTi
     connect(session, &PlaybackSession::audioArrived, this, &PlaybackPanelController::playAudio);
     connect(session, &PlaybackSession::seekRefused, this, &PlaybackPanelController::refuseSeek);
     isPBAudioNeedReset_ = true;
+    // Sent into a gap, the recorder lands on the next recording: the time
+    // asked for is that one, so the time shown is where the session stands.
     if (position.isValid())
-        session->seek(position);
+        session->seek(landedTime(position, source.alarmOnly, Lists::AllArrived));
     if (motion)
         session->play(*motion);
     else
         session->open();
     drawSession();
+    showOpeningTime();
+}
+
+void PlaybackPanelController::showOpeningTime()
+{
+    // A session opens at the first recorded second of its range: before its
+    // first picture the time shown is that one, as far as the recording
+    // lists tell.
+    if (!session_ || session_->position().isValid() || !timeSliderLayer_ || timeSliderLayer_->holdsSeekBar())
+        return;
+    const PlaybackSession::Source &range = session_->source();
+    if (!range.start.isValid())
+        return;
+    // Shown again as each list arrives, so the last one decides.
+    showPosition(landedTime(range.start, range.alarmOnly, Lists::SoFar));
 }
 
 void PlaybackPanelController::releaseSession()
@@ -332,7 +349,9 @@ void PlaybackPanelController::drawState()
         return;
     }
     const PlaybackSession::State state = session_->state();
-    timeSliderLayer_->showPlaying(state == PlaybackSession::State::Playing || session_->wantsToPlay());
+    // What the user asked for, as a press shows it at once: a pause on its
+    // way already shows play.
+    timeSliderLayer_->showPlaying(session_->wantsToPlay());
     if (state == PlaybackSession::State::Failed) {
         KLLogWarning(wpUi(), QStringLiteral("[Window Controller] errorCode: %1").arg(session_->failureCode()));
         const bool empty = session_->failureCode() == PlaybackSession::kNoRecordings;
@@ -422,7 +441,19 @@ void PlaybackPanelController::seekTo(const QString &seekTime)
     }
     if (std::exchange(seekNoteShown_, false))
         window_.playbackTile->showPlaybackStatus(QString());
-    session_->seek(time);
+    session_->seek(landedTime(time, range.alarmOnly, Lists::AllArrived));
+}
+
+QDateTime PlaybackPanelController::landedTime(const QDateTime &time, bool alarmOnly, Lists lists) const
+{
+    // Lists still on their way may lack the hours that fill what looks like a gap.
+    if (lists == Lists::AllArrived && service_.pendingRecordingListCount() > 0)
+        return time;
+    QStringList recorded = recordingsOfDay(time.date(), true);
+    if (!alarmOnly)
+        recorded += recordingsOfDay(time.date(), false);
+    const std::optional<QTime> landed = PlaybackDay::recordedFrom(recorded, time.time());
+    return landed ? QDateTime(time.date(), *landed) : time;
 }
 
 void PlaybackPanelController::stopAllPlayback()
@@ -716,15 +747,18 @@ void PlaybackPanelController::showRecordingsOfShownDay(bool isAlarm)
     const int type = timeSliderLayer_->showRecordingType();
     if ((isAlarm && type == 2) || (!isAlarm && type == 1))
         return;
-    const QDate day = shownPlaybackDay();
-    if (!day.isValid())
-        return;
-    // Recording files are named by the day of the server's own dates.
-    const QDateTime midnight = KLNVRDateExtensions::getDateOfYear(day.year(), day.month(), day.day(), 0, 0, 0);
-    const QStringList files =
-        PlaybackDay::recordingsOfDay(currentPlaybackChannel_->getRecFileNameFromTime(midnight, isAlarm), day);
+    const QStringList files = recordingsOfDay(shownPlaybackDay(), isAlarm);
     if (!files.isEmpty())
         timeSliderLayer_->displayPlaybackFileContain(files, isAlarm);
+}
+
+QStringList PlaybackPanelController::recordingsOfDay(const QDate &day, bool isAlarm) const
+{
+    if (!day.isValid() || !currentPlaybackChannel_)
+        return {};
+    // Recording files are named by the day of the server's own dates.
+    const QDateTime midnight = KLNVRDateExtensions::getDateOfYear(day.year(), day.month(), day.day(), 0, 0, 0);
+    return PlaybackDay::recordingsOfDay(currentPlaybackChannel_->getRecFileNameFromTime(midnight, isAlarm), day);
 }
 
 void PlaybackPanelController::notifyGetRecfileNamesOfChannelIdx(qint64 channelIdx,
@@ -736,6 +770,7 @@ void PlaybackPanelController::notifyGetRecfileNamesOfChannelIdx(qint64 channelId
         channelIdx != currentPlaybackChannel_->mSortOrder())
         return;
     showRecordingsOfShownDay(isAlarm);
+    showOpeningTime();
 }
 
 void PlaybackPanelController::notifyGetEdgeRecordingDataOfChannelIdx(qint64 channelIdx,

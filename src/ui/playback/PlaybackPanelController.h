@@ -160,8 +160,15 @@ private:
     void playAudio(const QByteArray &audio, const AudioInfo &info);
     void refuseSeek(const QDateTime &time, int code);
     void showPlaceholder();
+    // Before a session's first picture: the time it opened at.
+    void showOpeningTime();
     // A time chosen on the timeline, as the session's seek ("yyyyMMddHHmmss").
     void seekTo(const QString &seekTime);
+    // Where the recorder lands when sent to `time`: there, or at the next
+    // recording of that day when `time` falls in a gap (as far as the
+    // channel's recording lists tell: all of them, or those arrived so far).
+    enum class Lists { AllArrived, SoFar };
+    QDateTime landedTime(const QDateTime &time, bool alarmOnly, Lists lists) const;
 
     QDate shownPlaybackDay() const;
     void showPlaybackDay(const QDate &day);
@@ -171,6 +178,8 @@ private:
     void changeRecordingFilter(int type);
     void queryRecordingLists(const QDateTime &endDate);
     void showRecordingsOfShownDay(bool isAlarm);
+    // The current channel's recording entries of that day, alarm or normal.
+    QStringList recordingsOfDay(const QDate &day, bool isAlarm) const;
     void notifyGetRecfileNamesOfChannelIdx(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server,
                                            bool isAlarm);
     void notifyGetEdgeRecordingDataOfChannelIdx(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server);

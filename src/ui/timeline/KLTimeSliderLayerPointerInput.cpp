@@ -241,7 +241,11 @@ void KLTimeSliderLayer::mouseUp(Point point)
     }
     if (isPlayBtnHold) {
         SpriteNode *button = playButton();
-        if (isPlaying_) {
+        // The state flips before the delegate hears of it, so that the
+        // delegate can show what really happened (a play with nothing to play).
+        isPlaying_ = !isPlaying_;
+        isPlayBtnHold = false;
+        if (!isPlaying_) {
             if (button)
                 button->setImageName(QStringLiteral("PlayNormal"));
             if (delegate_)
@@ -252,8 +256,6 @@ void KLTimeSliderLayer::mouseUp(Point point)
             if (delegate_)
                 delegate_->startPlayback(std::fabs(pbSpeed_), pbDir_);
         }
-        isPlaying_ = !isPlaying_;
-        isPlayBtnHold = false;
         return;
     }
     if (isSeekBarHold) {

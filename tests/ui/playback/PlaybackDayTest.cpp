@@ -130,4 +130,26 @@ TEST_F(ThumbnailLookup, NearestOfTheChannelAndDayWithinTheDistance)
             << "channel " << c.channel << " at " << c.dragged << " within " << c.near;
 }
 
+// A time sent into a gap lands on the next recording, as the recorder skips it.
+TEST(PlaybackDay, ATimeInAGapLandsOnTheNextRecording)
+{
+    const QStringList entries{
+        QStringLiteral("/record_nvr_alarm/channel1/2014-04-21/12/2014-04-21 12-00-00~12-10-00.avi"),
+        QStringLiteral("/record_nvr_alarm/channel1/2014-04-21/15/2014-04-21 15-30-00~16-00-00.avi"),
+        QStringLiteral("/record_nvr/channel1/2014-04-21/23/2014-04-21 23-00-00~23-59-59.avi"),
+        QStringLiteral("not an entry"),
+    };
+    const struct {
+        QTime time;
+        std::optional<QTime> landed;
+    } cases[] = {
+        {QTime(0, 30), QTime(12, 0)},    {QTime(12, 5), QTime(12, 5)},    {QTime(12, 10), QTime(15, 30)},
+        {QTime(16, 0), QTime(23, 0)},    {QTime(23, 59, 59), QTime(23, 59, 59)}, {QTime(11, 59, 59), QTime(12, 0)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PlaybackDay::recordedFrom(entries, c.time), c.landed) << c.time.toString().toStdString();
+    EXPECT_EQ(PlaybackDay::recordedFrom(entries.mid(0, 2), QTime(16, 0)), std::nullopt) << "nothing after it";
+    EXPECT_EQ(PlaybackDay::recordedFrom({}, QTime(16, 0)), std::nullopt);
+}
+
 } // namespace

@@ -63,8 +63,9 @@ inline QString utcIso(const QDateTime &time)
 // simulator) in `zone`.
 class PlaybackRig {
 public:
-    explicit PlaybackRig(const char *zone = "UTC", const char *user = "admin", const char *password = "admin-pass")
-        : zone_(zone), login(sim, QString::fromLatin1(user), QString::fromLatin1(password))
+    explicit PlaybackRig(const char *zone = "UTC", const char *user = "admin", const char *password = "admin-pass",
+                         const std::string &scenario = playbackScenario())
+        : zone_(zone), sim(scenario), login(sim, QString::fromLatin1(user), QString::fromLatin1(password))
     {
     }
     // Sessions the window lets go of are closed while the recorder is there.
@@ -311,7 +312,7 @@ private:
     QuickTimings quick_;
 
 public:
-    NvrSim sim{playbackScenario()};
+    NvrSim sim;
     SimLogin login;
     PlaybackWindow w{login.server};
 };

@@ -4,14 +4,20 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-namespace wp::ui {
-
-QMessageBox *makeRemoveCameraQuestion(QWidget *parent, QObject *context, std::function<void(bool yes)> answered)
+RemoveCameraQuestion::~RemoveCameraQuestion()
 {
+    delete alert_;
+}
+
+void RemoveCameraQuestion::ask(QWidget *parent, std::function<void()> remove)
+{
+    delete alert_;
+    remove_ = std::move(remove);
     auto *alert = new QMessageBox(QMessageBox::Warning, QCoreApplication::translate("RemoveCameraQuestion", "Warning"),
                                   QCoreApplication::translate("RemoveCameraQuestion",
                                                               "Are you sure want to remove this camera?"),
                                   QMessageBox::NoButton, parent);
+    alert->setObjectName(QStringLiteral("removeCameraAlert"));
     alert->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton *no = alert->addButton(QCoreApplication::translate("RemoveCameraQuestion", "No"),
                                        QMessageBox::RejectRole);
@@ -19,9 +25,28 @@ QMessageBox *makeRemoveCameraQuestion(QWidget *parent, QObject *context, std::fu
                                         QMessageBox::AcceptRole);
     alert->setDefaultButton(no);
     alert->setEscapeButton(no);
-    QObject::connect(alert, &QMessageBox::finished, context,
-                     [alert, yes, answered = std::move(answered)] { answered(alert->clickedButton() == yes); });
-    return alert;
+    connect(alert, &QMessageBox::finished, this, [this, alert, yes] {
+        alertEnded(alert->clickedButton() == yes ? kAlertAlternateReturn : kAlertDefaultReturn);
+    });
+    alert_ = alert;
+    if (parent) {
+        alert->setWindowModality(Qt::WindowModal);
+        alert->open();
+    } else {
+        alert->setWindowModality(Qt::ApplicationModal);
+        alert->show();
+    }
 }
 
-} // namespace wp::ui
+QMessageBox *RemoveCameraQuestion::alert() const
+{
+    return alert_;
+}
+
+void RemoveCameraQuestion::alertEnded(qint64 code)
+{
+    const auto remove = std::move(remove_);
+    remove_ = nullptr;
+    if (code == kAlertAlternateReturn && remove)
+        remove();
+}

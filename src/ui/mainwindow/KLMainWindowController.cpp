@@ -180,8 +180,8 @@ void KLMainWindowController::awakeFromNib()
     model_.showFirstPage();
     reloadPageSelector();
 
-    currentPlaybackView_ = std::make_unique<KLVideoViewController>(model_.getRectForLayout(1, 0, false), 0,
-                                                                   mainServer_, false, views_.playbackContainer);
+    currentPlaybackView_ = std::make_unique<KLVideoViewController>(
+        model_.getRectForLayout(1, 0, false), 0, mainServer_, false, service_, views_.playbackContainer);
     currentPlaybackView_->setViewControllerDelegate(this);
     currentPlaybackView_->setCustomButtonDelegate(this);
     currentPlaybackView_->changeBackgroundColor(kSelectedBorder);
@@ -242,7 +242,7 @@ void KLMainWindowController::makeTiles()
     const qint64 count = mainServer_ ? mainServer_->channelCount() : 0;
     for (qint64 i = 0; i < count; ++i) {
         auto tile = std::make_unique<KLVideoViewController>(model_.getRectForLayout(16, i % 16, true), i,
-                                                            mainServer_, true, views_.monitorContainer);
+                                                            mainServer_, true, service_, views_.monitorContainer);
         tile->setViewControllerDelegate(this);
         tile->setCustomButtonDelegate(this);
         tile->view()->hide();

@@ -1,14 +1,11 @@
 #include "ui/tile/KLVideoViewController.h"
 
 #include "ui/common/QtCoordinates.h"
-#include "ui/common/RemoveCameraQuestion.h"
 #include "ui/common/UiFonts.h"
 #include "ui/common/UiImageLibrary.h"
 #include "service/core/KLLog.h"
 #include "ui/common/UiLog.h"
-#include "service/dataservice/KLDataService.h"
 #include "service/dataservice/KLNotificationCenter.h"
-#include "service/dataservice/KLURLOpener.h"
 #include "service/records/KLNVRChannel.h"
 #include "service/records/KLNVRChannelCapability.h"
 #include "service/records/KLNVRServer.h"
@@ -34,7 +31,6 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -49,23 +45,16 @@ const QColor kStatusTextColour = QColor::fromRgbF(1.0f, 0.5f, 0.11f, 0.9f);
 const QColor kDefaultBorderColour = QColor::fromRgbF(0.47f, 0.53f, 0.6f, 1.0f);
 constexpr int kStatusFontStart = 24;
 
-// Camera commands of the PTZ protocol.
-constexpr qint64 kPtzGoToPreset = 12;
-constexpr qint64 kPtzClickAndGo = 14;
-// A direction's first argument on cameras that move continuously.
-constexpr qint64 kContinuousMoveArgument = 23;
-constexpr qint64 kNoArgument = -1;
-
-qint64 ptzCommandOf(qint64 tag)
+KLCameraCommands::Move moveOf(qint64 tag)
 {
+    using Move = KLCameraCommands::Move;
     switch (tag) {
-    case PtzUp: return 0;
-    case PtzDown: return 1;
-    case PtzLeft: return 2;
-    case PtzRight: return 3;
-    case PtzFar: return 10;
-    case PtzNear: return 11;
-    default: return -1;
+    case PtzUp: return Move::Up;
+    case PtzDown: return Move::Down;
+    case PtzLeft: return Move::Left;
+    case PtzRight: return Move::Right;
+    case PtzFar: return Move::Far;
+    default: return Move::Near;
     }
 }
 
@@ -92,9 +81,9 @@ Label *makeLabel(QWidget *parent, double points, Qt::Alignment alignment, const 
 
 KLVideoViewController::KLVideoViewController(const Rect &frame, qint64 channelIndex,
                                              std::shared_ptr<KLNVRServer> server, bool isMonitorWindow,
-                                             QWidget *container)
+                                             KLDataService &service, QWidget *container)
     : mainServer_(std::move(server)), channelIndex_(channelIndex), windowIndex_(channelIndex),
-      bIsMonitorWindow_(isMonitorWindow)
+      bIsMonitorWindow_(isMonitorWindow), cameraCommands_(service, mainServer_, channelIndex)
 {
     mainChannel_ = mainServer_ ? mainServer_->channelAt(channelIndex) : nullptr;
     measurer_ = [](const QString &text, const QFont &font) { return QFontMetricsF(font).horizontalAdvance(text); };
@@ -128,7 +117,6 @@ KLVideoViewController::KLVideoViewController(const Rect &frame, qint64 channelIn
 KLVideoViewController::~KLVideoViewController()
 {
     releaseStreamAndObservers();
-    delete removeAlert_;
     if (view_) {
         view_->removeEventFilter(this);
         disconnect(view_, nullptr, this, nullptr);
@@ -573,10 +561,10 @@ void KLVideoViewController::customBtnClickedInside(KLCustomizedButton *sender)
     case ManualRecord:
         // Shown at once; the next status report corrects it.
         if (nManualRecordingState_ == 3) {
-            KLDataService::sharedInstance().requestMrecControl(mainServer_, channelIndex_, 0);
+            cameraCommands_.setManualRecording(false);
             sender->changeButtonStateTo(buttonstrip::Normal);
         } else {
-            KLDataService::sharedInstance().requestMrecControl(mainServer_, channelIndex_, 1);
+            cameraCommands_.setManualRecording(true);
             sender->changeButtonStateTo(buttonstrip::Selected);
         }
         break;
@@ -594,8 +582,7 @@ void KLVideoViewController::customBtnClickedInside(KLCustomizedButton *sender)
     case PtzRight:
     case PtzFar:
     case PtzNear: {
-        const bool continuous = mainChannel_ && mainChannel_->mPTZCapbility().continuousMove;
-        sendPtzCommand(ptzCommandOf(tag), continuous ? kContinuousMoveArgument : kNoArgument, kNoArgument);
+        cameraCommands_.move(moveOf(tag), mainChannel_ && mainChannel_->mPTZCapbility().continuousMove);
         break;
     }
     case PtzClose: showPtzOverlay(false); break;
@@ -613,13 +600,6 @@ void KLVideoViewController::customBtnClickedInside(KLCustomizedButton *sender)
         break;
     default: break;
     }
-}
-
-void KLVideoViewController::sendPtzCommand(qint64 command, qint64 argument1, qint64 argument2)
-{
-    if (mainServer_)
-        KLDataService::sharedInstance().requestPtzControl(mainServer_, channelIndex_, command, argument1,
-                                                          argument2);
 }
 
 void KLVideoViewController::changeAudioEnableStatus()
@@ -663,54 +643,16 @@ void KLVideoViewController::popupInstantPlaybackWindow()
 
 // ---- menu rows
 
-QUrl KLVideoViewController::cameraSettingsUrl(const KLNVRServer &server, qint64 channelIndex)
-{
-    QUrl url;
-    url.setScheme(server.mSSL() ? QStringLiteral("https") : QStringLiteral("http"));
-    // Taken as text: whatever it holds is percent-encoded, never read as a
-    // password or a host. The browser asks for the password itself.
-    url.setUserName(server.mUserName(), QUrl::DecodedMode);
-    url.setHost(server.mIPAdderss());
-    url.setPort(int(server.mPort()));
-    url.setPath(QStringLiteral("/cgi-bin/camsetting.cgi"));
-    url.setQuery(QStringLiteral("camid=%1").arg(channelIndex + 1));
-    return url;
-}
-
 void KLVideoViewController::cameraConfigureMenuItemClicked()
 {
     menus_->close(KLTileMenus::CameraConfigure);
-    if (!mainServer_)
-        return;
-    if (mainServer_->isOrvo()) {
-        KLDataService::sharedInstance().editNVRCameraServer(qint32(channelIndex_), mainServer_);
-        return;
-    }
-    const QUrl url = cameraSettingsUrl(*mainServer_, channelIndex_);
-    if (url.isValid())
-        KLURLOpener::open(url);
+    cameraCommands_.configureCamera();
 }
 
 void KLVideoViewController::removeMenuItemClicked()
 {
     menus_->close(KLTileMenus::CameraConfigure);
-    delete removeAlert_;
-    auto *alert = wp::ui::makeRemoveCameraQuestion(
-        nullptr, this, [this](bool yes) { alertEnded(yes ? kAlertAlternateReturn : kAlertDefaultReturn); });
-    removeAlert_ = alert;
-    alert->setWindowModality(Qt::ApplicationModal);
-    alert->show();
-}
-
-QMessageBox *KLVideoViewController::removeAlert() const
-{
-    return removeAlert_;
-}
-
-void KLVideoViewController::alertEnded(qint64 code)
-{
-    if (code == kAlertAlternateReturn && mainServer_)
-        KLDataService::sharedInstance().removeNVRCameraServer(qint32(channelIndex_), mainServer_);
+    cameraCommands_.askToRemoveCamera();
 }
 
 void KLVideoViewController::propertiesMenuItemClicked()
@@ -774,7 +716,7 @@ void KLVideoViewController::enableTrackingMenuItemClicked()
 
 void KLVideoViewController::presetSelected(qint64 tag)
 {
-    sendPtzCommand(kPtzGoToPreset, tag, kNoArgument);
+    cameraCommands_.goToPreset(tag);
     menus_->close(KLTileMenus::Presets);
 }
 
@@ -926,7 +868,7 @@ void KLVideoViewController::clickGoToPosition(Point point)
         return;
     const auto target = zoom_.clickGoTarget(toPictureView(point), pictureViewSize(), shownPictureSize());
     if (target)
-        sendPtzCommand(kPtzClickAndGo, target->x, target->y);
+        cameraCommands_.clickAndGo(target->x, target->y);
 }
 
 void KLVideoViewController::requestConnectStatusChanged(StreamConnectStatus status)

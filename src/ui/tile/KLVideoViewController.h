@@ -2,6 +2,7 @@
 
 #include "ui/common/Geometry.h"
 #include "media/stream/KLLiveStreamManagerDelegate.h"
+#include "ui/tile/KLCameraCommands.h"
 #include "ui/tile/KLDigitalZoomModel.h"
 #include "ui/tile/KLTileMenuActions.h"
 #include "ui/tile/KLViewControllerDelegate.h"
@@ -12,7 +13,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QUrl>
 
 #include <chrono>
 #include <functional>
@@ -22,6 +22,7 @@ class KLBackgroundView;
 class KLCameraStatusView;
 class KLCropFrame;
 class KLCustomizedButton;
+class KLDataService;
 class KLLiveStreamManager;
 class KLNVRChannel;
 class KLNVRServer;
@@ -61,8 +62,9 @@ public:
     using TextMeasurer = std::function<double(const QString &text, const QFont &font)>;
 
     // `frame` in the bottom-left coordinates of `container` (the view's parent).
+    // Camera commands go to `service`, which outlives the tile.
     KLVideoViewController(const wp::ui::Rect &frame, qint64 channelIndex, std::shared_ptr<KLNVRServer> server,
-                          bool isMonitorWindow, QWidget *container = nullptr);
+                          bool isMonitorWindow, KLDataService &service, QWidget *container = nullptr);
     ~KLVideoViewController() override;
 
     QWidget *view() const { return view_; }
@@ -115,10 +117,6 @@ public:
     using KLViewControllerDelegate::popupSnapshotWindow;
     void popupSnapshotWindow();
     void popupInstantPlaybackWindow();
-    // The removal question's answer: 0 ("Yes") removes the camera.
-    void alertEnded(qint64 code);
-    static constexpr qint64 kAlertAlternateReturn = 0;
-    static constexpr qint64 kAlertDefaultReturn = 1;
 
     // KLCustomButtonDelegate: the toolbar's and the overlay's buttons.
     void customBtnClickedInside(KLCustomizedButton *sender) override;
@@ -156,10 +154,6 @@ public:
     bool bIsCropEnable() const { return zoom_.bIsCropEnable(); }
     void setBIsCropEnable(bool enable) { zoom_.setBIsCropEnable(enable); }
     const KLDigitalZoomModel &zoom() const { return zoom_; }
-
-    // The camera-settings page of servers that are not Orvo: the user name
-    // but never the password, over https when the login used SSL.
-    static QUrl cameraSettingsUrl(const KLNVRServer &server, qint64 channelIndex);
 
     // KLLiveStreamManagerDelegate
     void decodedFrameImage(const QImage &picture, const ImageInfo &imageInfo) override;
@@ -228,7 +222,7 @@ public:
     KLTileMenus *menus() const { return menus_.get(); }
     KLPtzOverlay *ptzOverlay() const { return ptzOverlay_.get(); }
     // The removal question while it is open.
-    QMessageBox *removeAlert() const;
+    QMessageBox *removeAlert() const { return cameraCommands_.removeAlert(); }
 
     // Test seams: how text widths are measured, how long the alarm frame stays.
     void setTextMeasurer(TextMeasurer measurer) { measurer_ = std::move(measurer); }
@@ -246,7 +240,6 @@ private:
     // Frames the picture view and the PTZ overlay over it.
     void placePictureView(const wp::ui::Rect &frame);
     void rebuildToolbar();
-    void sendPtzCommand(qint64 command, qint64 argument1, qint64 argument2);
     // Replaces the stream by the channel's stream at `position`; the new one
     // starts when the channel may be watched and `restart` says so.
     void switchToStream(qint64 position, bool restart);
@@ -284,6 +277,7 @@ private:
     qint64 filteredIndex_ = -1;
     qint64 filteredChannelIndex_ = -1;
     const bool bIsMonitorWindow_;
+    KLCameraCommands cameraCommands_;
     KLViewControllerDelegate *viewControllerDelegate_ = nullptr;
     KLCustomButtonDelegate *customButtonDelegate_ = nullptr;
     std::unique_ptr<KLLiveStreamManager> m_manager_;
@@ -337,7 +331,6 @@ private:
     std::unique_ptr<KLTileToolbar> toolbar_;
     std::unique_ptr<KLTileMenus> menus_;
     std::unique_ptr<KLPtzOverlay> ptzOverlay_;
-    QPointer<QMessageBox> removeAlert_;
 
     TextMeasurer measurer_;
     std::chrono::milliseconds alarmDuration_{2000};

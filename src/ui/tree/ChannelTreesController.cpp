@@ -17,7 +17,6 @@
 #include "ui/tree/ChannelTreePopovers.h"
 #include "ui/tree/ChannelTreesHost.h"
 
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
 
@@ -244,29 +243,10 @@ void ChannelTreesController::removeCameraMenuItemClicked()
     treePopovers_->close(ChannelTreePopovers::Camera);
     if (!menuChannel_ || !menuChannel_->mServer())
         return;
-    removeChannel_ = menuChannel_;
-    delete removeAlert_;
-    auto *alert = wp::ui::makeRemoveCameraQuestion(
-        window_, this, [this](bool yes) { alertEnded(yes ? kAlertAlternateReturn : kAlertDefaultReturn); });
-    alert->setObjectName(QStringLiteral("removeCameraAlert"));
-    removeAlert_ = alert;
-    alert->setWindowModality(Qt::WindowModal);
-    alert->open();
-}
-
-QMessageBox *ChannelTreesController::removeAlert() const
-{
-    return removeAlert_;
-}
-
-void ChannelTreesController::alertEnded(qint64 code)
-{
-    const auto channel = std::move(removeChannel_);
-    removeChannel_.reset();
-    if (code != kAlertAlternateReturn || !channel)
-        return;
-    if (const auto server = channel->mServer())
-        service_.removeNVRCameraServer(qint32(channel->mSortOrder()), server);
+    removeQuestion_.ask(window_, [this, channel = menuChannel_] {
+        if (const auto server = channel->mServer())
+            service_.removeNVRCameraServer(qint32(channel->mSortOrder()), server);
+    });
 }
 
 // --- Row drag ---

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/RemoveCameraQuestion.h"
 #include "ui/tree/ChannelTreeSource.h"
 #include "ui/tree/KLSourceListView.h"
 #include "ui/tree/ServerWebPages.h"
@@ -47,7 +48,7 @@ public:
     ChannelTreeModel *playbackTreeModel() const { return playbackTreeModel_; }
     ChannelTreePopovers *treePopovers() const { return treePopovers_; }
     // The removal question while it is open.
-    QMessageBox *removeAlert() const;
+    QMessageBox *removeAlert() const { return removeQuestion_.alert(); }
 
     void connectMenuItemClicked();
     void serverSettingsMenuItemClicked();
@@ -58,10 +59,6 @@ public:
     void setCameraMenuItemClicked();
     void removeCameraMenuItemClicked();
     void addCameraMenuItemClicked();
-    // The removal question's answer: 0 ("Yes") removes the camera.
-    void alertEnded(qint64 code);
-    static constexpr qint64 kAlertAlternateReturn = 0;
-    static constexpr qint64 kAlertDefaultReturn = 1;
 
     // KLSourceListDelegate
     void menuForEvent(KLSourceListView *sourceList, const QModelIndex &index) override;
@@ -101,6 +98,5 @@ private:
     // The row whose menu is open: the menu's actions act on it, whatever
     // row is selected by the time they run.
     std::shared_ptr<KLNVRChannel> menuChannel_;
-    QPointer<QMessageBox> removeAlert_;
-    std::shared_ptr<KLNVRChannel> removeChannel_;
+    RemoveCameraQuestion removeQuestion_;
 };

@@ -118,7 +118,7 @@ struct StatusTrail : KLLiveStreamManagerDelegate {
 
 TEST_F(LiveTileSimTest, ATileShowsTheLivePictureAndClearsItsStatus)
 {
-    KLVideoViewController tile({0, 0, 480, 300}, 0, server_, true);
+    KLVideoViewController tile({0, 0, 480, 300}, 0, server_, true, service());
     tile.view()->show();
     EXPECT_EQ(tile.statusText(), QStringLiteral("Connecting"));
     postConnectionStatus(0);
@@ -144,7 +144,7 @@ TEST_F(LiveTileSimTest, ATileShowsTheLivePictureAndClearsItsStatus)
 TEST_F(LiveTileSimTest, AStreamThatEndsShowsDisconnectedAndReconnects)
 {
     addLiveFault({{"end_after", 10}, {"times", 1}});
-    KLVideoViewController tile({0, 0, 480, 300}, 0, server_, true);
+    KLVideoViewController tile({0, 0, 480, 300}, 0, server_, true, service());
     tile.view()->show();
     tile.startManager();
     StatusTrail trail(tile);
@@ -161,9 +161,9 @@ TEST_F(LiveTileSimTest, AStreamThatEndsShowsDisconnectedAndReconnects)
 
 TEST_F(LiveTileSimTest, AnEmptySlotOrAHiddenTileStartsNoStream)
 {
-    KLVideoViewController empty({0, 0, 480, 300}, 3, server_, true);
+    KLVideoViewController empty({0, 0, 480, 300}, 3, server_, true, service());
     empty.view()->show();
-    KLVideoViewController hidden({0, 0, 480, 300}, 1, server_, true);
+    KLVideoViewController hidden({0, 0, 480, 300}, 1, server_, true, service());
     hidden.view()->hide();
     postConnectionStatus(3);
     postConnectionStatus(1);
@@ -183,7 +183,7 @@ TEST_F(LiveTileSimTest, APlaybackTileMovedToAnotherChannelHearsThatChannelOnly)
         const auto capability = server_->channelAt(0)->mCapability();
         return capability && capability->audio();
     }));
-    KLVideoViewController playback({0, 0, 480, 300}, 0, server_, false);
+    KLVideoViewController playback({0, 0, 480, 300}, 0, server_, false, service());
     EXPECT_TRUE(playback.bIsAudioSupported()) << "channel 0 has a camera with audio";
 
     playback.changeChannelName(3); // the empty slot

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TileFixtures.h"
 #include "service/records/KLNVRChannel.h"
 #include "service/records/KLNVRChannelCapability.h"
 #include "service/records/KLNVRServer.h"

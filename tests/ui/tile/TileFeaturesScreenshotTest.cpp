@@ -17,6 +17,7 @@
 using namespace wp::ui;
 using namespace wp::ui::tiletoolbar;
 using wp::test::ChannelSpec;
+using wp::test::tileService;
 
 namespace {
 
@@ -40,7 +41,7 @@ struct Stage {
         palette.setColor(QPalette::Window, QColor(0x1e2226));
         window.setPalette(palette);
         window.setAutoFillBackground(true);
-        tile = std::make_unique<KLVideoViewController>(tileFrame, 0, server, monitor, &window);
+        tile = std::make_unique<KLVideoViewController>(tileFrame, 0, server, monitor, tileService(), &window);
         tile->changeBackgroundColor(QColor(0x2d8cf0));
         window.show();
         QCoreApplication::processEvents();

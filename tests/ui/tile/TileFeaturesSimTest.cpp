@@ -160,7 +160,7 @@ protected:
     // selected, its stream running and a first picture shown.
     std::unique_ptr<KLVideoViewController> liveTile(int channel)
     {
-        auto tile = std::make_unique<KLVideoViewController>(Rect{0, 0, 404, 427}, channel, server_, true);
+        auto tile = std::make_unique<KLVideoViewController>(Rect{0, 0, 404, 427}, channel, server_, true, service());
         tile->view()->show();
         tile->setSelectedWindow(true);
         tile->startManager();
@@ -222,7 +222,7 @@ TEST_F(TileFeaturesSimTest, ManualRecordingTogglesWithTheServersStatus)
 {
     ASSERT_NO_FATAL_FAILURE(logIn());
     // Channel 1 records by hand.
-    KLVideoViewController tile({0, 0, 480, 300}, 1, server_, true);
+    KLVideoViewController tile({0, 0, 480, 300}, 1, server_, true, service());
     ASSERT_EQ(tile.nManualRecordingState(), 3);
     KLCustomizedButton *recording = tile.toolbar()->existingButton(ManualRecord);
     ASSERT_NE(recording, nullptr);
@@ -243,7 +243,7 @@ TEST_F(TileFeaturesSimTest, ManualRecordingTogglesWithTheServersStatus)
 TEST_F(TileFeaturesSimTest, TheCameraIsRemovedOnlyWhenTheUserSaysYes)
 {
     ASSERT_NO_FATAL_FAILURE(logIn());
-    KLVideoViewController tile({0, 0, 480, 300}, 2, server_, true);
+    KLVideoViewController tile({0, 0, 480, 300}, 2, server_, true, service());
     const auto answer = [&](const QString &text) {
         tile.menus()->row(KLTileMenus::RemoveRow)->click();
         QMessageBox *alert = tile.removeAlert();
@@ -272,7 +272,7 @@ TEST_F(TileFeaturesSimTest, OrvoCameraPagesCarryTheSessionIdOnly)
     ASSERT_NO_FATAL_FAILURE(logIn());
     auto browser = std::make_shared<FakeBrowser>();
     KLURLOpener::setShared(browser);
-    KLVideoViewController tile({0, 0, 480, 300}, 0, server_, true);
+    KLVideoViewController tile({0, 0, 480, 300}, 0, server_, true, service());
     tile.menus()->row(KLTileMenus::CameraConfigRow)->click();
     ASSERT_TRUE(spinUntil([&] { return !browser->opened.isEmpty(); }));
     const QString url = browser->opened.front();
@@ -290,7 +290,7 @@ TEST_F(TileFeaturesSimTest, OtherServersCameraPagesNameTheUserOverTheLoginsSchem
     ASSERT_FALSE(server_->isOrvo());
     auto browser = std::make_shared<FakeBrowser>();
     KLURLOpener::setShared(browser);
-    KLVideoViewController tile({0, 0, 480, 300}, 1, server_, true);
+    KLVideoViewController tile({0, 0, 480, 300}, 1, server_, true, service());
     tile.menus()->row(KLTileMenus::CameraConfigRow)->click();
     ASSERT_TRUE(spinUntil([&] { return !browser->opened.isEmpty(); }));
     EXPECT_EQ(browser->opened, QStringList{QStringLiteral("https://ops%40site@127.0.0.1:%1/cgi-bin/camsetting.cgi?camid=2")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "service/dataservice/KLDataService.h"
 #include "service/records/KLNVRChannel.h"
 #include "service/records/KLNVRChannelCapability.h"
 #include "service/records/KLNVRServer.h"
@@ -7,6 +8,13 @@
 #include <memory>
 
 namespace wp::test {
+
+// Where the tiles of these tests send their camera commands: the program's
+// one service, which reaches no server until a test logs it in.
+inline KLDataService &tileService()
+{
+    return KLDataService::sharedInstance();
+}
 
 // A server with `count` channels, none set up until setUp() says so.
 inline std::shared_ptr<KLNVRServer> serverWithChannels(int count)

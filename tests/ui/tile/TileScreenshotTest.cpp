@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace wp::ui;
+using wp::test::tileService;
 
 TEST(TileScreenshot, LiveTilesWithPictureIconsAndAlarmFrame)
 {
@@ -31,10 +32,10 @@ TEST(TileScreenshot, LiveTilesWithPictureIconsAndAlarmFrame)
     palette.setColor(QPalette::Window, QColor(0x1e2226));
     grid.setPalette(palette);
     grid.setAutoFillBackground(true);
-    KLVideoViewController picture({0, 300, 480, 300}, 0, server, true, &grid);
-    KLVideoViewController alarmed({480, 300, 480, 300}, 0, server, true, &grid);
-    KLVideoViewController connecting({0, 0, 480, 300}, 1, server, true, &grid);
-    KLVideoViewController empty({480, 0, 480, 300}, 2, server, true, &grid);
+    KLVideoViewController picture({0, 300, 480, 300}, 0, server, true, tileService(), &grid);
+    KLVideoViewController alarmed({480, 300, 480, 300}, 0, server, true, tileService(), &grid);
+    KLVideoViewController connecting({0, 0, 480, 300}, 1, server, true, tileService(), &grid);
+    KLVideoViewController empty({480, 0, 480, 300}, 2, server, true, tileService(), &grid);
     picture.changeBackgroundColor(QColor(0x2d8cf0)); // the selected tile
     ImageInfo info;
     info.codec = 0x40000;

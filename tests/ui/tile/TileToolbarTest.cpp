@@ -3,6 +3,7 @@
 #include "ui/common/QtCoordinates.h"
 #include "service/dataservice/KLURLOpener.h"
 #include "ui/tile/KLBackgroundView.h"
+#include "ui/tile/KLCameraCommands.h"
 #include "ui/tile/KLCameraStatusView.h"
 #include "ui/tile/KLPictureView.h"
 #include "ui/tile/KLPtzOverlay.h"
@@ -31,6 +32,7 @@ using wp::test::click;
 using wp::test::FakeBrowser;
 using wp::test::RecordingDelegate;
 using wp::test::serverWith;
+using wp::test::tileService;
 
 namespace {
 
@@ -95,7 +97,7 @@ TEST(TileToolbar, ButtonsFollowTheTileAndItsChannel)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        KLVideoViewController tile({0, 0, 600, 400}, 0, serverWith(c.spec, c.orvo), c.monitor);
+        KLVideoViewController tile({0, 0, 600, 400}, 0, serverWith(c.spec, c.orvo), c.monitor, tileService());
         EXPECT_EQ(tagsOf(tile), c.tags);
         EXPECT_EQ(tile.toolbar()->cropBtnBeginIndex(), c.cropBegin);
         if (KLCustomizedButton *recording = tile.toolbar()->existingButton(ManualRecord)) {
@@ -117,7 +119,7 @@ TEST(TileToolbar, RebuildsWithTheChannelAndWrapsOnNarrowTiles)
     spec.audio = spec.ptz = spec.presetFlag = true;
     spec.manualRecording = 3;
     auto server = serverWith(spec);
-    KLVideoViewController tile({0, 0, 600, 400}, 0, server, true);
+    KLVideoViewController tile({0, 0, 600, 400}, 0, server, true, tileService());
     tile.view()->show();
     ASSERT_EQ(tile.toolbar()->floatingBtnCount(), 8);
     KLCustomizedButton *audio = tile.toolbar()->existingButton(Audio);
@@ -154,7 +156,7 @@ TEST(TileToolbar, RebuildsWithTheChannelAndWrapsOnNarrowTiles)
 
 TEST(TileToolbar, ShowsWhileThePointerIsOverTheTile)
 {
-    KLVideoViewController tile({0, 0, 480, 300}, 0, serverWith({}), true);
+    KLVideoViewController tile({0, 0, 480, 300}, 0, serverWith({}), true, tileService());
     tile.view()->show();
     KLTileToolbar &toolbar = *tile.toolbar();
     QWidget *floating = tile.toolbar()->existingButton(SnapShot)->parentWidget();
@@ -219,7 +221,7 @@ TEST(TileToolbar, PtzOverlayTakesTheToolbarsPlaceUntilItsCloseButton)
     ChannelSpec spec;
     spec.ptz = spec.focus = true;
     RecordingDelegate delegate;
-    KLVideoViewController tile({0, 0, 480, 300}, 0, serverWith(spec), true);
+    KLVideoViewController tile({0, 0, 480, 300}, 0, serverWith(spec), true, tileService());
     tile.setViewControllerDelegate(&delegate);
     tile.setWindowIndex(5);
     tile.setFilteredIndex(2);
@@ -267,7 +269,7 @@ TEST(TileToolbar, PtzOverlayTakesTheToolbarsPlaceUntilItsCloseButton)
 
     // A camera that could not focus when the tile was made gets no focus buttons.
     spec.focus = false;
-    KLVideoViewController plain({0, 0, 480, 300}, 0, serverWith(spec), true);
+    KLVideoViewController plain({0, 0, 480, 300}, 0, serverWith(spec), true, tileService());
     EXPECT_EQ(plain.ptzOverlay()->button(PtzFar), nullptr);
     EXPECT_EQ(plain.ptzOverlay()->button(PtzNear), nullptr);
     EXPECT_NE(plain.ptzOverlay()->button(PtzLeft), nullptr);
@@ -278,7 +280,7 @@ TEST(TileMenus, ButtonsOpenTheirPopoverBesideThemAndCloseIt)
     ChannelSpec spec;
     spec.ptz = spec.presetFlag = true;
     spec.presets = {QStringLiteral("Gate")};
-    KLVideoViewController tile({0, 0, 600, 400}, 0, serverWith(spec), true);
+    KLVideoViewController tile({0, 0, 600, 400}, 0, serverWith(spec), true, tileService());
     tile.view()->show();
     tile.mouseEntered();
     tile.toolbar()->finishAnimation();
@@ -339,7 +341,7 @@ TEST(TileMenus, ATileAtTheWindowsRightEdgeOpensItsPopoversInsideTheWindow)
     QWidget window;
     window.resize(800, 600);
     // Narrow enough that a 170-point popover has no room right of a button.
-    KLVideoViewController tile({560, 300, 240, 300}, 0, serverWith(spec), true, &window);
+    KLVideoViewController tile({560, 300, 240, 300}, 0, serverWith(spec), true, tileService(), &window);
     window.show();
     tile.mouseEntered();
     tile.toolbar()->finishAnimation();
@@ -366,7 +368,7 @@ TEST(TileMenus, APopoverOpenedFromAnotherGoesBesideItsRow)
     spec.ptz = true;
     QWidget window;
     window.resize(1000, 470);
-    KLVideoViewController tile({0, 60, 600, 380}, 0, serverWith(spec), true, &window);
+    KLVideoViewController tile({0, 60, 600, 380}, 0, serverWith(spec), true, tileService(), &window);
     window.show();
     tile.mouseEntered();
     tile.toolbar()->finishAnimation();
@@ -389,7 +391,7 @@ TEST(TileTitle, TheChannelNameEndsBeforeTheStatusIcons)
     spec.audio = spec.ptz = true;
     const auto server = serverWith(spec);
     server->channelAt(0)->setMChannelName(QStringLiteral("Warehouse Aisle 1"));
-    KLVideoViewController tile({0, 0, 182, 137}, 0, server, true);
+    KLVideoViewController tile({0, 0, 182, 137}, 0, server, true, tileService());
     tile.view()->show();
     const auto *name = tile.view()->findChild<ElidedLabel *>();
     const auto *icons = tile.view()->findChild<KLCameraStatusView *>();
@@ -420,7 +422,7 @@ TEST(TileMenus, RowsFollowTheCapabilities)
         spec.ptz = true;
         spec.setPose = c.setPose;
         spec.streams = c.streams;
-        KLVideoViewController tile({0, 0, 600, 400}, 0, serverWith(spec), true);
+        KLVideoViewController tile({0, 0, 600, 400}, 0, serverWith(spec), true, tileService());
         KLTileMenus &menus = *tile.menus();
         EXPECT_EQ(menus.popover(KLTileMenus::PtzControl)->contentView()->height(), c.ptzHeight);
         EXPECT_EQ(menus.popover(KLTileMenus::CameraInformation)->contentView()->height(), c.infoHeight);
@@ -448,7 +450,7 @@ TEST(TileMenus, StreamListKeepsTheRunningStreamMarked)
     ChannelSpec spec;
     spec.streams = 3;
     auto server = serverWith(spec);
-    KLVideoViewController tile({0, 0, 600, 400}, 0, server, true);
+    KLVideoViewController tile({0, 0, 600, 400}, 0, server, true, tileService());
     tile.view()->show();
     KLTileMenus &menus = *tile.menus();
     const auto marks = [&] {
@@ -501,7 +503,7 @@ TEST(TileMenus, PresetRowsAreTaggedByTheirPlaceInTheList)
     ChannelSpec spec;
     spec.ptz = spec.presetFlag = true;
     spec.presets = {QStringLiteral("Gate"), QStringLiteral("Entrée"), QStringLiteral("Preset 3")};
-    KLVideoViewController tile({0, 0, 600, 400}, 0, serverWith(spec), true);
+    KLVideoViewController tile({0, 0, 600, 400}, 0, serverWith(spec), true, tileService());
     const QList<KLMenuRowButton *> rows = tile.menus()->presetRows();
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(tile.menus()->popover(KLTileMenus::Presets)->contentView()->size(), QSize(170, 78));
@@ -519,7 +521,7 @@ TEST(TileMenus, PresetRowsAreTaggedByTheirPlaceInTheList)
 TEST(TileMenus, StreamInformationAndTheHomePage)
 {
     RecordingDelegate delegate;
-    KLVideoViewController tile({0, 0, 600, 400}, 0, serverWith({}), true);
+    KLVideoViewController tile({0, 0, 600, 400}, 0, serverWith({}), true, tileService());
     tile.setViewControllerDelegate(&delegate);
     KLTileMenus &menus = *tile.menus();
     for (bool on : {true, false}) {
@@ -550,7 +552,7 @@ TEST(TileMenus, CameraSettingsPagesNeverCarryThePassword)
     for (const Case &c : cases) {
         KLNVRServer server(QStringLiteral("192.0.2.9"), 8080, c.ssl);
         server.setUserName(c.user, QStringLiteral("s3cret:pass@x"));
-        const QUrl url = KLVideoViewController::cameraSettingsUrl(server, c.channel);
+        const QUrl url = KLCameraCommands::cameraSettingsUrl(server, c.channel);
         EXPECT_EQ(url.toString(QUrl::FullyEncoded), c.url);
         EXPECT_EQ(url.userName(), c.user);
         EXPECT_EQ(url.host(), QStringLiteral("192.0.2.9"));
@@ -560,7 +562,7 @@ TEST(TileMenus, CameraSettingsPagesNeverCarryThePassword)
     // The menu row hands it to the browser.
     auto browser = std::make_shared<FakeBrowser>();
     KLURLOpener::setShared(browser);
-    KLVideoViewController tile({0, 0, 600, 400}, 0, serverWith({}, false), true);
+    KLVideoViewController tile({0, 0, 600, 400}, 0, serverWith({}, false), true, tileService());
     tile.menus()->row(KLTileMenus::CameraConfigRow)->click();
     KLURLOpener::setShared(nullptr);
     ASSERT_EQ(browser->opened.size(), 1);
@@ -570,7 +572,7 @@ TEST(TileMenus, CameraSettingsPagesNeverCarryThePassword)
 
 TEST(TileMenus, RemovalIsAskedFirst)
 {
-    KLVideoViewController tile({0, 0, 600, 400}, 0, serverWith({}), true);
+    KLVideoViewController tile({0, 0, 600, 400}, 0, serverWith({}), true, tileService());
     tile.menus()->row(KLTileMenus::RemoveRow)->click();
     QMessageBox *alert = tile.removeAlert();
     ASSERT_NE(alert, nullptr);
@@ -592,7 +594,7 @@ TEST(TileToolbar, SnapshotInstantPlaybackAndAudioNeedAPictureOrTheirTile)
 {
     RecordingDelegate delegate;
     auto server = serverWith({});
-    KLVideoViewController live({0, 0, 600, 400}, 0, server, true);
+    KLVideoViewController live({0, 0, 600, 400}, 0, server, true, tileService());
     live.setViewControllerDelegate(&delegate);
     live.view()->show();
     click(live, SnapShot);
@@ -615,7 +617,7 @@ TEST(TileToolbar, SnapshotInstantPlaybackAndAudioNeedAPictureOrTheirTile)
     // The playback tile's audio switch goes to the main window.
     ChannelSpec audio;
     audio.audio = true;
-    KLVideoViewController playback({0, 0, 600, 400}, 0, serverWith(audio), false);
+    KLVideoViewController playback({0, 0, 600, 400}, 0, serverWith(audio), false, tileService());
     playback.setViewControllerDelegate(&delegate);
     click(playback, Audio);
     click(playback, Audio);
@@ -627,7 +629,7 @@ TEST(TileToolbar, ManualRecordingShowsTheRequestedStateAtOnce)
     ChannelSpec spec;
     spec.manualRecording = 3;
     auto server = serverWith(spec);
-    KLVideoViewController tile({0, 0, 600, 400}, 0, server, true);
+    KLVideoViewController tile({0, 0, 600, 400}, 0, server, true, tileService());
     KLCustomizedButton *recording = tile.toolbar()->existingButton(ManualRecord);
     ASSERT_NE(recording, nullptr);
     EXPECT_EQ(recording->buttonState(), 3);
@@ -648,7 +650,7 @@ TEST(TileToolbar, ManualRecordingShowsTheRequestedStateAtOnce)
 TEST(TileToolbar, TheRealPointerBringsTheToolbarAndItsButtonsTakeRealClicks)
 {
     RecordingDelegate delegate;
-    KLVideoViewController tile({0, 0, 600, 400}, 0, serverWith({}), true);
+    KLVideoViewController tile({0, 0, 600, 400}, 0, serverWith({}), true, tileService());
     tile.setViewControllerDelegate(&delegate);
     // The tile sits in a window with room around it, as in the grid.
     QWidget host;

@@ -19,6 +19,7 @@ using wp::test::ChannelSpec;
 using wp::test::RecordingDelegate;
 using wp::test::click;
 using wp::test::serverWith;
+using wp::test::tileService;
 
 namespace {
 
@@ -50,7 +51,7 @@ Rect inTile(const Rect &r)
 TEST(TileZoom, TheToolbarWalksAZoomHistoryOverThePlaybackPicture)
 {
     RecordingDelegate delegate;
-    KLVideoViewController tile({0, 0, kTileW, kTileH}, 0, serverWith({}), false);
+    KLVideoViewController tile({0, 0, kTileW, kTileH}, 0, serverWith({}), false, tileService());
     tile.setViewControllerDelegate(&delegate);
     tile.view()->show();
     ASSERT_EQ(frameOf(tile.video_view()), (Rect{2, 2, 400, 400}));
@@ -99,7 +100,7 @@ TEST(TileZoom, TheToolbarWalksAZoomHistoryOverThePlaybackPicture)
 
 TEST(TileZoom, AFourByFourPictureIsCutToExactPixels)
 {
-    KLVideoViewController tile({0, 0, kTileW, kTileH}, 0, serverWith({}), false);
+    KLVideoViewController tile({0, 0, kTileW, kTileH}, 0, serverWith({}), false, tileService());
     tile.view()->show();
     QImage small(4, 4, QImage::Format_RGB32);
     for (int y = 0; y < 4; ++y)
@@ -121,7 +122,7 @@ TEST(TileZoom, ForcedEndShowsThePlaceholderUntilTheNextPicture)
 {
     ChannelSpec spec;
     spec.ptz = spec.setPose = true;
-    KLVideoViewController tile({0, 0, kTileW, kTileH}, 0, serverWith(spec), true);
+    KLVideoViewController tile({0, 0, kTileW, kTileH}, 0, serverWith(spec), true, tileService());
     tile.view()->show();
     ImageInfo info;
     info.dwWidth = 640;
@@ -166,7 +167,7 @@ TEST(TileZoom, ClickGoRowEndsZoomAndCapabilityUpdatesKeepTheSuspension)
     ChannelSpec spec;
     spec.ptz = spec.setPose = true;
     auto server = serverWith(spec);
-    KLVideoViewController tile({0, 0, kTileW, kTileH}, 0, server, true);
+    KLVideoViewController tile({0, 0, kTileW, kTileH}, 0, server, true, tileService());
     tile.view()->show();
     tile.updateView(gradientPicture(640, 480));
     KLCheckMarkView *clickGo = tile.menus()->checkMark(KLTileMenus::ClickGoRow);
@@ -205,7 +206,7 @@ TEST(TileZoom, NoPictureYetMeansNoZoomAndNoPointerAction)
 {
     ChannelSpec spec;
     spec.ptz = spec.setPose = true;
-    KLVideoViewController tile({0, 0, kTileW, kTileH}, 0, serverWith(spec), true);
+    KLVideoViewController tile({0, 0, kTileW, kTileH}, 0, serverWith(spec), true, tileService());
     tile.view()->show();
     EXPECT_EQ(tile.getMouseAction(inTile(200, 200)), 1);
     EXPECT_TRUE(tile.pictureRectInTile().isEmpty());

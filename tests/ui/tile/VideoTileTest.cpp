@@ -18,6 +18,7 @@
 using namespace wp::ui;
 using namespace std::chrono_literals;
 using wp::test::serverWithChannels;
+using wp::test::tileService;
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST(VideoTile, StatusTextsFollowTheChannelAndTheStream)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.condition));
-        KLVideoViewController tile({0, 0, 400, 300}, 0, serverWith(c.condition), true);
+        KLVideoViewController tile({0, 0, 400, 300}, 0, serverWith(c.condition), true, tileService());
         // Kept hidden: the connection-status rule does not start a stream here.
         tile.view()->hide();
         EXPECT_EQ(tile.statusText(), c.atCreation);
@@ -90,7 +91,7 @@ TEST(VideoTile, StatusTextsFollowTheChannelAndTheStream)
     }
 
     // The playback tile's status text is never set by these rules.
-    KLVideoViewController playback({0, 0, 400, 300}, 0, serverWith(Ready), false);
+    KLVideoViewController playback({0, 0, 400, 300}, 0, serverWith(Ready), false, tileService());
     playback.updateConnectionStatus();
     playback.requestConnectStatusChanged(StreamConnectStatus::Stopped);
     EXPECT_EQ(playback.statusText(), QString());
@@ -98,7 +99,7 @@ TEST(VideoTile, StatusTextsFollowTheChannelAndTheStream)
 
 TEST(VideoTile, PicturesOfAHiddenTileAreDroppedAndTheStreamInformationIsShownOnRequest)
 {
-    KLVideoViewController tile({0, 0, 400, 300}, 0, serverWith(Ready), true);
+    KLVideoViewController tile({0, 0, 400, 300}, 0, serverWith(Ready), true, tileService());
     tile.view()->hide();
     tile.decodedFrameImage(picture(), info());
     EXPECT_FALSE(tile.getFrame());
@@ -131,7 +132,7 @@ TEST(VideoTile, StatusFontShrinksInEvenStepsUntilTheTextFits)
     EXPECT_EQ(KLVideoViewController::fittedFontSize([](int) { return 1e9; }, 200), 0);
 
     // In the tile, with an injected measurer: the label is W * 0.5 wide.
-    KLVideoViewController tile({0, 0, 400, 300}, 0, serverWith(NotSetUp), true);
+    KLVideoViewController tile({0, 0, 400, 300}, 0, serverWith(NotSetUp), true, tileService());
     tile.setTextMeasurer([](const QString &text, const QFont &font) { return text.size() * font.pixelSize(); });
     tile.view()->show();
     tile.updateFontSize(); // "No Settings", 11 characters: 11 * s <= 200 at 18
@@ -156,7 +157,7 @@ TEST(VideoTile, LiveAudioReachesTheWindowOnlyFromTheSelectedTileWithAudioOn)
         const bool supported = mask & 1, enabled = mask & 2, selected = mask & 4;
         auto server = serverWithChannels(1);
         wp::test::setUp(*server->channelAt(0), true, supported);
-        KLVideoViewController tile({0, 0, 200, 150}, 0, server, true);
+        KLVideoViewController tile({0, 0, 200, 150}, 0, server, true, tileService());
         Ear ear;
         tile.setViewControllerDelegate(&ear);
         tile.setBAudioEnable(enabled);
@@ -171,7 +172,7 @@ TEST(VideoTile, AnUnnamedChannelIsNamedAfterItsSortOrder)
 {
     auto server = serverWithChannels(4);
     server->channelAt(2)->setMChannelName(QString());
-    KLVideoViewController tile({0, 0, 200, 150}, 2, server, true);
+    KLVideoViewController tile({0, 0, 200, 150}, 2, server, true, tileService());
     EXPECT_EQ(server->channelAt(2)->mChannelName(), QStringLiteral("Camera 3"));
 
     server->channelAt(3)->setMChannelName(QString());
@@ -187,7 +188,7 @@ TEST(VideoTile, ChannelNamesAreShownAsTheyAreNeverAsMarkup)
         SCOPED_TRACE(name.toStdString());
         auto server = serverWithChannels(1);
         server->channelAt(0)->setMChannelName(name);
-        KLVideoViewController tile({0, 0, 400, 300}, 0, server, true);
+        KLVideoViewController tile({0, 0, 400, 300}, 0, server, true, tileService());
         const QLabel *shown = nullptr;
         for (const QLabel *label : tile.view()->findChildren<QLabel *>())
             shown = label->text() == name ? label : shown;
@@ -200,7 +201,7 @@ TEST(VideoTile, ChannelNamesAreShownAsTheyAreNeverAsMarkup)
 TEST(VideoTile, TwoAlarmsKeepTheFrameUntilTheLastOneHasRunItsTime)
 {
     // Times scaled: 400 ms stands for 2.0 s, the second alarm comes 300 ms after the first.
-    KLVideoViewController tile({0, 0, 400, 300}, 0, serverWith(Ready), true);
+    KLVideoViewController tile({0, 0, 400, 300}, 0, serverWith(Ready), true, tileService());
     tile.setAlarmFrameDuration(400ms);
     tile.view()->show();
     QCoreApplication::processEvents();
@@ -234,7 +235,7 @@ TEST(VideoTile, APlaybackTileMovedToAnotherChannelHearsThatChannelOnly)
     auto server = serverWithChannels(4);
     wp::test::setUp(*server->channelAt(0), true, false);
     wp::test::setUp(*server->channelAt(3), true, true);
-    KLVideoViewController tile({0, 0, 400, 300}, 0, server, false);
+    KLVideoViewController tile({0, 0, 400, 300}, 0, server, false, tileService());
     EXPECT_FALSE(tile.bIsAudioSupported());
 
     tile.changeChannelName(3);
@@ -254,7 +255,7 @@ TEST(VideoTile, LaysOutItsViewsFromTheBottomLeft)
 {
     QWidget grid;
     grid.resize(800, 600);
-    KLVideoViewController tile({400, 0, 400, 300}, 0, serverWith(Ready), true, &grid);
+    KLVideoViewController tile({400, 0, 400, 300}, 0, serverWith(Ready), true, tileService(), &grid);
     EXPECT_EQ(tile.view()->geometry(), QRect(400, 300, 400, 300));
     tile.view()->resize(400, 300);
     grid.show();
@@ -270,7 +271,7 @@ TEST(VideoTile, ATileWhoseViewWentWithItsContainerHearsNothingMore)
 {
     auto server = serverWith(Ready);
     auto grid = std::make_unique<QWidget>();
-    KLVideoViewController tile({0, 0, 400, 300}, 0, server, true, grid.get());
+    KLVideoViewController tile({0, 0, 400, 300}, 0, server, true, tileService(), grid.get());
     tile.setAlarmFrameDuration(50ms);
     tile.showAlarmRedFrame();
     grid.reset(); // takes the tile's view along

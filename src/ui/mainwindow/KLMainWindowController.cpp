@@ -6,13 +6,10 @@
 #include "service/core/KLLog.h"
 #include "ui/common/UiLog.h"
 #include "service/dataservice/KLDataService.h"
-#include "service/dataservice/KLNotificationCenter.h"
 #include "ui/eventlog/AlertSound.h"
-#include "ui/eventlog/EventLogWindow.h"
-#include "ui/homepage/KLNVRIPCAMHomePageWindowController.h"
-#include "ui/homepage/KLNVRWebView.h"
-#include "ui/instantplayback/KLInstantPlaybackWindowController.h"
 #include "ui/mainwindow/ChannelChangesController.h"
+#include "ui/mainwindow/ChildWindowsController.h"
+#include "ui/mainwindow/EventLogController.h"
 #include "ui/playback/PlaybackExportController.h"
 #include "ui/startup/TerminationSignals.h"
 #include "ui/mainwindow/KLWatchpostMainWindow.h"
@@ -20,8 +17,6 @@
 #include "ui/playback/PlaybackPanelController.h"
 #include "service/records/KLNVRChannel.h"
 #include "service/records/KLNVRServer.h"
-#include "ui/snapshot/KLSnaphotWindowController.h"
-#include "ui/snapshot/KLSnaphotWindowManager.h"
 #include "ui/tile/KLVideoViewController.h"
 #include "ui/tree/ChannelTreesController.h"
 #include "ui/widgets/KLCustomizedButton.h"
@@ -88,13 +83,6 @@ KLMainWindowController::KLMainWindowController(std::shared_ptr<KLNVRServer> serv
         ownSettings_ = std::make_unique<QSettings>();
         settings_ = ownSettings_.get();
     }
-    // Child windows that block the main window announce their load and close.
-    auto &center = KLNotificationCenter::defaultCenter();
-    center.addObserver(this, QStringLiteral("setWindowIgnoresMouseEventsTrue"),
-                       [this] { setWindowIgnoresMouseEvents(true); });
-    center.addObserver(this, QStringLiteral("setWindowIgnoresMouseEventsFalse"),
-                       [this] { setWindowIgnoresMouseEvents(false); });
-
     window_ = new KLWatchpostMainWindow(parentWindow, Qt::Window);
     window_->setObjectName(QStringLiteral("KLMainWindowController"));
     window_->setWindowTitle(QStringLiteral("Watchpost"));
@@ -119,21 +107,12 @@ KLMainWindowController::KLMainWindowController(std::shared_ptr<KLNVRServer> serv
 
 KLMainWindowController::~KLMainWindowController()
 {
-    KLNotificationCenter::defaultCenter().removeObserver(this);
     if (playbackPanel_)
         playbackPanel_->stopAllPlayback();
     if (bridge_)
         bridge_->stopListening(service_);
     // Child windows go first: they may still report to this window.
-    for (auto &child : instantPBwinController_)
-        child->setDelegate(nullptr);
-    instantPBwinController_.clear();
-    for (auto &child : snapshotwinController_)
-        child->setDelegate(nullptr);
-    snapshotwinController_.clear();
-    for (auto &child : ipcamHomePageView_)
-        child->setDelegate(nullptr);
-    ipcamHomePageView_.clear();
+    childWindows_.reset();
     // Tiles stop their streams and take their views with them.
     monitorTiles_.clear();
     currentPlaybackView_.reset();
@@ -161,6 +140,7 @@ void KLMainWindowController::awakeFromNib()
     // The content has its size before anything is placed in it.
     mainView->setGeometry(window_->rect());
     views_ = MainWindowViews::build(mainView);
+    childWindows_ = std::make_unique<ChildWindowsController>(window_, views_.mainView);
 
     bIsMonitoring_ = true;
     initTopToolBarBtns();
@@ -198,7 +178,7 @@ void KLMainWindowController::awakeFromNib()
             &KLMainWindowController::playbackSourceListDoubleClicked);
     trees_->initSourceLists();
     initButtonMenus();
-    initEventLogWindow();
+    eventLog_->initEventLogWindow(window_, notifyBtn());
     initPointerHandling();
 }
 
@@ -218,7 +198,8 @@ void KLMainWindowController::windowDidLoad()
     playbackPanel_ = std::make_unique<PlaybackPanelController>(
         mainServer_, service_,
         PlaybackPanelController::Window{this, window_, views_.playbackPane, views_.playbackContainer,
-                                        currentPlaybackView_.get(), audioQueuePlayer_.get(), bridge_.get()},
+                                        currentPlaybackView_.get(), currentPlaybackView_->tileView(),
+                                        audioQueuePlayer_.get(), bridge_.get()},
         std::move(exportSavePanel_));
 }
 
@@ -276,20 +257,35 @@ KLCustomizedButton *KLMainWindowController::toolbarButton(qint64 tag) const
 
 void KLMainWindowController::initDefaultSettings()
 {
-    bNotifyHardDiskEvent_ = readOrWriteDefault(*settings_, kNotifyHardDiskEvent);
-    bNotifyMonitorEvent_ = readOrWriteDefault(*settings_, kNotifyMonitorEvent);
-    bEnableRedAlarmFrame_ = readOrWriteDefault(*settings_, kEnableRedAlarmFrame);
+    const bool notifyHardDiskEvent = readOrWriteDefault(*settings_, kNotifyHardDiskEvent);
+    const bool notifyMonitorEvent = readOrWriteDefault(*settings_, kNotifyMonitorEvent);
+    eventLog_->setSettings({notifyHardDiskEvent, notifyMonitorEvent}, readOrWriteDefault(*settings_, kEnableRedAlarmFrame));
     const bool showUnPermitted = readOrWriteDefault(*settings_, kShowChannelWithoutPermission);
     const bool showUnSet = readOrWriteDefault(*settings_, kShowChannelNotSet);
     model_.setFilterSettings(showUnPermitted, showUnSet);
     model_.setOneChannelDigitalZoom(readOrWriteDefault(*settings_, kOneChannelDigitalZoom));
 }
 
+bool KLMainWindowController::bNotifyHardDiskEvent() const
+{
+    return eventLog_->alertSettings().bNotifyHardDiskEvent;
+}
+
+bool KLMainWindowController::bNotifyMonitorEvent() const
+{
+    return eventLog_->alertSettings().bNotifyMonitorEvent;
+}
+
+bool KLMainWindowController::bEnableRedAlarmFrame() const
+{
+    return eventLog_->bEnableRedAlarmFrame();
+}
+
 void KLMainWindowController::updateDefaultSettings()
 {
-    settings_->setValue(QString::fromLatin1(kNotifyHardDiskEvent.key), bNotifyHardDiskEvent_);
-    settings_->setValue(QString::fromLatin1(kNotifyMonitorEvent.key), bNotifyMonitorEvent_);
-    settings_->setValue(QString::fromLatin1(kEnableRedAlarmFrame.key), bEnableRedAlarmFrame_);
+    settings_->setValue(QString::fromLatin1(kNotifyHardDiskEvent.key), bNotifyHardDiskEvent());
+    settings_->setValue(QString::fromLatin1(kNotifyMonitorEvent.key), bNotifyMonitorEvent());
+    settings_->setValue(QString::fromLatin1(kEnableRedAlarmFrame.key), bEnableRedAlarmFrame());
     settings_->setValue(QString::fromLatin1(kShowChannelWithoutPermission.key), model_.bShowUnPermittedChannels());
     settings_->setValue(QString::fromLatin1(kShowChannelNotSet.key), model_.bShowUnSetChannels());
     settings_->setValue(QString::fromLatin1(kOneChannelDigitalZoom.key), model_.bOneChannelDigitalZoom());
@@ -308,7 +304,7 @@ void KLMainWindowController::customBtnClickedInside(KLCustomizedButton *sender)
         model_.setOriginLayoutNumber(-1);
         switchToLayout(tag);
     } else if (tag == kNotifyTag) {
-        popupLogEventWindow();
+        eventLog_->popupLogEventWindow();
     } else if (tag == kSequentialEnableTag) {
         toggleSequentialMode();
     } else if (tag == kSequentialSettingTag) {
@@ -399,6 +395,22 @@ Point KLMainWindowController::gridPaneOrigin() const
 void KLMainWindowController::cropModeEnabledNotify()
 {
     model_.cropModeEnabledNotify();
+}
+
+void KLMainWindowController::popupPlaybackWindow(const std::shared_ptr<KLNVRServer> &server,
+                                                 const std::shared_ptr<KLNVRChannel> &channel)
+{
+    childWindows_->popupPlaybackWindow(server, channel);
+}
+
+void KLMainWindowController::popupSnapshotWindow(const QImage &picture)
+{
+    childWindows_->popupSnapshotWindow(picture);
+}
+
+void KLMainWindowController::popupIPCAMHomePageWindow(const QString &url)
+{
+    childWindows_->popupIPCAMHomePageWindow(url);
 }
 
 void KLMainWindowController::didReceiveEncodedFrameAudio(const QByteArray &audio, const AudioInfo &audioInfo)

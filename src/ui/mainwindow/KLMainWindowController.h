@@ -1,8 +1,5 @@
 #pragma once
 
-#include "ui/eventlog/EventLogList.h"
-#include "ui/eventlog/EventLogWindow.h"
-#include "ui/instantplayback/InstantWindowCloseDelegate.h"
 #include "ui/mainwindow/ChannelChangesHost.h"
 #include "ui/mainwindow/FullScreenState.h"
 #include "ui/mainwindow/KLWatchpostMainWindow.h"
@@ -30,15 +27,13 @@
 class AudioOutputDevice;
 class ChannelChangesController;
 class ChannelTreesController;
+class ChildWindowsController;
+class EventLogController;
 class ExportSavePanel;
 class KLAudioQueuePlayer;
 class KLCustomizedButton;
 class KLDataService;
-class KLInstantPlaybackWindowController;
 class QCloseEvent;
-class KLLogEvent;
-class KLNVRIPCAMHomePageWindowController;
-class KLSnaphotWindowController;
 class KLNVRChannel;
 class KLNVRServer;
 class KLVideoViewController;
@@ -59,7 +54,8 @@ class ServiceBridge;
 // in-window full-screen state and the event list with its alert. The channel
 // trees (ChannelTreesController), what the window does with the service's
 // channel changes (ChannelChangesController) and the playback panel below
-// the playback tile (PlaybackPanelController) are controllers of their own
+// the playback tile (PlaybackPanelController), the event list with its alert
+// (EventLogController) are controllers of their own
 // that the window owns. Paging, selection and filter live in the Qt-free
 // MainWindowModel; this class makes the widgets and applies what the model
 // decides.
@@ -67,14 +63,13 @@ class ServiceBridge;
 // Threads: main thread only. The service's calls reach it on the main thread
 // through its ServiceBridge (the three that the service makes on other
 // threads included), and none reaches it once it is gone. The controller
-// owns its window, tiles, timers, audio output and the controllers of the
-// child windows it opened, and shares the server record; it is deleted with
-// its window (and deletes the window when it goes first).
+// owns its window, tiles, timers, audio output and the child windows'
+// controller (ChildWindowsController), and shares the server record; it is
+// deleted with its window (and deletes the window when it goes first).
 class KLMainWindowController : public QObject,
                                public KLViewControllerDelegate,
                                public KLCustomButtonDelegate,
                                public KLWatchpostMainWindowDelegate,
-                               public InstantWindowCloseDelegate,
                                private wp::ui::MainWindowModelHost,
                                private wp::ui::MainWindowGesturesHost,
                                private ChannelTreesHost,
@@ -116,18 +111,15 @@ public:
     KLVideoViewController *currentPlaybackView() const { return currentPlaybackView_.get(); }
     KLCustomizedButton *toolbarButton(qint64 tag) const;
     KLCustomizedButton *notifyBtn() const { return toolbarButton(wp::ui::kNotifyTag); }
-    wp::ui::EventLogWindow *logEventWindow() const { return logEventWindow_; }
-    const wp::ui::EventLogList &eventList() const { return logEventArray_; }
     const std::shared_ptr<wp::ui::ServiceBridge> &serviceBridge() const { return bridge_; }
 
     bool bIsMonitoring() const { return bIsMonitoring_; }
     bool bIsFullScreen() const { return fullScreen_.bIsFullScreen(); }
-    bool windowIgnoresMouseEvents() const;
 
     // The six main-window settings.
-    bool bNotifyHardDiskEvent() const { return bNotifyHardDiskEvent_; }
-    bool bNotifyMonitorEvent() const { return bNotifyMonitorEvent_; }
-    bool bEnableRedAlarmFrame() const { return bEnableRedAlarmFrame_; }
+    bool bNotifyHardDiskEvent() const;
+    bool bNotifyMonitorEvent() const;
+    bool bEnableRedAlarmFrame() const;
     bool bShowUnPermittedChannels() const { return model_.bShowUnPermittedChannels(); }
     bool bShowUnSetChannels() const { return model_.bShowUnSetChannels(); }
     bool bOneChannelDigitalZoom() const { return model_.bOneChannelDigitalZoom(); }
@@ -144,12 +136,8 @@ public:
     void switchFullScreenState();
     void cancelOperation();
 
-    // The event list and its window.
-    void popupLogEventWindow();
-    void btnClearAllEventClicked();
-    void btnCloseLogEventClicked();
-    // How long the notify button keeps its lit picture after an alert.
-    void setNotifyShowDuration(std::chrono::milliseconds duration) { notifyShowDuration_ = duration; }
+    // The server's events: their list and window, the alert.
+    EventLogController &eventLog() const { return *eventLog_; }
 
     // KLViewControllerDelegate
     void userChangedSelection(qint64 windowIndex, qint64 filteredIndex) override;
@@ -161,19 +149,14 @@ public:
     void popupSnapshotWindow(const QImage &picture) override;
     void popupIPCAMHomePageWindow(const QString &url) override;
 
-    // InstantWindowCloseDelegate: the child window of `controller` is done.
-    void closeAndRelease() override;
-    void closeAndRelease(qint64 windowKind, QObject &controller) override;
-    // The child windows open now, by kind.
-    std::size_t openChildWindows(qint64 windowKind) const;
+    // The child windows the tiles open, and the pointer blocking while they are.
+    ChildWindowsController &childWindows() const { return *childWindows_; }
 
     // KLCustomButtonDelegate
     void customBtnClickedInside(KLCustomizedButton *sender) override;
 
-    // The service's channel changes (ChannelChangesController) and events.
+    // The service's channel changes (ChannelChangesController).
     ChannelChangesController &channelChanges() const { return *channelChanges_; }
-    void notifyLogEventUpdate(qint32 newEventCount, qint32 diskEventCount,
-                              const QList<std::shared_ptr<KLLogEvent>> &eventArray);
 
     // --- Toolbar: sequence, settings, about, logout (KLMainWindowControllerToolbar.cpp) ---
     const wp::ui::MainWindowSheets &sheets() const { return sheets_; }
@@ -223,7 +206,6 @@ private:
     void awakeFromNib();
     void windowDidLoad();
     void initTopToolBarBtns();
-    void initEventLogWindow();
     void makeTiles();
     void connectBridge();
 
@@ -246,11 +228,6 @@ private:
     // ChannelChangesHost (tileOfChannel above answers it too)
     void reloadPageSelector() override;
     void reloadTrees(Trees trees) override;
-    void setWindowIgnoresMouseEvents(bool ignore);
-    void notifyShowTimerFired();
-    // Gives a child window its delegate and shows it in front, above the main window.
-    template <class Controller>
-    void showChildWindow(Controller &controller);
 
     // MainWindowModelHost
     std::int64_t channelCount() const override;
@@ -303,7 +280,7 @@ private:
 
     // ChannelTreesHost (isLiveMode above answers it too)
     std::shared_ptr<KLNVRChannel> channelOfTile(qint64 channelIndex) const override;
-    qint64 numberOfListedEvents() const override { return logEventArray_.count(); }
+    qint64 numberOfListedEvents() const override;
     bool beginRowDrag(qint64 channelSortOrder) override { return gestures_.beginRowDrag(channelSortOrder); }
     void endRowDrag(wp::ui::Point point) override { gestures_.endRowDrag(point); }
 
@@ -324,25 +301,14 @@ private:
     wp::ui::FullScreenState fullScreen_;
     bool bIsMonitoring_ = true;
 
-    bool bNotifyHardDiskEvent_ = true;
-    bool bNotifyMonitorEvent_ = true;
-    bool bEnableRedAlarmFrame_ = false;
-
-    wp::ui::EventLogList logEventArray_;
-    QPointer<wp::ui::EventLogWindow> logEventWindow_;
-    QPointer<QTimer> notifyShowTimer_;
-    std::chrono::milliseconds notifyShowDuration_{2000};
-    int mouseBlockers_ = 0;
 
     // Playback mode.
     std::shared_ptr<ExportSavePanel> exportSavePanel_; // until the panel takes it
     std::unique_ptr<PlaybackPanelController> playbackPanel_;
     // The user agreed to stop a running export to close or log out.
     bool leavingAgreed_ = false;
-    // One controller per open window, kept until its window reports done.
-    std::vector<std::unique_ptr<KLInstantPlaybackWindowController>> instantPBwinController_;
-    std::vector<std::unique_ptr<KLSnaphotWindowController>> snapshotwinController_;
-    std::vector<std::unique_ptr<KLNVRIPCAMHomePageWindowController>> ipcamHomePageView_;
+    // Made with the window's views.
+    std::unique_ptr<ChildWindowsController> childWindows_;
 
     // Toolbar, sheets and logout.
     wp::ui::MainWindowSheets sheets_;
@@ -359,4 +325,5 @@ private:
     std::unique_ptr<ChannelTreesController> trees_;
     // Made with the bridge, before the window is built.
     std::unique_ptr<ChannelChangesController> channelChanges_;
+    std::unique_ptr<EventLogController> eventLog_;
 };

@@ -5,6 +5,7 @@
 #include "service/core/KLLog.h"
 #include "ui/common/QtCoordinates.h"
 #include "ui/common/UiLog.h"
+#include "ui/mainwindow/ChildWindowsController.h"
 #include "ui/mainwindow/KLWatchpostMainWindow.h"
 #include "ui/mainwindow/WindowPointerFilter.h"
 #include "ui/tile/KLPictureView.h"
@@ -27,7 +28,7 @@ void KLMainWindowController::initPointerHandling()
 
 bool KLMainWindowController::pointerPressed(Point point, QWidget *target)
 {
-    if (windowIgnoresMouseEvents())
+    if (childWindows_->windowIgnoresMouseEvents())
         return false;
     // Buttons keep their presses, as the tiles' toolbars do.
     for (const QWidget *w = target; w && w != window_; w = w->parentWidget()) {

@@ -6,6 +6,7 @@
 
 #include "ui/common/ServiceBridge.h"
 #include "service/dataservice/KLDataService.h"
+#include "ui/mainwindow/EventLogController.h"
 #include "ui/mainwindow/KLWatchpostMainWindow.h"
 #include "ui/mainwindow/ToolbarButtons.h"
 #include "ui/playback/PlaybackPanelController.h"
@@ -126,9 +127,9 @@ void KLMainWindowController::endSheet(QDialog *sheet)
 void KLMainWindowController::showSettingsSheet()
 {
     const MainWindowSheets &s = sheets_;
-    s.chbEnableWatchpostAlert->setChecked(bNotifyMonitorEvent_);
-    s.cheEnableDiskAlert->setChecked(bNotifyHardDiskEvent_);
-    s.chbHighlightWindow->setChecked(bEnableRedAlarmFrame_);
+    s.chbEnableWatchpostAlert->setChecked(bNotifyMonitorEvent());
+    s.cheEnableDiskAlert->setChecked(bNotifyHardDiskEvent());
+    s.chbHighlightWindow->setChecked(bEnableRedAlarmFrame());
     s.chbDisplayUnAuthen->setChecked(model_.bShowUnPermittedChannels());
     s.chbDisplayUnConfigure->setChecked(model_.bShowUnSetChannels());
     s.chbEnableOnlyOneZoom->setChecked(model_.bOneChannelDigitalZoom());
@@ -211,9 +212,8 @@ void KLMainWindowController::btnSettingsOKClicked()
 {
     const MainWindowSheets &s = sheets_;
     endSheet(s.panelSettings);
-    bNotifyMonitorEvent_ = s.chbEnableWatchpostAlert->isChecked();
-    bNotifyHardDiskEvent_ = s.cheEnableDiskAlert->isChecked();
-    bEnableRedAlarmFrame_ = s.chbHighlightWindow->isChecked();
+    eventLog_->setSettings({s.cheEnableDiskAlert->isChecked(), s.chbEnableWatchpostAlert->isChecked()},
+                           s.chbHighlightWindow->isChecked());
     model_.setOneChannelDigitalZoom(s.chbEnableOnlyOneZoom->isChecked());
     // The selected tile is remembered in the list paged before the change.
     model_.changeFilterSettings(s.chbDisplayUnAuthen->isChecked(), s.chbDisplayUnConfigure->isChecked());
@@ -252,7 +252,7 @@ void KLMainWindowController::logoutBtnClicked()
     playbackPanel_->stopAllPlayback();
     bIsSequentialMode_ = false;
     stopSequenceTimer();
-    delete notifyShowTimer_;
+    eventLog_->stopNotifyShowTimer();
     for (const auto &tile : monitorTiles_)
         tile->stopManager();
     if (currentPlaybackView_)

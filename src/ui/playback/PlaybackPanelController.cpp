@@ -24,6 +24,7 @@
 #include "ui/playback/PlaybackThumbnailLookup.h"
 #include "ui/scene/NodeSceneView.h"
 #include "ui/scene/UiSceneMetrics.h"
+#include "ui/tile/KLTileView.h"
 #include "ui/tile/KLVideoViewController.h"
 #include "ui/timeline/KLPlaybackTimeDetailSettingPanel.h"
 #include "ui/timeline/KLPlaybackTimePanelScene.h"
@@ -167,7 +168,7 @@ void PlaybackPanelController::backToMonitor()
         session_->close();
     KLPlaybackThumbnailRequester::shared()->stopPlaybackSnapshots();
     showPlaceholder();
-    window_.playbackTile->showNotSupportingWarming(false);
+    window_.playbackView->showNotSupportingWarming(false);
     if (popover_)
         popover_->hide();
     isPBAudioEnable_ = false;
@@ -249,8 +250,8 @@ void PlaybackPanelController::playbackSourceListDoubleClicked(const std::shared_
     // What the panel no longer shows is closed: the session and its thumbnails.
     releaseSession();
     showPlaceholder();
-    window_.playbackTile->showNotSupportingWarming(false);
-    window_.playbackTile->showPlaybackStatus(QString());
+    window_.playbackView->showNotSupportingWarming(false);
+    window_.playbackView->showPlaybackStatus(QString());
     if (channel == currentPlaybackChannel_) {
         currentPlaybackChannel_.reset();
         window_.playbackTile->forceDisableCropMode();
@@ -267,7 +268,7 @@ void PlaybackPanelController::playbackSourceListDoubleClicked(const std::shared_
         service_.qurey24hourRecFilesOfChannelIdx(qint32(channel->mSortOrder() + 1), mainServer_, true);
         service_.qurey24hourRecFilesOfChannelIdx(qint32(channel->mSortOrder() + 1), mainServer_, false);
     } else {
-        window_.playbackTile->showPlaybackStatus(tr("You have no permission to play back this channel."));
+        window_.playbackView->showPlaybackStatus(tr("You have no permission to play back this channel."));
     }
     window_.playbackTile->forceDisableCropMode();
 }
@@ -355,11 +356,11 @@ void PlaybackPanelController::drawState()
     if (state == PlaybackSession::State::Failed) {
         KLLogWarning(wpUi(), QStringLiteral("[Window Controller] errorCode: %1").arg(session_->failureCode()));
         const bool empty = session_->failureCode() == PlaybackSession::kNoRecordings;
-        window_.playbackTile->showPlaybackStatus(
+        window_.playbackView->showPlaybackStatus(
             empty ? KLPlaybackRequestOperation::localizedPlaybackErrorExplanationForCode(PlaybackSession::kNoRecordings)
                   : tr("Playback stopped"));
     } else if (!seekNoteShown_) {
-        window_.playbackTile->showPlaybackStatus(QString());
+        window_.playbackView->showPlaybackStatus(QString());
     }
 }
 
@@ -387,11 +388,12 @@ void PlaybackPanelController::showPosition(const QDateTime &position)
 void PlaybackPanelController::showPicture(const QImage &picture, const ImageInfo &imageInfo)
 {
     if (std::exchange(seekNoteShown_, false))
-        window_.playbackTile->showPlaybackStatus(QString());
-    window_.playbackTile->updateView(picture);
+        window_.playbackView->showPlaybackStatus(QString());
+    window_.playbackView->updateView(picture);
     if (imageInfo.codec == wp::media::kCodecMxPEG && session_) {
         const PlaybackMotion motion = session_->wantedMotion();
-        window_.playbackTile->showNotSupportingWarming(PlaybackShuttle::showsFormatWarning(motion.speed, motion.direction));
+        window_.playbackView->showNotSupportingWarming(
+            PlaybackShuttle::showsFormatWarning(motion.speed, motion.direction));
     }
 }
 
@@ -409,7 +411,7 @@ void PlaybackPanelController::refuseSeek(const QDateTime &time, int code)
 {
     KLLogWarning(wpUi(), QStringLiteral("[Window Controller] seek refused, errorCode: %1").arg(code));
     seekNoteShown_ = true;
-    window_.playbackTile->showPlaybackStatus(
+    window_.playbackView->showPlaybackStatus(
         time.isValid() ? tr("There is no recording at %1 or later.").arg(timeOfDay(time))
                        : tr("There is no recording there."));
     if (session_)
@@ -418,7 +420,7 @@ void PlaybackPanelController::refuseSeek(const QDateTime &time, int code)
 
 void PlaybackPanelController::showPlaceholder()
 {
-    window_.playbackTile->updateView(UiImageLibrary::image(kVideoImage));
+    window_.playbackView->updateView(UiImageLibrary::image(kVideoImage));
 }
 
 void PlaybackPanelController::seekTo(const QString &seekTime)
@@ -434,13 +436,13 @@ void PlaybackPanelController::seekTo(const QString &seekTime)
     // than send a seek the server refuses.
     if (range.start.isValid() && range.end.isValid() && (time < range.start || time >= range.end)) {
         seekNoteShown_ = true;
-        window_.playbackTile->showPlaybackStatus(tr("Choose a time between %1 and %2.")
+        window_.playbackView->showPlaybackStatus(tr("Choose a time between %1 and %2.")
                                                      .arg(timeOfDay(range.start), timeOfDay(range.end.addSecs(-1))));
         showPosition(session_->position().isValid() ? session_->position() : range.start);
         return;
     }
     if (std::exchange(seekNoteShown_, false))
-        window_.playbackTile->showPlaybackStatus(QString());
+        window_.playbackView->showPlaybackStatus(QString());
     session_->seek(landedTime(time, range.alarmOnly, Lists::AllArrived));
 }
 
@@ -692,7 +694,7 @@ void PlaybackPanelController::changePlaybackDay(qint64 days)
     timePanelScene_->lblTime()->setText(kStartOfDay);
     // Nothing of the day before stays on the tile.
     showPlaceholder();
-    window_.playbackTile->showPlaybackStatus(QString());
+    window_.playbackView->showPlaybackStatus(QString());
     if (!timeSliderLayer_->isUserPermitted())
         return;
     startSession(window.start, window.end);
@@ -717,7 +719,7 @@ bool PlaybackPanelController::playbackDateSettingsPanelComfirmDateWithString(con
     const QTime end = dateEnd.time();
     timeSliderLayer_->setSeekbarOnTime(time, QString::asprintf("%02i:%02i:%02i", end.hour(), end.minute(), end.second()));
     showPlaceholder();
-    window_.playbackTile->showPlaybackStatus(QString());
+    window_.playbackView->showPlaybackStatus(QString());
     if (!timeSliderLayer_->isUserPermitted())
         return true;
     startSession(dateBegin, dateEnd);

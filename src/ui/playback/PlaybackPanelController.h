@@ -22,6 +22,7 @@ class KLNVRChannel;
 class KLNVRServer;
 class KLPlaybackTimePanelScene;
 class KLTimeSliderLayer;
+class KLTileView;
 class KLVideoViewController;
 class PlaybackExportController;
 class PlaybackPanelHost;
@@ -59,7 +60,10 @@ public:
         QWidget *window = nullptr;
         QWidget *playbackPane = nullptr;      // the pane below the trees' splitter
         QWidget *playbackContainer = nullptr; // the area of the playback tile
+        // The playback tile: its channel and zoom change with the panel's
+        // channel; the panel draws pictures and texts into its view.
         KLVideoViewController *playbackTile = nullptr;
+        KLTileView *playbackView = nullptr;
         KLAudioQueuePlayer *audio = nullptr;
         wp::ui::ServiceBridge *bridge = nullptr;
     };

@@ -5,6 +5,8 @@
 #include "MainWindowTestSupport.h"
 #include "SceneViewMeasures.h"
 #include "ui/eventlog/EventLogWindow.h"
+#include "ui/mainwindow/ChildWindowsController.h"
+#include "ui/mainwindow/EventLogController.h"
 #include "ui/scene/NodeGraphicsScene.h"
 #include "ui/scene/NodeSceneView.h"
 #include "ui/tile/KLPictureView.h"
@@ -54,9 +56,9 @@ TEST(MainWindowScreenshot, LiveGridInThreeLayoutsFullScreenAndTheEventLog)
         sim.control("/sim/events", {{"type", camera == 0 ? "Disk" : "Motion"}, {"camera", camera},
                                     {"msg", message}});
         ++sent;
-        ASSERT_TRUE(spinUntil([&] { return w->eventList().count() >= sent; }, 20s)) << w->eventList().count();
+        ASSERT_TRUE(spinUntil([&] { return w->eventLog().eventList().count() >= sent; }, 20s)) << w->eventLog().eventList().count();
     }
-    EXPECT_EQ(w->eventList().count(), 5);
+    EXPECT_EQ(w->eventLog().eventList().count(), 5);
     ASSERT_TRUE(spinUntilQueuedWorkRan());
     saveScreenshotPicture(window->grab(), "main-window-layout-16-events");
 
@@ -66,13 +68,13 @@ TEST(MainWindowScreenshot, LiveGridInThreeLayoutsFullScreenAndTheEventLog)
     saveScreenshotPicture(window->grab(), "main-window-full-screen");
     w->cancelOperation();
 
-    w->popupLogEventWindow();
-    wp::ui::EventLogWindow *log = w->logEventWindow();
+    w->eventLog().popupLogEventWindow();
+    wp::ui::EventLogWindow *log = w->eventLog().logEventWindow();
     log->resize(760, 320);
     ASSERT_TRUE(spinUntil([&] { return log->logOutlineView()->model()->rowCount() == 5; }));
     ASSERT_TRUE(spinUntilQueuedWorkRan());
     saveScreenshotPicture(log->grab(), "event-log-window");
-    w->btnCloseLogEventClicked();
+    w->eventLog().btnCloseLogEventClicked();
 
     // The child windows a tile opens, over the same server.
     w->switchToLayout(1);
@@ -113,7 +115,7 @@ TEST(MainWindowScreenshot, LiveGridInThreeLayoutsFullScreenAndTheEventLog)
     }
     instant->close();
     EXPECT_TRUE(spinUntil([&] {
-        return w->openChildWindows(InstantWindowCloseDelegate::kInstantPlaybackWindow) == 0 &&
-               w->openChildWindows(InstantWindowCloseDelegate::kSnapshotWindow) == 0;
+        return w->childWindows().openChildWindows(InstantWindowCloseDelegate::kInstantPlaybackWindow) == 0 &&
+               w->childWindows().openChildWindows(InstantWindowCloseDelegate::kSnapshotWindow) == 0;
     }));
 }

@@ -7,6 +7,7 @@
 #include "MainWindowTestSupport.h"
 #include "ui/common/QtCoordinates.h"
 #include "ui/instantplayback/InstantWindowCloseDelegate.h"
+#include "ui/mainwindow/ChildWindowsController.h"
 #include "ui/tile/KLPictureView.h"
 #include "ui/tile/KLTileMenus.h"
 #include "ui/tile/KLTileToolbar.h"
@@ -101,7 +102,7 @@ TEST(MainWindowTilesSim, ASnapshotAskedForWhileTheStreamIsDownIsNotKept)
     ASSERT_TRUE(spinUntilQueuedWorkRan());
     clickToolbarButton(*tile, SnapShot);
     ASSERT_TRUE(spinUntilQueuedWorkRan());
-    EXPECT_EQ(w->openChildWindows(kSnapshotWindow), 0u) << "no picture, no snapshot";
+    EXPECT_EQ(w->childWindows().openChildWindows(kSnapshotWindow), 0u) << "no picture, no snapshot";
 
     // The right comes back and pictures flow again; none of them is taken.
     sim.control("/sim/rights", {{"user", "admin"}, {"monitor", "all"}});
@@ -115,14 +116,14 @@ TEST(MainWindowTilesSim, ASnapshotAskedForWhileTheStreamIsDownIsNotKept)
                 lastPicture = shown.cacheKey();
                 ++pictures;
             }
-            return pictures >= 15 || w->openChildWindows(kSnapshotWindow) > 0;
+            return pictures >= 15 || w->childWindows().openChildWindows(kSnapshotWindow) > 0;
         },
         30s));
-    EXPECT_EQ(w->openChildWindows(kSnapshotWindow), 0u);
+    EXPECT_EQ(w->childWindows().openChildWindows(kSnapshotWindow), 0u);
 
     // Asked for while a picture is shown, it comes.
     clickToolbarButton(*tile, SnapShot);
-    EXPECT_TRUE(spinUntil([&] { return w->openChildWindows(kSnapshotWindow) == 1; }, 20s));
+    EXPECT_TRUE(spinUntil([&] { return w->childWindows().openChildWindows(kSnapshotWindow) == 1; }, 20s));
 }
 
 TEST(MainWindowTilesSim, ATileTakesItsChannelsNameFromEveryChange)
@@ -218,7 +219,7 @@ TEST(MainWindowTilesSim, AToolbarGoesOnceThePointerIsElsewhereAfterSomethingTook
             tile->menus()->close(KLTileMenus::CameraInformation);
         } else {
             clickToolbarButton(*tile, SnapShot);
-            ASSERT_TRUE(spinUntil([&] { return w->openChildWindows(kSnapshotWindow) == 1; }, 20s));
+            ASSERT_TRUE(spinUntil([&] { return w->childWindows().openChildWindows(kSnapshotWindow) == 1; }, 20s));
             pointerTaken();
         }
         if (c.toolbarStays)
@@ -228,7 +229,7 @@ TEST(MainWindowTilesSim, AToolbarGoesOnceThePointerIsElsewhereAfterSomethingTook
         for (QWidget *top : QApplication::topLevelWidgets())
             if (top->windowTitle() == QStringLiteral("Snapshot"))
                 top->close();
-        ASSERT_TRUE(spinUntil([&] { return w->openChildWindows(kSnapshotWindow) == 0; }, 10s));
+        ASSERT_TRUE(spinUntil([&] { return w->childWindows().openChildWindows(kSnapshotWindow) == 0; }, 10s));
     }
 }
 

@@ -19,6 +19,7 @@
 #include "ui/playback/PlaybackSnapshotPopover.h"
 #include "media/snapshot/PlaybackThumbnailFile.h"
 #include "ui/playback/QtExportSavePanel.h"
+#include "ui/tile/KLTileView.h"
 #include "ui/scene/NodeSceneView.h"
 #include "ui/widgets/KLCustomizedButton.h"
 
@@ -168,7 +169,7 @@ TEST_F(PlaybackPanel, MxpegWarningFollowsSpeedAndDirection)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "codec " << c.codec << " speed " << c.speed << " dir " << c.direction);
-        w.playbackTile().showNotSupportingWarming(c.warningBefore);
+        w.playbackTile().tileView()->showNotSupportingWarming(c.warningBefore);
         w->playbackPanel().speedChanged(c.speed);
         w->playbackPanel().playDirectionChaged(c.direction);
         picture(c.codec);

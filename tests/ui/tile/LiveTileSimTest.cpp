@@ -11,6 +11,7 @@
 #include "media/stream/KLMediaTimings.h"
 #include "ui/tile/KLCameraStatusView.h"
 #include "ui/tile/KLPictureView.h"
+#include "ui/tile/KLLiveTileController.h"
 #include "ui/tile/KLVideoViewController.h"
 
 #include <httplib.h>
@@ -102,11 +103,11 @@ struct StatusTrail : KLLiveStreamManagerDelegate {
     void decodedFrameImage(const QImage &picture, const ImageInfo &info) override
     {
         ++pictures;
-        tile.decodedFrameImage(picture, info);
+        tile.liveController()->decodedFrameImage(picture, info);
     }
     void requestConnectStatusChanged(StreamConnectStatus status) override
     {
-        tile.requestConnectStatusChanged(status);
+        tile.liveController()->requestConnectStatusChanged(status);
         texts << tile.statusText();
     }
     KLVideoViewController &tile;
@@ -156,7 +157,7 @@ TEST_F(LiveTileSimTest, AStreamThatEndsShowsDisconnectedAndReconnects)
     EXPECT_EQ(tile.statusText(), QString());
     EXPECT_FALSE(tile.video_view()->image().isNull());
     EXPECT_TRUE(spinUntil([&] { return streamRequests(0) == 2; }, 3s)) << streamRequests(0);
-    tile.m_manager()->setDelegate(&tile);
+    tile.m_manager()->setDelegate(tile.liveController());
 }
 
 TEST_F(LiveTileSimTest, AnEmptySlotOrAHiddenTileStartsNoStream)
@@ -167,7 +168,7 @@ TEST_F(LiveTileSimTest, AnEmptySlotOrAHiddenTileStartsNoStream)
     hidden.view()->hide();
     postConnectionStatus(3);
     postConnectionStatus(1);
-    empty.requestConnectStatusChanged(StreamConnectStatus::FirstDataReceived);
+    empty.liveController()->requestConnectStatusChanged(StreamConnectStatus::FirstDataReceived);
     ASSERT_TRUE(spinUntilQueuedWorkRan());
     EXPECT_EQ(empty.statusText(), QStringLiteral("No Settings"));
     EXPECT_FALSE(empty.isStarted());

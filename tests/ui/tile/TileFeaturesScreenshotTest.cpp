@@ -6,6 +6,8 @@
 #include "ui/tile/KLTileMenus.h"
 #include "ui/tile/KLTileToolbar.h"
 #include "ui/tile/KLTileToolbarPlan.h"
+#include "ui/tile/KLTileView.h"
+#include "ui/tile/KLLiveTileController.h"
 #include "ui/tile/KLVideoViewController.h"
 #include "ui/widgets/KLCustomizedButton.h"
 
@@ -51,9 +53,9 @@ struct Stage {
         info.dwHeight = 720;
         info.FPS = QStringLiteral("25.000");
         if (monitor)
-            tile->decodedFrameImage(scene(1280, 720), info);
+            tile->liveController()->decodedFrameImage(scene(1280, 720), info);
         else
-            tile->updateView(scene(1280, 720));
+            tile->tileView()->updateView(scene(1280, 720));
     }
 
     void showToolbar()
@@ -161,7 +163,7 @@ TEST(TileFeaturesScreenshot, ZoomedTileWithItsToolbarInTwoRows)
     ImageInfo info;
     info.dwWidth = 1280;
     info.dwHeight = 720;
-    tile.decodedFrameImage(scene(1280, 720), info);
+    tile.liveController()->decodedFrameImage(scene(1280, 720), info);
     stage.showToolbar();
     ASSERT_EQ(tile.toolbar()->floatingBtnCount(), 10);
     EXPECT_EQ(tile.toolbar()->floatingViewHeight(), 100);

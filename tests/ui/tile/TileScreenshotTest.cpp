@@ -2,6 +2,7 @@
 #include "TileScreenshotSupport.h"
 #include "ui/common/QtCoordinates.h"
 #include "ui/common/UiImageLibrary.h"
+#include "ui/tile/KLLiveTileController.h"
 #include "ui/tile/KLVideoViewController.h"
 #include "ui/widgets/KLCustomizedButton.h"
 
@@ -46,7 +47,7 @@ TEST(TileScreenshot, LiveTilesWithPictureIconsAndAlarmFrame)
     QCoreApplication::processEvents();
     for (KLVideoViewController *tile : {&picture, &alarmed}) {
         tile->setBShowStreamInfo(tile == &picture);
-        tile->decodedFrameImage(wp::test::houseScene(1280, 720), info);
+        tile->liveController()->decodedFrameImage(wp::test::houseScene(1280, 720), info);
     }
     alarmed.showAlarmRedFrame();
     QCoreApplication::processEvents();

@@ -11,6 +11,8 @@
 #include "ui/tile/KLTilePopover.h"
 #include "ui/tile/KLTileToolbar.h"
 #include "ui/tile/KLTileToolbarPlan.h"
+#include "ui/tile/KLTileView.h"
+#include "ui/tile/KLLiveTileController.h"
 #include "ui/tile/KLVideoViewController.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/KLCustomizedButton.h"
@@ -527,7 +529,7 @@ TEST(TileMenus, StreamInformationAndTheHomePage)
     for (bool on : {true, false}) {
         menus.row(KLTileMenus::ShowStreamInfoRow)->click();
         EXPECT_EQ(tile.bShowStreamInfo(), on);
-        EXPECT_EQ(!tile.streamInfoLabel()->isHidden(), on);
+        EXPECT_EQ(!tile.tileView()->streamInfoLabel()->isHidden(), on);
         EXPECT_EQ(menus.checkMark(KLTileMenus::ShowStreamInfoRow)->imageName(),
                   on ? QStringLiteral("checked_ok.png") : QStringLiteral("checkbox.png"));
     }
@@ -605,7 +607,7 @@ TEST(TileToolbar, SnapshotInstantPlaybackAndAudioNeedAPictureOrTheirTile)
     ImageInfo info;
     info.dwWidth = 320;
     info.dwHeight = 240;
-    live.decodedFrameImage(picture(320, 240), info);
+    live.liveController()->decodedFrameImage(picture(320, 240), info);
     click(live, SnapShot);
     click(live, InstantPlayback);
     ASSERT_EQ(delegate.snapshots.size(), 1);
@@ -662,7 +664,7 @@ TEST(TileToolbar, TheRealPointerBringsTheToolbarAndItsButtonsTakeRealClicks)
     ImageInfo info;
     info.dwWidth = 320;
     info.dwHeight = 240;
-    tile.decodedFrameImage(picture(320, 240), info);
+    tile.liveController()->decodedFrameImage(picture(320, 240), info);
     QWindow *window = host.windowHandle();
     const auto moveTo = [&](QPoint inHost) {
         QCursor::setPos(host.mapToGlobal(inHost));

@@ -8,6 +8,8 @@
 #include "ui/tile/KLTileMenus.h"
 #include "ui/tile/KLTileToolbar.h"
 #include "ui/tile/KLTileToolbarPlan.h"
+#include "ui/tile/KLTileView.h"
+#include "ui/tile/KLLiveTileController.h"
 #include "ui/tile/KLVideoViewController.h"
 #include "ui/widgets/KLCustomizedButton.h"
 
@@ -56,7 +58,7 @@ TEST(TileZoom, TheToolbarWalksAZoomHistoryOverThePlaybackPicture)
     tile.view()->show();
     ASSERT_EQ(frameOf(tile.video_view()), (Rect{2, 2, 400, 400}));
     ASSERT_EQ(tile.toolbar()->tags(), (std::vector<qint64>{SnapShot, DigitalZoom}));
-    tile.updateView(gradientPicture(640, 480));
+    tile.tileView()->updateView(gradientPicture(640, 480));
 
     EXPECT_EQ(tile.getMouseAction(inTile(200, 200)), 0);
     click(tile, DigitalZoom);
@@ -106,7 +108,7 @@ TEST(TileZoom, AFourByFourPictureIsCutToExactPixels)
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
             small.setPixel(x, y, qRgb(x * 60, y * 60, 200));
-    tile.updateView(small);
+    tile.tileView()->updateView(small);
     click(tile, DigitalZoom);
     // Drawn 400 x 400: a quarter of the view is one picture pixel.
     tile.updateCropRect(inTile({100, 100, 200, 200}));
@@ -127,7 +129,7 @@ TEST(TileZoom, ForcedEndShowsThePlaceholderUntilTheNextPicture)
     ImageInfo info;
     info.dwWidth = 640;
     info.dwHeight = 480;
-    tile.decodedFrameImage(gradientPicture(640, 480), info);
+    tile.liveController()->decodedFrameImage(gradientPicture(640, 480), info);
     KLCheckMarkView *clickGo = tile.menus()->checkMark(KLTileMenus::ClickGoRow);
     EXPECT_EQ(tile.getMouseAction(inTile(200, 200)), 3);
     EXPECT_EQ(clickGo->imageName(), QStringLiteral("checked_ok.png"));
@@ -136,14 +138,14 @@ TEST(TileZoom, ForcedEndShowsThePlaceholderUntilTheNextPicture)
     EXPECT_EQ(clickGo->imageName(), QStringLiteral("checked.png"));
     EXPECT_EQ(tile.getMouseAction(inTile(200, 200)), 2);
     tile.drawCropFrame({10, 20, 30, 40});
-    EXPECT_FALSE(tile.cropFrameView()->isHidden());
-    EXPECT_EQ(frameOf(tile.cropFrameView()), (Rect{10, 20, 30, 40}));
+    EXPECT_FALSE(tile.tileView()->cropFrameView()->isHidden());
+    EXPECT_EQ(frameOf(tile.tileView()->cropFrameView()), (Rect{10, 20, 30, 40}));
     tile.hideCropFrame();
-    EXPECT_TRUE(tile.cropFrameView()->isHidden());
+    EXPECT_TRUE(tile.tileView()->cropFrameView()->isHidden());
     tile.updateCropRect(inTile({100, 100, 200, 150}));
     ASSERT_TRUE(tile.zoom().isZoomed());
     // Live tiles cut the next picture.
-    tile.decodedFrameImage(gradientPicture(640, 480), info);
+    tile.liveController()->decodedFrameImage(gradientPicture(640, 480), info);
     EXPECT_EQ(tile.video_view()->image().size(), QSize(320, 240));
 
     tile.forceDisableCropMode();
@@ -157,7 +159,7 @@ TEST(TileZoom, ForcedEndShowsThePlaceholderUntilTheNextPicture)
     EXPECT_EQ(clickGo->imageName(), QStringLiteral("checked_ok.png"));
     // The placeholder is no picture: nothing to zoom into or click at.
     EXPECT_EQ(tile.getMouseAction(inTile(200, 200)), 1);
-    tile.decodedFrameImage(gradientPicture(640, 480), info);
+    tile.liveController()->decodedFrameImage(gradientPicture(640, 480), info);
     EXPECT_EQ(tile.video_view()->image().size(), QSize(640, 480));
     EXPECT_EQ(tile.getMouseAction(inTile(200, 200)), 3);
 }
@@ -169,7 +171,7 @@ TEST(TileZoom, ClickGoRowEndsZoomAndCapabilityUpdatesKeepTheSuspension)
     auto server = serverWith(spec);
     KLVideoViewController tile({0, 0, kTileW, kTileH}, 0, server, true, tileService());
     tile.view()->show();
-    tile.updateView(gradientPicture(640, 480));
+    tile.tileView()->updateView(gradientPicture(640, 480));
     KLCheckMarkView *clickGo = tile.menus()->checkMark(KLTileMenus::ClickGoRow);
 
     click(tile, DigitalZoom);

@@ -5,6 +5,8 @@
 #include "service/dataservice/KLNotificationCenter.h"
 #include "ui/tile/KLCameraStatusView.h"
 #include "ui/tile/KLPictureView.h"
+#include "ui/tile/KLTileView.h"
+#include "ui/tile/KLLiveTileController.h"
 #include "ui/tile/KLVideoViewController.h"
 
 #include <QElapsedTimer>
@@ -77,23 +79,24 @@ TEST(VideoTile, StatusTextsFollowTheChannelAndTheStream)
         EXPECT_FALSE(tile.isStarted());
 
         tile.view()->show();
-        tile.decodedFrameImage(picture(), info());
+        tile.liveController()->decodedFrameImage(picture(), info());
         EXPECT_EQ(tile.statusText(), c.afterPicture);
-        tile.requestConnectStatusChanged(StreamConnectStatus::FirstDataReceived);
+        tile.liveController()->requestConnectStatusChanged(StreamConnectStatus::FirstDataReceived);
         EXPECT_EQ(tile.statusText(), c.status2);
         EXPECT_EQ(tile.video_view()->image().isNull(), c.status2ClearsPicture);
-        tile.requestConnectStatusChanged(StreamConnectStatus::StreamError);
+        tile.liveController()->requestConnectStatusChanged(StreamConnectStatus::StreamError);
         EXPECT_EQ(tile.statusText(), c.status4);
-        tile.decodedFrameImage(picture(), info());
-        tile.requestConnectStatusChanged(StreamConnectStatus::Stopped);
+        tile.liveController()->decodedFrameImage(picture(), info());
+        tile.liveController()->requestConnectStatusChanged(StreamConnectStatus::Stopped);
         EXPECT_EQ(tile.statusText(), c.status0);
         EXPECT_TRUE(tile.video_view()->image().isNull()) << "status 0 clears the picture";
     }
 
-    // The playback tile's status text is never set by these rules.
+    // The playback tile's status text is never set by these rules: it has
+    // no live stream whose reports could set it.
     KLVideoViewController playback({0, 0, 400, 300}, 0, serverWith(Ready), false, tileService());
     playback.updateConnectionStatus();
-    playback.requestConnectStatusChanged(StreamConnectStatus::Stopped);
+    EXPECT_EQ(playback.liveController(), nullptr);
     EXPECT_EQ(playback.statusText(), QString());
 }
 
@@ -101,50 +104,51 @@ TEST(VideoTile, PicturesOfAHiddenTileAreDroppedAndTheStreamInformationIsShownOnR
 {
     KLVideoViewController tile({0, 0, 400, 300}, 0, serverWith(Ready), true, tileService());
     tile.view()->hide();
-    tile.decodedFrameImage(picture(), info());
+    tile.liveController()->decodedFrameImage(picture(), info());
     EXPECT_FALSE(tile.getFrame());
     EXPECT_TRUE(tile.video_view()->image().isNull());
     EXPECT_EQ(tile.statusText(), QStringLiteral("Connecting"));
 
     tile.view()->show();
     tile.setBShowStreamInfo(true);
-    tile.decodedFrameImage(picture(), info());
+    tile.liveController()->decodedFrameImage(picture(), info());
     EXPECT_TRUE(tile.getFrame());
-    EXPECT_EQ(tile.streamInfoText(), QStringLiteral("H.264 / 176x144\n25.000 FPS"));
+    EXPECT_EQ(tile.tileView()->streamInfoText(), QStringLiteral("H.264 / 176x144\n25.000 FPS"));
     tile.setBShowStreamInfo(false);
-    EXPECT_EQ(tile.streamInfoText(), QString());
+    EXPECT_EQ(tile.tileView()->streamInfoText(), QString());
 
     const std::pair<CodecID, const char *> names[] = {
         {0x10000, "Motion JPEG"}, {0x20000, "MP4"}, {0x40000, "H.264"}, {0x100000, "MXPG"}, {0x2000, "Others"}};
     for (const auto &[codec, name] : names)
-        EXPECT_EQ(KLVideoViewController::codecName(codec), QString::fromLatin1(name));
+        EXPECT_EQ(KLTileView::codecName(codec), QString::fromLatin1(name));
 }
 
 TEST(VideoTile, StatusFontShrinksInEvenStepsUntilTheTextFits)
 {
     // Width = 10 points per font point: fits 200 at 20.
     const auto perPoint = [](double k) { return [k](int size) { return k * size; }; };
-    EXPECT_EQ(KLVideoViewController::fittedFontSize(perPoint(1), 200), 24);  // fits at once
-    EXPECT_EQ(KLVideoViewController::fittedFontSize(perPoint(10), 200), 20);
-    EXPECT_EQ(KLVideoViewController::fittedFontSize(perPoint(10), 219.9), 20);
-    EXPECT_EQ(KLVideoViewController::fittedFontSize(perPoint(10), 220), 22); // equal width fits
-    EXPECT_EQ(KLVideoViewController::fittedFontSize(perPoint(150), 200), 0); // not even at 2: standard size
-    EXPECT_EQ(KLVideoViewController::fittedFontSize([](int) { return 1e9; }, 200), 0);
+    EXPECT_EQ(KLTileView::fittedFontSize(perPoint(1), 200), 24);  // fits at once
+    EXPECT_EQ(KLTileView::fittedFontSize(perPoint(10), 200), 20);
+    EXPECT_EQ(KLTileView::fittedFontSize(perPoint(10), 219.9), 20);
+    EXPECT_EQ(KLTileView::fittedFontSize(perPoint(10), 220), 22); // equal width fits
+    EXPECT_EQ(KLTileView::fittedFontSize(perPoint(150), 200), 0); // not even at 2: standard size
+    EXPECT_EQ(KLTileView::fittedFontSize([](int) { return 1e9; }, 200), 0);
 
     // In the tile, with an injected measurer: the label is W * 0.5 wide.
     KLVideoViewController tile({0, 0, 400, 300}, 0, serverWith(NotSetUp), true, tileService());
-    tile.setTextMeasurer([](const QString &text, const QFont &font) { return text.size() * font.pixelSize(); });
+    tile.tileView()->setTextMeasurer(
+        [](const QString &text, const QFont &font) { return text.size() * font.pixelSize(); });
     tile.view()->show();
     tile.updateFontSize(); // "No Settings", 11 characters: 11 * s <= 200 at 18
-    EXPECT_EQ(tile.statusFont().pixelSize(), 18);
+    EXPECT_EQ(tile.tileView()->statusFont().pixelSize(), 18);
 
     // A resize that moves the label's width (W * 0.5) by less than 2 points
     // keeps the font; one of 2 points or more re-fits it.
-    tile.setTextMeasurer([](const QString &, const QFont &font) { return 1000.0 / font.pixelSize(); });
+    tile.tileView()->setTextMeasurer([](const QString &, const QFont &font) { return 1000.0 / font.pixelSize(); });
     tile.view()->resize(403, 300); // 200 -> 201.5
-    EXPECT_EQ(tile.statusFont().pixelSize(), 18);
+    EXPECT_EQ(tile.tileView()->statusFont().pixelSize(), 18);
     tile.view()->resize(407, 300); // 201.5 -> 203.5
-    EXPECT_EQ(tile.statusFont().pixelSize(), 24);
+    EXPECT_EQ(tile.tileView()->statusFont().pixelSize(), 24);
 }
 
 TEST(VideoTile, LiveAudioReachesTheWindowOnlyFromTheSelectedTileWithAudioOn)
@@ -163,7 +167,7 @@ TEST(VideoTile, LiveAudioReachesTheWindowOnlyFromTheSelectedTileWithAudioOn)
         tile.setBAudioEnable(enabled);
         tile.setSelectedWindow(selected);
         EXPECT_EQ(tile.bIsAudioSupported(), supported);
-        tile.decodedFrameAudio(QByteArray(320, '\0'), AudioInfo{});
+        tile.liveController()->decodedFrameAudio(QByteArray(320, '\0'), AudioInfo{});
         EXPECT_EQ(ear.frames, supported && enabled && selected ? 1 : 0) << "mask " << mask;
     }
 }
@@ -202,7 +206,7 @@ TEST(VideoTile, TwoAlarmsKeepTheFrameUntilTheLastOneHasRunItsTime)
 {
     // Times scaled: 400 ms stands for 2.0 s, the second alarm comes 300 ms after the first.
     KLVideoViewController tile({0, 0, 400, 300}, 0, serverWith(Ready), true, tileService());
-    tile.setAlarmFrameDuration(400ms);
+    tile.tileView()->setAlarmFrameDuration(400ms);
     tile.view()->show();
     QCoreApplication::processEvents();
     EXPECT_EQ(frameOf(tile.video_view()), (Rect{2, 2, 396, 273}));
@@ -272,7 +276,7 @@ TEST(VideoTile, ATileWhoseViewWentWithItsContainerHearsNothingMore)
     auto server = serverWith(Ready);
     auto grid = std::make_unique<QWidget>();
     KLVideoViewController tile({0, 0, 400, 300}, 0, server, true, tileService(), grid.get());
-    tile.setAlarmFrameDuration(50ms);
+    tile.tileView()->setAlarmFrameDuration(50ms);
     tile.showAlarmRedFrame();
     grid.reset(); // takes the tile's view along
     EXPECT_EQ(tile.view(), nullptr);

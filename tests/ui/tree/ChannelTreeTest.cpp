@@ -3,6 +3,7 @@
 #include "EventLoop.h"
 #include "service/dataservice/KLURLOpener.h"
 #include "ui/mainwindow/ChannelChangesController.h"
+#include "ui/mainwindow/EventLogController.h"
 #include "ui/mainwindow/MainWindowViews.h"
 #include "ui/tile/KLTilePopover.h"
 #include "ui/tree/ChannelTreeModel.h"
@@ -157,7 +158,7 @@ TEST(ChannelTree, ServerRowCarriesTheEventCountAsItsBadge)
     EXPECT_FALSE(live.data(live.serverIndex(), ChannelTreeModel::BadgeRole).isValid());
 
     const QDateTime now = QDateTime::currentDateTime();
-    w->notifyLogEventUpdate(3, 0,
+    w->eventLog().notifyLogEventUpdate(3, 0,
                             {wp::test::logEvent("1", 0, "motion", now), wp::test::logEvent("2", 1, "motion", now),
                              wp::test::logEvent("3", 1, "motion", now)});
     EXPECT_EQ(live.data(live.serverIndex(), ChannelTreeModel::BadgeRole).toInt(), 3);
@@ -166,7 +167,7 @@ TEST(ChannelTree, ServerRowCarriesTheEventCountAsItsBadge)
     EXPECT_FALSE(live.data(live.groupIndex(), ChannelTreeModel::BadgeRole).isValid());
     EXPECT_FALSE(channelRow(live, 0).data(ChannelTreeModel::BadgeRole).isValid());
 
-    w->btnClearAllEventClicked();
+    w->eventLog().btnClearAllEventClicked();
     EXPECT_FALSE(live.data(live.serverIndex(), ChannelTreeModel::BadgeRole).isValid());
 }
 

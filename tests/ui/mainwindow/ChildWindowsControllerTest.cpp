@@ -5,6 +5,8 @@
 #include "MainWindowTestSupport.h"
 #include "NvrSim.h"
 #include "media/playback/KLPlaybackSessionCloser.h"
+#include "service/dataservice/KLNotificationCenter.h"
+#include "ui/mainwindow/ChildWindowsController.h"
 
 #include <QApplication>
 #include <QFile>
@@ -17,7 +19,7 @@ using wp::test::spinUntil;
 using wp::test::visibleWindowTitled;
 using wp::test::WindowFixture;
 
-TEST(MainWindowChildWindows, ClosingOneReleasesOnlyItsOwnController)
+TEST(ChildWindows, ClosingOneReleasesOnlyItsOwnController)
 {
     auto server = serverWithChannels(2);
     server->channelAt(1)->setMChannelName(QString());
@@ -33,30 +35,50 @@ TEST(MainWindowChildWindows, ClosingOneReleasesOnlyItsOwnController)
     QWidget *snapshot = visibleWindowTitled(QStringLiteral("Snapshot"));
     ASSERT_NE(instant, nullptr);
     ASSERT_NE(snapshot, nullptr);
-    EXPECT_EQ(w->openChildWindows(InstantWindowCloseDelegate::kInstantPlaybackWindow), 1u);
-    EXPECT_EQ(w->openChildWindows(InstantWindowCloseDelegate::kSnapshotWindow), 2u);
-    EXPECT_TRUE(w->windowIgnoresMouseEvents());
+    EXPECT_EQ(w->childWindows().openChildWindows(InstantWindowCloseDelegate::kInstantPlaybackWindow), 1u);
+    EXPECT_EQ(w->childWindows().openChildWindows(InstantWindowCloseDelegate::kSnapshotWindow), 2u);
+    EXPECT_TRUE(w->childWindows().windowIgnoresMouseEvents());
 
     snapshot->close();
-    ASSERT_TRUE(spinUntil([&] { return w->openChildWindows(InstantWindowCloseDelegate::kSnapshotWindow) == 1; }));
-    EXPECT_EQ(w->openChildWindows(InstantWindowCloseDelegate::kInstantPlaybackWindow), 1u);
-    EXPECT_TRUE(w->windowIgnoresMouseEvents()) << "two windows still block it";
+    ASSERT_TRUE(spinUntil([&] { return w->childWindows().openChildWindows(InstantWindowCloseDelegate::kSnapshotWindow) == 1; }));
+    EXPECT_EQ(w->childWindows().openChildWindows(InstantWindowCloseDelegate::kInstantPlaybackWindow), 1u);
+    EXPECT_TRUE(w->childWindows().windowIgnoresMouseEvents()) << "two windows still block it";
 
     // A kind the window does not know changes nothing.
     QObject stranger;
-    w->closeAndRelease(7, stranger);
-    EXPECT_EQ(w->openChildWindows(InstantWindowCloseDelegate::kSnapshotWindow), 1u);
+    w->childWindows().closeAndRelease(7, stranger);
+    EXPECT_EQ(w->childWindows().openChildWindows(InstantWindowCloseDelegate::kSnapshotWindow), 1u);
 
     visibleWindowTitled(QStringLiteral("Snapshot"))->close();
     instant->close();
     ASSERT_TRUE(spinUntil([&] {
-        return w->openChildWindows(InstantWindowCloseDelegate::kSnapshotWindow) == 0 &&
-               w->openChildWindows(InstantWindowCloseDelegate::kInstantPlaybackWindow) == 0;
+        return w->childWindows().openChildWindows(InstantWindowCloseDelegate::kSnapshotWindow) == 0 &&
+               w->childWindows().openChildWindows(InstantWindowCloseDelegate::kInstantPlaybackWindow) == 0;
     }));
-    EXPECT_FALSE(w->windowIgnoresMouseEvents());
+    EXPECT_FALSE(w->childWindows().windowIgnoresMouseEvents());
 }
 
-TEST(MainWindowChildWindows, MainWindowGoingFirstTakesItsChildWindowsAlong)
+TEST(ChildWindows, BlockTheMouseWhileAnyIsOpen)
+{
+    WindowFixture w(serverWithChannels(1));
+    auto &center = KLNotificationCenter::defaultCenter();
+    const auto post = [&](bool ignore) {
+        center.postNotificationName(ignore ? QStringLiteral("setWindowIgnoresMouseEventsTrue")
+                                           : QStringLiteral("setWindowIgnoresMouseEventsFalse"));
+    };
+    const ChildWindowsController &children = w->childWindows();
+    post(true);
+    post(true);
+    post(false);
+    EXPECT_TRUE(children.windowIgnoresMouseEvents()) << "one of two windows is still open";
+    post(false);
+    EXPECT_FALSE(children.windowIgnoresMouseEvents());
+    post(false);
+    post(true);
+    EXPECT_TRUE(children.windowIgnoresMouseEvents());
+}
+
+TEST(ChildWindows, MainWindowGoingFirstTakesItsChildWindowsAlong)
 {
     auto server = serverWithChannels(1);
     WindowFixture w(server);
@@ -72,7 +94,7 @@ TEST(MainWindowChildWindows, MainWindowGoingFirstTakesItsChildWindowsAlong)
     EXPECT_EQ(visibleWindowTitled(QStringLiteral("Cam 1")), nullptr);
 }
 
-TEST(MainWindowChildWindows, ClosingTheMainWindowClosesItsInstantPlaybackSessionAtTheServer)
+TEST(ChildWindows, ClosingTheMainWindowClosesItsInstantPlaybackSessionAtTheServer)
 {
     QFile demo(QStringLiteral(WP_DEMO_SCENARIO));
     ASSERT_TRUE(demo.open(QIODevice::ReadOnly));

@@ -1,0 +1,108 @@
+#include "ui/mainwindow/EventLogController.h"
+
+#include "service/core/KLLog.h"
+#include "service/eventlog/KLLogEvent.h"
+#include "ui/common/ServiceBridge.h"
+#include "ui/common/UiLog.h"
+#include "ui/eventlog/AlertSound.h"
+#include "ui/eventlog/EventLogWindow.h"
+#include "ui/mainwindow/FullScreenState.h"
+#include "ui/mainwindow/MainWindowModel.h"
+#include "ui/widgets/KLCustomizedButton.h"
+
+#include <QPushButton>
+#include <QTimer>
+
+using namespace wp::ui;
+
+EventLogController::EventLogController(ServiceBridge &bridge, std::shared_ptr<AlertSound> alertSound,
+                                       const MainWindowModel &model, const FullScreenState &fullScreen)
+    : alertSound_(std::move(alertSound)), model_(model), fullScreen_(fullScreen)
+{
+    connect(&bridge, &ServiceBridge::logEventUpdate, this, &EventLogController::notifyLogEventUpdate);
+}
+
+EventLogController::~EventLogController() = default;
+
+void EventLogController::initEventLogWindow(QWidget *window, KLCustomizedButton *notifyBtn)
+{
+    notifyBtn_ = notifyBtn;
+    logEventWindow_ = new EventLogWindow(logEventArray_, window);
+    connect(logEventWindow_->btnEventClearAll(), &QAbstractButton::clicked, this,
+            &EventLogController::btnClearAllEventClicked);
+    connect(logEventWindow_->btnEventLogClose(), &QAbstractButton::clicked, this,
+            &EventLogController::btnCloseLogEventClicked);
+}
+
+void EventLogController::setSettings(EventAlertSettings alertSettings, bool bEnableRedAlarmFrame)
+{
+    alertSettings_ = alertSettings;
+    bEnableRedAlarmFrame_ = bEnableRedAlarmFrame;
+}
+
+void EventLogController::notifyLogEventUpdate(qint32 newEventCount, qint32 diskEventCount,
+                                              const QList<std::shared_ptr<KLLogEvent>> &eventArray)
+{
+    KLLogDebug(wpUi(), QStringLiteral("new Log counter:%1").arg(newEventCount));
+    if (newEventCount != 0) {
+        const bool alert = isAlertDecided(newEventCount, diskEventCount, alertSettings_, fullScreen_.bIsFullScreen());
+        logEventArray_.create();
+        if (bEnableRedAlarmFrame_) {
+            for (const auto &event : eventArray) {
+                if (!logEventArray_.add(event))
+                    continue;
+                const qint64 channelIndex = event->cameraNum() - 1;
+                if (model_.isChannelOnCurrentPage(channelIndex))
+                    emit eventOnShownTile(channelIndex);
+            }
+        }
+        if (alert) {
+            alertSound_->play();
+            notifyBtn_->changeButtonStateTo(2);
+            notifyBtn_->show();
+            // An earlier pending timer still fires; only the reference moves on.
+            auto *timer = new QTimer(this);
+            timer->setSingleShot(true);
+            timer->setTimerType(Qt::PreciseTimer);
+            connect(timer, &QTimer::timeout, this, [this, timer] {
+                timer->deleteLater();
+                notifyShowTimerFired();
+            });
+            timer->start(notifyShowDuration_);
+            notifyShowTimer_ = timer;
+        }
+    }
+    if (logEventWindow_)
+        logEventWindow_->reloadData();
+}
+
+void EventLogController::notifyShowTimerFired()
+{
+    notifyBtn_->changeButtonStateTo(0);
+}
+
+void EventLogController::stopNotifyShowTimer()
+{
+    delete notifyShowTimer_;
+}
+
+void EventLogController::popupLogEventWindow()
+{
+    logEventWindow_->reloadData();
+    logEventWindow_->show();
+    logEventWindow_->raise();
+    logEventWindow_->activateWindow();
+}
+
+void EventLogController::btnClearAllEventClicked()
+{
+    logEventArray_.clear();
+    logEventWindow_->reloadData();
+    notifyBtn_->hide();
+    notifyShowTimer_ = nullptr;
+}
+
+void EventLogController::btnCloseLogEventClicked()
+{
+    logEventWindow_->hide();
+}

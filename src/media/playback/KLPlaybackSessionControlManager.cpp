@@ -57,20 +57,20 @@ public:
     static constexpr int kMaxFramesInFlight = 16;
 
     StreamLink(KLPlaybackSessionControlManager &manager, Pictures pictures)
-        : m_manager(manager)
-        , m_pictures(pictures)
-        , m_newest(manager.m_droppedPictures)
+        : manager_(manager)
+        , pictures_(pictures)
+        , newest_(manager.droppedPictures_)
     {
     }
 
     void decodedFrameImage(const QImage &picture, const ImageInfo &info) override
     {
-        if (m_pictures == Pictures::Newest) {
-            if (m_newest.offer(picture, info))
+        if (pictures_ == Pictures::Newest) {
+            if (newest_.offer(picture, info))
                 queue([](KLPlaybackSessionControlManager &manager, StreamLink &link) {
                     QImage newest;
                     ImageInfo newestInfo;
-                    if (link.m_newest.take(newest, newestInfo))
+                    if (link.newest_.take(newest, newestInfo))
                         manager.streamPicture(newest, newestInfo);
                 });
             return;
@@ -118,14 +118,14 @@ public:
     }
 
 private:
-    bool bounded() const { return m_pictures == Pictures::EveryBounded; }
+    bool bounded() const { return pictures_ == Pictures::EveryBounded; }
 
     template <typename Work>
     void queue(Work work)
     {
         wp::MainThread::post([link = weak_from_this(), work = std::move(work)] {
             if (const auto self = link.lock())
-                work(self->m_manager, *self);
+                work(self->manager_, *self);
         });
     }
 
@@ -134,7 +134,7 @@ private:
     {
         wp::MainThread::post([link = weak_from_this(), work = std::move(work)] {
             if (const auto self = link.lock()) {
-                work(self->m_manager);
+                work(self->manager_);
                 self->frameDone();
             }
         });
@@ -144,9 +144,9 @@ private:
     {
         if (!bounded())
             return;
-        std::unique_lock lock(m_gateLock);
-        m_gateChanged.wait(lock, [this] { return m_released || m_framesInFlight < kMaxFramesInFlight; });
-        ++m_framesInFlight;
+        std::unique_lock lock(gateLock_);
+        gateChanged_.wait(lock, [this] { return released_ || framesInFlight_ < kMaxFramesInFlight; });
+        ++framesInFlight_;
     }
 
     void setReleased(bool released)
@@ -154,10 +154,10 @@ private:
         if (!bounded())
             return;
         {
-            std::lock_guard lock(m_gateLock);
-            m_released = released;
+            std::lock_guard lock(gateLock_);
+            released_ = released;
         }
-        m_gateChanged.notify_all();
+        gateChanged_.notify_all();
     }
 
     std::shared_ptr<const void> leaseFrame()
@@ -173,49 +173,49 @@ private:
         if (!bounded())
             return;
         {
-            std::lock_guard lock(m_gateLock);
-            --m_framesInFlight;
+            std::lock_guard lock(gateLock_);
+            --framesInFlight_;
         }
-        m_gateChanged.notify_all();
+        gateChanged_.notify_all();
     }
 
-    KLPlaybackSessionControlManager &m_manager;
-    const Pictures m_pictures;
-    NewestPictureHandOver m_newest;
-    std::mutex m_gateLock;
-    std::condition_variable m_gateChanged;
-    int m_framesInFlight = 0;
-    bool m_released = false;
+    KLPlaybackSessionControlManager &manager_;
+    const Pictures pictures_;
+    NewestPictureHandOver newest_;
+    std::mutex gateLock_;
+    std::condition_variable gateChanged_;
+    int framesInFlight_ = 0;
+    bool released_ = false;
 };
 
 KLPlaybackSessionControlManager::KLPlaybackSessionControlManager(std::shared_ptr<KLNVRServer> server)
-    : m_server(std::move(server))
-    , requestQueue(newCommandQueue())
+    : m_server_(std::move(server))
+    , requestQueue_(newCommandQueue())
 {
 }
 
 KLPlaybackSessionControlManager::KLPlaybackSessionControlManager(std::shared_ptr<KLNVRServer> server,
                                                                  std::shared_ptr<KLLogEvent> event)
-    : m_server(std::move(server))
-    , m_event(std::move(event))
-    , requestQueue(newCommandQueue())
+    : m_server_(std::move(server))
+    , m_event_(std::move(event))
+    , requestQueue_(newCommandQueue())
 {
-    if (m_event) {
-        const QDateTime time = m_event->date_time();
-        estimatedStartTime = time.addSecs(-kEventMargin);
-        estimatedEndTime = time.addSecs(kEventMargin);
+    if (m_event_) {
+        const QDateTime time = m_event_->date_time();
+        estimatedStartTime_ = time.addSecs(-kEventMargin);
+        estimatedEndTime_ = time.addSecs(kEventMargin);
     }
 }
 
 KLPlaybackSessionControlManager::KLPlaybackSessionControlManager(std::shared_ptr<KLNVRServer> server,
                                                                  qint64 channelID, const QDateTime &start,
                                                                  const QDateTime &end, bool alarmOnly)
-    : m_server(std::move(server))
-    , m_channelID(channelID)
-    , startTime(start)
-    , endTime(end)
-    , alarmVideoOnly(alarmOnly)
-    , requestQueue(newCommandQueue())
+    : m_server_(std::move(server))
+    , m_channelID_(channelID)
+    , startTime_(start)
+    , endTime_(end)
+    , alarmVideoOnly_(alarmOnly)
+    , requestQueue_(newCommandQueue())
 {
 }
 
@@ -223,46 +223,46 @@ KLPlaybackSessionControlManager::KLPlaybackSessionControlManager(std::shared_ptr
                                                                  std::shared_ptr<KLNVRChannel> channel,
                                                                  const QDateTime &start, const QDateTime &end,
                                                                  bool alarmOnly)
-    : m_server(std::move(server))
-    , m_channel(std::move(channel))
-    , m_channelID(m_channel ? m_channel->mSortOrder() : 0)
-    , startTime(start)
-    , endTime(end)
-    , alarmVideoOnly(alarmOnly)
-    , requestQueue(newCommandQueue())
+    : m_server_(std::move(server))
+    , m_channel_(std::move(channel))
+    , m_channelID_(m_channel_ ? m_channel_->mSortOrder() : 0)
+    , startTime_(start)
+    , endTime_(end)
+    , alarmVideoOnly_(alarmOnly)
+    , requestQueue_(newCommandQueue())
 {
 }
 
 KLPlaybackSessionControlManager::~KLPlaybackSessionControlManager()
 {
     stopKeepLiveTimer();
-    window_delegate = nullptr;
+    window_delegate_ = nullptr;
     delegate_ = nullptr;
     forceReset();
-    requestQueue.reset();
+    requestQueue_.reset();
 }
 
 void KLPlaybackSessionControlManager::setNewStartTime(const QDateTime &start, const QDateTime &end)
 {
     if (start.isValid())
-        startTime = start;
+        startTime_ = start;
     if (end.isValid())
-        endTime = end;
+        endTime_ = end;
 }
 
 QString KLPlaybackSessionControlManager::serverIP() const
 {
-    return m_server ? m_server->mIPAdderss() : QString();
+    return m_server_ ? m_server_->mIPAdderss() : QString();
 }
 
 qint64 KLPlaybackSessionControlManager::serverPort() const
 {
-    return m_server ? m_server->mPort() : 0;
+    return m_server_ ? m_server_->mPort() : 0;
 }
 
 bool KLPlaybackSessionControlManager::isKeepingAlive() const
 {
-    return keepLiveTimer && keepLiveTimer->isActive();
+    return keepLiveTimer_ && keepLiveTimer_->isActive();
 }
 
 // --- commands ---------------------------------------------------------------
@@ -276,7 +276,7 @@ void KLPlaybackSessionControlManager::queueCommand(const std::shared_ptr<KLPlayb
         operation->setActionOnComplete([this, onComplete](KLPlaybackRequestOperation &op) { (this->*onComplete)(op); });
     if (onError)
         operation->setActionOnError([this, onError](KLPlaybackRequestOperation &op) { (this->*onError)(op); });
-    requestQueue->addOperation(operation);
+    requestQueue_->addOperation(operation);
 }
 
 bool KLPlaybackSessionControlManager::allows(Command command) const
@@ -289,8 +289,9 @@ bool KLPlaybackSessionControlManager::send(Command command, const QString &argum
     const CommandRow &row = commandRow(command);
     if (!needsAreMet(row.needs))
         return false;
-    queueCommand(KLPlaybackRequestOperation::controlPlaybackStreamWithSessionID(m_server, sessionID, row.word, argument),
-                 row.onComplete, row.onError);
+    queueCommand(
+        KLPlaybackRequestOperation::controlPlaybackStreamWithSessionID(m_server_, sessionID_, row.word, argument),
+        row.onComplete, row.onError);
     return true;
 }
 
@@ -298,9 +299,9 @@ bool KLPlaybackSessionControlManager::needsAreMet(Needs needs) const
 {
     switch (needs) {
     case Needs::Nothing: return true;
-    case Needs::Session: return !sessionID.isEmpty();
-    case Needs::Stopped: return !sessionID.isEmpty() && !streamRequest;
-    case Needs::Playing: return !sessionID.isEmpty() && streamRequest;
+    case Needs::Session: return !sessionID_.isEmpty();
+    case Needs::Stopped: return !sessionID_.isEmpty() && !streamRequest_;
+    case Needs::Playing: return !sessionID_.isEmpty() && streamRequest_;
     }
     return false;
 }
@@ -352,20 +353,20 @@ const KLPlaybackSessionControlManager::CommandRow &KLPlaybackSessionControlManag
 
 bool KLPlaybackSessionControlManager::openSession()
 {
-    if (!sessionID.isEmpty())
+    if (!sessionID_.isEmpty())
         return false;
     KLLogDebug(wpMediaPlayback(), QStringLiteral("open session"));
     std::shared_ptr<KLPlaybackRequestOperation> operation;
-    if (m_event) {
-        operation = KLPlaybackRequestOperation::openSessionWithEvent(m_server, m_event);
-    } else if (!endTime.isValid()) {
+    if (m_event_) {
+        operation = KLPlaybackRequestOperation::openSessionWithEvent(m_server_, m_event_);
+    } else if (!endTime_.isValid()) {
         return false;
-    } else if (startTime.isValid()) {
-        operation = KLPlaybackRequestOperation::openSessionWithChannelID(m_server, quint64(m_channelID), startTime,
-                                                                         endTime, alarmVideoOnly);
+    } else if (startTime_.isValid()) {
+        operation = KLPlaybackRequestOperation::openSessionWithChannelID(m_server_, quint64(m_channelID_), startTime_,
+                                                                         endTime_, alarmVideoOnly_);
         KLLogDebug(wpMediaPlayback(), QStringLiteral("open session 1"));
     } else {
-        operation = KLPlaybackRequestOperation::openSessionWithChannelID(m_server, quint64(m_channelID), -1);
+        operation = KLPlaybackRequestOperation::openSessionWithChannelID(m_server_, quint64(m_channelID_), -1);
         KLLogDebug(wpMediaPlayback(), QStringLiteral("open session 2"));
     }
     queueCommand(operation, &KLPlaybackSessionControlManager::sessionDidOpen,
@@ -400,11 +401,11 @@ void KLPlaybackSessionControlManager::keepAlive()
 void KLPlaybackSessionControlManager::startKeepLiveTimer()
 {
     stopKeepLiveTimer();
-    keepLiveTimer = std::make_unique<QTimer>();
-    keepLiveTimer->setInterval(std::chrono::milliseconds(
+    keepLiveTimer_ = std::make_unique<QTimer>();
+    keepLiveTimer_->setInterval(std::chrono::milliseconds(
         qint64(std::llround(wp::KLPlaybackTimings::current().keepAliveInterval * 1000.0))));
-    QObject::connect(keepLiveTimer.get(), &QTimer::timeout, keepLiveTimer.get(), [this] { _keepliveMethod(); });
-    keepLiveTimer->start();
+    QObject::connect(keepLiveTimer_.get(), &QTimer::timeout, keepLiveTimer_.get(), [this] { _keepliveMethod(); });
+    keepLiveTimer_->start();
 }
 
 bool KLPlaybackSessionControlManager::fastForward()
@@ -431,7 +432,7 @@ bool KLPlaybackSessionControlManager::setPlaybackSpeed(quint64 speed)
 {
     if (speed > kMaxPlayingSpeed || !allows(Command::SetSpeed))
         return false;
-    playbackSpeed = speed;
+    playbackSpeed_ = speed;
     return send(Command::SetSpeed, QString::number(speed));
 }
 
@@ -442,8 +443,8 @@ bool KLPlaybackSessionControlManager::setPlaybackSpeedFromPause(quint64 speed)
     stopKeepLiveTimer();
     // What still waits is dropped, so the new speed is the only command in
     // flight. The queue itself stays: owners may hold on to it.
-    requestQueue->cancelAllOperations();
-    playbackSpeed = speed;
+    requestQueue_->cancelAllOperations();
+    playbackSpeed_ = speed;
     return send(Command::SetSpeedFromPause, QString::number(speed));
 }
 
@@ -464,10 +465,10 @@ bool KLPlaybackSessionControlManager::relativeSeekFromPause(qint64 seconds)
 
 bool KLPlaybackSessionControlManager::setPlaybackPosition(double fraction)
 {
-    if (!estimatedStartTime.isValid() || !estimatedEndTime.isValid() || estimatedStartTime >= estimatedEndTime)
+    if (!estimatedStartTime_.isValid() || !estimatedEndTime_.isValid() || estimatedStartTime_ >= estimatedEndTime_)
         return false;
-    const qint64 span = estimatedStartTime.secsTo(estimatedEndTime);
-    const QDateTime position = estimatedStartTime.addSecs(qint64(double(span) * fraction));
+    const qint64 span = estimatedStartTime_.secsTo(estimatedEndTime_);
+    const QDateTime position = estimatedStartTime_.addSecs(qint64(double(span) * fraction));
     return send(Command::Seek, KLNVRDateExtensions::playbackControlTimeString(position));
 }
 
@@ -512,46 +513,46 @@ void KLPlaybackSessionControlManager::_keepliveMethod()
 void KLPlaybackSessionControlManager::forceReset()
 {
     KLLogDebug(wpMediaPlayback(), QStringLiteral("===  forceReset ==="));
-    requestQueue->cancelAllOperations();
+    requestQueue_->cancelAllOperations();
     dropStream();
 }
 
 void KLPlaybackSessionControlManager::playbackEnded()
 {
-    reOpen = true;
-    b_firstImage = true;
+    reOpen_ = true;
+    b_firstImage_ = true;
     close();
 }
 
 void KLPlaybackSessionControlManager::stopKeepLiveTimer()
 {
-    keepLiveTimer.reset();
+    keepLiveTimer_.reset();
 }
 
 // --- command outcomes ---------------------------------------------------------
 
 void KLPlaybackSessionControlManager::sessionDidOpen(KLPlaybackRequestOperation &operation)
 {
-    opened = true;
-    sessionID = operation.sessionID();
+    opened_ = true;
+    sessionID_ = operation.sessionID();
     KLLogDebug(wpMediaPlayback(), QStringLiteral(" [Session Manager]  sessionID is  ***"));
-    if (reOpen)
+    if (reOpen_)
         dropStream();
     if (operation.beginTime().isValid() && operation.endTime().isValid() && !isForExport_ && asksForThumbnails_)
         KLPlaybackThumbnailRequester::shared()->queryPlaybackSnapshotforServer(
-            operation.serverIPAddress(), operation.serverPort(), operation.mChId(), sessionID, operation.beginTime(),
+            operation.serverIPAddress(), operation.serverPort(), operation.mChId(), sessionID_, operation.beginTime(),
             operation.endTime(), KLPlaybackThumbnailRequester::kThumbnailsPerRange);
-    if (window_delegate)
-        window_delegate->playbackSessionDidOpen(*this);
+    if (window_delegate_)
+        window_delegate_->playbackSessionDidOpen(*this);
 }
 
 void KLPlaybackSessionControlManager::sessionDidStartPlaying(KLPlaybackRequestOperation &)
 {
     startStream();
-    const bool jump = std::exchange(reOpen, false);
+    const bool jump = std::exchange(reOpen_, false);
     // The window may let go of the manager while it is told: nothing of the
     // manager is touched after that.
-    auto *const window = window_delegate;
+    auto *const window = window_delegate_;
     if (!window)
         return;
     window->playbackSessionDidStartPlaying(*this);
@@ -562,10 +563,10 @@ void KLPlaybackSessionControlManager::sessionDidStartPlaying(KLPlaybackRequestOp
 void KLPlaybackSessionControlManager::sessionDidStartPlayingFromPause(KLPlaybackRequestOperation &)
 {
     startStream();
-    const bool jump = std::exchange(reOpen, false);
+    const bool jump = std::exchange(reOpen_, false);
     // The window may let go of the manager while it is told: nothing of the
     // manager is touched after that.
-    auto *const window = window_delegate;
+    auto *const window = window_delegate_;
     if (!window)
         return;
     window->sessionDidStartPlayingFromPause(*this);
@@ -576,25 +577,25 @@ void KLPlaybackSessionControlManager::sessionDidStartPlayingFromPause(KLPlayback
 void KLPlaybackSessionControlManager::sessionDidPausePlaying(KLPlaybackRequestOperation &)
 {
     dropStream();
-    if (window_delegate)
-        window_delegate->playbackSessionDidPausePlaying(*this);
+    if (window_delegate_)
+        window_delegate_->playbackSessionDidPausePlaying(*this);
 }
 
 void KLPlaybackSessionControlManager::sessionDidSetPlaybackPosition(KLPlaybackRequestOperation &)
 {
-    if (window_delegate)
-        window_delegate->playbackSessionDidSetPlaybackPosition(*this);
+    if (window_delegate_)
+        window_delegate_->playbackSessionDidSetPlaybackPosition(*this);
 }
 
 void KLPlaybackSessionControlManager::sessionDidClose(KLPlaybackRequestOperation &)
 {
-    opened = false;
-    sessionID.clear();
+    opened_ = false;
+    sessionID_.clear();
     KLLogDebug(wpMediaPlayback(), QStringLiteral(" [Session Manager] Session closed - ID is  ***"));
-    if (reOpen)
+    if (reOpen_)
         openSession();
-    else if (window_delegate)
-        window_delegate->playbackSessionDidClose(*this);
+    else if (window_delegate_)
+        window_delegate_->playbackSessionDidClose(*this);
 }
 
 void KLPlaybackSessionControlManager::failed(KLPlaybackRequestOperation &operation)
@@ -605,10 +606,10 @@ void KLPlaybackSessionControlManager::failed(KLPlaybackRequestOperation &operati
 void KLPlaybackSessionControlManager::sessionCloseErrorHandler(KLPlaybackRequestOperation &operation)
 {
     failed(operation);
-    opened = false;
-    sessionID.clear();
-    if (window_delegate)
-        window_delegate->playbackSessionCloseSessionDidFail(*this);
+    opened_ = false;
+    sessionID_.clear();
+    if (window_delegate_)
+        window_delegate_->playbackSessionCloseSessionDidFail(*this);
 }
 
 void KLPlaybackSessionControlManager::_silentCloseHandler(KLPlaybackRequestOperation &operation)
@@ -617,48 +618,48 @@ void KLPlaybackSessionControlManager::_silentCloseHandler(KLPlaybackRequestOpera
     const KLError error = operation.m_error();
     KLLogDebug(wpMediaPlayback(), QStringLiteral("%1, channel ID: %2, error: %3")
               .arg(QStringLiteral("_silentCloseHandler"))
-              .arg(m_channelID)
+              .arg(m_channelID_)
               .arg(error.isNull() ? QStringLiteral("(null)")
                                   : QStringLiteral("%1 %2").arg(error.domain).arg(error.code)));
-    opened = false;
-    sessionID.clear();
-    if (window_delegate)
-        window_delegate->playbackSessionStopAndClose();
+    opened_ = false;
+    sessionID_.clear();
+    if (window_delegate_)
+        window_delegate_->playbackSessionStopAndClose();
 }
 
 void KLPlaybackSessionControlManager::sharedErrorHandler(KLPlaybackRequestOperation &operation)
 {
     failed(operation);
-    if (window_delegate)
-        window_delegate->playbackSessionDidEncounterError(*this, operation.detailedErrorCode());
+    if (window_delegate_)
+        window_delegate_->playbackSessionDidEncounterError(*this, operation.detailedErrorCode());
 }
 
 void KLPlaybackSessionControlManager::sharedActionOnCompleteHandler(KLPlaybackRequestOperation &operation)
 {
     KLLogDebug(wpMediaPlayback(), QStringLiteral("[Session Manager] sharedActionOnCompleteHandler:  %1").arg(operation.command()));
-    if (window_delegate)
-        window_delegate->playbackSessionCommandDidComplete(*this, operation.command());
+    if (window_delegate_)
+        window_delegate_->playbackSessionCommandDidComplete(*this, operation.command());
 }
 
 void KLPlaybackSessionControlManager::playbackPositionFailHandler(KLPlaybackRequestOperation &operation)
 {
     failed(operation);
-    if (window_delegate)
-        window_delegate->playbackSessionPlaybackPositionSetDidFail(*this, operation.detailedErrorCode());
+    if (window_delegate_)
+        window_delegate_->playbackSessionPlaybackPositionSetDidFail(*this, operation.detailedErrorCode());
 }
 
 void KLPlaybackSessionControlManager::playNextFileErrorHandler(KLPlaybackRequestOperation &operation)
 {
     failed(operation);
-    if (window_delegate)
-        window_delegate->playbackSessionPlayNextFileDidFail(*this);
+    if (window_delegate_)
+        window_delegate_->playbackSessionPlayNextFileDidFail(*this);
 }
 
 void KLPlaybackSessionControlManager::playPreviousFileErrorHandler(KLPlaybackRequestOperation &operation)
 {
     failed(operation);
-    if (window_delegate)
-        window_delegate->playbackSessionPlayPreviousFileDidFail(*this);
+    if (window_delegate_)
+        window_delegate_->playbackSessionPlayPreviousFileDidFail(*this);
 }
 
 // --- the stream ---------------------------------------------------------------
@@ -668,39 +669,39 @@ void KLPlaybackSessionControlManager::startStream()
     // A second play completion (two plays queued while stopped) replaces the
     // first stream rather than leaving it running without an owner.
     dropStream();
-    m_link = std::make_shared<StreamLink>(*this, isForExport_     ? StreamLink::Pictures::EveryBounded
+    link_ = std::make_shared<StreamLink>(*this, isForExport_     ? StreamLink::Pictures::EveryBounded
                                                  : isForSnapshot_ ? StreamLink::Pictures::Every
                                                                   : StreamLink::Pictures::Newest);
-    streamRequest = std::make_unique<KLGetPlaybackStreamRequest>(m_server, sessionID);
-    streamRequest->setDelegate(m_link.get());
-    streamRequest->setIsForExport(isForExport_);
-    streamRequest->setIsForSnapshot(isForSnapshot_);
-    streamRequest->setHandsOverDecodedFrames(m_handsOverDecoded);
-    streamRequest->setOutputSize(m_outputSize);
-    m_streamErrors = 0;
-    streamRequest->start();
+    streamRequest_ = std::make_unique<KLGetPlaybackStreamRequest>(m_server_, sessionID_);
+    streamRequest_->setDelegate(link_.get());
+    streamRequest_->setIsForExport(isForExport_);
+    streamRequest_->setIsForSnapshot(isForSnapshot_);
+    streamRequest_->setHandsOverDecodedFrames(handsOverDecoded_);
+    streamRequest_->setOutputSize(outputSize_);
+    streamErrors_ = 0;
+    streamRequest_->start();
 }
 
 void KLPlaybackSessionControlManager::setOutputSize(const QSize &size)
 {
-    m_outputSize = size;
-    if (streamRequest)
-        streamRequest->setOutputSize(size);
+    outputSize_ = size;
+    if (streamRequest_)
+        streamRequest_->setOutputSize(size);
 }
 
 void KLPlaybackSessionControlManager::dropStream()
 {
-    m_restarts.cancelAll(this);
-    if (!streamRequest)
+    restarts_.cancelAll(this);
+    if (!streamRequest_)
         return;
     // The request's own status 0 would travel with its link, which goes now;
     // the delegate gets the 0 from here instead.
-    streamRequest->setDelegate(nullptr);
-    m_link->release();
-    streamRequest->stop();
-    streamRequest.reset();
-    m_link.reset();
-    wp::MainThread::post([alive = std::weak_ptr<const int>(m_alive), this] {
+    streamRequest_->setDelegate(nullptr);
+    link_->release();
+    streamRequest_->stop();
+    streamRequest_.reset();
+    link_.reset();
+    wp::MainThread::post([alive = std::weak_ptr<const int>(alive_), this] {
         if (alive.lock())
             deliverStatus(StreamConnectStatus::Stopped);
     });
@@ -708,8 +709,8 @@ void KLPlaybackSessionControlManager::dropStream()
 
 void KLPlaybackSessionControlManager::pictureArrived(const ImageInfo &info)
 {
-    m_streamErrors = 0;
-    if (b_firstImage)
+    streamErrors_ = 0;
+    if (b_firstImage_)
         setEstimatedTime(info.timeStamp);
 }
 
@@ -735,23 +736,23 @@ void KLPlaybackSessionControlManager::streamStatus(StreamConnectStatus status)
     }
     // Queued before the restart, whose statuses (the new reply's 2 from the
     // network thread among them) can then only follow it.
-    wp::MainThread::post([link = std::weak_ptr<StreamLink>(m_link), this] {
+    wp::MainThread::post([link = std::weak_ptr<StreamLink>(link_), this] {
         if (link.lock())
             deliverStatus(StreamConnectStatus::StreamError);
     });
     // A stream that keeps failing before its first picture is restarted with
     // a growing delay instead of hammering the server.
     const auto timings = wp::KLPlaybackTimings::current();
-    const int failures = m_streamErrors++;
+    const int failures = streamErrors_++;
     if (failures == 0) {
-        streamRequest->restart();
+        streamRequest_->restart();
     } else {
         const double delay = std::min(timings.streamRestartDelayFirst * std::pow(2.0, std::min(failures - 1, 20)),
                                       timings.streamRestartDelayMax);
-        m_restarts.cancelAll(this);
-        m_restarts.schedule(this, delay, [this] {
-            if (streamRequest)
-                streamRequest->restart();
+        restarts_.cancelAll(this);
+        restarts_.schedule(this, delay, [this] {
+            if (streamRequest_)
+                streamRequest_->restart();
         });
     }
 }
@@ -770,22 +771,22 @@ void KLPlaybackSessionControlManager::deliverStatus(StreamConnectStatus status)
 
 void KLPlaybackSessionControlManager::setEstimatedTime(const QString &timeStamp)
 {
-    b_firstImage = false;
-    if (m_event)
+    b_firstImage_ = false;
+    if (m_event_)
         return;
-    if (startTime.isValid() && endTime.isValid()) {
-        estimatedStartTime = startTime;
-        estimatedEndTime = endTime;
+    if (startTime_.isValid() && endTime_.isValid()) {
+        estimatedStartTime_ = startTime_;
+        estimatedEndTime_ = endTime_;
         return;
     }
-    if (endTime.isValid()) {
+    if (endTime_.isValid()) {
         // The picture's time text is written in UTC; it is read back in UTC.
         QDateTime time = QDateTime::fromString(timeStamp, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         time.setTimeZone(QTimeZone::utc());
-        currentPlaybackTime = time;
+        currentPlaybackTime_ = time;
         if (time.isValid()) {
-            estimatedStartTime = time.addSecs(-kIntervalMargin);
-            estimatedEndTime = time.addSecs(kIntervalMargin);
+            estimatedStartTime_ = time.addSecs(-kIntervalMargin);
+            estimatedEndTime_ = time.addSecs(kIntervalMargin);
         }
         return;
     }

@@ -61,7 +61,7 @@ public:
     // An invalid time leaves the old one.
     void setNewStartTime(const QDateTime &startTime, const QDateTime &endTime);
     // Not owned; a delegate that goes away must be unset first.
-    void setWindow_delegate(KLPlaybackSessionControlManagerDelegate *delegate) { window_delegate = delegate; }
+    void setWindow_delegate(KLPlaybackSessionControlManagerDelegate *delegate) { window_delegate_ = delegate; }
     void setDelegate(KLPlaybackStreamManagerDelegate *delegate) { delegate_ = delegate; }
     // Whether an open by range asks for timeline thumbnails of its range (the
     // default, outside export mode); off for a session that is to be closed.
@@ -74,7 +74,7 @@ public:
     // Pictures go to the delegate's decodedVideoFrame as the codec made them
     // instead of as RGB32 pictures: an export encodes them again and needs
     // no conversion. Handed to every stream started afterwards.
-    void setHandsOverDecodedFrames(bool decoded) { m_handsOverDecoded = decoded; }
+    void setHandsOverDecodedFrames(bool decoded) { handsOverDecoded_ = decoded; }
     // The size the window wants its pictures in, scaled and converted on the
     // decoding thread; the next pictures have it. An empty size (the
     // default) gives each picture its own size. Any time, playing or not.
@@ -115,25 +115,25 @@ public:
     // Closes the session and opens it again from the start of its range.
     void playbackEnded();
 
-    QString getSessionID() const { return sessionID; }
+    QString getSessionID() const { return sessionID_; }
     // The reply code of the last command that failed (0: no answer).
     int lastFailureCode() const { return lastFailureCode_; }
-    quint64 getPlaybackSpeed() const { return playbackSpeed; }
-    bool isSessionOpened() const { return opened; }
-    QDateTime getEstimatedStartTime() const { return estimatedStartTime; }
-    QDateTime getEstimatedEndTime() const { return estimatedEndTime; }
-    QDateTime getCurrentPlaybackTime() const { return currentPlaybackTime; }
+    quint64 getPlaybackSpeed() const { return playbackSpeed_; }
+    bool isSessionOpened() const { return opened_; }
+    QDateTime getEstimatedStartTime() const { return estimatedStartTime_; }
+    QDateTime getEstimatedEndTime() const { return estimatedEndTime_; }
+    QDateTime getCurrentPlaybackTime() const { return currentPlaybackTime_; }
     QString serverIP() const;
     qint64 serverPort() const;
     // The serial command queue, the same for the manager's whole life.
-    wp::OperationQueue &getRequestQueue() const { return *requestQueue; }
+    wp::OperationQueue &getRequestQueue() const { return *requestQueue_; }
     // Whether a stream runs (the session plays).
-    bool isPlaying() const { return bool(streamRequest); }
+    bool isPlaying() const { return bool(streamRequest_); }
     // Whether the keep-alive timer of a pause runs.
     bool isKeepingAlive() const;
     // Pictures replaced by a newer one before the main thread could deliver
     // them, since creation. An export or thumbnail session takes every picture.
-    std::uint64_t droppedPictureCount() const { return m_droppedPictures.load(); }
+    std::uint64_t droppedPictureCount() const { return droppedPictures_.load(); }
 
 private:
     class StreamLink;
@@ -192,41 +192,41 @@ private:
     void streamEnded(KLPlaybackStreamEnd end);
     void deliverStatus(StreamConnectStatus status);
 
-    const std::shared_ptr<KLNVRServer> m_server;
-    const std::shared_ptr<KLNVRChannel> m_channel;
-    const qint64 m_channelID = 0;
-    QDateTime startTime;
-    QDateTime endTime;
-    const bool alarmVideoOnly = false;
-    const std::shared_ptr<KLLogEvent> m_event;
+    const std::shared_ptr<KLNVRServer> m_server_;
+    const std::shared_ptr<KLNVRChannel> m_channel_;
+    const qint64 m_channelID_ = 0;
+    QDateTime startTime_;
+    QDateTime endTime_;
+    const bool alarmVideoOnly_ = false;
+    const std::shared_ptr<KLLogEvent> m_event_;
 
-    QString sessionID;
-    bool opened = false;
-    std::unique_ptr<wp::OperationQueue> requestQueue;
-    std::unique_ptr<KLGetPlaybackStreamRequest> streamRequest;
+    QString sessionID_;
+    bool opened_ = false;
+    std::unique_ptr<wp::OperationQueue> requestQueue_;
+    std::unique_ptr<KLGetPlaybackStreamRequest> streamRequest_;
     // The stream's delegate; it lives exactly as long as the stream, so a
     // result queued by a dropped stream finds it gone.
-    std::shared_ptr<StreamLink> m_link;
-    std::unique_ptr<QTimer> keepLiveTimer;
-    quint64 playbackSpeed = 0;
-    QDateTime estimatedStartTime;
-    QDateTime estimatedEndTime;
-    QDateTime currentPlaybackTime;
-    bool b_firstImage = true;
-    bool reOpen = false;
+    std::shared_ptr<StreamLink> link_;
+    std::unique_ptr<QTimer> keepLiveTimer_;
+    quint64 playbackSpeed_ = 0;
+    QDateTime estimatedStartTime_;
+    QDateTime estimatedEndTime_;
+    QDateTime currentPlaybackTime_;
+    bool b_firstImage_ = true;
+    bool reOpen_ = false;
     bool asksForThumbnails_ = true;
     bool isForExport_ = false;
     bool isForSnapshot_ = false;
     int lastFailureCode_ = 0;
-    bool m_handsOverDecoded = false;
-    QSize m_outputSize;
-    std::atomic<std::uint64_t> m_droppedPictures{0};
+    bool handsOverDecoded_ = false;
+    QSize outputSize_;
+    std::atomic<std::uint64_t> droppedPictures_{0};
     // Stream errors since the last picture; spaces the restarts out.
-    int m_streamErrors = 0;
-    wp::DelayedCalls m_restarts;
+    int streamErrors_ = 0;
+    wp::DelayedCalls restarts_;
 
-    KLPlaybackSessionControlManagerDelegate *window_delegate = nullptr;
+    KLPlaybackSessionControlManagerDelegate *window_delegate_ = nullptr;
     KLPlaybackStreamManagerDelegate *delegate_ = nullptr;
     // Gone with the manager: queued work that outlives it does nothing.
-    const std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);
+    const std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
 };

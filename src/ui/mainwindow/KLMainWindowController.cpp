@@ -10,6 +10,7 @@
 #include "ui/mainwindow/ChannelChangesController.h"
 #include "ui/mainwindow/ChildWindowsController.h"
 #include "ui/mainwindow/EventLogController.h"
+#include "ui/mainwindow/GridPointerController.h"
 #include "ui/mainwindow/SequentialPagingController.h"
 #include "ui/playback/PlaybackExportController.h"
 #include "ui/startup/TerminationSignals.h"
@@ -179,7 +180,11 @@ void KLMainWindowController::awakeFromNib()
             &KLMainWindowController::playbackSourceListDoubleClicked);
     trees_->initSourceLists();
     eventLog_->initEventLogWindow(window_, notifyBtn());
-    initPointerHandling();
+    ChildWindowsController &childWindows = *childWindows_;
+    gridPointer_ = std::make_unique<GridPointerController>(
+        model_, window_, views_, childWindows,
+        GridPointerController::Tiles{[this](qint64 channelIndex) { return tileOfChannel(channelIndex); },
+                                     currentPlaybackView_.get(), [this] { return bIsMonitoring_; }});
 }
 
 void KLMainWindowController::windowDidLoad()
@@ -243,6 +248,21 @@ std::shared_ptr<KLNVRChannel> KLMainWindowController::channelOfTile(qint64 chann
 {
     const KLVideoViewController *tile = tileOfChannel(channelIndex);
     return tile ? tile->mainChannel() : nullptr;
+}
+
+const MainWindowGestures &KLMainWindowController::gestures() const
+{
+    return gridPointer_->gestures();
+}
+
+bool KLMainWindowController::beginRowDrag(qint64 channelSortOrder)
+{
+    return gridPointer_->beginRowDrag(channelSortOrder);
+}
+
+void KLMainWindowController::endRowDrag(Point point)
+{
+    gridPointer_->endRowDrag(point);
 }
 
 KLCustomizedButton *KLMainWindowController::toolbarButton(qint64 tag) const

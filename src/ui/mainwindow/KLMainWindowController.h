@@ -4,7 +4,6 @@
 #include "ui/mainwindow/FullScreenState.h"
 #include "ui/mainwindow/KLWatchpostMainWindow.h"
 #include "ui/mainwindow/KLWatchpostMainWindowDelegate.h"
-#include "ui/mainwindow/MainWindowGestures.h"
 #include "ui/mainwindow/MainWindowModel.h"
 #include "ui/mainwindow/MainWindowSheets.h"
 #include "ui/mainwindow/MainWindowViews.h"
@@ -26,6 +25,7 @@ class ChannelChangesController;
 class ChannelTreesController;
 class ChildWindowsController;
 class EventLogController;
+class GridPointerController;
 class ExportSavePanel;
 class KLAudioQueuePlayer;
 class KLCustomizedButton;
@@ -41,6 +41,7 @@ class SequentialPagingController;
 
 namespace wp::ui {
 class AlertSound;
+class MainWindowGestures;
 class ServiceBridge;
 } // namespace wp::ui
 
@@ -52,11 +53,11 @@ class ServiceBridge;
 // window does with the service's channel changes (ChannelChangesController),
 // the event list with its alert (EventLogController), the sequence through
 // the pages (SequentialPagingController), the child windows the tiles open
-// (ChildWindowsController) and the playback panel below the playback tile
-// (PlaybackPanelController). Paging, selection and filter live in the
-// Qt-free MainWindowModel and the grid's pointer gestures in
-// MainWindowGestures; this class makes the widgets and applies what they
-// decide.
+// (ChildWindowsController), the pointer on the grid (GridPointerController)
+// and the playback panel below the playback tile (PlaybackPanelController).
+// Paging, selection and filter live in the Qt-free MainWindowModel and the
+// grid's gestures in MainWindowGestures; this class makes the widgets and
+// applies what they decide.
 //
 // Threads: main thread only. The service's calls reach it and its
 // controllers on the main thread through its ServiceBridge (the three that
@@ -69,7 +70,6 @@ class KLMainWindowController : public QObject,
                                public KLCustomButtonDelegate,
                                public KLWatchpostMainWindowDelegate,
                                private wp::ui::MainWindowModelHost,
-                               private wp::ui::MainWindowGesturesHost,
                                private ChannelTreesHost,
                                private ChannelChangesHost,
                                private PlaybackPanelHost {
@@ -166,8 +166,8 @@ public:
     void btnAboutCloseClicked();
     void logoutBtnClicked();
 
-    // --- Grid pointer handling (KLMainWindowControllerGestures.cpp) ---
-    const wp::ui::MainWindowGestures &gestures() const { return gestures_; }
+    // --- Grid pointer handling (GridPointerController) ---
+    const wp::ui::MainWindowGestures &gestures() const;
 
     // --- Channel trees (tree/ChannelTreesController) ---
     ChannelTreesController &channelTrees() const { return *trees_; }
@@ -245,32 +245,12 @@ private:
     static void endSheet(QDialog *sheet);
     void showSettingsSheet();
 
-    // Grid pointer handling.
-    void initPointerHandling();
-    bool pointerPressed(wp::ui::Point point, QWidget *target);
-    KLVideoViewController *gestureTile(const wp::ui::GestureTile &tile) const;
-    // MainWindowGesturesHost
+    // ChannelTreesHost
     bool isLiveMode() const override { return bIsMonitoring_; }
-    wp::ui::Rect gridPane() const override;
-    wp::ui::Size windowContentSize() const override;
-    wp::ui::Point gridAreaOrigin(bool live) const override;
-    wp::ui::Rect tileFrame(const wp::ui::GestureTile &tile) const override;
-    std::int64_t getMouseAction(const wp::ui::GestureTile &tile, wp::ui::Point point) const override;
-    wp::ui::Rect pictureRect(const wp::ui::GestureTile &tile) const override;
-    void drawCropFrame(const wp::ui::GestureTile &tile, const wp::ui::Rect &rect) override;
-    void hideCropFrame(const wp::ui::GestureTile &tile) override;
-    void updateCropRect(const wp::ui::GestureTile &tile, const wp::ui::Rect &rect) override;
-    void clickGoToPosition(const wp::ui::GestureTile &tile, wp::ui::Point point) override;
-    void raiseTile(std::int64_t channelIndex) override;
-    void moveTile(std::int64_t channelIndex, wp::ui::Point origin) override;
-    void setTileFrame(std::int64_t channelIndex, const wp::ui::Rect &frame) override;
-    void print(const std::string &line) override;
-
-    // ChannelTreesHost (isLiveMode above answers it too)
     std::shared_ptr<KLNVRChannel> channelOfTile(qint64 channelIndex) const override;
     qint64 numberOfListedEvents() const override;
-    bool beginRowDrag(qint64 channelSortOrder) override { return gestures_.beginRowDrag(channelSortOrder); }
-    void endRowDrag(wp::ui::Point point) override { gestures_.endRowDrag(point); }
+    bool beginRowDrag(qint64 channelSortOrder) override;
+    void endRowDrag(wp::ui::Point point) override;
 
     const std::shared_ptr<KLNVRServer> mainServer_;
     QSettings *settings_;
@@ -303,8 +283,8 @@ private:
     std::unique_ptr<SequentialPagingController> sequence_;
     std::function<QWidget *(QWidget *parentWindow)> loginWindowFactory_;
 
-    // Grid pointer handling.
-    wp::ui::MainWindowGestures gestures_{model_, *this};
+    // Made when the window loads.
+    std::unique_ptr<GridPointerController> gridPointer_;
 
     // Channel trees; made when the window loads.
     std::unique_ptr<ChannelTreesController> trees_;

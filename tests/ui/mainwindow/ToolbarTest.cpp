@@ -2,6 +2,7 @@
 #include "MainWindowTestSupport.h"
 #include "EventLoop.h"
 #include "ui/mainwindow/ChannelChangesController.h"
+#include "ui/mainwindow/MainWindowGestures.h"
 #include "ui/mainwindow/MainWindowSheets.h"
 #include "ui/mainwindow/SequentialPagingController.h"
 #include "ui/mainwindow/ToolbarButtons.h"

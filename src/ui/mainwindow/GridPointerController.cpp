@@ -1,12 +1,10 @@
-// The grid's pointer handling: the window's presses reach the gestures
-// before any tile reports its selection.
-#include "ui/mainwindow/KLMainWindowController.h"
+#include "ui/mainwindow/GridPointerController.h"
 
 #include "service/core/KLLog.h"
 #include "ui/common/QtCoordinates.h"
 #include "ui/common/UiLog.h"
 #include "ui/mainwindow/ChildWindowsController.h"
-#include "ui/mainwindow/KLWatchpostMainWindow.h"
+#include "ui/mainwindow/MainWindowViews.h"
 #include "ui/mainwindow/WindowPointerFilter.h"
 #include "ui/tile/KLPictureView.h"
 #include "ui/tile/KLVideoViewController.h"
@@ -14,10 +12,11 @@
 
 #include <QAbstractButton>
 
-
 using namespace wp::ui;
 
-void KLMainWindowController::initPointerHandling()
+GridPointerController::GridPointerController(MainWindowModel &model, QWidget *window, const MainWindowViews &views,
+                                             const ChildWindowsController &childWindows, Tiles tiles)
+    : window_(window), views_(views), childWindows_(childWindows), tiles_(std::move(tiles)), gestures_(model, *this)
 {
     // Taken at the window: a filter on the grid would see a tile's press
     // only after the tile had reported its selection.
@@ -26,9 +25,9 @@ void KLMainWindowController::initPointerHandling()
                                       [this](Point point) { gestures_.mouseUp(point); }});
 }
 
-bool KLMainWindowController::pointerPressed(Point point, QWidget *target)
+bool GridPointerController::pointerPressed(Point point, QWidget *target)
 {
-    if (childWindows_->windowIgnoresMouseEvents())
+    if (childWindows_.windowIgnoresMouseEvents())
         return false;
     // Buttons keep their presses, as the tiles' toolbars do.
     for (const QWidget *w = target; w && w != window_; w = w->parentWidget()) {
@@ -40,9 +39,9 @@ bool KLMainWindowController::pointerPressed(Point point, QWidget *target)
     return true;
 }
 
-KLVideoViewController *KLMainWindowController::gestureTile(const GestureTile &tile) const
+KLVideoViewController *GridPointerController::gestureTile(const GestureTile &tile) const
 {
-    return tile.playback ? currentPlaybackView_.get() : tileOfChannel(tile.channelIndex);
+    return tile.playback ? tiles_.playbackTile : tiles_.liveTile(tile.channelIndex);
 }
 
 // --- MainWindowGesturesHost ---
@@ -57,35 +56,35 @@ Rect rectInWindow(const QWidget *widget, const QWidget *window)
 
 } // namespace
 
-Rect KLMainWindowController::gridPane() const
+Rect GridPointerController::gridPane() const
 {
-    return rectInWindow(bIsMonitoring_ ? views_.monitorContainer : views_.playbackPane, window_);
+    return rectInWindow(isLiveMode() ? views_.monitorContainer : views_.playbackPane, window_);
 }
 
-Size KLMainWindowController::windowContentSize() const
+Size GridPointerController::windowContentSize() const
 {
     return {double(window_->width()), double(window_->height())};
 }
 
-Point KLMainWindowController::gridAreaOrigin(bool live) const
+Point GridPointerController::gridAreaOrigin(bool live) const
 {
     const Rect area = rectInWindow(live ? views_.monitorContainer : views_.playbackContainer, window_);
     return {area.x, area.y};
 }
 
-Rect KLMainWindowController::tileFrame(const GestureTile &tile) const
+Rect GridPointerController::tileFrame(const GestureTile &tile) const
 {
     const KLVideoViewController *t = gestureTile(tile);
     return t ? frameOf(t->view()) : Rect{};
 }
 
-std::int64_t KLMainWindowController::getMouseAction(const GestureTile &tile, Point point) const
+std::int64_t GridPointerController::getMouseAction(const GestureTile &tile, Point point) const
 {
     const KLVideoViewController *t = gestureTile(tile);
     return t ? t->getMouseAction(point) : 0;
 }
 
-Rect KLMainWindowController::pictureRect(const GestureTile &tile) const
+Rect GridPointerController::pictureRect(const GestureTile &tile) const
 {
     const KLVideoViewController *t = gestureTile(tile);
     if (!t)
@@ -100,51 +99,61 @@ Rect KLMainWindowController::pictureRect(const GestureTile &tile) const
     return picture;
 }
 
-void KLMainWindowController::drawCropFrame(const GestureTile &tile, const Rect &rect)
+void GridPointerController::drawCropFrame(const GestureTile &tile, const Rect &rect)
 {
     if (KLVideoViewController *t = gestureTile(tile))
         t->drawCropFrame(rect);
 }
 
-void KLMainWindowController::hideCropFrame(const GestureTile &tile)
+void GridPointerController::hideCropFrame(const GestureTile &tile)
 {
     if (KLVideoViewController *t = gestureTile(tile))
         t->hideCropFrame();
 }
 
-void KLMainWindowController::updateCropRect(const GestureTile &tile, const Rect &rect)
+void GridPointerController::updateCropRect(const GestureTile &tile, const Rect &rect)
 {
     if (KLVideoViewController *t = gestureTile(tile))
         t->updateCropRect(rect);
 }
 
-void KLMainWindowController::clickGoToPosition(const GestureTile &tile, Point point)
+void GridPointerController::clickGoToPosition(const GestureTile &tile, Point point)
 {
     if (KLVideoViewController *t = gestureTile(tile))
         t->clickGoToPosition(point);
 }
 
-void KLMainWindowController::raiseTile(std::int64_t channelIndex)
+void GridPointerController::raiseTile(std::int64_t channelIndex)
 {
-    if (KLVideoViewController *t = tileOfChannel(channelIndex))
+    if (KLVideoViewController *t = tiles_.liveTile(channelIndex))
         t->view()->raise();
 }
 
-void KLMainWindowController::moveTile(std::int64_t channelIndex, Point origin)
+void GridPointerController::moveTile(std::int64_t channelIndex, Point origin)
 {
-    if (KLVideoViewController *t = tileOfChannel(channelIndex)) {
+    if (KLVideoViewController *t = tiles_.liveTile(channelIndex)) {
         const Rect frame = frameOf(t->view());
         setFrame(t->view(), {origin.x, origin.y, frame.width, frame.height});
     }
 }
 
-void KLMainWindowController::setTileFrame(std::int64_t channelIndex, const Rect &frame)
+void GridPointerController::setTileFrame(std::int64_t channelIndex, const Rect &frame)
 {
-    if (KLVideoViewController *t = tileOfChannel(channelIndex))
+    if (KLVideoViewController *t = tiles_.liveTile(channelIndex))
         setFrame(t->view(), frame);
 }
 
-void KLMainWindowController::print(const std::string &line)
+void GridPointerController::print(const std::string &line)
 {
     KLLogDebug(wpUiInput(), QString::fromStdString(line));
+}
+
+bool GridPointerController::beginRowDrag(qint64 channelSortOrder)
+{
+    return gestures_.beginRowDrag(channelSortOrder);
+}
+
+void GridPointerController::endRowDrag(Point point)
+{
+    gestures_.endRowDrag(point);
 }

@@ -5,6 +5,7 @@
 #include "service/eventlog/KLLogEvent.h"
 #include "ui/mainwindow/KLMainWindowController.h"
 #include "ui/mainwindow/KLWatchpostMainWindow.h"
+#include "ui/playback/ExportSavePanel.h"
 #include "service/records/KLNVRChannel.h"
 #include "service/records/KLNVRChannelCapability.h"
 #include "service/records/KLNVRServer.h"
@@ -59,11 +60,13 @@ inline std::shared_ptr<KLLogEvent> logEvent(const QString &seq, qint64 camera, c
 }
 
 // A main window over `server` with its own settings file (holding the
-// tile-geometry table and `presets`), a counting alert and a fake audio
-// output. The window is shown.
+// tile-geometry table and `presets`), a counting alert, a fake audio output
+// and the export's save dialog when one is given (else the platform's). The
+// window is shown.
 class WindowFixture {
 public:
-    explicit WindowFixture(std::shared_ptr<KLNVRServer> server, const QVariantMap &presets = {})
+    explicit WindowFixture(std::shared_ptr<KLNVRServer> server, const QVariantMap &presets = {},
+                           std::shared_ptr<ExportSavePanel> exportSavePanel = nullptr)
     {
         settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
         Watchpost_V2AppDelegate::initUserDefault(*settings);
@@ -73,6 +76,7 @@ public:
         environment.settings = settings.get();
         environment.alertSound = alert;
         environment.audioDevice = audio;
+        environment.exportSavePanel = std::move(exportSavePanel);
         controller = std::make_unique<KLMainWindowController>(std::move(server), nullptr, environment);
         controller->window()->show();
         QApplication::processEvents();
@@ -87,6 +91,12 @@ public:
     std::shared_ptr<FakeAudioDevice> audio = std::make_shared<FakeAudioDevice>();
     std::unique_ptr<KLMainWindowController> controller;
 };
+
+// A click on the toolbar button of that tag.
+inline void click(KLMainWindowController &c, qint64 tag)
+{
+    c.customBtnClickedInside(c.toolbarButton(tag));
+}
 
 // Every tile of the shown page that may stream has a picture.
 inline bool picturesShown(const KLMainWindowController &c)

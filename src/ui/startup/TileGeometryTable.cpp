@@ -1,6 +1,7 @@
 #include "ui/startup/TileGeometryTable.h"
 
 #include <array>
+#include <charconv>
 
 namespace wp::ui {
 
@@ -15,7 +16,12 @@ using Cell = std::array<double, 4>;
 
 TileGeometry text(const Cell &cell)
 {
-    const auto f = [](double v) { return QString::asprintf("%f", v); };
+    // "%f" as the C locale writes it, whatever the user's locale.
+    const auto f = [](double v) {
+        char text[32];
+        const auto end = std::to_chars(std::begin(text), std::end(text), v, std::chars_format::fixed, 6).ptr;
+        return std::string(text, end);
+    };
     return {f(cell[0]), f(cell[1]), f(cell[2]), f(cell[3])};
 }
 
@@ -71,7 +77,7 @@ TileGeometryTable buildTileGeometryTable()
         std::vector<TileGeometry> tiles;
         for (const Cell &cell : cells(count))
             tiles.push_back(text(cell));
-        table.emplace_back(QStringLiteral("layout%1").arg(count), std::move(tiles));
+        table.emplace_back("layout" + std::to_string(count), std::move(tiles));
     }
     return table;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QString>
-
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -11,15 +10,15 @@
 namespace wp::ui {
 
 struct TileGeometry {
-    QString positionX;
-    QString positionY;
-    QString sizeW;
-    QString sizeH;
+    std::string positionX;
+    std::string positionY;
+    std::string sizeW;
+    std::string sizeH;
 };
 
 // Layout key ("layout1", "layout4", ... "layout16") with its tiles in
 // position order (window0, window1, ...), in the order they are stored.
-using TileGeometryTable = std::vector<std::pair<QString, std::vector<TileGeometry>>>;
+using TileGeometryTable = std::vector<std::pair<std::string, std::vector<TileGeometry>>>;
 
 TileGeometryTable buildTileGeometryTable();
 

@@ -79,13 +79,14 @@ void Watchpost_V2AppDelegate::initUserDefault(QSettings &settings)
         settings.setValue(QStringLiteral("ssl_login"), false);
     }
     for (const auto &[layout, tiles] : wp::ui::buildTileGeometryTable()) {
-        settings.remove(layout);
+        const QString key = QString::fromStdString(layout);
+        settings.remove(key);
         for (std::size_t k = 0; k < tiles.size(); ++k) {
-            const QString window = layout + QStringLiteral("/window%1/").arg(k);
-            settings.setValue(window + QStringLiteral("positionX"), tiles[k].positionX);
-            settings.setValue(window + QStringLiteral("positionY"), tiles[k].positionY);
-            settings.setValue(window + QStringLiteral("sizeW"), tiles[k].sizeW);
-            settings.setValue(window + QStringLiteral("sizeH"), tiles[k].sizeH);
+            const QString window = key + QStringLiteral("/window%1/").arg(k);
+            settings.setValue(window + QStringLiteral("positionX"), QString::fromStdString(tiles[k].positionX));
+            settings.setValue(window + QStringLiteral("positionY"), QString::fromStdString(tiles[k].positionY));
+            settings.setValue(window + QStringLiteral("sizeW"), QString::fromStdString(tiles[k].sizeW));
+            settings.setValue(window + QStringLiteral("sizeH"), QString::fromStdString(tiles[k].sizeH));
         }
     }
 }

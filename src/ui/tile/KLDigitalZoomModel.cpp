@@ -17,7 +17,7 @@ Size KLDigitalZoomModel::pointerSourceSize(Size picture) const
     return bIsCropEnable_ && history_.size() >= 2 ? history_[std::size_t(currentCropIndex_)].size() : picture;
 }
 
-qint64 KLDigitalZoomModel::getMouseAction(Point point, Size viewSize, Size picture) const
+std::int64_t KLDigitalZoomModel::getMouseAction(Point point, Size viewSize, Size picture) const
 {
     if (picture.isEmpty())
         return PickTile;
@@ -86,7 +86,7 @@ void KLDigitalZoomModel::undo()
 
 void KLDigitalZoomModel::redo()
 {
-    if (currentCropIndex_ + 1 >= qint64(history_.size()))
+    if (currentCropIndex_ + 1 >= std::int64_t(history_.size()))
         return;
     ++currentCropIndex_;
     cropSourceRect_ = previousSourceRect_ = history_[std::size_t(currentCropIndex_)];
@@ -120,5 +120,5 @@ std::optional<KLDigitalZoomModel::ClickGoTarget> KLDigitalZoomModel::clickGoTarg
         return std::nullopt;
     const float x = float(640 / drawn.width * (point.x - drawn.x));
     const float y = float((drawn.height - (point.y - drawn.y)) * 480 / drawn.height);
-    return ClickGoTarget{qint64(x), qint64(y)};
+    return ClickGoTarget{std::int64_t(x), std::int64_t(y)};
 }

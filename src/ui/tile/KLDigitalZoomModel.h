@@ -2,8 +2,7 @@
 
 #include "ui/common/Geometry.h"
 
-#include <QtGlobal>
-
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -19,14 +18,14 @@ public:
     static constexpr wp::ui::Rect kNoRect{-1, -1, 0, 0};
 
     // Meanings of a press (getMouseAction).
-    enum MouseAction : qint64 { NoAction = 0, PickTile = 1, ZoomSelection = 2, ClickGo = 3 };
+    enum MouseAction : std::int64_t { NoAction = 0, PickTile = 1, ZoomSelection = 2, ClickGo = 3 };
 
     // What a step did to click-and-go, for its check mark.
     enum class ClickGoChange { None, Suspended, Restored };
 
     struct ClickGoTarget {
-        qint64 x = 0;
-        qint64 y = 0;
+        std::int64_t x = 0;
+        std::int64_t y = 0;
         bool operator==(const ClickGoTarget &) const = default;
     };
 
@@ -36,7 +35,7 @@ public:
     wp::ui::Rect cropSourceRect() const { return cropSourceRect_; }
     wp::ui::Rect previousSourceRect() const { return previousSourceRect_; }
     const std::vector<wp::ui::Rect> &cropRectHistoricalArray() const { return history_; }
-    qint64 currentCropIndex() const { return currentCropIndex_; }
+    std::int64_t currentCropIndex() const { return currentCropIndex_; }
     // Pictures are cut to cropSourceRect().
     bool isZoomed() const { return bIsCropEnable_ && cropSourceRect_ != kNoRect; }
 
@@ -55,7 +54,7 @@ public:
     wp::ui::Size pointerSourceSize(wp::ui::Size picture) const;
     // 1 outside the picture (and always while there is no picture), else 3
     // with click-and-go on, else 2 with zoom on, else 0.
-    qint64 getMouseAction(wp::ui::Point point, wp::ui::Size viewSize, wp::ui::Size picture) const;
+    std::int64_t getMouseAction(wp::ui::Point point, wp::ui::Size viewSize, wp::ui::Size picture) const;
 
     // The toolbar's zoom switch.
     ClickGoChange switchZoom();
@@ -84,7 +83,7 @@ private:
     wp::ui::Rect cropSourceRect_ = kNoRect;
     wp::ui::Rect previousSourceRect_ = kNoRect;
     std::vector<wp::ui::Rect> history_;
-    qint64 currentCropIndex_ = 0;
+    std::int64_t currentCropIndex_ = 0;
     bool bIsClickGoSupported_ = false;
     bool bClickGoEnable_ = false;
     bool bTempDisableClickGo_ = false;

@@ -39,7 +39,8 @@ KLPtzOverlay::KLPtzOverlay(KLBackgroundView *ptzView, KLCustomButtonDelegate *de
     }
     tags.push_back(PtzClose);
     for (qint64 tag : tags) {
-        auto *made = new KLCustomizedButton({}, imageName(tag), 1, buttonstrip::Momentary, ptzView);
+        auto *made =
+            new KLCustomizedButton({}, QString::fromStdString(imageName(tag)), 1, buttonstrip::Momentary, ptzView);
         made->setTag(tag);
         made->setDelegate(delegate);
         buttons_[tag] = made;

@@ -48,8 +48,8 @@ KLCustomizedButton *KLTileToolbar::button(qint64 tag)
     if (!floatingView_)
         return nullptr;
     auto *made = new KLCustomizedButton(tiletoolbar::initialButtonFrame(floatingBtnCount()),
-                                        tiletoolbar::imageName(tag), kStatesCount, tiletoolbar::reaction(tag),
-                                        floatingView_);
+                                        QString::fromStdString(tiletoolbar::imageName(tag)), kStatesCount,
+                                        tiletoolbar::reaction(tag), floatingView_);
     made->setTag(tag);
     made->setDelegate(delegate_);
     made->hide();

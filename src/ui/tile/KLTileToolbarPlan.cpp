@@ -7,33 +7,33 @@
 
 namespace wp::ui::tiletoolbar {
 
-QString imageName(qint64 tag)
+std::string imageName(std::int64_t tag)
 {
     switch (tag) {
-    case ManualRecord: return QStringLiteral("ManualRecord");
-    case Audio: return QStringLiteral("Audio");
-    case SnapShot: return QStringLiteral("SnapShot");
-    case DigitalZoom: return QStringLiteral("Digital Zoom");
-    case InstantPlayback: return QStringLiteral("Instant Playback");
-    case CameraConfig: return QStringLiteral("Camera Config");
-    case CameraInfo: return QStringLiteral("Camera Info");
-    case Ptz: return QStringLiteral("PTZ");
-    case Preset: return QStringLiteral("Preset");
-    case PtzUp: return QStringLiteral("ptzUp");
-    case PtzDown: return QStringLiteral("ptzDown");
-    case PtzLeft: return QStringLiteral("ptzLeft");
-    case PtzRight: return QStringLiteral("ptzRight");
-    case PtzFar: return QStringLiteral("ptzFar");
-    case PtzNear: return QStringLiteral("ptzNear");
-    case PtzClose: return QStringLiteral("gtk_close");
-    case ClearZoom: return QStringLiteral("ClearDGZ");
-    case UndoZoom: return QStringLiteral("UndoDGZ");
-    case RedoZoom: return QStringLiteral("RedoDGZ");
-    default: return QString();
+    case ManualRecord: return "ManualRecord";
+    case Audio: return "Audio";
+    case SnapShot: return "SnapShot";
+    case DigitalZoom: return "Digital Zoom";
+    case InstantPlayback: return "Instant Playback";
+    case CameraConfig: return "Camera Config";
+    case CameraInfo: return "Camera Info";
+    case Ptz: return "PTZ";
+    case Preset: return "Preset";
+    case PtzUp: return "ptzUp";
+    case PtzDown: return "ptzDown";
+    case PtzLeft: return "ptzLeft";
+    case PtzRight: return "ptzRight";
+    case PtzFar: return "ptzFar";
+    case PtzNear: return "ptzNear";
+    case PtzClose: return "gtk_close";
+    case ClearZoom: return "ClearDGZ";
+    case UndoZoom: return "UndoDGZ";
+    case RedoZoom: return "RedoDGZ";
+    default: return {};
     }
 }
 
-qint64 reaction(qint64 tag)
+std::int64_t reaction(std::int64_t tag)
 {
     switch (tag) {
     case ManualRecord:
@@ -53,7 +53,7 @@ Composition composeToolbar(const Conditions &c)
         tags.push_back(Audio);
     if (c.setUp)
         tags.push_back(SnapShot);
-    result.cropBtnBeginIndex = qint64(tags.size());
+    result.cropBtnBeginIndex = std::int64_t(tags.size());
     if (c.setUp)
         tags.push_back(DigitalZoom);
     if (c.monitor && c.setUp && c.orvo)
@@ -71,27 +71,28 @@ Composition composeToolbar(const Conditions &c)
 
 namespace {
 
-bool contains(const std::vector<qint64> &tags, qint64 tag)
+bool contains(const std::vector<std::int64_t> &tags, std::int64_t tag)
 {
     return std::find(tags.begin(), tags.end(), tag) != tags.end();
 }
 
-void remove(std::vector<qint64> &tags, qint64 tag)
+void remove(std::vector<std::int64_t> &tags, std::int64_t tag)
 {
     tags.erase(std::remove(tags.begin(), tags.end(), tag), tags.end());
 }
 
-void insertAt(std::vector<qint64> &tags, qint64 position, qint64 tag)
+void insertAt(std::vector<std::int64_t> &tags, std::int64_t position, std::int64_t tag)
 {
     if (contains(tags, tag))
         return;
-    const auto at = std::clamp<qint64>(position, 0, qint64(tags.size()));
+    const auto at = std::clamp<std::int64_t>(position, 0, std::int64_t(tags.size()));
     tags.insert(tags.begin() + at, tag);
 }
 
 } // namespace
 
-void applyZoomButtonRule(std::vector<qint64> &tags, qint64 begin, bool setUp, qint64 historyLength, qint64 index)
+void applyZoomButtonRule(std::vector<std::int64_t> &tags, std::int64_t begin, bool setUp, std::int64_t historyLength,
+                         std::int64_t index)
 {
     if (historyLength == 0) {
         if (setUp)
@@ -114,20 +115,20 @@ void applyZoomButtonRule(std::vector<qint64> &tags, qint64 begin, bool setUp, qi
         remove(tags, RedoZoom);
 }
 
-Rect initialButtonFrame(qint64 position)
+Rect initialButtonFrame(std::int64_t position)
 {
     return {6 + kButtonPitch * double(position), 6, kButtonSize, kButtonSize};
 }
 
-Layout layoutToolbar(qint64 count, double tileWidth)
+Layout layoutToolbar(std::int64_t count, double tileWidth)
 {
     Layout layout;
     layout.floatingViewWidth = kButtonPitch * double(count) + 6;
     if (count < 1)
         return layout;
-    qint64 perRow = count, rows = 1;
+    std::int64_t perRow = count, rows = 1;
     if (tileWidth < layout.floatingViewWidth) {
-        perRow = qint64(std::floor((tileWidth - 6) / kButtonPitch));
+        perRow = std::int64_t(std::floor((tileWidth - 6) / kButtonPitch));
         if (perRow < 1)
             return layout;
         layout.floatingViewWidth = tileWidth;
@@ -135,9 +136,9 @@ Layout layoutToolbar(qint64 count, double tileWidth)
     }
     layout.placed = true;
     layout.floatingViewHeight = kToolbarRowHeight * double(rows);
-    const qint64 firstRow = count % perRow == 0 ? perRow : count % perRow;
-    for (qint64 i = 0; i < count; ++i) {
-        qint64 row = 0, column = i;
+    const std::int64_t firstRow = count % perRow == 0 ? perRow : count % perRow;
+    for (std::int64_t i = 0; i < count; ++i) {
+        std::int64_t row = 0, column = i;
         if (rows > 1) {
             if (i < firstRow) {
                 row = rows - 1;

@@ -2,9 +2,8 @@
 
 #include "ui/common/Geometry.h"
 
-#include <QString>
-#include <QtGlobal>
-
+#include <cstdint>
+#include <string>
 #include <vector>
 
 // The pure part of a tile's floating toolbar: which buttons it holds for a
@@ -13,7 +12,7 @@
 namespace wp::ui::tiletoolbar {
 
 // A button's tag: what it does when clicked (toolbar and PTZ overlay).
-enum Tag : qint64 {
+enum Tag : std::int64_t {
     ManualRecord = 0,
     Audio = 1,
     SnapShot = 2,
@@ -36,25 +35,25 @@ enum Tag : qint64 {
 };
 
 // The image strip a button is drawn from, and how it reacts to selection.
-QString imageName(qint64 tag);
-qint64 reaction(qint64 tag);
+std::string imageName(std::int64_t tag);
+std::int64_t reaction(std::int64_t tag);
 
 // What the toolbar depends on, read from the tile and its channel.
 struct Conditions {
     bool monitor = false;
     bool setUp = false;
     bool audioSupported = false;
-    qint64 manualRecordingState = 0;
+    std::int64_t manualRecordingState = 0;
     bool orvo = false;
     bool ptzSupported = false;
     bool presetSupported = false;
-    qsizetype presetCount = 0;
+    std::int64_t presetCount = 0;
 };
 
 struct Composition {
-    std::vector<qint64> tags; // toolbar order, before the zoom-button rule
+    std::vector<std::int64_t> tags; // toolbar order, before the zoom-button rule
     // Where the zoom buttons go: right after the snapshot button's place.
-    qint64 cropBtnBeginIndex = 0;
+    std::int64_t cropBtnBeginIndex = 0;
 };
 
 // Walks the toolbar table; the digital-zoom button stands in for the
@@ -64,14 +63,15 @@ Composition composeToolbar(const Conditions &conditions);
 // Swaps the digital-zoom button and the history buttons ("ClearDGZ",
 // "UndoDGZ", "RedoDGZ") in `tags` for a history of `historyLength` entries
 // now at `index`, starting at position `begin`.
-void applyZoomButtonRule(std::vector<qint64> &tags, qint64 begin, bool setUp, qint64 historyLength, qint64 index);
+void applyZoomButtonRule(std::vector<std::int64_t> &tags, std::int64_t begin, bool setUp, std::int64_t historyLength,
+                         std::int64_t index);
 
 inline constexpr double kButtonSize = 48;
 inline constexpr double kButtonPitch = 54;
 inline constexpr double kToolbarRowHeight = 50;
 
 // Where a fresh button is made before the first layout.
-Rect initialButtonFrame(qint64 position);
+Rect initialButtonFrame(std::int64_t position);
 
 struct Layout {
     double floatingViewWidth = 0;
@@ -84,6 +84,6 @@ struct Layout {
 
 // `count` buttons in a tile `tileWidth` wide: one row when it fits, else as
 // many full rows as needed below a partly filled top row.
-Layout layoutToolbar(qint64 count, double tileWidth);
+Layout layoutToolbar(std::int64_t count, double tileWidth);
 
 } // namespace wp::ui::tiletoolbar

@@ -284,9 +284,9 @@ void KLVideoViewController::rebuildToolbar()
     conditions.presetCount = presetArray_.size();
     Composition composition = composeToolbar(conditions);
     applyZoomButtonRule(composition.tags, composition.cropBtnBeginIndex, setUp,
-                        qint64(zoom_.cropRectHistoricalArray().size()), zoom_.currentCropIndex());
+                        std::int64_t(zoom_.cropRectHistoricalArray().size()), zoom_.currentCropIndex());
     toolbar_->setCropBtnBeginIndex(composition.cropBtnBeginIndex);
-    toolbar_->setButtons(composition.tags);
+    toolbar_->setButtons({composition.tags.begin(), composition.tags.end()});
     if (KLCustomizedButton *recording = toolbar_->existingButton(ManualRecord))
         recording->changeButtonStateTo(nManualRecordingState_ == 3 ? buttonstrip::Selected : buttonstrip::Normal);
     adjustPositionOfFloatingBtns();
@@ -294,10 +294,11 @@ void KLVideoViewController::rebuildToolbar()
 
 void KLVideoViewController::updateFloatingCropBtns()
 {
-    std::vector<qint64> tags = toolbar_->tags();
+    const std::vector<qint64> shown = toolbar_->tags();
+    std::vector<std::int64_t> tags(shown.begin(), shown.end());
     applyZoomButtonRule(tags, toolbar_->cropBtnBeginIndex(), channelIsSetUp(),
-                        qint64(zoom_.cropRectHistoricalArray().size()), zoom_.currentCropIndex());
-    toolbar_->setButtons(tags);
+                        std::int64_t(zoom_.cropRectHistoricalArray().size()), zoom_.currentCropIndex());
+    toolbar_->setButtons({tags.begin(), tags.end()});
     adjustPositionOfFloatingBtns();
 }
 

@@ -2,7 +2,7 @@
 
 namespace wp::ui::buttonstrip {
 
-std::array<Rect, 6> stripRects(qint64 frames, double pointWidth, double pixelWidth, double pixelHeight)
+std::array<Rect, 6> stripRects(std::int64_t frames, double pointWidth, double pixelWidth, double pixelHeight)
 {
     // Offsets in units of the strip's point width, numerator over denominator.
     std::array<int, 6> numerators{};
@@ -31,12 +31,12 @@ std::array<Rect, 6> stripRects(qint64 frames, double pointWidth, double pixelWid
     return rects;
 }
 
-qint64 rectIndexForState(qint64 state)
+std::int64_t rectIndexForState(std::int64_t state)
 {
     return state >= Normal && state <= SelectedClicked ? state : Normal;
 }
 
-qint64 afterEnter(qint64 state, qint64 behaviour)
+std::int64_t afterEnter(std::int64_t state, std::int64_t behaviour)
 {
     if (state == Normal)
         return Hovered;
@@ -45,7 +45,7 @@ qint64 afterEnter(qint64 state, qint64 behaviour)
     return state;
 }
 
-qint64 afterExit(qint64 state)
+std::int64_t afterExit(std::int64_t state)
 {
     switch (state) {
     case Hovered:
@@ -60,7 +60,7 @@ qint64 afterExit(qint64 state)
     }
 }
 
-qint64 afterPress(qint64 state, qint64 behaviour)
+std::int64_t afterPress(std::int64_t state, std::int64_t behaviour)
 {
     switch (state) {
     case Normal:
@@ -75,13 +75,13 @@ qint64 afterPress(qint64 state, qint64 behaviour)
     }
 }
 
-Release afterRelease(qint64 state, qint64 behaviour, bool inside)
+Release afterRelease(std::int64_t state, std::int64_t behaviour, bool inside)
 {
     if (!inside)
         return {state, false};
     switch (state) {
     case Clicked:
-        return {behaviour == Momentary ? qint64(Normal) : qint64(Selected), true};
+        return {behaviour == Momentary ? std::int64_t(Normal) : std::int64_t(Selected), true};
     case SelectedClicked:
         return {Normal, true};
     default:

@@ -115,20 +115,19 @@ TEST(TileGeometryTable, HoldsEveryTileOfEveryLayoutAsText)
     EXPECT_EQ(entries, std::size(kTileGeometry));
     for (const Entry &e : kTileGeometry) {
         const auto found = std::find_if(table.begin(), table.end(),
-                                        [&](const auto &layout) { return layout.first == QLatin1String(e.layout); });
+                                        [&](const auto &layout) { return layout.first == e.layout; });
         ASSERT_NE(found, table.end()) << e.layout;
         ASSERT_LT(std::size_t(e.window), found->second.size()) << e.layout;
         const auto &t = found->second[std::size_t(e.window)];
-        EXPECT_EQ(QStringList({t.positionX, t.positionY, t.sizeW, t.sizeH}).join(QLatin1Char(' ')),
-                  QLatin1String(e.values))
+        EXPECT_EQ(t.positionX + ' ' + t.positionY + ' ' + t.sizeW + ' ' + t.sizeH, e.values)
             << e.layout << " window" << e.window;
     }
     // Keys in the order they are stored.
-    QStringList keys;
+    std::vector<std::string> keys;
     for (const auto &layout : table)
-        keys << layout.first;
-    EXPECT_EQ(keys, QStringList({"layout1", "layout4", "layout6", "layout8", "layout9", "layout10", "layout12",
-                                 "layout16"}));
+        keys.push_back(layout.first);
+    EXPECT_EQ(keys, (std::vector<std::string>{"layout1", "layout4", "layout6", "layout8", "layout9", "layout10",
+                                              "layout12", "layout16"}));
 }
 
 TEST(UserDefaults, FirstLaunchWritesTheLoginKeysAndEveryLaunchTheTable)

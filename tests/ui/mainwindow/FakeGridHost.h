@@ -3,6 +3,7 @@
 #include "ui/mainwindow/MainWindowModelHost.h"
 #include "ui/startup/TileGeometryTable.h"
 
+#include <charconv>
 #include <map>
 #include <set>
 #include <string>
@@ -20,11 +21,18 @@ public:
         for (int i = 0; i < channels; ++i)
             access.push_back({true, true, true});
         for (const auto &[layout, tiles] : wp::ui::buildTileGeometryTable()) {
-            const auto count = layout.mid(6).toLongLong();
+            const auto count = std::stoll(layout.substr(6));
             for (std::size_t k = 0; k < tiles.size(); ++k)
-                table[{count, std::int64_t(k)}] = {tiles[k].positionX.toFloat(), tiles[k].positionY.toFloat(),
-                                                   tiles[k].sizeW.toFloat(), tiles[k].sizeH.toFloat()};
+                table[{count, std::int64_t(k)}] = {number(tiles[k].positionX), number(tiles[k].positionY),
+                                                   number(tiles[k].sizeW), number(tiles[k].sizeH)};
         }
+    }
+
+    static float number(const std::string &text)
+    {
+        float value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
     }
 
     std::vector<wp::ui::ChannelAccess> access;

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 using namespace wp::ui;
+using wp::test::click;
 using wp::test::serverWithChannels;
 using wp::test::WindowFixture;
 
@@ -50,11 +51,6 @@ std::vector<qint64> shownTiles(const KLMainWindowController &c)
         if (!c.tileOfChannel(ch)->view()->isHidden())
             shown.push_back(ch);
     return shown;
-}
-
-void click(KLMainWindowController &c, qint64 tag)
-{
-    c.customBtnClickedInside(c.toolbarButton(tag));
 }
 
 } // namespace

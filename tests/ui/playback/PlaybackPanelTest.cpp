@@ -493,23 +493,4 @@ TEST_F(PlaybackPanel, DayButtonsAndRangeWaitForAChannel)
     EXPECT_TRUE(spinUntil([&] { return !w->playbackPanel().panelPlaybackTimeSetting()->isVisible(); }));
 }
 
-// A channel's row of the monitor tree (its position + 2) shows the page of
-// its tile with the tile selected; the rows above the channels do nothing.
-TEST(MonitorTreeDoubleClick, ShowsThePageOfTheChannelsTile)
-{
-    PlaybackWindow w(serverWithChannels(8));
-    w->switchToLayout(4);
-    const struct {
-        qint64 row;
-        qint64 selected; // the slot selected after it
-        int page;        // the page the selector shows
-    } cases[] = {{2 + 5, 5, 1}, {0, 5, 1}, {1, 5, 1}, {2 + 2, 2, 0}, {2 + 7, 7, 1}, {2 + 0, 0, 0}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.row);
-        w->monitorSourceListDoubleClicked(c.row);
-        EXPECT_EQ(w->model().currentSelectedWindow(), c.selected);
-        EXPECT_EQ(w->views().pageSelectCombo->currentIndex(), c.page);
-    }
-}
-
 } // namespace

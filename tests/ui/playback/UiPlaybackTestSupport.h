@@ -10,16 +10,13 @@
 #include "ui/playback/PlaybackPanelController.h"
 #include "service/records/KLNVRServer.h"
 #include "media/snapshot/KLDataServiceThumbnails.h"
-#include "ui/startup/Watchpost_V2AppDelegate.h"
 #include "ui/tile/KLVideoViewController.h"
 #include "ui/timeline/KLPlaybackTimePanelScene.h"
 #include "ui/timeline/KLTimeSliderLayer.h"
 
-#include <QApplication>
 #include <QByteArray>
 #include <QLabel>
 #include <QMessageBox>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtGlobal>
 
@@ -53,26 +50,15 @@ public:
     Answer pending;
 };
 
-// A shown main window over `server` with a settings file of its own, a fake
-// audio output and a fake save dialog.
-class PlaybackWindow {
+// The main window fixture with a fake save dialog, and the playback pane's
+// parts at hand.
+class PlaybackWindow : public WindowFixture {
 public:
     explicit PlaybackWindow(std::shared_ptr<KLNVRServer> server)
+        : PlaybackWindow(std::move(server), std::make_shared<FakeExportSavePanel>())
     {
-        settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-        Watchpost_V2AppDelegate::initUserDefault(*settings);
-        KLMainWindowController::Environment environment;
-        environment.settings = settings.get();
-        environment.alertSound = std::make_shared<CountingAlert>();
-        environment.audioDevice = audio;
-        environment.exportSavePanel = savePanel;
-        controller = std::make_unique<KLMainWindowController>(std::move(server), nullptr, environment);
-        controller->window()->show();
-        QApplication::processEvents();
     }
 
-    KLMainWindowController &operator*() const { return *controller; }
-    KLMainWindowController *operator->() const { return controller.get(); }
     KLTimeSliderLayer &timeline() const { return *controller->playbackPanel().timeSliderLayer(); }
     KLPlaybackTimePanelScene &timePanel() const { return *controller->playbackPanel().timePanelScene(); }
     QString dateLabel() const { return timePanel().lblDate()->text(); }
@@ -91,11 +77,13 @@ public:
         return controller->window()->findChild<QMessageBox *>(QString::fromLatin1(name));
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<QSettings> settings;
-    std::shared_ptr<FakeAudioDevice> audio = std::make_shared<FakeAudioDevice>();
-    std::shared_ptr<FakeExportSavePanel> savePanel = std::make_shared<FakeExportSavePanel>();
-    std::unique_ptr<KLMainWindowController> controller;
+    const std::shared_ptr<FakeExportSavePanel> savePanel;
+
+private:
+    PlaybackWindow(std::shared_ptr<KLNVRServer> server, std::shared_ptr<FakeExportSavePanel> panel)
+        : WindowFixture(std::move(server), {}, panel), savePanel(std::move(panel))
+    {
+    }
 };
 
 // Range sessions get their thumbnails made, soon after they open, into a

@@ -25,7 +25,7 @@ std::vector<std::pair<int, int>> cells(const Layout &layout)
 TEST(ToolbarLayout, FillsFullRowsBelowAPartlyFilledTopRow)
 {
     struct Case {
-        qint64 count;
+        std::int64_t count;
         double tileWidth;
         double width, height;
         std::vector<std::pair<int, int>> cells; // (row, column) per button
@@ -71,11 +71,11 @@ TEST(ToolbarLayout, KeepsThePreviousLayoutWithoutButtonsOrRoomForOneColumn)
 TEST(ToolbarZoomRule, HistoryButtonsFollowTheHistoryAndItsIndex)
 {
     // A toolbar with the zoom buttons' place at 2 (after audio and snapshot).
-    const std::vector<qint64> base{Audio, SnapShot, DigitalZoom, CameraConfig};
+    const std::vector<std::int64_t> base{Audio, SnapShot, DigitalZoom, CameraConfig};
     struct Case {
-        qint64 length, index;
+        std::int64_t length, index;
         bool setUp;
-        std::vector<qint64> tags;
+        std::vector<std::int64_t> tags;
     } cases[] = {
         {0, 0, true, {Audio, SnapShot, DigitalZoom, CameraConfig}},
         {0, 0, false, {Audio, SnapShot, CameraConfig}},
@@ -89,7 +89,7 @@ TEST(ToolbarZoomRule, HistoryButtonsFollowTheHistoryAndItsIndex)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "n " << c.length << " k " << c.index << " set up " << c.setUp);
-        std::vector<qint64> tags = base;
+        std::vector<std::int64_t> tags = base;
         if (!c.setUp)
             tags = {Audio, SnapShot, CameraConfig};
         applyZoomButtonRule(tags, 2, c.setUp, c.length, c.index);
@@ -98,8 +98,9 @@ TEST(ToolbarZoomRule, HistoryButtonsFollowTheHistoryAndItsIndex)
 
     // Walking the history moves the buttons without disturbing the others,
     // and an emptied history brings the zoom switch back.
-    std::vector<qint64> tags = base;
-    for (const auto &[length, index] : std::vector<std::pair<qint64, qint64>>{{2, 1}, {3, 2}, {3, 1}, {3, 0}, {0, 0}})
+    std::vector<std::int64_t> tags = base;
+    const std::vector<std::pair<std::int64_t, std::int64_t>> walk{{2, 1}, {3, 2}, {3, 1}, {3, 0}, {0, 0}};
+    for (const auto &[length, index] : walk)
         applyZoomButtonRule(tags, 2, true, length, index);
     EXPECT_EQ(tags, base);
 }

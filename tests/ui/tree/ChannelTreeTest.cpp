@@ -4,6 +4,7 @@
 #include "service/dataservice/KLURLOpener.h"
 #include "ui/mainwindow/ChannelChangesController.h"
 #include "ui/mainwindow/EventLogController.h"
+#include "ui/mainwindow/MainWindowViews.h"
 #include "ui/tile/KLTilePopover.h"
 #include "ui/tree/ChannelTreeModel.h"
 #include "ui/tree/ChannelTreesController.h"
@@ -13,6 +14,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QMimeData>
 #include <QMessageBox>
 #include <QTest>
@@ -167,6 +169,25 @@ TEST(ChannelTree, ServerRowCarriesTheEventCountAsItsBadge)
 
     w->eventLog().btnClearAllEventClicked();
     EXPECT_FALSE(live.data(live.serverIndex(), ChannelTreeModel::BadgeRole).isValid());
+}
+
+// A channel's row of the monitor tree (its position + 2) shows the page of
+// its tile with the tile selected; the rows above the channels do nothing.
+TEST(MonitorTreeDoubleClick, ShowsThePageOfTheChannelsTile)
+{
+    WindowFixture w(serverWithChannels(8));
+    w->switchToLayout(4);
+    const struct {
+        qint64 row;
+        qint64 selected; // the slot selected after it
+        int page;        // the page the selector shows
+    } cases[] = {{2 + 5, 5, 1}, {0, 5, 1}, {1, 5, 1}, {2 + 2, 2, 0}, {2 + 7, 7, 1}, {2 + 0, 0, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row);
+        w->monitorSourceListDoubleClicked(c.row);
+        EXPECT_EQ(w->model().currentSelectedWindow(), c.selected);
+        EXPECT_EQ(w->views().pageSelectCombo->currentIndex(), c.page);
+    }
 }
 
 TEST(ServerWebPages, AddressesCarryTheUserNameEncodedAndNeverThePassword)

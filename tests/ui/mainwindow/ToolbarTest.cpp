@@ -27,16 +27,12 @@
 
 using namespace std::chrono_literals;
 using namespace wp::ui;
+using wp::test::click;
 using wp::test::serverWithChannels;
 using wp::test::spinUntil;
 using wp::test::WindowFixture;
 
 namespace {
-
-void click(KLMainWindowController &c, qint64 tag)
-{
-    c.customBtnClickedInside(c.toolbarButton(tag));
-}
 
 // A tag no button carries, as a stray sender would.
 void clickTag(KLMainWindowController &c, qint64 tag)

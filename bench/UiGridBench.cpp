@@ -16,6 +16,7 @@
 #include "ui/startup/Watchpost_V2AppDelegate.h"
 #include "media/stream/KLLiveStreamManager.h"
 #include "media/stream/KLLiveStreamManagerDelegate.h"
+#include "ui/tile/KLLiveTileController.h"
 #include "ui/tile/KLVideoViewController.h"
 
 #include <QApplication>
@@ -85,11 +86,11 @@ void runEventLoop(int milliseconds, const std::function<bool()> &done)
         loop.exec();
 }
 
-// Sits between a tile and its stream manager and counts the pictures the
-// tile is handed.
+// Sits between a tile's live controller and its stream manager and counts
+// the pictures the tile is handed.
 class CountingDelegate : public KLLiveStreamManagerDelegate {
 public:
-    explicit CountingDelegate(KLVideoViewController &tile) : tile_(tile) {}
+    explicit CountingDelegate(KLLiveTileController &tile) : tile_(tile) {}
 
     void decodedFrameImage(const QImage &picture, const ImageInfo &info) override
     {
@@ -108,7 +109,7 @@ public:
     long shown = 0;
 
 private:
-    KLVideoViewController &tile_;
+    KLLiveTileController &tile_;
 };
 
 struct Counts {
@@ -183,7 +184,7 @@ int main(int argc, char **argv)
         runEventLoop(3000, [] { return false; });
     } while (settled != streaming().size());
     for (KLVideoViewController *tile : streaming()) {
-        counters.push_back(std::make_unique<CountingDelegate>(*tile));
+        counters.push_back(std::make_unique<CountingDelegate>(*tile->liveController()));
         tile->m_manager()->setDelegate(counters.back().get());
         managers.push_back(tile->m_manager());
     }
@@ -221,7 +222,7 @@ int main(int argc, char **argv)
 
     for (KLVideoViewController *tile : streaming())
         if (tile->m_manager())
-            tile->m_manager()->setDelegate(tile);
+            tile->m_manager()->setDelegate(tile->liveController());
     delete controller->window();
     service.logoutAndUnregister(nullptr);
 

@@ -90,7 +90,7 @@ void runEventLoop(int milliseconds, const std::function<bool()> &done)
 // the pictures the tile is handed.
 class CountingDelegate : public KLLiveStreamManagerDelegate {
 public:
-    explicit CountingDelegate(KLLiveTileController &tile) : tile_(tile) {}
+    explicit CountingDelegate(KLLiveStreamManagerDelegate &tile) : tile_(tile) {}
 
     void decodedFrameImage(const QImage &picture, const ImageInfo &info) override
     {
@@ -109,7 +109,7 @@ public:
     long shown = 0;
 
 private:
-    KLLiveTileController &tile_;
+    KLLiveStreamManagerDelegate &tile_;
 };
 
 struct Counts {

@@ -10,6 +10,7 @@
 #include "ui/mainwindow/ChannelChangesController.h"
 #include "ui/mainwindow/ChildWindowsController.h"
 #include "ui/mainwindow/EventLogController.h"
+#include "ui/mainwindow/SequentialPagingController.h"
 #include "ui/playback/PlaybackExportController.h"
 #include "ui/startup/TerminationSignals.h"
 #include "ui/mainwindow/KLWatchpostMainWindow.h"
@@ -177,7 +178,6 @@ void KLMainWindowController::awakeFromNib()
     connect(trees_.get(), &ChannelTreesController::playbackSourceListDoubleClicked, this,
             &KLMainWindowController::playbackSourceListDoubleClicked);
     trees_->initSourceLists();
-    initButtonMenus();
     eventLog_->initEventLogWindow(window_, notifyBtn());
     initPointerHandling();
 }
@@ -306,7 +306,7 @@ void KLMainWindowController::customBtnClickedInside(KLCustomizedButton *sender)
     } else if (tag == kNotifyTag) {
         eventLog_->popupLogEventWindow();
     } else if (tag == kSequentialEnableTag) {
-        toggleSequentialMode();
+        sequence_->toggleSequentialMode();
     } else if (tag == kSequentialSettingTag) {
         openSheet(sheets_.panelInterval);
     } else if (tag == kOptionTag) {

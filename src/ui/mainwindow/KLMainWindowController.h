@@ -14,13 +14,10 @@
 #include "ui/tree/ChannelTreesHost.h"
 #include "ui/widgets/KLCustomButtonDelegate.h"
 
-#include <QList>
 #include <QObject>
 #include <QPointer>
 
-#include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -40,32 +37,33 @@ class KLVideoViewController;
 class PlaybackPanelController;
 class QDialog;
 class QSettings;
-class QTimer;
-class WindowPointerFilter;
+class SequentialPagingController;
 
 namespace wp::ui {
 class AlertSound;
-class EventLogWindow;
 class ServiceBridge;
 } // namespace wp::ui
 
-// The window of one logged-in server: the toolbar, the live grid of one tile
-// per channel with its layouts, pages and selection, the playback tile, the
-// in-window full-screen state and the event list with its alert. The channel
-// trees (ChannelTreesController), what the window does with the service's
-// channel changes (ChannelChangesController) and the playback panel below
-// the playback tile (PlaybackPanelController), the event list with its alert
-// (EventLogController) are controllers of their own
-// that the window owns. Paging, selection and filter live in the Qt-free
-// MainWindowModel; this class makes the widgets and applies what the model
-// decides.
+// The window of one logged-in server: the toolbar with its settings and
+// about sheets and the logout, the live grid of one tile per channel with its
+// layouts, pages and selection, the playback tile and the in-window
+// full-screen state. Its other sections are controllers of their own that
+// the window owns: the channel trees (ChannelTreesController), what the
+// window does with the service's channel changes (ChannelChangesController),
+// the event list with its alert (EventLogController), the sequence through
+// the pages (SequentialPagingController), the child windows the tiles open
+// (ChildWindowsController) and the playback panel below the playback tile
+// (PlaybackPanelController). Paging, selection and filter live in the
+// Qt-free MainWindowModel and the grid's pointer gestures in
+// MainWindowGestures; this class makes the widgets and applies what they
+// decide.
 //
-// Threads: main thread only. The service's calls reach it on the main thread
-// through its ServiceBridge (the three that the service makes on other
-// threads included), and none reaches it once it is gone. The controller
-// owns its window, tiles, timers, audio output and the child windows'
-// controller (ChildWindowsController), and shares the server record; it is
-// deleted with its window (and deletes the window when it goes first).
+// Threads: main thread only. The service's calls reach it and its
+// controllers on the main thread through its ServiceBridge (the three that
+// the service makes on other threads included), and none reaches them once
+// the window is gone. The controller owns its window, tiles, audio output
+// and section controllers, and shares the server record; it is deleted with
+// its window (and deletes the window when it goes first).
 class KLMainWindowController : public QObject,
                                public KLViewControllerDelegate,
                                public KLCustomButtonDelegate,
@@ -158,16 +156,10 @@ public:
     // The service's channel changes (ChannelChangesController).
     ChannelChangesController &channelChanges() const { return *channelChanges_; }
 
-    // --- Toolbar: sequence, settings, about, logout (KLMainWindowControllerToolbar.cpp) ---
+    // --- Toolbar: settings, about, logout (KLMainWindowControllerToolbar.cpp) ---
     const wp::ui::MainWindowSheets &sheets() const { return sheets_; }
-    bool bIsSequentialMode() const { return bIsSequentialMode_; }
-    qint64 settingsTimerInterval() const { return settingsTimerInterval_; }
-    // How long one second of the sequence interval lasts (tests shorten it).
-    void setSequentialSecond(std::chrono::milliseconds second) { sequentialSecond_ = second; }
-    void timerFired();
-    void controlTextDidChange();
-    void btnIntervalOKClicked();
-    void btnIntervalCancelClicked();
+    // The sequence through the pages and its interval sheet.
+    SequentialPagingController &sequence() const { return *sequence_; }
     void btnSettingsOKClicked();
     void btnSettingsCancelClicked();
     void btnResetClicked();
@@ -248,13 +240,9 @@ private:
 
     // Toolbar, sheets and logout.
     void initTitleValueInPanels();
-    void initButtonMenus();
     void connectSheets();
     void openSheet(QDialog *sheet);
     static void endSheet(QDialog *sheet);
-    void toggleSequentialMode();
-    void startSequenceTimer();
-    void stopSequenceTimer();
     void showSettingsSheet();
 
     // Grid pointer handling.
@@ -301,7 +289,6 @@ private:
     wp::ui::FullScreenState fullScreen_;
     bool bIsMonitoring_ = true;
 
-
     // Playback mode.
     std::shared_ptr<ExportSavePanel> exportSavePanel_; // until the panel takes it
     std::unique_ptr<PlaybackPanelController> playbackPanel_;
@@ -312,10 +299,8 @@ private:
 
     // Toolbar, sheets and logout.
     wp::ui::MainWindowSheets sheets_;
-    bool bIsSequentialMode_ = false;
-    qint64 settingsTimerInterval_ = 5;
-    QPointer<QTimer> timer_;
-    std::chrono::milliseconds sequentialSecond_{1000};
+    // Made with the sheets.
+    std::unique_ptr<SequentialPagingController> sequence_;
     std::function<QWidget *(QWidget *parentWindow)> loginWindowFactory_;
 
     // Grid pointer handling.

@@ -1,5 +1,4 @@
-// The toolbar's sequence, settings, about and logout buttons and their
-// sheets.
+// The toolbar's settings, about and logout buttons and their sheets.
 #include "ui/mainwindow/KLMainWindowController.h"
 
 #include "ui/playback/PlaybackExportController.h"
@@ -8,36 +7,20 @@
 #include "service/dataservice/KLDataService.h"
 #include "ui/mainwindow/EventLogController.h"
 #include "ui/mainwindow/KLWatchpostMainWindow.h"
+#include "ui/mainwindow/SequentialPagingController.h"
 #include "ui/mainwindow/ToolbarButtons.h"
 #include "ui/playback/PlaybackPanelController.h"
 #include "ui/tile/KLVideoViewController.h"
-#include "ui/tile/KLTilePopover.h"
-#include "ui/tree/ChannelTreePopovers.h"
-#include "ui/tree/ChannelTreesController.h"
-#include "ui/widgets/KLNumberFormatter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDateTimeEdit>
 #include <QDialog>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
-
-#include <algorithm>
 
 using namespace wp::ui;
-
-namespace {
-
-constexpr qint64 kIntervalMinimum = 3;
-constexpr qint64 kIntervalMaximum = 9999;
-constexpr qint64 kInitialInterval = 5;
-
-} // namespace
 
 // --- Texts ---
 
@@ -72,36 +55,13 @@ void KLMainWindowController::initTitleValueInPanels()
     s.lbProduct->setText(QCoreApplication::applicationName());
     s.lbVersion->setText(QStringLiteral("%1 %2").arg(tr("Version:"), QCoreApplication::applicationVersion()));
     s.btnAboutClose->setText(tr("Close"));
-
-    s.tfInterval->setText(QString::number(kInitialInterval));
-    controlTextDidChange();
-    settingsTimerInterval_ = kInitialInterval;
-    bIsSequentialMode_ = false;
-}
-
-void KLMainWindowController::initButtonMenus()
-{
-    using P = ChannelTreePopovers;
-    const std::pair<P::Button, QString> titles[] = {
-        {P::SetCameraBtn, tr("Camera configure")},     {P::RemoveCameraBtn, tr("Remove")},
-        {P::AddCameraBtn, tr("Add")},                  {P::ConnectBtn, tr("Connect")},
-        {P::ServerSettingsBtn, tr("Server Settings")}, {P::SettingBtn, tr("Settings")},
-        {P::VaultdeskBtn, tr("Open in Vaultdesk")},    {P::FTPBtn, tr("Connect via FTP")},
-        {P::FileExplorerBtn, tr("Open in File Explorer")},
-    };
-    for (const auto &[button, title] : titles)
-        trees_->treePopovers()->button(button)->setText(title);
+    sequence_ = std::make_unique<SequentialPagingController>(model_, views_.pageSelectCombo, sheets_);
 }
 
 void KLMainWindowController::connectSheets()
 {
     const MainWindowSheets &s = sheets_;
     using C = KLMainWindowController;
-    // Clamped once the typing is done: clamped on every keystroke, 10 could
-    // not be typed, its 1 becoming 3 at once.
-    connect(s.tfInterval, &QLineEdit::editingFinished, this, &C::controlTextDidChange);
-    connect(s.btnIntervalOK, &QPushButton::clicked, this, &C::btnIntervalOKClicked);
-    connect(s.btnIntervalCancel, &QPushButton::clicked, this, &C::btnIntervalCancelClicked);
     connect(s.btnSettingsOK, &QPushButton::clicked, this, &C::btnSettingsOKClicked);
     connect(s.btnSettingsCancel, &QPushButton::clicked, this, &C::btnSettingsCancelClicked);
     connect(s.btnReset, &QPushButton::clicked, this, &C::btnResetClicked);
@@ -139,71 +99,6 @@ void KLMainWindowController::showSettingsSheet()
 void KLMainWindowController::btnAboutCloseClicked()
 {
     endSheet(sheets_.panelAbout);
-}
-
-// --- Sequential paging ---
-
-void KLMainWindowController::toggleSequentialMode()
-{
-    if (bIsSequentialMode_) {
-        bIsSequentialMode_ = false;
-        stopSequenceTimer();
-    } else {
-        startSequenceTimer();
-        bIsSequentialMode_ = true;
-    }
-}
-
-void KLMainWindowController::startSequenceTimer()
-{
-    stopSequenceTimer();
-    auto *timer = new QTimer(this);
-    timer->setInterval(sequentialSecond_ * settingsTimerInterval_);
-    connect(timer, &QTimer::timeout, this, &KLMainWindowController::timerFired);
-    timer->start();
-    timer_ = timer;
-}
-
-void KLMainWindowController::stopSequenceTimer()
-{
-    delete timer_;
-}
-
-void KLMainWindowController::timerFired()
-{
-    if (!bIsSequentialMode_)
-        return;
-    const qint64 next = model_.nextSequentialPage();
-    {
-        const QSignalBlocker quiet(views_.pageSelectCombo);
-        views_.pageSelectCombo->setCurrentIndex(int(next));
-    }
-    changeMonitorViewContentToPage(next, 0);
-}
-
-void KLMainWindowController::controlTextDidChange()
-{
-    QLineEdit *field = sheets_.tfInterval;
-    // A number past the maximum is the maximum, however long.
-    const qint64 clamped = std::max(KLNumberFormatter::valueOf(field->text(), kIntervalMaximum), kIntervalMinimum);
-    if (field->text() != QString::number(clamped))
-        field->setText(QString::number(clamped));
-    sheets_.pickerInterval->setDate(QDate(int(clamped), 1, 1));
-}
-
-void KLMainWindowController::btnIntervalOKClicked()
-{
-    controlTextDidChange();
-    settingsTimerInterval_ = KLNumberFormatter::valueOf(sheets_.tfInterval->text(), kIntervalMaximum);
-    stopSequenceTimer();
-    if (bIsSequentialMode_)
-        startSequenceTimer();
-    endSheet(sheets_.panelInterval);
-}
-
-void KLMainWindowController::btnIntervalCancelClicked()
-{
-    endSheet(sheets_.panelInterval);
 }
 
 // --- Settings ---
@@ -250,8 +145,7 @@ void KLMainWindowController::logoutBtnClicked()
     // Nothing of this window may run on: timers, streams, playback sessions,
     // the export, the service's calls.
     playbackPanel_->stopAllPlayback();
-    bIsSequentialMode_ = false;
-    stopSequenceTimer();
+    sequence_->stopSequence();
     eventLog_->stopNotifyShowTimer();
     for (const auto &tile : monitorTiles_)
         tile->stopManager();

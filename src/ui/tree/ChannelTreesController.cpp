@@ -100,6 +100,21 @@ void ChannelTreesController::initSourceLists()
     };
     for (const auto &[button, action] : actions)
         connect(treePopovers_->button(button), &QPushButton::clicked, this, action);
+    initButtonMenus();
+}
+
+void ChannelTreesController::initButtonMenus()
+{
+    using P = ChannelTreePopovers;
+    const std::pair<P::Button, QString> titles[] = {
+        {P::SetCameraBtn, tr("Camera configure")},     {P::RemoveCameraBtn, tr("Remove")},
+        {P::AddCameraBtn, tr("Add")},                  {P::ConnectBtn, tr("Connect")},
+        {P::ServerSettingsBtn, tr("Server Settings")}, {P::SettingBtn, tr("Settings")},
+        {P::VaultdeskBtn, tr("Open in Vaultdesk")},    {P::FTPBtn, tr("Connect via FTP")},
+        {P::FileExplorerBtn, tr("Open in File Explorer")},
+    };
+    for (const auto &[button, title] : titles)
+        treePopovers_->button(button)->setText(title);
 }
 
 void ChannelTreesController::reloadSourceList(KLSourceListView *sourceList)

@@ -40,7 +40,7 @@ public:
                            KLSourceListView *monitorSourceList, KLSourceListView *playbackSourceList);
     ~ChannelTreesController() override;
 
-    // Fills both trees and makes the row menus.
+    // Fills both trees and makes the row menus with their buttons' titles.
     void initSourceLists();
     void reloadSourceList(KLSourceListView *sourceList);
 
@@ -74,6 +74,7 @@ signals:
     void playbackSourceListDoubleClicked(const std::shared_ptr<KLNVRChannel> &channel);
 
 private:
+    void initButtonMenus();
     void openServerPage(wp::ui::ServerPage page);
 
     // ChannelTreeSource

@@ -3,6 +3,7 @@
 #include "EventLoop.h"
 #include "ui/mainwindow/ChannelChangesController.h"
 #include "ui/mainwindow/MainWindowSheets.h"
+#include "ui/mainwindow/SequentialPagingController.h"
 #include "ui/mainwindow/ToolbarButtons.h"
 #include "ui/tile/KLVideoViewController.h"
 #include "ui/tree/ChannelTreeModel.h"
@@ -92,7 +93,7 @@ TEST(Toolbar, EachTagRunsItsActionAndOthersNothing)
         clickTag(*w, c.tag);
         QApplication::processEvents();
         EXPECT_EQ(sheetsOpen(*w), c.sheets);
-        EXPECT_EQ(w->bIsSequentialMode(), c.sequential);
+        EXPECT_EQ(w->sequence().bIsSequentialMode(), c.sequential);
         EXPECT_EQ(w->model().currentLayoutNumber(), c.layout);
         EXPECT_EQ(w->bIsFullScreen(), c.fullScreen);
         EXPECT_TRUE(w->window()->isVisible());
@@ -107,14 +108,14 @@ TEST(Toolbar, EachTagRunsItsActionAndOthersNothing)
     w->btnAboutCloseClicked();
     click(*w, kSequentialSettingTag);
     EXPECT_EQ(sheetsOpen(*w), (std::vector<bool>{true, false, false}));
-    w->btnIntervalCancelClicked();
+    w->sequence().btnIntervalCancelClicked();
     EXPECT_EQ(sheetsOpen(*w), (std::vector<bool>{false, false, false}));
 }
 
 TEST(Toolbar, SequenceStepsThroughThePagesUntilTurnedOff)
 {
     WindowFixture w(serverWithChannels(10, true));
-    w->setSequentialSecond(10ms); // the interval of 5 "seconds" is 50 ms
+    w->sequence().setSequentialSecond(10ms); // the interval of 5 "seconds" is 50 ms
     click(*w, 4);
     ASSERT_EQ(w->views().pageSelectCombo->count(), 3);
 
@@ -133,7 +134,7 @@ TEST(Toolbar, SequenceStepsThroughThePagesUntilTurnedOff)
     const qint64 stoppedOn = w->model().currentSelectedPage();
     ASSERT_TRUE(wp::test::spinUntilTimersDue(200ms)); // four intervals
     EXPECT_EQ(w->model().currentSelectedPage(), stoppedOn);
-    EXPECT_FALSE(w->bIsSequentialMode());
+    EXPECT_FALSE(w->sequence().bIsSequentialMode());
 }
 
 TEST(Toolbar, SequenceReachesAPageThatAChannelAdmittedLaterAdds)
@@ -144,7 +145,7 @@ TEST(Toolbar, SequenceReachesAPageThatAChannelAdmittedLaterAdds)
     auto server = serverWithChannels(9, true);
     server->channelAt(4)->setMMonitorPermission(false);
     WindowFixture w(server, {{QStringLiteral("show_channel_without_permission"), false}});
-    w->setSequentialSecond(10ms);
+    w->sequence().setSequentialSecond(10ms);
     click(*w, 4);
     ASSERT_EQ(w->views().pageSelectCombo->count(), 2);
     server->channelAt(4)->setMMonitorPermission(true);
@@ -167,7 +168,7 @@ TEST(Toolbar, IntervalFieldIsClampedWhenTypingEndsAndOKTakesTheNewInterval)
     WindowFixture w(serverWithChannels(10, true));
     QLineEdit *field = w->sheets().tfInterval;
     EXPECT_EQ(field->text(), QStringLiteral("5"));
-    EXPECT_EQ(w->settingsTimerInterval(), 5);
+    EXPECT_EQ(w->sequence().settingsTimerInterval(), 5);
     // Typed as it stands; clamped to 3..9999 once the field is left.
     // Keys that are not digits are refused as they are typed.
     struct Case {
@@ -190,24 +191,24 @@ TEST(Toolbar, IntervalFieldIsClampedWhenTypingEndsAndOKTakesTheNewInterval)
     // Cancel keeps the interval; OK takes it and a running sequence goes on
     // at the new pace.
     typeInterval(*w, QStringLiteral("7"));
-    w->btnIntervalCancelClicked();
-    EXPECT_EQ(w->settingsTimerInterval(), 5);
-    w->setSequentialSecond(10ms);
+    w->sequence().btnIntervalCancelClicked();
+    EXPECT_EQ(w->sequence().settingsTimerInterval(), 5);
+    w->sequence().setSequentialSecond(10ms);
     click(*w, 4);
     click(*w, kSequentialEnableTag);
     click(*w, kSequentialSettingTag);
     typeInterval(*w, QStringLiteral("4"));
-    w->btnIntervalOKClicked();
-    EXPECT_EQ(w->settingsTimerInterval(), 4);
+    w->sequence().btnIntervalOKClicked();
+    EXPECT_EQ(w->sequence().settingsTimerInterval(), 4);
     EXPECT_FALSE(w->sheets().panelInterval->isVisible());
-    EXPECT_TRUE(w->bIsSequentialMode());
+    EXPECT_TRUE(w->sequence().bIsSequentialMode());
     EXPECT_TRUE(spinUntil([&] { return w->model().currentSelectedPage() == 1; }));
 
     // OK straight after typing clamps too.
     click(*w, kSequentialSettingTag);
     typeInterval(*w, QStringLiteral("1"));
-    w->btnIntervalOKClicked();
-    EXPECT_EQ(w->settingsTimerInterval(), 3);
+    w->sequence().btnIntervalOKClicked();
+    EXPECT_EQ(w->sequence().settingsTimerInterval(), 3);
     EXPECT_EQ(field->text(), QStringLiteral("3"));
 }
 
@@ -332,7 +333,7 @@ TEST(Toolbar, LogoutLeavesNothingRunningAndOpensTheLoginWindowFirst)
     click(*controller, 4);
     ASSERT_TRUE(streams.waitForOpen({0, 1, 2, 3}));
     click(*controller, kSequentialEnableTag);
-    ASSERT_TRUE(controller->bIsSequentialMode());
+    ASSERT_TRUE(controller->sequence().bIsSequentialMode());
     // A channel plays back in playback mode, where logout is asked for.
     const auto sessionStates = [&] {
         std::vector<std::string> states;

@@ -304,6 +304,26 @@ TEST(ChannelTree, RowMenusShowTheirPopoverAndOpenPagesWithoutThePassword)
         EXPECT_FALSE(popovers.isShown(ChannelTreePopovers::Popover(p))) << p;
 }
 
+TEST(ChannelTree, RowMenuButtonsCarryTheirTitles)
+{
+    WindowFixture w(serverWithChannels(1));
+    const ChannelTreePopovers &popovers = *w->channelTrees().treePopovers();
+    using P = ChannelTreePopovers;
+    const std::pair<P::Button, const char *> titles[] = {
+        {P::ConnectBtn, "Connect"},
+        {P::ServerSettingsBtn, "Server Settings"},
+        {P::SettingBtn, "Settings"},
+        {P::VaultdeskBtn, "Open in Vaultdesk"},
+        {P::FTPBtn, "Connect via FTP"},
+        {P::FileExplorerBtn, "Open in File Explorer"},
+        {P::SetCameraBtn, "Camera configure"},
+        {P::RemoveCameraBtn, "Remove"},
+        {P::AddCameraBtn, "Add"},
+    };
+    for (const auto &[button, title] : titles)
+        EXPECT_EQ(popovers.button(button)->text(), QLatin1String(title)) << title;
+}
+
 TEST(ChannelTree, RemovalTakesTheChannelWhoseMenuWasOpenedWhateverTheRowsDoMeanwhile)
 {
     wp::test::QuickTimings quick;

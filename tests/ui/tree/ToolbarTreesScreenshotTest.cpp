@@ -4,6 +4,7 @@
 #include "MainWindowSimSupport.h"
 #include "MainWindowTestSupport.h"
 #include "ui/mainwindow/MainWindowSheets.h"
+#include "ui/mainwindow/SequentialPagingController.h"
 #include "ui/mainwindow/ToolbarButtons.h"
 #include "ui/tile/KLTilePopover.h"
 #include "ui/tree/ChannelTreeModel.h"
@@ -85,7 +86,7 @@ TEST(ToolbarTreesScreenshot, SheetsAndTreeMenus)
     placeAsSheet(window, s.panelInterval);
     ASSERT_TRUE(spinUntilQueuedWorkRan());
     saveScreenshotPicture(s.panelInterval->grab().toImage(), "sheet-sequential-interval");
-    w->btnIntervalCancelClicked();
+    w->sequence().btnIntervalCancelClicked();
 
     w->customBtnClickedInside(w->toolbarButton(kOptionTag));
     placeAsSheet(window, s.panelSettings);

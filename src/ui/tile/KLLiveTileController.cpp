@@ -107,6 +107,12 @@ void KLLiveTileController::switchToStream(qint64 position, bool restart)
         startManager();
 }
 
+void KLLiveTileController::keepStreamChoice(qsizetype streamCount)
+{
+    if (currentStreamID_ != 0 && currentStreamID_ >= streamCount)
+        switchToStream(0, false);
+}
+
 void KLLiveTileController::enableAudio()
 {
     if (m_manager_)

@@ -45,6 +45,10 @@ public:
     // Replaces the stream by the channel's stream at `position`; the new one
     // starts when the channel may be watched and `restart` says so.
     void switchToStream(qint64 position, bool restart);
+    // The chosen stream keeps its mark while the channel still offers it
+    // among its `streamCount` streams; one that went away gives way to the
+    // first.
+    void keepStreamChoice(qsizetype streamCount);
     // The stream carries audio from now on when the channel can give it and
     // the user may hear it.
     void enableAudio();

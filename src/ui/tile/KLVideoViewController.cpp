@@ -254,11 +254,8 @@ void KLVideoViewController::updateChannelCapibility()
     if (bIsPresetSupported_)
         initPresetItems();
 
-    // The running stream keeps its mark while the channel still offers it;
-    // a stream that went away gives way to the first one.
-    const qsizetype streamCount = mainChannel_ ? mainChannel_->mArrayStreamInfo().size() : 0;
-    if (liveController_ && liveController_->currentStreamID() != 0 && liveController_->currentStreamID() >= streamCount)
-        liveController_->switchToStream(0, false);
+    if (liveController_)
+        liveController_->keepStreamChoice(mainChannel_ ? mainChannel_->mArrayStreamInfo().size() : 0);
     bIsMultiStreamSupported_ = setUp && mainChannel_->hasMultiStream();
     if (bIsMultiStreamSupported_)
         initStreamItems();

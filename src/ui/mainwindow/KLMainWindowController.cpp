@@ -11,6 +11,7 @@
 #include "ui/mainwindow/ChildWindowsController.h"
 #include "ui/mainwindow/EventLogController.h"
 #include "ui/mainwindow/GridPointerController.h"
+#include "ui/mainwindow/MainWindowSettingsController.h"
 #include "ui/mainwindow/SequentialPagingController.h"
 #include "ui/playback/PlaybackExportController.h"
 #include "ui/startup/TerminationSignals.h"
@@ -27,12 +28,9 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QEvent>
-#include <QSettings>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTreeView>
-
-#include <cstdlib>
 
 using namespace wp::ui;
 
@@ -41,39 +39,11 @@ namespace {
 const QColor kSelectedBorder = QColor::fromRgbF(1.0f, 0.5f, 0.11f, 0.9f);
 const QColor kOtherBorder = QColor::fromRgbF(0.4f, 0.45f, 0.5f, 0.8f);
 
-// The settings' keys and their defaults.
-struct BoolSetting {
-    const char *key;
-    bool defaultValue;
-};
-constexpr BoolSetting kNotifyHardDiskEvent{"notify_hard_disk_event", true};
-constexpr BoolSetting kNotifyMonitorEvent{"notify_monitor_event", true};
-constexpr BoolSetting kEnableRedAlarmFrame{"enable_red_alarm_frame", false};
-constexpr BoolSetting kShowChannelWithoutPermission{"show_channel_without_permission", true};
-constexpr BoolSetting kShowChannelNotSet{"show_channel_not_set", true};
-constexpr BoolSetting kOneChannelDigitalZoom{"one_channel_digital_zoom", false};
-
-bool readOrWriteDefault(QSettings &settings, const BoolSetting &setting)
-{
-    const QString key = QString::fromLatin1(setting.key);
-    if (settings.contains(key))
-        return settings.value(key).toBool();
-    settings.setValue(key, setting.defaultValue);
-    return setting.defaultValue;
-}
-
-// The text's leading number as a 32-bit float; 0 when there is none.
-float leadingFloat(const QString &text)
-{
-    const QByteArray bytes = text.toLatin1();
-    return std::strtof(bytes.constData(), nullptr);
-}
-
 } // namespace
 
 KLMainWindowController::KLMainWindowController(std::shared_ptr<KLNVRServer> server, QWidget *parentWindow,
                                                Environment environment)
-    : mainServer_(std::move(server)), settings_(environment.settings),
+    : mainServer_(std::move(server)),
       service_(environment.service ? *environment.service : KLDataService::sharedInstance()),
       alertSound_(environment.alertSound ? environment.alertSound : AlertSound::makeDefault()),
       audioQueuePlayer_(std::make_unique<KLAudioQueuePlayer>(
@@ -81,10 +51,6 @@ KLMainWindowController::KLMainWindowController(std::shared_ptr<KLNVRServer> serv
       model_(*this), exportSavePanel_(std::move(environment.exportSavePanel)),
       loginWindowFactory_(std::move(environment.loginWindowFactory))
 {
-    if (!settings_) {
-        ownSettings_ = std::make_unique<QSettings>();
-        settings_ = ownSettings_.get();
-    }
     window_ = new KLWatchpostMainWindow(parentWindow, Qt::Window);
     window_->setObjectName(QStringLiteral("KLMainWindowController"));
     window_->setWindowTitle(QStringLiteral("Watchpost"));
@@ -103,6 +69,13 @@ KLMainWindowController::KLMainWindowController(std::shared_ptr<KLNVRServer> serv
     bridge_ = ServiceBridge::create();
     connectBridge();
     bridge_->startListening(service_);
+    settings_ = std::make_unique<MainWindowSettingsController>(environment.settings, *eventLog_, model_, sheets_);
+    connect(settings_.get(), &MainWindowSettingsController::settingsApplied, this, [this] {
+        reloadPageSelector();
+        reloadTrees(Trees::Both);
+        if (model_.bOneChannelDigitalZoom())
+            cropModeEnabledNotify();
+    });
     awakeFromNib();
     windowDidLoad();
 }
@@ -157,7 +130,7 @@ void KLMainWindowController::awakeFromNib()
              {0, 0, double(views_.monitorContainer->width()), double(views_.monitorContainer->height())});
 
     makeTiles();
-    initDefaultSettings();
+    settings_->initDefaultSettings();
     model_.updateFilteredArray();
     model_.showFirstPage();
     reloadPageSelector();
@@ -273,44 +246,6 @@ KLCustomizedButton *KLMainWindowController::toolbarButton(qint64 tag) const
     return nullptr;
 }
 
-// --- Settings ---
-
-void KLMainWindowController::initDefaultSettings()
-{
-    const bool notifyHardDiskEvent = readOrWriteDefault(*settings_, kNotifyHardDiskEvent);
-    const bool notifyMonitorEvent = readOrWriteDefault(*settings_, kNotifyMonitorEvent);
-    eventLog_->setSettings({notifyHardDiskEvent, notifyMonitorEvent}, readOrWriteDefault(*settings_, kEnableRedAlarmFrame));
-    const bool showUnPermitted = readOrWriteDefault(*settings_, kShowChannelWithoutPermission);
-    const bool showUnSet = readOrWriteDefault(*settings_, kShowChannelNotSet);
-    model_.setFilterSettings(showUnPermitted, showUnSet);
-    model_.setOneChannelDigitalZoom(readOrWriteDefault(*settings_, kOneChannelDigitalZoom));
-}
-
-bool KLMainWindowController::bNotifyHardDiskEvent() const
-{
-    return eventLog_->alertSettings().bNotifyHardDiskEvent;
-}
-
-bool KLMainWindowController::bNotifyMonitorEvent() const
-{
-    return eventLog_->alertSettings().bNotifyMonitorEvent;
-}
-
-bool KLMainWindowController::bEnableRedAlarmFrame() const
-{
-    return eventLog_->bEnableRedAlarmFrame();
-}
-
-void KLMainWindowController::updateDefaultSettings()
-{
-    settings_->setValue(QString::fromLatin1(kNotifyHardDiskEvent.key), bNotifyHardDiskEvent());
-    settings_->setValue(QString::fromLatin1(kNotifyMonitorEvent.key), bNotifyMonitorEvent());
-    settings_->setValue(QString::fromLatin1(kEnableRedAlarmFrame.key), bEnableRedAlarmFrame());
-    settings_->setValue(QString::fromLatin1(kShowChannelWithoutPermission.key), model_.bShowUnPermittedChannels());
-    settings_->setValue(QString::fromLatin1(kShowChannelNotSet.key), model_.bShowUnSetChannels());
-    settings_->setValue(QString::fromLatin1(kOneChannelDigitalZoom.key), model_.bOneChannelDigitalZoom());
-}
-
 // --- Toolbar, layouts, pages ---
 
 void KLMainWindowController::customBtnClickedInside(KLCustomizedButton *sender)
@@ -328,11 +263,11 @@ void KLMainWindowController::customBtnClickedInside(KLCustomizedButton *sender)
     } else if (tag == kSequentialEnableTag) {
         sequence_->toggleSequentialMode();
     } else if (tag == kSequentialSettingTag) {
-        openSheet(sheets_.panelInterval);
+        sheets_.open(sheets_.panelInterval);
     } else if (tag == kOptionTag) {
-        showSettingsSheet();
+        settings_->showSettingsSheet();
     } else if (tag == kAboutTag) {
-        openSheet(sheets_.panelAbout);
+        sheets_.open(sheets_.panelAbout);
     } else if (tag == kLogoutTag) {
         logoutBtnClicked();
     } else if (tag == kMonitorTag) {
@@ -532,11 +467,7 @@ Size KLMainWindowController::gridAreaSize(bool live) const
 
 TileFractions KLMainWindowController::tileFractions(std::int64_t layout, std::int64_t position) const
 {
-    const QString window = QStringLiteral("layout%1/window%2/").arg(layout).arg(position);
-    const auto read = [&](const char *key) {
-        return leadingFloat(settings_->value(window + QLatin1String(key)).toString());
-    };
-    return {read("positionX"), read("positionY"), read("sizeW"), read("sizeH")};
+    return settings_->tileFractions(layout, position);
 }
 
 void KLMainWindowController::tileIndicesChanged(const GridTile &tile)

@@ -34,8 +34,8 @@ class QCloseEvent;
 class KLNVRChannel;
 class KLNVRServer;
 class KLVideoViewController;
+class MainWindowSettingsController;
 class PlaybackPanelController;
-class QDialog;
 class QSettings;
 class SequentialPagingController;
 
@@ -51,8 +51,9 @@ class ServiceBridge;
 // full-screen state. Its other sections are controllers of their own that
 // the window owns: the channel trees (ChannelTreesController), what the
 // window does with the service's channel changes (ChannelChangesController),
-// the event list with its alert (EventLogController), the sequence through
-// the pages (SequentialPagingController), the child windows the tiles open
+// the event list with its alert (EventLogController), the six settings and
+// their sheet (MainWindowSettingsController), the sequence through the pages
+// (SequentialPagingController), the child windows the tiles open
 // (ChildWindowsController), the pointer on the grid (GridPointerController)
 // and the playback panel below the playback tile (PlaybackPanelController).
 // Paging, selection and filter live in the Qt-free MainWindowModel and the
@@ -114,15 +115,7 @@ public:
     bool bIsMonitoring() const { return bIsMonitoring_; }
     bool bIsFullScreen() const { return fullScreen_.bIsFullScreen(); }
 
-    // The six main-window settings.
-    bool bNotifyHardDiskEvent() const;
-    bool bNotifyMonitorEvent() const;
-    bool bEnableRedAlarmFrame() const;
-    bool bShowUnPermittedChannels() const { return model_.bShowUnPermittedChannels(); }
-    bool bShowUnSetChannels() const { return model_.bShowUnSetChannels(); }
-    bool bOneChannelDigitalZoom() const { return model_.bOneChannelDigitalZoom(); }
-    void initDefaultSettings();
-    void updateDefaultSettings();
+    MainWindowSettingsController &settings() const { return *settings_; }
 
     // Toolbar, layouts and pages.
     void switchToLayout(qint64 layout);
@@ -160,8 +153,6 @@ public:
     const wp::ui::MainWindowSheets &sheets() const { return sheets_; }
     // The sequence through the pages and its interval sheet.
     SequentialPagingController &sequence() const { return *sequence_; }
-    void btnSettingsOKClicked();
-    void btnSettingsCancelClicked();
     void btnResetClicked();
     void btnAboutCloseClicked();
     void logoutBtnClicked();
@@ -241,9 +232,6 @@ private:
     // Toolbar, sheets and logout.
     void initTitleValueInPanels();
     void connectSheets();
-    void openSheet(QDialog *sheet);
-    static void endSheet(QDialog *sheet);
-    void showSettingsSheet();
 
     // ChannelTreesHost
     bool isLiveMode() const override { return bIsMonitoring_; }
@@ -253,8 +241,6 @@ private:
     void endRowDrag(wp::ui::Point point) override;
 
     const std::shared_ptr<KLNVRServer> mainServer_;
-    QSettings *settings_;
-    std::unique_ptr<QSettings> ownSettings_;
     KLDataService &service_;
     std::shared_ptr<wp::ui::AlertSound> alertSound_;
     std::unique_ptr<KLAudioQueuePlayer> audioQueuePlayer_;
@@ -291,4 +277,6 @@ private:
     // Made with the bridge, before the window is built.
     std::unique_ptr<ChannelChangesController> channelChanges_;
     std::unique_ptr<EventLogController> eventLog_;
+    // Made with the bridge; reads the store as the window loads.
+    std::unique_ptr<MainWindowSettingsController> settings_;
 };

@@ -7,6 +7,7 @@
 #include "service/dataservice/KLDataService.h"
 #include "ui/mainwindow/EventLogController.h"
 #include "ui/mainwindow/KLWatchpostMainWindow.h"
+#include "ui/mainwindow/MainWindowSettingsController.h"
 #include "ui/mainwindow/SequentialPagingController.h"
 #include "ui/mainwindow/ToolbarButtons.h"
 #include "ui/playback/PlaybackPanelController.h"
@@ -62,66 +63,16 @@ void KLMainWindowController::connectSheets()
 {
     const MainWindowSheets &s = sheets_;
     using C = KLMainWindowController;
-    connect(s.btnSettingsOK, &QPushButton::clicked, this, &C::btnSettingsOKClicked);
-    connect(s.btnSettingsCancel, &QPushButton::clicked, this, &C::btnSettingsCancelClicked);
+    using Settings = MainWindowSettingsController;
+    connect(s.btnSettingsOK, &QPushButton::clicked, settings_.get(), &Settings::btnSettingsOKClicked);
+    connect(s.btnSettingsCancel, &QPushButton::clicked, settings_.get(), &Settings::btnSettingsCancelClicked);
     connect(s.btnReset, &QPushButton::clicked, this, &C::btnResetClicked);
     connect(s.btnAboutClose, &QPushButton::clicked, this, &C::btnAboutCloseClicked);
 }
 
-// --- Sheets ---
-
-void KLMainWindowController::openSheet(QDialog *sheet)
-{
-    // One sheet at a time on the window.
-    for (QDialog *open : {sheets_.panelInterval, sheets_.panelSettings, sheets_.panelAbout})
-        if (open->isVisible())
-            return;
-    sheet->open();
-}
-
-void KLMainWindowController::endSheet(QDialog *sheet)
-{
-    sheet->accept();
-}
-
-void KLMainWindowController::showSettingsSheet()
-{
-    const MainWindowSheets &s = sheets_;
-    s.chbEnableWatchpostAlert->setChecked(bNotifyMonitorEvent());
-    s.cheEnableDiskAlert->setChecked(bNotifyHardDiskEvent());
-    s.chbHighlightWindow->setChecked(bEnableRedAlarmFrame());
-    s.chbDisplayUnAuthen->setChecked(model_.bShowUnPermittedChannels());
-    s.chbDisplayUnConfigure->setChecked(model_.bShowUnSetChannels());
-    s.chbEnableOnlyOneZoom->setChecked(model_.bOneChannelDigitalZoom());
-    openSheet(s.panelSettings);
-}
-
 void KLMainWindowController::btnAboutCloseClicked()
 {
-    endSheet(sheets_.panelAbout);
-}
-
-// --- Settings ---
-
-void KLMainWindowController::btnSettingsOKClicked()
-{
-    const MainWindowSheets &s = sheets_;
-    endSheet(s.panelSettings);
-    eventLog_->setSettings({s.cheEnableDiskAlert->isChecked(), s.chbEnableWatchpostAlert->isChecked()},
-                           s.chbHighlightWindow->isChecked());
-    model_.setOneChannelDigitalZoom(s.chbEnableOnlyOneZoom->isChecked());
-    // The selected tile is remembered in the list paged before the change.
-    model_.changeFilterSettings(s.chbDisplayUnAuthen->isChecked(), s.chbDisplayUnConfigure->isChecked());
-    updateDefaultSettings();
-    reloadPageSelector();
-    reloadTrees(Trees::Both);
-    if (model_.bOneChannelDigitalZoom())
-        cropModeEnabledNotify();
-}
-
-void KLMainWindowController::btnSettingsCancelClicked()
-{
-    endSheet(sheets_.panelSettings);
+    sheets_.panelAbout->accept();
 }
 
 void KLMainWindowController::btnResetClicked()

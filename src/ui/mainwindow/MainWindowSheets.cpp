@@ -227,4 +227,12 @@ MainWindowSheets MainWindowSheets::build(QWidget *window)
     return s;
 }
 
+void MainWindowSheets::open(QDialog *sheet) const
+{
+    for (QDialog *open : {panelInterval, panelSettings, panelAbout})
+        if (open->isVisible())
+            return;
+    sheet->open();
+}
+
 } // namespace wp::ui

@@ -51,6 +51,9 @@ struct MainWindowSheets {
     QPushButton *btnAboutClose = nullptr;
 
     static MainWindowSheets build(QWidget *window);
+
+    // Opens `sheet` unless one of the three is open: one sheet at a time on the window.
+    void open(QDialog *sheet) const;
 };
 
 } // namespace wp::ui

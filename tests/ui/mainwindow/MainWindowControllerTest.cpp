@@ -3,6 +3,7 @@
 #include "ui/common/QtCoordinates.h"
 #include "media/decoder/AudioInfo.h"
 #include "ui/mainwindow/KLWatchpostMainWindow.h"
+#include "ui/mainwindow/MainWindowSettingsController.h"
 #include "ui/tile/KLPictureView.h"
 #include "ui/tile/KLVideoViewController.h"
 #include "ui/widgets/KLCustomizedButton.h"
@@ -99,7 +100,7 @@ TEST(MainWindowController, StoredSettingsAreReadAndFilterTheGrid)
     server->channelAt(1)->setMUMSID(QString()); // no camera
     WindowFixture w(server, {{QStringLiteral("show_channel_not_set"), false},
                              {QStringLiteral("enable_red_alarm_frame"), true}});
-    EXPECT_TRUE(w->bEnableRedAlarmFrame());
+    EXPECT_TRUE(w->settings().bEnableRedAlarmFrame());
     EXPECT_TRUE(w->model().bUseCahnnelFilter());
     EXPECT_EQ(w->tileOfChannel(1)->filteredIndex(), -1);
     EXPECT_EQ(w->tileOfChannel(2)->filteredIndex(), 1) << "tiles learn their slots";

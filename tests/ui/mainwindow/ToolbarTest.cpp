@@ -3,6 +3,7 @@
 #include "EventLoop.h"
 #include "ui/mainwindow/ChannelChangesController.h"
 #include "ui/mainwindow/MainWindowGestures.h"
+#include "ui/mainwindow/MainWindowSettingsController.h"
 #include "ui/mainwindow/MainWindowSheets.h"
 #include "ui/mainwindow/SequentialPagingController.h"
 #include "ui/mainwindow/ToolbarButtons.h"
@@ -227,7 +228,7 @@ TEST(Toolbar, SettingsOKSavesTheSixAndRefiltersAndCancelChangesNothing)
     EXPECT_FALSE(s.chbHighlightWindow->isChecked());
     s.chbDisplayUnAuthen->setChecked(false);
     s.chbHighlightWindow->setChecked(true);
-    w->btnSettingsCancelClicked();
+    w->settings().btnSettingsCancelClicked();
     EXPECT_FALSE(w->model().bUseCahnnelFilter());
     click(*w, kOptionTag);
     EXPECT_TRUE(s.chbDisplayUnAuthen->isChecked()) << "the boxes show the settings again";
@@ -236,7 +237,7 @@ TEST(Toolbar, SettingsOKSavesTheSixAndRefiltersAndCancelChangesNothing)
     s.chbHighlightWindow->setChecked(true);
     s.cheEnableDiskAlert->setChecked(false);
     s.chbEnableOnlyOneZoom->setChecked(true);
-    w->btnSettingsOKClicked();
+    w->settings().btnSettingsOKClicked();
     EXPECT_FALSE(s.panelSettings->isVisible());
     const std::pair<const char *, bool> saved[] = {
         {"notify_hard_disk_event", false},          {"notify_monitor_event", true},
@@ -245,8 +246,8 @@ TEST(Toolbar, SettingsOKSavesTheSixAndRefiltersAndCancelChangesNothing)
     };
     for (const auto &[key, value] : saved)
         EXPECT_EQ(w.settings->value(QString::fromLatin1(key)).toBool(), value) << key;
-    EXPECT_TRUE(w->bEnableRedAlarmFrame());
-    EXPECT_FALSE(w->bNotifyHardDiskEvent());
+    EXPECT_TRUE(w->settings().bEnableRedAlarmFrame());
+    EXPECT_FALSE(w->settings().bNotifyHardDiskEvent());
     EXPECT_TRUE(w->model().bUseCahnnelFilter());
     // Channel 3 moved up to slot 2 of the filtered list and stays selected.
     EXPECT_EQ(w->model().currentSelectedWindow(), 2);
@@ -261,7 +262,7 @@ TEST(Toolbar, SettingsThatHideEveryChannelSelectSlotZero)
     w->userChangedSelection(2, 2);
     click(*w, kOptionTag);
     w->sheets().chbDisplayUnAuthen->setChecked(false);
-    w->btnSettingsOKClicked();
+    w->settings().btnSettingsOKClicked();
     EXPECT_TRUE(w->model().pagedList().empty());
     EXPECT_EQ(w->model().currentSelectedWindow(), 0);
     EXPECT_EQ(w->model().currentSelectedPage(), 0);
@@ -280,7 +281,7 @@ TEST(Toolbar, ResetPutsTheTilesBackInChannelOrderAndKeepsTheSelectedChannel)
     server->channelAt(2)->setMUMSID(QString());
     click(*w, kOptionTag);
     w->sheets().chbDisplayUnConfigure->setChecked(false);
-    w->btnSettingsOKClicked();
+    w->settings().btnSettingsOKClicked();
     click(*w, kOptionTag);
     w->sheets().btnReset->click();
     EXPECT_TRUE(w->sheets().panelSettings->isVisible()) << "Reset acts at once and the sheet stays";
@@ -291,7 +292,7 @@ TEST(Toolbar, ResetPutsTheTilesBackInChannelOrderAndKeepsTheSelectedChannel)
 
     server->channelAt(2)->setMUMSID(QStringLiteral("cam-2"));
     w->sheets().chbDisplayUnConfigure->setChecked(true);
-    w->btnSettingsOKClicked();
+    w->settings().btnSettingsOKClicked();
     std::vector<qint64> windowSlots;
     for (qint64 ch = 0; ch < 8; ++ch)
         windowSlots.push_back(w->tileOfChannel(ch)->windowIndex());

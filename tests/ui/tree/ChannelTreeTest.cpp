@@ -4,6 +4,7 @@
 #include "service/dataservice/KLURLOpener.h"
 #include "ui/mainwindow/ChannelChangesController.h"
 #include "ui/mainwindow/EventLogController.h"
+#include "ui/mainwindow/MainWindowSettingsController.h"
 #include "ui/mainwindow/MainWindowViews.h"
 #include "ui/tile/KLTilePopover.h"
 #include "ui/tree/ChannelTreeModel.h"
@@ -78,10 +79,10 @@ TEST(ChannelTree, ModelsStayConsistentThroughFilterAndModeChanges)
     // rows are rebuilt, then rebuilt again when everything shows.
     server->channelAt(2)->setMUMSID(QString());
     w->sheets().chbDisplayUnConfigure->setChecked(false);
-    w->btnSettingsOKClicked();
+    w->settings().btnSettingsOKClicked();
     EXPECT_EQ(live.rowCount(live.serverIndex()), 5);
     w->sheets().chbDisplayUnConfigure->setChecked(true);
-    w->btnSettingsOKClicked();
+    w->settings().btnSettingsOKClicked();
     EXPECT_EQ(live.rowCount(live.serverIndex()), 6);
 }
 
@@ -350,7 +351,7 @@ TEST(ChannelTree, RemovalTakesTheChannelWhoseMenuWasOpenedWhateverTheRowsDoMeanw
         // (channel 1 hidden) and another row gets selected.
         login.server->channelAt(1)->setMMonitorPermission(false);
         w->sheets().chbDisplayUnAuthen->setChecked(false);
-        w->btnSettingsOKClicked();
+        w->settings().btnSettingsOKClicked();
         w->channelChanges().notifyChannelInformationChanged(1, login.server);
         tree->setCurrentIndex(channelRow(live, 0));
 
@@ -383,6 +384,6 @@ TEST(ChannelTree, RemovalTakesTheChannelWhoseMenuWasOpenedWhateverTheRowsDoMeanw
         // Back to the first state for the next answer.
         login.server->channelAt(1)->setMMonitorPermission(true);
         w->sheets().chbDisplayUnAuthen->setChecked(true);
-        w->btnSettingsOKClicked();
+        w->settings().btnSettingsOKClicked();
     }
 }

@@ -3,6 +3,7 @@
 #include "DemoScreenshotSupport.h"
 #include "MainWindowSimSupport.h"
 #include "MainWindowTestSupport.h"
+#include "ui/mainwindow/MainWindowSettingsController.h"
 #include "ui/mainwindow/MainWindowSheets.h"
 #include "ui/mainwindow/SequentialPagingController.h"
 #include "ui/mainwindow/ToolbarButtons.h"
@@ -97,7 +98,7 @@ TEST(ToolbarTreesScreenshot, SheetsAndTreeMenus)
     s.tabSettings->setCurrentWidget(s.itemVideo);
     ASSERT_TRUE(spinUntilQueuedWorkRan());
     saveScreenshotPicture(s.panelSettings->grab().toImage(), "sheet-settings-video");
-    w->btnSettingsCancelClicked();
+    w->settings().btnSettingsCancelClicked();
 
     w->customBtnClickedInside(w->toolbarButton(kAboutTag));
     placeAsSheet(window, s.panelAbout);

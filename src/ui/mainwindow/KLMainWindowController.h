@@ -115,7 +115,16 @@ public:
     bool bIsMonitoring() const { return bIsMonitoring_; }
     bool bIsFullScreen() const { return fullScreen_.bIsFullScreen(); }
 
+    // The sections the window owns.
     MainWindowSettingsController &settings() const { return *settings_; }
+    EventLogController &eventLog() const { return *eventLog_; }
+    SequentialPagingController &sequence() const { return *sequence_; }
+    ChildWindowsController &childWindows() const { return *childWindows_; }
+    ChannelChangesController &channelChanges() const { return *channelChanges_; }
+    ChannelTreesController &channelTrees() const { return *trees_; }
+    PlaybackPanelController &playbackPanel() const { return *playbackPanel_; }
+    const wp::ui::MainWindowGestures &gestures() const;
+    const wp::ui::MainWindowSheets &sheets() const { return sheets_; }
 
     // Toolbar, layouts and pages.
     void switchToLayout(qint64 layout);
@@ -127,8 +136,20 @@ public:
     void switchFullScreenState();
     void cancelOperation();
 
-    // The server's events: their list and window, the alert.
-    EventLogController &eventLog() const { return *eventLog_; }
+    // The toolbar's sheets and logout (KLMainWindowControllerToolbar.cpp).
+    void btnResetClicked();
+    void btnAboutCloseClicked();
+    void logoutBtnClicked();
+
+    // Playback mode: the toolbar's tags 2 and 3.
+    void playbackBtnClicked();
+    void monitorBtnClicked();
+    // Tree double-clicks. The playback tree passes the channel of its one
+    // selected row (null when not exactly one row is selected or the row is
+    // no channel), which the panel plays; the monitor tree passes its
+    // selected row, channels from 2.
+    void playbackSourceListDoubleClicked(const std::shared_ptr<KLNVRChannel> &channel);
+    void monitorSourceListDoubleClicked(qint64 selectedRow);
 
     // KLViewControllerDelegate
     void userChangedSelection(qint64 windowIndex, qint64 filteredIndex) override;
@@ -139,44 +160,11 @@ public:
                              const std::shared_ptr<KLNVRChannel> &channel) override;
     void popupSnapshotWindow(const QImage &picture) override;
     void popupIPCAMHomePageWindow(const QString &url) override;
-
-    // The child windows the tiles open, and the pointer blocking while they are.
-    ChildWindowsController &childWindows() const { return *childWindows_; }
+    // From the playback tile.
+    void changePlaybackAudioStatus(bool enable) override;
 
     // KLCustomButtonDelegate
     void customBtnClickedInside(KLCustomizedButton *sender) override;
-
-    // The service's channel changes (ChannelChangesController).
-    ChannelChangesController &channelChanges() const { return *channelChanges_; }
-
-    // --- Toolbar: settings, about, logout (KLMainWindowControllerToolbar.cpp) ---
-    const wp::ui::MainWindowSheets &sheets() const { return sheets_; }
-    // The sequence through the pages and its interval sheet.
-    SequentialPagingController &sequence() const { return *sequence_; }
-    void btnResetClicked();
-    void btnAboutCloseClicked();
-    void logoutBtnClicked();
-
-    // --- Grid pointer handling (GridPointerController) ---
-    const wp::ui::MainWindowGestures &gestures() const;
-
-    // --- Channel trees (tree/ChannelTreesController) ---
-    ChannelTreesController &channelTrees() const { return *trees_; }
-
-    // --- Playback mode (the panel is PlaybackPanelController) ---
-    // Mode switch, the toolbar's tags 2 and 3.
-    void playbackBtnClicked();
-    void monitorBtnClicked();
-    // Tree double-clicks. The playback tree passes the channel of its one
-    // selected row (null when not exactly one row is selected or the row is
-    // no channel), which the panel plays; the monitor tree passes its
-    // selected row, channels from 2.
-    void playbackSourceListDoubleClicked(const std::shared_ptr<KLNVRChannel> &channel);
-    void monitorSourceListDoubleClicked(qint64 selectedRow);
-    PlaybackPanelController &playbackPanel() const { return *playbackPanel_; }
-
-    // KLViewControllerDelegate, from the playback tile.
-    void changePlaybackAudioStatus(bool enable) override;
     // KLWatchpostMainWindowDelegate
     void notifyToogleFullScreen(bool isFullScreen) override;
 

@@ -50,6 +50,12 @@ QImage picture(int w, int h)
     return image;
 }
 
+// The toolbar buttons that open a popover, with the popover each opens.
+const std::pair<qint64, KLTileMenus::Popover> kPopoverButtons[] = {{CameraConfig, KLTileMenus::CameraConfigure},
+                                                                   {CameraInfo, KLTileMenus::CameraInformation},
+                                                                   {Ptz, KLTileMenus::PtzControl},
+                                                                   {Preset, KLTileMenus::Presets}};
+
 } // namespace
 
 TEST(TileToolbar, ButtonsFollowTheTileAndItsChannel)
@@ -286,11 +292,7 @@ TEST(TileMenus, ButtonsOpenTheirPopoverBesideThemAndCloseIt)
     tile.view()->show();
     tile.mouseEntered();
     tile.toolbar()->finishAnimation();
-    const std::pair<qint64, KLTileMenus::Popover> pairs[] = {{CameraConfig, KLTileMenus::CameraConfigure},
-                                                             {CameraInfo, KLTileMenus::CameraInformation},
-                                                             {Ptz, KLTileMenus::PtzControl},
-                                                             {Preset, KLTileMenus::Presets}};
-    for (const auto &[tag, which] : pairs) {
+    for (const auto &[tag, which] : kPopoverButtons) {
         SCOPED_TRACE(tag);
         click(tile, tag);
         ASSERT_TRUE(tile.menus()->isShown(which));
@@ -347,11 +349,7 @@ TEST(TileMenus, ATileAtTheWindowsRightEdgeOpensItsPopoversInsideTheWindow)
     window.show();
     tile.mouseEntered();
     tile.toolbar()->finishAnimation();
-    const std::pair<qint64, KLTileMenus::Popover> pairs[] = {{CameraConfig, KLTileMenus::CameraConfigure},
-                                                             {CameraInfo, KLTileMenus::CameraInformation},
-                                                             {Ptz, KLTileMenus::PtzControl},
-                                                             {Preset, KLTileMenus::Presets}};
-    for (const auto &[tag, which] : pairs) {
+    for (const auto &[tag, which] : kPopoverButtons) {
         SCOPED_TRACE(tag);
         click(tile, tag);
         ASSERT_TRUE(tile.menus()->isShown(which));

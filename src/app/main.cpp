@@ -3,6 +3,7 @@
 #include "ui/login/KLLoginWindowController.h"
 #include "ui/mainwindow/KLMainWindowController.h"
 #include "media/playback/KLPlaybackSessionCloser.h"
+#include "service/dataservice/KLDataService.h"
 #include "ui/startup/TerminationSignals.h"
 #include "ui/startup/Watchpost_V2AppDelegate.h"
 
@@ -44,5 +45,8 @@ int main(int argc, char **argv)
     // program ends; a server that does not answer holds it up only so long.
     KLPlaybackSessionCloser::waitForAll(std::chrono::seconds(10));
     KLPlaybackSessionCloser::abandonAll();
+    // The last window may close logged in: the long poll and whatever else
+    // still asks a server ends before the exit destroys what it uses.
+    KLDataService::logoutAndWaitBeforeExit(std::chrono::seconds(5));
     return code;
 }

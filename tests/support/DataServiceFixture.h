@@ -138,6 +138,7 @@ protected:
     {
         service().logoutAndUnregister(nullptr);
         EXPECT_TRUE(waitQuiet());
+        EXPECT_TRUE(waitIdle());
     }
 
     static KLDataService &service() { return KLDataService::sharedInstance(); }
@@ -176,6 +177,13 @@ protected:
                 return std::chrono::steady_clock::now() - quietSince >= quietFor;
             },
             std::chrono::seconds(30));
+    }
+
+    // After a logout: waits until no queue holds an operation, the long poll
+    // and the recording lists included.
+    static bool waitIdle()
+    {
+        return spinUntil([] { return service().pendingWorkCount() == 0; }, std::chrono::seconds(30));
     }
 
     // The simulator's request log as "<path after /cgi-bin/>?<query>" texts.

@@ -1,4 +1,5 @@
 #include "service/core/MainThread.h"
+#include "service/dataservice/KLDataService.h"
 #include "media/playback/KLPlaybackSessionCloser.h"
 
 #include <QApplication>
@@ -15,6 +16,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
+    // A login, poll or listing a test left running ends before the exit
+    // destroys the process-wide objects it uses.
+    KLDataService::logoutAndWaitBeforeExit(std::chrono::seconds(30));
     // Work a test left posted to the main thread (an object released "once
     // its call is over") runs, and sessions still being closed are let go,
     // while the application still exists: after it, nothing is on the main

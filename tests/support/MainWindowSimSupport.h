@@ -93,12 +93,13 @@ public:
                     std::chrono::seconds(30));
         bridge_->stopListening(service());
     }
-    // The recording lists still on their way are waited for too: one that
-    // ends after the simulator, or after the process, reaches freed objects.
+    // Everything still on its way is waited for, the recording lists too:
+    // one that ends after the simulator, or after the process, reaches freed
+    // objects.
     ~SimLogin()
     {
         service().logoutAndUnregister(nullptr);
-        spinUntil([] { return service().pendingOperationCount() == 0 && service().pendingRecordingListCount() == 0; });
+        spinUntil([] { return service().pendingWorkCount() == 0; });
     }
     SimLogin(const SimLogin &) = delete;
     SimLogin &operator=(const SimLogin &) = delete;
@@ -182,7 +183,7 @@ public:
     {
         service().logoutAndUnregister(nullptr);
         window.reset();
-        spinUntil([] { return service().pendingOperationCount() == 0 && service().pendingRecordingListCount() == 0; });
+        spinUntil([] { return service().pendingWorkCount() == 0; });
     }
     WindowAtLogin(const WindowAtLogin &) = delete;
     WindowAtLogin &operator=(const WindowAtLogin &) = delete;

@@ -1,4 +1,5 @@
 #include "service/core/MainThread.h"
+#include "service/dataservice/KLDataService.h"
 
 #include <QCoreApplication>
 
@@ -11,6 +12,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
+    // A login, poll or listing a test left running ends before the exit
+    // destroys the process-wide objects it uses.
+    KLDataService::logoutAndWaitBeforeExit(std::chrono::seconds(30));
     // Work a test left posted to the main thread (an object released "once
     // its call is over") runs while the application still exists, not from
     // static destructors after it, where it is no longer on the main thread.

@@ -34,6 +34,7 @@
 #include <QUrl>
 
 #include <initializer_list>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -95,12 +96,37 @@ const QHash<QString, ChannelHandler> &channelHandlers()
 
 } // namespace
 
+namespace {
+std::atomic<KLDataService *> madeInstance{nullptr};
+} // namespace
+
 KLDataService &KLDataService::sharedInstance()
 {
     // Never released: queued operations and posted deliveries may refer to it
     // until the process ends.
-    static KLDataService *const instance = new KLDataService();
+    static KLDataService *const instance = [] {
+        auto *made = new KLDataService();
+        madeInstance = made;
+        return made;
+    }();
     return *instance;
+}
+
+bool KLDataService::logoutAndWaitBeforeExit(std::chrono::milliseconds limit)
+{
+    KLDataService *service = madeInstance;
+    if (!service)
+        return true;
+    service->logoutAndUnregister(nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        wp::MainThread::drain();
+        if (service->pendingWorkCount() == 0)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 KLDataService::KLDataService()
@@ -528,6 +554,11 @@ int KLDataService::pendingOperationCount() const
 int KLDataService::pendingRecordingListCount() const
 {
     return mQueryTimeDisplayQueue.operationCount();
+}
+
+int KLDataService::pendingWorkCount() const
+{
+    return pendingOperationCount() + mNotifyQueue.operationCount() + pendingRecordingListCount();
 }
 
 // ---- camera control

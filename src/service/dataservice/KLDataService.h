@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -52,6 +53,12 @@ public:
 
     // Created on the first call, which must come from the main thread.
     static KLDataService &sharedInstance();
+    // Main thread, before the process ends: logs out, then runs the work the
+    // queues post to the main thread until none of them holds an operation,
+    // for at most `limit`; false when some still run then. An operation left
+    // running would use process-wide objects while the exit destroys them.
+    // Does nothing when the service was never made.
+    static bool logoutAndWaitBeforeExit(std::chrono::milliseconds limit);
 
     KLDataService(const KLDataService &) = delete;
     KLDataService &operator=(const KLDataService &) = delete;
@@ -104,6 +111,8 @@ public:
     int pendingOperationCount() const;
     // Recording-file listings waiting or running.
     int pendingRecordingListCount() const;
+    // Operations waiting or running on any queue, the long poll included.
+    int pendingWorkCount() const;
 
     // How the operations report (KLOperationDelegate).
     void NVRInformationChanged(const QString &operationClassName, const std::shared_ptr<KLNVRServer> &server,

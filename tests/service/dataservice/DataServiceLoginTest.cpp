@@ -210,6 +210,9 @@ TEST_F(DataServiceTest, AddServerRefusesDuplicatesAndServersWithoutAddress)
     EXPECT_FALSE(service().addServer(std::make_shared<KLNVRServer>(QString(), sim.httpPort(), false)));
     EXPECT_TRUE(service().addServer(newServer(other.httpPort())));
     EXPECT_EQ(service().getNVRWithIP(QStringLiteral("127.0.0.1"), sim.httpPort()), first);
+    // Both logins end while their simulators still answer.
+    service().logoutAndUnregister(nullptr);
+    EXPECT_TRUE(waitIdle());
 }
 
 TEST_F(DataServiceTest, FailedPermissionQueryStartsNoLongPoll)

@@ -223,8 +223,7 @@ TEST_F(SessionLog, ASessionPrintsNoSecretAndByDefaultOnlyWhatFailed)
 
         c.logoutBtnClicked();
         reached("logout", spinUntil([&] { return controller.isNull(); }, 30s) &&
-                              spinUntil([] { return KLDataService::sharedInstance().pendingOperationCount() == 0; },
-                                        30s));
+                              spinUntil([] { return KLDataService::sharedInstance().pendingWorkCount() == 0; }, 30s));
     }
     const QStringList printed = terminal.end();
     EXPECT_TRUE(missed.isEmpty()) << missed.join(QStringLiteral(", ")).toStdString();

@@ -57,7 +57,7 @@ protected:
     {
         bridge_->stopListening(service());
         service().logoutAndUnregister(nullptr);
-        spinUntil([] { return service().pendingOperationCount() == 0; });
+        spinUntil([] { return service().pendingWorkCount() == 0; });
         wp::KLMediaTimings::setCurrent(timings_);
     }
 

@@ -215,6 +215,20 @@ TEST_F(DataServiceTest, AddServerRefusesDuplicatesAndServersWithoutAddress)
     EXPECT_TRUE(waitIdle());
 }
 
+TEST_F(DataServiceTest, BeforeExitItLogsOutAndLeavesNoQueueWorking)
+{
+    NvrSim sim;
+    const auto server = newServer(sim.httpPort());
+    ASSERT_TRUE(login(server));
+    ASSERT_TRUE(waitForOpenPolls(sim, 1));
+    // A day's recording lists are on their way too.
+    service().qurey24hourRecFilesOfChannelIdx(1, server, false);
+    EXPECT_TRUE(KLDataService::logoutAndWaitBeforeExit(std::chrono::seconds(20)));
+    EXPECT_EQ(service().pendingWorkCount(), 0);
+    EXPECT_EQ(service().getNVRWithIP(QStringLiteral("127.0.0.1"), sim.httpPort()), nullptr);
+    EXPECT_TRUE(waitForOpenPolls(sim, 0));
+}
+
 TEST_F(DataServiceTest, FailedPermissionQueryStartsNoLongPoll)
 {
     NvrSim sim;

@@ -94,10 +94,9 @@ const QHash<QString, ChannelHandler> &channelHandlers()
     return handlers;
 }
 
-} // namespace
-
-namespace {
+// The shared instance once made; read at exit without making it.
 std::atomic<KLDataService *> madeInstance{nullptr};
+
 } // namespace
 
 KLDataService &KLDataService::sharedInstance()

@@ -183,7 +183,7 @@ protected:
     // and the recording lists included.
     static bool waitIdle()
     {
-        return spinUntil([] { return service().pendingWorkCount() == 0; }, std::chrono::seconds(30));
+        return spinUntil([] { return service().isIdle(); }, std::chrono::seconds(30));
     }
 
     // The simulator's request log as "<path after /cgi-bin/>?<query>" texts.

@@ -91,7 +91,7 @@ protected:
         delete window;
         parentWindow.reset();
         KLDataService::sharedInstance().logoutAndUnregister(nullptr);
-        EXPECT_TRUE(spinUntil([] { return KLDataService::sharedInstance().pendingWorkCount() == 0; },
+        EXPECT_TRUE(spinUntil([] { return KLDataService::sharedInstance().isIdle(); },
                               std::chrono::seconds(30)));
         KLTimings::setCurrent(savedTimings);
     }

@@ -99,7 +99,7 @@ public:
     ~SimLogin()
     {
         service().logoutAndUnregister(nullptr);
-        spinUntil([] { return service().pendingWorkCount() == 0; });
+        spinUntil([] { return service().isIdle(); });
     }
     SimLogin(const SimLogin &) = delete;
     SimLogin &operator=(const SimLogin &) = delete;
@@ -183,7 +183,7 @@ public:
     {
         service().logoutAndUnregister(nullptr);
         window.reset();
-        spinUntil([] { return service().pendingWorkCount() == 0; });
+        spinUntil([] { return service().isIdle(); });
     }
     WindowAtLogin(const WindowAtLogin &) = delete;
     WindowAtLogin &operator=(const WindowAtLogin &) = delete;

@@ -120,7 +120,7 @@ bool KLDataService::logoutAndWaitBeforeExit(std::chrono::milliseconds limit)
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
         wp::MainThread::drain();
-        if (service->pendingWorkCount() == 0)
+        if (service->isIdle())
             return true;
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
@@ -555,9 +555,10 @@ int KLDataService::pendingRecordingListCount() const
     return mQueryTimeDisplayQueue.operationCount();
 }
 
-int KLDataService::pendingWorkCount() const
+bool KLDataService::isIdle() const
 {
-    return pendingOperationCount() + mNotifyQueue.operationCount() + pendingRecordingListCount();
+    return mOperationQueue.isIdle() && mQueryLogQueue.isIdle() && mNotifyQueue.isIdle() &&
+           mQueryTimeDisplayQueue.isIdle();
 }
 
 // ---- camera control

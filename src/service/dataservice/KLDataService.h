@@ -111,8 +111,9 @@ public:
     int pendingOperationCount() const;
     // Recording-file listings waiting or running.
     int pendingRecordingListCount() const;
-    // Operations waiting or running on any queue, the long poll included.
-    int pendingWorkCount() const;
+    // No operation waits or runs on any queue, the long poll included, and
+    // no queue thread is still finishing one.
+    bool isIdle() const;
 
     // How the operations report (KLOperationDelegate).
     void NVRInformationChanged(const QString &operationClassName, const std::shared_ptr<KLNVRServer> &server,

@@ -206,6 +206,12 @@ int OperationQueue::operationCount() const
     return int(d->waiting.size() + d->running.size());
 }
 
+bool OperationQueue::isIdle() const
+{
+    std::lock_guard guard(d->lock);
+    return d->isEmpty() && d->idleWorkers == int(d->workers.size());
+}
+
 void OperationQueue::waitUntilAllOperationsAreFinished()
 {
     std::unique_lock guard(d->lock);

@@ -32,6 +32,10 @@ public:
     void cancelOperations(const std::function<bool(const Operation &)> &matches);
     // Waiting and running operations.
     int operationCount() const;
+    // No operation waits or runs, and every worker thread has let go of the
+    // one it ran: an operation reports its end before its thread is done
+    // with it (and may release it only then).
+    bool isIdle() const;
     // Blocks until the queue holds no operation. Not on the main thread while
     // operations still wait for work that runs there.
     void waitUntilAllOperationsAreFinished();

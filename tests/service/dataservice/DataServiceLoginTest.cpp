@@ -224,7 +224,7 @@ TEST_F(DataServiceTest, BeforeExitItLogsOutAndLeavesNoQueueWorking)
     // A day's recording lists are on their way too.
     service().qurey24hourRecFilesOfChannelIdx(1, server, false);
     EXPECT_TRUE(KLDataService::logoutAndWaitBeforeExit(std::chrono::seconds(20)));
-    EXPECT_EQ(service().pendingWorkCount(), 0);
+    EXPECT_TRUE(service().isIdle());
     EXPECT_EQ(service().getNVRWithIP(QStringLiteral("127.0.0.1"), sim.httpPort()), nullptr);
     EXPECT_TRUE(waitForOpenPolls(sim, 0));
 }

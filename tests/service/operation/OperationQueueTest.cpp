@@ -216,6 +216,52 @@ TEST(OperationQueueTest, AnOperationFinishedFromAnotherThreadFreesItsSlot)
     EXPECT_EQ(journal.startedIds(), (std::vector<int>{1, 2}));
 }
 
+// Reports its end at once, then keeps its thread until the gate opens, as a
+// request that still frees its connection after reporting.
+class LingeringOperation : public wp::Operation {
+public:
+    void start() override
+    {
+        markExecuting();
+        markFinished();
+        std::unique_lock guard(mLock);
+        mReported = true;
+        mChanged.notify_all();
+        mChanged.wait(guard, [this] { return mOpen; });
+    }
+    void cancel() override {}
+    void waitUntilReported()
+    {
+        std::unique_lock guard(mLock);
+        mChanged.wait(guard, [this] { return mReported; });
+    }
+    void openGate()
+    {
+        std::lock_guard guard(mLock);
+        mOpen = true;
+        mChanged.notify_all();
+    }
+
+private:
+    std::mutex mLock;
+    std::condition_variable mChanged;
+    bool mReported = false;
+    bool mOpen = false;
+};
+
+TEST(OperationQueueTest, IdleOnlyOnceItsThreadIsDoneWithTheOperationThatReportedItsEnd)
+{
+    wp::OperationQueue queue(QStringLiteral("one"), 1);
+    EXPECT_TRUE(queue.isIdle());
+    auto lingering = std::make_shared<LingeringOperation>();
+    queue.addOperation(lingering);
+    lingering->waitUntilReported();
+    EXPECT_TRUE(wp::test::spinUntil([&] { return queue.operationCount() == 0; }));
+    EXPECT_FALSE(queue.isIdle());
+    lingering->openGate();
+    EXPECT_TRUE(wp::test::spinUntil([&] { return queue.isIdle(); }));
+}
+
 TEST(OperationQueueTest, DestructionCancelsRunningAndDropsWaitingOperations)
 {
     Journal journal;

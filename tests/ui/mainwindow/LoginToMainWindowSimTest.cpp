@@ -84,7 +84,7 @@ TEST_F(LoginWindowTest, LogInLogOutAndLogInAgainInOneProcess)
         KLDataService::sharedInstance().logoutAndUnregister(nullptr);
         mainWindows.window->close();
         ASSERT_TRUE(spinUntil([&] { return controller.isNull(); }));
-        ASSERT_TRUE(spinUntil([] { return KLDataService::sharedInstance().pendingWorkCount() == 0; },
+        ASSERT_TRUE(spinUntil([] { return KLDataService::sharedInstance().isIdle(); },
                               kLoginLimit));
         EXPECT_EQ(KLDataService::sharedInstance().getNVRWithIP(QStringLiteral("127.0.0.1"), sim.httpPort()),
                   nullptr);

@@ -223,7 +223,7 @@ TEST_F(SessionLog, ASessionPrintsNoSecretAndByDefaultOnlyWhatFailed)
 
         c.logoutBtnClicked();
         reached("logout", spinUntil([&] { return controller.isNull(); }, 30s) &&
-                              spinUntil([] { return KLDataService::sharedInstance().pendingWorkCount() == 0; }, 30s));
+                              spinUntil([] { return KLDataService::sharedInstance().isIdle(); }, 30s));
     }
     const QStringList printed = terminal.end();
     EXPECT_TRUE(missed.isEmpty()) << missed.join(QStringLiteral(", ")).toStdString();

@@ -363,13 +363,13 @@ TEST(Toolbar, LogoutLeavesNothingRunningAndOpensTheLoginWindowFirst)
 
     // Nothing asks the server anything afterwards.
     ASSERT_TRUE(spinUntil([] {
-        return wp::test::SimLogin::service().pendingWorkCount() == 0;
+        return wp::test::SimLogin::service().isIdle();
     }));
     sim.clearLog();
     // Every timer due in the next 1.5 s has fired, and what it queued has run.
     ASSERT_TRUE(wp::test::spinUntilTimersDue(1500ms));
     ASSERT_TRUE(spinUntil([] {
-        return wp::test::SimLogin::service().pendingWorkCount() == 0;
+        return wp::test::SimLogin::service().isIdle();
     }));
     EXPECT_TRUE(sim.requests().empty()) << sim.requests().dump();
     delete loginWindow;

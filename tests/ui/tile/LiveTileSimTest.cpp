@@ -57,7 +57,7 @@ protected:
     {
         bridge_->stopListening(service());
         service().logoutAndUnregister(nullptr);
-        spinUntil([] { return service().pendingWorkCount() == 0; });
+        spinUntil([] { return service().isIdle(); });
         wp::KLMediaTimings::setCurrent(timings_);
     }
 

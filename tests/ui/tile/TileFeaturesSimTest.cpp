@@ -78,7 +78,7 @@ protected:
         if (bridge_)
             bridge_->stopListening(service());
         service().logoutAndUnregister(nullptr);
-        spinUntil([] { return service().pendingWorkCount() == 0; });
+        spinUntil([] { return service().isIdle(); });
         if (sim_)
             wp::TlsTrustStore::shared().unpin(QStringLiteral("127.0.0.1:%1").arg(sim_->httpsPort()));
         wp::KLTimings::setCurrent(timings_);

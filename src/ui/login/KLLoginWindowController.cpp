@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
@@ -193,7 +194,6 @@ void KLLoginWindowController::buildWindow()
     keyringNotice_ = new QLabel(this);
     keyringNotice_->setObjectName(QStringLiteral("keyringNotice"));
     keyringNotice_->setWordWrap(true);
-    keyringNotice_->setText(tr("No keyring is available on this desktop, so the password will not be remembered."));
     keyringNotice_->hide();
     droppedNotice_ = new QLabel(this);
     droppedNotice_->setObjectName(QStringLiteral("droppedNotice"));
@@ -426,6 +426,7 @@ void KLLoginWindowController::windowDidLoad()
     loginFailed_lb->setText(tr("Invalid user name or password. Please try again."));
     loginFailedOKBtn->setText(tr("OK"));
 
+    tellKeyringNotice();
     readRememberedPassword();
 }
 
@@ -453,15 +454,23 @@ void KLLoginWindowController::keyringAnswered(LoginKeyring::ReadResult result, c
         break;
     case LoginKeyring::ReadResult::Unavailable:
         keyringMissing_ = true;
-        tellIfKeyringIsMissing();
+        tellKeyringNotice();
         break;
     }
 }
 
-void KLLoginWindowController::tellIfKeyringIsMissing()
+void KLLoginWindowController::tellKeyringNotice()
 {
-    if (keyringMissing_ && bRememberAdmin_ && keyring_->takeUnavailableNotice())
-        keyringNotice_->show();
+    if (!keyring_ || !bRememberAdmin_ || !keyringNotice_->isHidden())
+        return;
+    if (keyringMissing_ && keyring_->takeUnavailableNotice())
+        keyringNotice_->setText(tr("No keyring is available on this desktop, so the password will not be remembered."));
+    else if (keyring_->lastWriteRefused())
+        keyringNotice_->setText(tr("At the last login the desktop keyring refused to store the password, or its "
+                                   "prompt was cancelled, so the password was not remembered."));
+    else
+        return;
+    keyringNotice_->show();
 }
 
 void KLLoginWindowController::showSwitch(QPushButton *picture, bool on)
@@ -480,7 +489,7 @@ void KLLoginWindowController::rememberAdminChecked()
 {
     bRememberAdmin_ = !bRememberAdmin_;
     showSwitch(rememberAdmin_sqb, bRememberAdmin_);
-    tellIfKeyringIsMissing();
+    tellKeyringNotice();
 }
 
 void KLLoginWindowController::enableSSLChecked()
@@ -719,13 +728,15 @@ void KLLoginWindowController::notifyLoginSuccess(const std::shared_ptr<KLNVRServ
     // The main window shows before this one closes, so that the program never
     // runs without a visible window.
     QWidget *parentWindow = parentWidget();
-    if (QWidget *mainWindow = mainWindowFactory_ ? mainWindowFactory_(server, parentWindow) : nullptr) {
+    QWidget *mainWindow = mainWindowFactory_ ? mainWindowFactory_(server, parentWindow) : nullptr;
+    if (mainWindow) {
         if (mainWindow->parentWidget() != parentWindow)
             mainWindow->setParent(parentWindow, mainWindow->windowFlags() | Qt::Window);
         mainWindow->show();
         mainWindow->raise();
         mainWindow->activateWindow();
     }
+    rememberPassword(mainWindow);
     close();
 }
 
@@ -750,10 +761,35 @@ void KLLoginWindowController::updateUserDefaults()
         settings.setValue(QStringLiteral("login_password"), QString());
         settings.setValue(QStringLiteral("ssl_login"), bUseSSL_);
     });
+}
+
+void KLLoginWindowController::rememberPassword(QWidget *mainWindow)
+{
     if (!keyring_)
         return;
-    if (bRememberAdmin_)
-        keyring_->writePassword(password_tf->text());
-    else
+    if (!bRememberAdmin_) {
         keyring_->deletePassword();
+        return;
+    }
+    // The switch stays as the user set it: a keyring that refuses now may
+    // store the password at the next login, and only the user knows whether
+    // it should be asked again.
+    keyring_->writePassword(password_tf->text(), [mainWindow = QPointer(mainWindow)](LoginKeyring::WriteResult result) {
+        if (result == LoginKeyring::WriteResult::Refused && mainWindow)
+            tellPasswordNotRemembered(mainWindow);
+    });
+}
+
+void KLLoginWindowController::tellPasswordNotRemembered(QWidget *mainWindow)
+{
+    auto *box = new QMessageBox(QMessageBox::Information, tr("Password Not Remembered"),
+                                tr("You are logged in, but the password was not remembered: the desktop keyring "
+                                   "refused to store it, or its prompt was cancelled. To keep the keyring from "
+                                   "asking at every login, untick \"Remember user name and password\" "
+                                   "at the next login."),
+                                QMessageBox::Ok, mainWindow);
+    box->setObjectName(QStringLiteral("passwordNotRememberedBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
 }

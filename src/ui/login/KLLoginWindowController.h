@@ -70,8 +70,8 @@ public:
     void notifyLoginFail(const KLError &error);
     void notifyLoginSuccess(const std::shared_ptr<KLNVRServer> &server);
 
-    // Writes the seven login keys (and the keyring entry) from the fields; a
-    // field its check refuses leaves its key as it was.
+    // Writes the seven login keys from the fields; a field its check refuses
+    // leaves its key as it was.
     void updateUserDefaults();
 
 protected:
@@ -86,7 +86,11 @@ private:
     void windowDidLoad();
     void readRememberedPassword();
     void keyringAnswered(wp::ui::LoginKeyring::ReadResult result, const QString &password);
-    void tellIfKeyringIsMissing();
+    void tellKeyringNotice();
+    // Writes (or, not remembered, deletes) the keyring entry; a refusal is
+    // told over `mainWindow`, since the login window is gone by then.
+    void rememberPassword(QWidget *mainWindow);
+    static void tellPasswordNotRemembered(QWidget *mainWindow);
     void showSwitch(QPushButton *picture, bool on);
     void setLoginPending(bool pending);
     // Gives up the login that is pending, if any.

@@ -2,6 +2,7 @@
 // and what a success saves; the simulator-backed logins are in LoginWindowSimTest.
 #include "LoginTestSupport.h"
 
+#include <QMessageBox>
 #include <QVariantMap>
 
 #include <string_view>
@@ -10,6 +11,7 @@ namespace wp::test {
 namespace {
 
 using ReadResult = wp::ui::LoginKeyring::ReadResult;
+using WriteResult = wp::ui::LoginKeyring::WriteResult;
 
 TEST_F(LoginWindowTest, FillsTheRememberedFieldsButNeverThePasswordFromTheSettings)
 {
@@ -310,6 +312,85 @@ TEST_F(LoginWindowTest, ARememberedFieldWithAnInvisibleCharacterIsDroppedAndTheW
         EXPECT_EQ(storedValue(settingsPath(), c.key).toString(), c.dropped ? QString() : c.stored);
         delete window;
     }
+}
+
+// A keyring that refuses answers after the login window is gone: the main
+// window tells it, and the next login window says why its password is
+// empty. The switch stays as the user set it; whether the keyring should be
+// asked again is the user's to decide.
+TEST_F(LoginWindowTest, AKeyringThatRefusesIsToldOverTheMainWindowAndTheSwitchStays)
+{
+    const struct {
+        const char *name;
+        WriteResult result;
+        bool told;
+    } cases[] = {
+        {"stored", WriteResult::Stored, false},
+        {"refused", WriteResult::Refused, true},
+        // Told once already by the login window that found it missing.
+        {"no keyring", WriteResult::Unavailable, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFirstLaunchSettings();
+        auto keyring = std::make_shared<ScriptedKeyring>();
+        openWindow(keyring);
+        keyring->answer(ReadResult::NotFound);
+        fill(QStringLiteral("10.0.0.9"), QStringLiteral("80"), QStringLiteral("viewer"), QStringLiteral("pw"));
+        window->notifyLoginSuccess(std::make_shared<KLNVRServer>(QStringLiteral("10.0.0.9"), 80, false));
+        ASSERT_TRUE(spinUntil([&] { return window.isNull(); }));
+        ASSERT_EQ(keyring->written, QStringList{"pw"});
+        keyring->answerWrites(c.result);
+        auto *box = mainWindows.window->findChild<QMessageBox *>(QStringLiteral("passwordNotRememberedBox"));
+        ASSERT_EQ(box != nullptr, c.told);
+        if (box) {
+            EXPECT_TRUE(box->isVisible());
+            EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+            EXPECT_EQ(box->text(), "You are logged in, but the password was not remembered: the desktop keyring "
+                                   "refused to store it, or its prompt was cancelled. To keep the keyring from "
+                                   "asking at every login, untick \"Remember user name and password\" at the "
+                                   "next login.");
+        }
+        EXPECT_TRUE(settings->value("remember_login").toBool());
+        delete mainWindows.window;
+
+        // The next login window, as after a logout.
+        openWindow(keyring);
+        keyring->answer(ReadResult::NotFound);
+        EXPECT_TRUE(button("rememberAdmin_sqb")->isChecked());
+        EXPECT_EQ(field("userName_tf")->text(), "viewer");
+        EXPECT_EQ(control<QLabel>("keyringNotice")->isVisible(), c.told);
+        if (c.told) {
+            EXPECT_EQ(control<QLabel>("keyringNotice")->text(),
+                      "At the last login the desktop keyring refused to store the password, or its prompt was "
+                      "cancelled, so the password was not remembered.");
+        }
+        delete window;
+    }
+}
+
+TEST_F(LoginWindowTest, AKeyringAnswerAfterTheMainWindowIsGoneIsToldOnlyAtTheNextLogin)
+{
+    writeFirstLaunchSettings();
+    auto keyring = std::make_shared<ScriptedKeyring>();
+    openWindow(keyring);
+    fill(QStringLiteral("10.0.0.9"), QStringLiteral("80"), QStringLiteral("viewer"), QStringLiteral("pw"));
+    window->notifyLoginSuccess(std::make_shared<KLNVRServer>(QStringLiteral("10.0.0.9"), 80, false));
+    ASSERT_TRUE(spinUntil([&] { return window.isNull(); }));
+    // Logged out (or closed) while the keyring's prompt was still up.
+    delete mainWindows.window;
+    keyring->answerWrites(WriteResult::Refused);
+    openWindow(keyring);
+    EXPECT_TRUE(control<QLabel>("keyringNotice")->isVisible());
+
+    // A later login the keyring stores ends the notice.
+    fill(QStringLiteral("10.0.0.9"), QStringLiteral("80"), QStringLiteral("viewer"), QStringLiteral("pw"));
+    window->notifyLoginSuccess(std::make_shared<KLNVRServer>(QStringLiteral("10.0.0.9"), 80, false));
+    ASSERT_TRUE(spinUntil([&] { return window.isNull(); }));
+    keyring->answerWrites(WriteResult::Stored);
+    delete mainWindows.window;
+    openWindow(keyring);
+    EXPECT_FALSE(control<QLabel>("keyringNotice")->isVisible());
 }
 
 } // namespace

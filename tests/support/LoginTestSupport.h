@@ -33,7 +33,6 @@ inline const QString kLocalhost = QStringLiteral("127.0.0.1");
 class ScriptedKeyring : public wp::ui::LoginKeyring {
 public:
     void readPassword(ReadHandler done) override { pendingReads.push_back(std::move(done)); }
-    void writePassword(const QString &password) override { written.push_back(password); }
     void deletePassword() override { ++deletes; }
 
     void answer(ReadResult result, const QString &password = QString())
@@ -41,10 +40,23 @@ public:
         for (auto &read : std::exchange(pendingReads, {}))
             read(result, password);
     }
+    void answerWrites(WriteResult result)
+    {
+        for (auto &write : std::exchange(pendingWrites, {}))
+            write(result);
+    }
 
     std::vector<ReadHandler> pendingReads;
+    std::vector<WriteHandler> pendingWrites;
     QStringList written;
     int deletes = 0;
+
+protected:
+    void storePassword(const QString &password, WriteHandler done) override
+    {
+        written.push_back(password);
+        pendingWrites.push_back(std::move(done));
+    }
 };
 
 // Stands in for the main window: a plain window that notes what it was made for.

@@ -7,6 +7,7 @@
 #include "service/http/TlsTrustStore.h"
 #include "ui/login/BusyIndicator.h"
 #include "ui/login/LoginAddress.h"
+#include "ui/login/LoginFieldText.h"
 #include "ui/login/LoginPort.h"
 #include "ui/login/TrustedCertificates.h"
 #include "service/records/KLNVRServer.h"
@@ -18,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
@@ -36,7 +38,7 @@ const char kStyleSheet[] = R"(
 KLLoginWindowController { background-color: #1e2226; }
 QDialog { background-color: #2a2f35; border: 1px solid #3a4048; }
 QLabel { color: #e6e9ed; }
-QLabel#keyringNotice { color: #f5a524; }
+QLabel#keyringNotice, QLabel#droppedNotice { color: #f5a524; }
 QLabel#untrustedCertificateTitle, QLabel#changedCertificateTitle { color: #f5a524; }
 QLabel[fingerprint="true"] {
     background-color: #1e2226; border: 1px solid #3a4048; border-radius: 3px; padding: 8px 10px;
@@ -192,8 +194,13 @@ void KLLoginWindowController::buildWindow()
     keyringNotice_ = new QLabel(this);
     keyringNotice_->setObjectName(QStringLiteral("keyringNotice"));
     keyringNotice_->setWordWrap(true);
-    keyringNotice_->setText(tr("No keyring is available on this desktop, so the password will not be remembered."));
     keyringNotice_->hide();
+    droppedNotice_ = new QLabel(this);
+    droppedNotice_->setObjectName(QStringLiteral("droppedNotice"));
+    droppedNotice_->setWordWrap(true);
+    droppedNotice_->setText(
+        tr("A remembered field held an invisible character, so it was left empty. Type it again."));
+    droppedNotice_->hide();
 
     loginIndicator = new wp::ui::BusyIndicator(this);
     loginIndicator->setObjectName(QStringLiteral("loginIndicator"));
@@ -218,6 +225,7 @@ void KLLoginWindowController::buildWindow()
     window->addLayout(switches);
     window->addSpacing(10);
     window->addWidget(keyringNotice_);
+    window->addWidget(droppedNotice_);
     window->addSpacing(18);
     window->addLayout(actions);
 
@@ -375,7 +383,7 @@ void KLLoginWindowController::windowDidLoad()
     const QFont textFont = wp::ui::systemFont(13);
     for (QWidget *text : std::initializer_list<QWidget *>{serverName_lb, userName_lb, password_lb, serverName_tf,
                                                           port_tf, userName_tf, password_tf, keyringNotice_,
-                                                          loginFailed_lb, loginFailedOKBtn})
+                                                          droppedNotice_, loginFailed_lb, loginFailedOKBtn})
         text->setFont(textFont);
     const QFont captionFont = wp::ui::systemFont(18);
     rememberServer_chb->setText(tr("Remember IP address/port"));
@@ -389,14 +397,27 @@ void KLLoginWindowController::windowDidLoad()
         bRememberServer_ = settings.value(QStringLiteral("remember_ip")).toBool();
         bRememberAdmin_ = settings.value(QStringLiteral("remember_login")).toBool();
         bUseSSL_ = settings.value(QStringLiteral("ssl_login")).toBool();
+        // A remembered text with an invisible character (from an older
+        // program, or edited by hand) would look right in its field and be
+        // refused at every login: it is dropped here and from the settings,
+        // and the user types it again. Blanks around the address and the
+        // port are no part of them, as at a login.
+        const auto remembered = [&](const QString &key, bool blanksAround) {
+            const QString text = settings.value(key).toString();
+            if (!LoginFieldText::hasInvisibleCharacter(blanksAround ? text.trimmed() : text))
+                return text;
+            settings.setValue(key, QString());
+            droppedNotice_->show();
+            return QString();
+        };
         if (bRememberServer_) {
-            serverName_tf->setText(settings.value(QStringLiteral("server_ip")).toString());
-            port_tf->setText(settings.value(QStringLiteral("server_port")).toString());
+            serverName_tf->setText(remembered(QStringLiteral("server_ip"), true));
+            port_tf->setText(remembered(QStringLiteral("server_port"), true));
         }
         // The password is never read from the settings, whatever an older
         // file may hold there: it comes from the keyring.
         if (bRememberAdmin_)
-            userName_tf->setText(settings.value(QStringLiteral("login_name")).toString());
+            userName_tf->setText(remembered(QStringLiteral("login_name"), false));
     });
     showSwitch(rememberServer_sqb, bRememberServer_);
     showSwitch(rememberAdmin_sqb, bRememberAdmin_);
@@ -405,6 +426,7 @@ void KLLoginWindowController::windowDidLoad()
     loginFailed_lb->setText(tr("Invalid user name or password. Please try again."));
     loginFailedOKBtn->setText(tr("OK"));
 
+    tellKeyringNotice();
     readRememberedPassword();
 }
 
@@ -432,15 +454,23 @@ void KLLoginWindowController::keyringAnswered(LoginKeyring::ReadResult result, c
         break;
     case LoginKeyring::ReadResult::Unavailable:
         keyringMissing_ = true;
-        tellIfKeyringIsMissing();
+        tellKeyringNotice();
         break;
     }
 }
 
-void KLLoginWindowController::tellIfKeyringIsMissing()
+void KLLoginWindowController::tellKeyringNotice()
 {
-    if (keyringMissing_ && bRememberAdmin_ && keyring_->takeUnavailableNotice())
-        keyringNotice_->show();
+    if (!keyring_ || !bRememberAdmin_ || !keyringNotice_->isHidden())
+        return;
+    if (keyringMissing_ && keyring_->takeUnavailableNotice())
+        keyringNotice_->setText(tr("No keyring is available on this desktop, so the password will not be remembered."));
+    else if (keyring_->lastWriteRefused())
+        keyringNotice_->setText(tr("At the last login the desktop keyring refused to store the password, or its "
+                                   "prompt was cancelled, so the password was not remembered."));
+    else
+        return;
+    keyringNotice_->show();
 }
 
 void KLLoginWindowController::showSwitch(QPushButton *picture, bool on)
@@ -459,7 +489,7 @@ void KLLoginWindowController::rememberAdminChecked()
 {
     bRememberAdmin_ = !bRememberAdmin_;
     showSwitch(rememberAdmin_sqb, bRememberAdmin_);
-    tellIfKeyringIsMissing();
+    tellKeyringNotice();
 }
 
 void KLLoginWindowController::enableSSLChecked()
@@ -482,8 +512,17 @@ void KLLoginWindowController::loginServerClicked()
         serverName_tf->setText(address);
     const QString userName = userName_tf->text();
     const QString password = password_tf->text();
-    if (const QString problem = fieldProblem(address, port_tf->text()); !problem.isNull()) {
+    const std::pair<QLineEdit *, QString> problems[] = {{serverName_tf, addressProblem(address)},
+                                                        {port_tf, portProblem(port_tf->text())},
+                                                        {userName_tf, userNameProblem(userName)}};
+    for (const auto &[field, problem] : problems) {
+        if (problem.isNull())
+            continue;
         showFailureSheet(problem);
+        // Typing then replaces the whole text: an invisible character cannot
+        // be found by eye.
+        field->setFocus();
+        field->selectAll();
         return;
     }
     const qint32 port = LoginPort::leadingInteger(port_tf->text());
@@ -513,15 +552,34 @@ void KLLoginWindowController::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-QString KLLoginWindowController::fieldProblem(const QString &address, const QString &portText) const
+QString KLLoginWindowController::addressProblem(const QString &address) const
 {
     if (address.isEmpty())
         return tr("Enter the server's IP address or host name.");
+    if (LoginFieldText::hasInvisibleCharacter(address))
+        return tr("The IP address holds an invisible character: a control character such as a tab or a line "
+                  "break, or a zero-width character. Clear the field and type the address again.");
     if (!LoginAddress::isHostOnly(address))
         return tr("The IP address field takes the server's IP address or host name alone, without a port or "
                   "path. The port goes in its own field.");
+    return {};
+}
+
+QString KLLoginWindowController::portProblem(const QString &portText) const
+{
+    if (LoginFieldText::hasInvisibleCharacter(portText.trimmed()))
+        return tr("The port holds an invisible character: a control character such as a tab or a line break, "
+                  "or a zero-width character. Clear the field and type the port again.");
     if (!LoginPort::portNumber(portText))
         return tr("The port must be a number from 1 to 65535.");
+    return {};
+}
+
+QString KLLoginWindowController::userNameProblem(const QString &userName) const
+{
+    if (LoginFieldText::hasInvisibleCharacter(userName))
+        return tr("The user name holds an invisible character: a control character such as a tab or a line "
+                  "break, or a zero-width character. Clear the field and type the user name again.");
     return {};
 }
 
@@ -670,32 +728,68 @@ void KLLoginWindowController::notifyLoginSuccess(const std::shared_ptr<KLNVRServ
     // The main window shows before this one closes, so that the program never
     // runs without a visible window.
     QWidget *parentWindow = parentWidget();
-    if (QWidget *mainWindow = mainWindowFactory_ ? mainWindowFactory_(server, parentWindow) : nullptr) {
+    QWidget *mainWindow = mainWindowFactory_ ? mainWindowFactory_(server, parentWindow) : nullptr;
+    if (mainWindow) {
         if (mainWindow->parentWidget() != parentWindow)
             mainWindow->setParent(parentWindow, mainWindow->windowFlags() | Qt::Window);
         mainWindow->show();
         mainWindow->raise();
         mainWindow->activateWindow();
     }
+    rememberPassword(mainWindow);
     close();
 }
 
 void KLLoginWindowController::updateUserDefaults()
 {
-    withSettings([this](QSettings &settings) {
+    // The fields may have been edited while the login ran; what their check
+    // refuses is not remembered (the key keeps what was accepted before), or
+    // it would come back at every start and be refused again.
+    const QString address = serverName_tf->text().trimmed();
+    const QString port = port_tf->text();
+    const QString userName = userName_tf->text();
+    withSettings([&](QSettings &settings) {
         settings.setValue(QStringLiteral("remember_ip"), bRememberServer_);
-        settings.setValue(QStringLiteral("server_ip"), bRememberServer_ ? serverName_tf->text() : QString());
-        settings.setValue(QStringLiteral("server_port"), bRememberServer_ ? port_tf->text() : QString());
+        if (!bRememberServer_ || addressProblem(address).isNull())
+            settings.setValue(QStringLiteral("server_ip"), bRememberServer_ ? address : QString());
+        if (!bRememberServer_ || portProblem(port).isNull())
+            settings.setValue(QStringLiteral("server_port"), bRememberServer_ ? port : QString());
         settings.setValue(QStringLiteral("remember_login"), bRememberAdmin_);
-        settings.setValue(QStringLiteral("login_name"), bRememberAdmin_ ? userName_tf->text() : QString());
+        if (!bRememberAdmin_ || userNameProblem(userName).isNull())
+            settings.setValue(QStringLiteral("login_name"), bRememberAdmin_ ? userName : QString());
         // Kept for the file's shape, never with a password in it.
         settings.setValue(QStringLiteral("login_password"), QString());
         settings.setValue(QStringLiteral("ssl_login"), bUseSSL_);
     });
+}
+
+void KLLoginWindowController::rememberPassword(QWidget *mainWindow)
+{
     if (!keyring_)
         return;
-    if (bRememberAdmin_)
-        keyring_->writePassword(password_tf->text());
-    else
+    if (!bRememberAdmin_) {
         keyring_->deletePassword();
+        return;
+    }
+    // The switch stays as the user set it: a keyring that refuses now may
+    // store the password at the next login, and only the user knows whether
+    // it should be asked again.
+    keyring_->writePassword(password_tf->text(), [mainWindow = QPointer(mainWindow)](LoginKeyring::WriteResult result) {
+        if (result == LoginKeyring::WriteResult::Refused && mainWindow)
+            tellPasswordNotRemembered(mainWindow);
+    });
+}
+
+void KLLoginWindowController::tellPasswordNotRemembered(QWidget *mainWindow)
+{
+    auto *box = new QMessageBox(QMessageBox::Information, tr("Password Not Remembered"),
+                                tr("You are logged in, but the password was not remembered: the desktop keyring "
+                                   "refused to store it, or its prompt was cancelled. To keep the keyring from "
+                                   "asking at every login, untick \"Remember user name and password\" "
+                                   "at the next login."),
+                                QMessageBox::Ok, mainWindow);
+    box->setObjectName(QStringLiteral("passwordNotRememberedBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
 }

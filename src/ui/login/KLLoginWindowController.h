@@ -31,7 +31,9 @@ class ServiceBridge;
 // this one.
 //
 // The remembered password lives only in the desktop keyring; the settings
-// key "login_password" is kept but always written empty.
+// key "login_password" is kept but always written empty. A field the login
+// would refuse is never remembered, and a remembered one with an invisible
+// character is dropped when the window loads.
 //
 // Threads: main thread only; the service's login results reach it on the
 // main thread through its own bridge. The window belongs to the program's
@@ -68,7 +70,8 @@ public:
     void notifyLoginFail(const KLError &error);
     void notifyLoginSuccess(const std::shared_ptr<KLNVRServer> &server);
 
-    // Writes the seven login keys (and the keyring entry) from the fields.
+    // Writes the seven login keys from the fields; a field its check refuses
+    // leaves its key as it was.
     void updateUserDefaults();
 
 protected:
@@ -83,13 +86,19 @@ private:
     void windowDidLoad();
     void readRememberedPassword();
     void keyringAnswered(wp::ui::LoginKeyring::ReadResult result, const QString &password);
-    void tellIfKeyringIsMissing();
+    void tellKeyringNotice();
+    // Writes (or, not remembered, deletes) the keyring entry; a refusal is
+    // told over `mainWindow`, since the login window is gone by then.
+    void rememberPassword(QWidget *mainWindow);
+    static void tellPasswordNotRemembered(QWidget *mainWindow);
     void showSwitch(QPushButton *picture, bool on);
     void setLoginPending(bool pending);
     // Gives up the login that is pending, if any.
     void abandonPendingLogin();
-    // The sheet's text when a field cannot make a login; null when both can.
-    QString fieldProblem(const QString &address, const QString &portText) const;
+    // The sheet's text when a field cannot make a login; null when it can.
+    QString addressProblem(const QString &address) const;
+    QString portProblem(const QString &portText) const;
+    QString userNameProblem(const QString &userName) const;
     void showFailureSheet(const QString &text);
     void askToTrustCertificate(const QString &fingerprint);
     void trustCertificateClicked();
@@ -125,6 +134,7 @@ private:
 
     // Our own additions.
     QLabel *keyringNotice_ = nullptr;
+    QLabel *droppedNotice_ = nullptr;
     QDialog *certificateQuestion_ = nullptr;
     QLabel *certificateServer_ = nullptr;
     QLabel *certificateFingerprint_ = nullptr;

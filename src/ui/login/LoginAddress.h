@@ -8,7 +8,9 @@
 class LoginAddress {
 public:
     // False for an empty text and for one that carries a port, a path, a
-    // scheme, user information, blanks or control characters (a NUL would
-    // end the name early for the network layer, after the check read past it).
+    // scheme, user information, blanks or invisible characters (a NUL would
+    // end the name early for the network layer, after the check read past
+    // it; a zero-width space may be dropped by the name's conversion, so
+    // that the address used is not the text kept).
     static bool isHostOnly(const QString &text);
 };

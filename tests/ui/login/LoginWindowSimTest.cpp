@@ -186,20 +186,21 @@ TEST_F(LoginWindowTest, TheAddressUsedIsTheAddressShownAndChecked)
     NvrSim sim;
     const QString port = QString::number(sim.httpPort());
     writeFirstLaunchSettings();
-    // Remembered with a NUL inside: everything after it is part of the text
-    // checked, though the network layer would stop reading at the NUL.
+    // Remembered with a NUL inside: the field would show 127.0.0.1, and the
+    // network layer would stop reading there, but the text is another. It is
+    // not shown, so nothing but what the user sees can be tried.
     settings->setValue("server_ip", QString::fromUtf16(u"127.0.0.1\0nvr.invalid", 22));
     settings->setValue("server_port", port);
     settings->sync();
     openWindow(std::make_shared<ScriptedKeyring>());
-    ASSERT_EQ(field("serverName_tf")->text().size(), 22);
+    EXPECT_EQ(field("serverName_tf")->text(), QString());
+    EXPECT_EQ(field("port_tf")->text(), port);
     field("userName_tf")->setText(QStringLiteral("admin"));
     field("password_tf")->setText(QStringLiteral("admin-pass"));
     click("login_btn");
     EXPECT_FALSE(window->isLoginPending());
     EXPECT_TRUE(failureSheet()->isVisible());
-    EXPECT_EQ(failureText(), "The IP address field takes the server's IP address or host name alone, without a port "
-                             "or path. The port goes in its own field.");
+    EXPECT_EQ(failureText(), "Enter the server's IP address or host name.");
     click("loginFailedOKBtn");
     EXPECT_TRUE(sim.requests().empty()) << sim.requests().dump(1);
 
@@ -212,6 +213,54 @@ TEST_F(LoginWindowTest, TheAddressUsedIsTheAddressShownAndChecked)
     EXPECT_EQ(mainWindows.servers.front()->mIPAdderss(), kLocalhost);
     settings->sync();
     EXPECT_EQ(settings->value("server_ip").toString(), kLocalhost);
+}
+
+// A field that looks right and holds a character that draws as nothing: the
+// sheet names that cause (not a port or a path), nothing is tried, and the
+// field is selected, so that typing replaces the text the eye cannot mend.
+TEST_F(LoginWindowTest, InvisibleCharactersInAFieldAreNamedAndNeverTried)
+{
+    NvrSim sim;
+    const QString port = QString::number(sim.httpPort());
+    const QString kind = QStringLiteral(" holds an invisible character: a control character such as a tab or a line "
+                                        "break, or a zero-width character. Clear the field and type the ");
+    const QString inAddress = "The IP address" + kind + "address again.";
+    const QString inPort = "The port" + kind + "port again.";
+    const QString inUserName = "The user name" + kind + "user name again.";
+    const struct {
+        const char *name;
+        const char *field;
+        QString text;
+        QString alert;
+    } cases[] = {
+        {"tab inside the address", "serverName_tf", QStringLiteral("127.0.0.	1"), inAddress},
+        {"line feed inside the address", "serverName_tf", QStringLiteral("127.0.0.1\n10.0.0.1"), inAddress},
+        {"NUL after the address", "serverName_tf", QString::fromUtf16(u"127.0.0.1\0nvr.invalid", 22), inAddress},
+        {"DEL after the address", "serverName_tf", QStringLiteral("127.0.0.1\x7f"), inAddress},
+        {"start of heading after the address", "serverName_tf", QStringLiteral("127.0.0.1\x01"), inAddress},
+        {"zero-width space after the address", "serverName_tf", QStringLiteral("127.0.0.1\u200b"), inAddress},
+        {"direction mark before the address", "serverName_tf", QStringLiteral("\u200e127.0.0.1"), inAddress},
+        {"zero-width space in the port", "port_tf", port + QStringLiteral("\u200b"), inPort},
+        {"tab inside the port", "port_tf", port.left(2) + '\t' + port.mid(2), inPort},
+        {"zero-width space in the user name", "userName_tf", QStringLiteral("admin\u200b"), inUserName},
+        {"line feed after the user name", "userName_tf", QStringLiteral("admin\n"), inUserName},
+    };
+    openWindow(std::make_shared<ScriptedKeyring>());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fill(kLocalhost, port, QStringLiteral("admin"), QStringLiteral("admin-pass"));
+        QLineEdit *refused = field(c.field);
+        refused->setText(c.text);
+        click("login_btn");
+        EXPECT_FALSE(window->isLoginPending());
+        ASSERT_TRUE(failureSheet()->isVisible());
+        EXPECT_EQ(failureText(), c.alert);
+        click("loginFailedOKBtn");
+        EXPECT_EQ(window->focusWidget(), refused);
+        EXPECT_EQ(refused->selectedText(), refused->text());
+    }
+    EXPECT_TRUE(sim.requests().empty()) << sim.requests().dump(1);
+    EXPECT_TRUE(mainWindows.servers.empty());
 }
 
 TEST_F(LoginWindowTest, AHostNameThatDoesNotResolveIsToldApartFromAServerThatDoesNotAnswer)

@@ -2,12 +2,16 @@
 // and what a success saves; the simulator-backed logins are in LoginWindowSimTest.
 #include "LoginTestSupport.h"
 
+#include <QMessageBox>
 #include <QVariantMap>
+
+#include <string_view>
 
 namespace wp::test {
 namespace {
 
 using ReadResult = wp::ui::LoginKeyring::ReadResult;
+using WriteResult = wp::ui::LoginKeyring::WriteResult;
 
 TEST_F(LoginWindowTest, FillsTheRememberedFieldsButNeverThePasswordFromTheSettings)
 {
@@ -217,6 +221,176 @@ TEST_F(LoginWindowTest, SuccessSavesTheRememberedFieldsAndThePasswordOnlyInTheKe
         delete mainWindows.window;
         mainWindows.servers.clear();
     }
+}
+
+// The settings as the file holds them now, read afresh.
+QVariant storedValue(const QString &path, const char *key)
+{
+    return QSettings(path, QSettings::IniFormat).value(QString::fromLatin1(key));
+}
+
+// The fields may be edited while a login runs, so the fields at its success
+// can hold what a login would refuse; that is not remembered, or it would
+// come back at every start. Each key keeps what was accepted before.
+TEST_F(LoginWindowTest, AFieldALoginWouldRefuseIsNeverRemembered)
+{
+    const QString nul = QString::fromUtf16(u"10.0.0.9\0x", 10);
+    const struct {
+        const char *name;
+        QString address, port, user;
+        QString storedAddress, storedPort, storedUser;
+    } cases[] = {
+        {"all accepted", "10.0.0.9", "8443", "viewer", "10.0.0.9", "8443", "viewer"},
+        {"NUL in the address", nul, "8443", "viewer", "10.0.0.5", "8443", "viewer"},
+        {"address with a port", "10.0.0.9:80", "8443", "viewer", "10.0.0.5", "8443", "viewer"},
+        {"zero-width space in the port", "10.0.0.9", "8443\u200b", "viewer", "10.0.0.9", "8080", "viewer"},
+        {"port out of range", "10.0.0.9", "70000", "viewer", "10.0.0.9", "8080", "viewer"},
+        {"tab in the user name", "10.0.0.9", "8443", "vie\twer", "10.0.0.9", "8443", "admin"},
+        {"all refused", "10.0.0.9\x7f", "84\n43", "viewer\x01", "10.0.0.5", "8080", "admin"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFirstLaunchSettings();
+        settings->setValue("server_ip", "10.0.0.5");
+        settings->setValue("server_port", "8080");
+        settings->setValue("login_name", "admin");
+        auto keyring = std::make_shared<ScriptedKeyring>();
+        openWindow(keyring);
+        fill(c.address, c.port, c.user, QStringLiteral("pw"));
+        window->notifyLoginSuccess(std::make_shared<KLNVRServer>(QStringLiteral("10.0.0.9"), 8443, false));
+        settings->sync();
+        EXPECT_EQ(storedValue(settingsPath(), "server_ip").toString(), c.storedAddress);
+        EXPECT_EQ(storedValue(settingsPath(), "server_port").toString(), c.storedPort);
+        EXPECT_EQ(storedValue(settingsPath(), "login_name").toString(), c.storedUser);
+        EXPECT_TRUE(spinUntil([&] { return window.isNull(); }));
+        delete mainWindows.window;
+    }
+}
+
+// A remembered text with an invisible character (from an older program, or
+// edited by hand) would look right in its field and be refused at every
+// login. It is left out, dropped from the settings, and the window says why
+// the field is empty; the other fields are filled as remembered.
+TEST_F(LoginWindowTest, ARememberedFieldWithAnInvisibleCharacterIsDroppedAndTheWindowSaysSo)
+{
+    const struct {
+        const char *name;
+        const char *key;
+        QString stored;
+        bool dropped;
+    } cases[] = {
+        {"start of heading in the address", "server_ip", QStringLiteral("127.0.0.1\x01"), true},
+        {"NUL in the address", "server_ip", QString::fromUtf16(u"127.0.0.1\0nvr.invalid", 22), true},
+        {"zero-width space in the address", "server_ip", QStringLiteral("127.0.0.1\u200b"), true},
+        {"DEL in the port", "server_port", QStringLiteral("80\x7f"), true},
+        {"tab in the user name", "login_name", QStringLiteral("ad\tmin"), true},
+        {"line feed after the user name", "login_name", QStringLiteral("admin\n"), true},
+        // Blanks around the address and the port are trimmed by a login.
+        {"line feed after the address", "server_ip", QStringLiteral("127.0.0.1\n"), false},
+        // Seen and mended by the user: the login names what is wrong.
+        {"visible fault in the port", "server_port", QStringLiteral("8080x"), false},
+    };
+    const QVariantMap remembered{{"server_ip", "10.0.0.5"}, {"server_port", "8080"}, {"login_name", "viewer"}};
+    const std::pair<const char *, const char *> fields[] = {
+        {"server_ip", "serverName_tf"}, {"server_port", "port_tf"}, {"login_name", "userName_tf"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFirstLaunchSettings();
+        for (auto it = remembered.begin(); it != remembered.end(); ++it)
+            settings->setValue(it.key(), it.value());
+        settings->setValue(c.key, c.stored);
+        settings->sync();
+        openWindow(std::make_shared<ScriptedKeyring>());
+        for (const auto &[key, name] : fields) {
+            const QString expected = key != std::string_view(c.key) ? remembered.value(key).toString()
+                                     : c.dropped                     ? QString()
+                                                                     : c.stored;
+            EXPECT_EQ(field(name)->text(), expected) << name;
+        }
+        EXPECT_EQ(control<QLabel>("droppedNotice")->isVisible(), c.dropped);
+        settings->sync();
+        EXPECT_EQ(storedValue(settingsPath(), c.key).toString(), c.dropped ? QString() : c.stored);
+        delete window;
+    }
+}
+
+// A keyring that refuses answers after the login window is gone: the main
+// window tells it, and the next login window says why its password is
+// empty. The switch stays as the user set it; whether the keyring should be
+// asked again is the user's to decide.
+TEST_F(LoginWindowTest, AKeyringThatRefusesIsToldOverTheMainWindowAndTheSwitchStays)
+{
+    const struct {
+        const char *name;
+        WriteResult result;
+        bool told;
+    } cases[] = {
+        {"stored", WriteResult::Stored, false},
+        {"refused", WriteResult::Refused, true},
+        // Told once already by the login window that found it missing.
+        {"no keyring", WriteResult::Unavailable, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFirstLaunchSettings();
+        auto keyring = std::make_shared<ScriptedKeyring>();
+        openWindow(keyring);
+        keyring->answer(ReadResult::NotFound);
+        fill(QStringLiteral("10.0.0.9"), QStringLiteral("80"), QStringLiteral("viewer"), QStringLiteral("pw"));
+        window->notifyLoginSuccess(std::make_shared<KLNVRServer>(QStringLiteral("10.0.0.9"), 80, false));
+        ASSERT_TRUE(spinUntil([&] { return window.isNull(); }));
+        ASSERT_EQ(keyring->written, QStringList{"pw"});
+        keyring->answerWrites(c.result);
+        auto *box = mainWindows.window->findChild<QMessageBox *>(QStringLiteral("passwordNotRememberedBox"));
+        ASSERT_EQ(box != nullptr, c.told);
+        if (box) {
+            EXPECT_TRUE(box->isVisible());
+            EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+            EXPECT_EQ(box->text(), "You are logged in, but the password was not remembered: the desktop keyring "
+                                   "refused to store it, or its prompt was cancelled. To keep the keyring from "
+                                   "asking at every login, untick \"Remember user name and password\" at the "
+                                   "next login.");
+        }
+        EXPECT_TRUE(settings->value("remember_login").toBool());
+        delete mainWindows.window;
+
+        // The next login window, as after a logout.
+        openWindow(keyring);
+        keyring->answer(ReadResult::NotFound);
+        EXPECT_TRUE(button("rememberAdmin_sqb")->isChecked());
+        EXPECT_EQ(field("userName_tf")->text(), "viewer");
+        EXPECT_EQ(control<QLabel>("keyringNotice")->isVisible(), c.told);
+        if (c.told) {
+            EXPECT_EQ(control<QLabel>("keyringNotice")->text(),
+                      "At the last login the desktop keyring refused to store the password, or its prompt was "
+                      "cancelled, so the password was not remembered.");
+        }
+        delete window;
+    }
+}
+
+TEST_F(LoginWindowTest, AKeyringAnswerAfterTheMainWindowIsGoneIsToldOnlyAtTheNextLogin)
+{
+    writeFirstLaunchSettings();
+    auto keyring = std::make_shared<ScriptedKeyring>();
+    openWindow(keyring);
+    fill(QStringLiteral("10.0.0.9"), QStringLiteral("80"), QStringLiteral("viewer"), QStringLiteral("pw"));
+    window->notifyLoginSuccess(std::make_shared<KLNVRServer>(QStringLiteral("10.0.0.9"), 80, false));
+    ASSERT_TRUE(spinUntil([&] { return window.isNull(); }));
+    // Logged out (or closed) while the keyring's prompt was still up.
+    delete mainWindows.window;
+    keyring->answerWrites(WriteResult::Refused);
+    openWindow(keyring);
+    EXPECT_TRUE(control<QLabel>("keyringNotice")->isVisible());
+
+    // A later login the keyring stores ends the notice.
+    fill(QStringLiteral("10.0.0.9"), QStringLiteral("80"), QStringLiteral("viewer"), QStringLiteral("pw"));
+    window->notifyLoginSuccess(std::make_shared<KLNVRServer>(QStringLiteral("10.0.0.9"), 80, false));
+    ASSERT_TRUE(spinUntil([&] { return window.isNull(); }));
+    keyring->answerWrites(WriteResult::Stored);
+    delete mainWindows.window;
+    openWindow(keyring);
+    EXPECT_FALSE(control<QLabel>("keyringNotice")->isVisible());
 }
 
 } // namespace

@@ -2,16 +2,18 @@
 
 #include <cstddef>
 
+class MediaClipCache;
 class Router;
 
-// Each group of endpoints registers itself with the router at start.
+// Each group of endpoints registers itself with the router at start. The
+// live streams and the playback share the simulator's clips.
 void registerControlEndpoints(Router &router, std::size_t channelCount);
 void registerEventLogEndpoints(Router &router);
-void registerLiveStreamEndpoints(Router &router);
+void registerLiveStreamEndpoints(Router &router, MediaClipCache &clips);
 void registerLoginEndpoints(Router &router);
 void registerNotifyEndpoints(Router &router);
 void registerParamEndpoints(Router &router);
-void registerPlaybackEndpoints(Router &router);
+void registerPlaybackEndpoints(Router &router, MediaClipCache &audioClips);
 void registerPtzEndpoints(Router &router);
 void registerRecordingEndpoints(Router &router);
 void registerStatusEndpoints(Router &router);

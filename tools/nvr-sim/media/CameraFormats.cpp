@@ -1,0 +1,54 @@
+#include "media/CameraFormats.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int defaultWidth = 640;
+constexpr int defaultHeight = 360;
+constexpr int defaultFps = 25;
+
+template <typename Key>
+void addOnce(std::vector<Key> &keys, const Key &key)
+{
+    if (std::find(keys.begin(), keys.end(), key) == keys.end())
+        keys.push_back(key);
+}
+
+} // namespace
+
+std::vector<StreamInfo> CameraFormats::streams(const Camera &camera)
+{
+    if (camera.streams.empty())
+        return {StreamInfo{1, "k264", defaultWidth, defaultHeight, defaultFps}};
+    return camera.streams;
+}
+
+VideoClipKey CameraFormats::video(const StreamInfo &stream, std::size_t channelIndex)
+{
+    return {stream.codec, stream.width > 0 ? stream.width : defaultWidth,
+            stream.height > 0 ? stream.height : defaultHeight, stream.fps > 0 ? stream.fps : defaultFps,
+            static_cast<int>(channelIndex) + 1};
+}
+
+std::optional<AudioClipKey> CameraFormats::audio(const Camera &camera)
+{
+    if (!camera.audio)
+        return std::nullopt;
+    return AudioClipKey{camera.audio->codec, camera.audio->sampleRate, camera.audio->channels};
+}
+
+CameraFormats::Clips CameraFormats::liveClips(const std::vector<Channel> &channels)
+{
+    Clips clips;
+    for (std::size_t index = 0; index < channels.size(); ++index) {
+        const auto &camera = channels[index].camera;
+        if (!camera)
+            continue;
+        for (const StreamInfo &stream : streams(*camera))
+            addOnce(clips.video, video(stream, index));
+        if (const auto key = audio(*camera))
+            addOnce(clips.audio, *key);
+    }
+    return clips;
+}

@@ -49,7 +49,7 @@ int run(const CommandLine &options, const sigset_t &stopSignals)
         state.faults.add(fault);
     const Authenticator authenticator(scenario);
     Router router(state, authenticator);
-    registerControlEndpoints(router, scenario.channels.size());
+    registerControlEndpoints(router, scenario.channels.size(), clips);
     registerEventLogEndpoints(router);
     registerLiveStreamEndpoints(router, clips);
     registerLoginEndpoints(router);

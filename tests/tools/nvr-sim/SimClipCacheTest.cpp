@@ -88,14 +88,22 @@ TEST(SimClipCache, TheReadyLineComesOnceEveryCameraClipIsKept)
     EXPECT_FALSE(fs::exists(olderBuild)) << "another build's clips are removed";
 }
 
-TEST(SimClipCache, ALiveFaultThatResizesHasItsClipsMadeWhenPosted)
+TEST(SimClipCache, TheClipsThatAControlBringsAreMadeBeforeItAnswers)
 {
     TempFolder root;
     const NvrSim sim(NvrSim::defaultScenario(), keptIn(root));
     ASSERT_EQ(clipFiles(root.path()).size(), 6u);
-    // Channel 0 has two streams, each resized.
+    // Both of channel 0's streams change size.
     sim.control("/sim/live-faults", {{"channel", 0}, {"resize_after", 5}, {"resize_to", {320, 240}}});
     EXPECT_EQ(clipFiles(root.path()).size(), 8u);
+    // A camera of a format and with audio no other camera has.
+    sim.control("/sim/channels/3",
+                {{"camera",
+                  {{"umsid", "0001A2B3C4D5E604"},
+                   {"ip", "127.0.0.14"},
+                   {"audio", {{"codec", "PCM"}, {"sample_rate", 16000}, {"channels", 1}}},
+                   {"streams", {{{"id", 0}, {"codec", "kXPG"}, {"width", 320}, {"height", 180}, {"fps", 5}}}}}}});
+    EXPECT_EQ(clipFiles(root.path()).size(), 10u);
 }
 
 TEST(SimClipCache, TheNextSimulatorReadsTheKeptClips)

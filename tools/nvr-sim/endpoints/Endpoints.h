@@ -6,8 +6,9 @@ class MediaClipCache;
 class Router;
 
 // Each group of endpoints registers itself with the router at start. The
-// live streams and the playback share the simulator's clips.
-void registerControlEndpoints(Router &router, std::size_t channelCount);
+// live streams, the playback and the cameras changed at run time share the
+// simulator's clips.
+void registerControlEndpoints(Router &router, std::size_t channelCount, MediaClipCache &clips);
 void registerEventLogEndpoints(Router &router);
 void registerLiveStreamEndpoints(Router &router, MediaClipCache &clips);
 void registerLoginEndpoints(Router &router);

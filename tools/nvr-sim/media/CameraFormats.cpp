@@ -38,17 +38,27 @@ std::optional<AudioClipKey> CameraFormats::audio(const Camera &camera)
     return AudioClipKey{camera.audio->codec, camera.audio->sampleRate, camera.audio->channels};
 }
 
+CameraFormats::Clips CameraFormats::liveClips(const Camera &camera, std::size_t channelIndex)
+{
+    Clips clips;
+    for (const StreamInfo &stream : streams(camera))
+        addOnce(clips.video, video(stream, channelIndex));
+    if (const auto key = audio(camera))
+        clips.audio.push_back(*key);
+    return clips;
+}
+
 CameraFormats::Clips CameraFormats::liveClips(const std::vector<Channel> &channels)
 {
     Clips clips;
     for (std::size_t index = 0; index < channels.size(); ++index) {
-        const auto &camera = channels[index].camera;
-        if (!camera)
+        if (!channels[index].camera)
             continue;
-        for (const StreamInfo &stream : streams(*camera))
-            addOnce(clips.video, video(stream, index));
-        if (const auto key = audio(*camera))
-            addOnce(clips.audio, *key);
+        const Clips camera = liveClips(*channels[index].camera, index);
+        for (const VideoClipKey &key : camera.video)
+            addOnce(clips.video, key);
+        for (const AudioClipKey &key : camera.audio)
+            addOnce(clips.audio, key);
     }
     return clips;
 }

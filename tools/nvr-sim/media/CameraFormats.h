@@ -18,10 +18,11 @@ public:
     static VideoClipKey video(const StreamInfo &stream, std::size_t channelIndex);
     static std::optional<AudioClipKey> audio(const Camera &camera);
 
-    // Every clip the channels' cameras send live.
+    // Every clip a camera, or the channels' cameras, send live.
     struct Clips {
         std::vector<VideoClipKey> video;
         std::vector<AudioClipKey> audio;
     };
+    static Clips liveClips(const Camera &camera, std::size_t channelIndex);
     static Clips liveClips(const std::vector<Channel> &channels);
 };

@@ -152,8 +152,9 @@ public:
     {
         try {
             const auto fault = nlohmann::json::parse(context.request.body);
-            mFaults.add(fault);
+            // Refuses a fault it cannot read before the board has it.
             prepareResizedClips(fault, context.state.channels.snapshot());
+            mFaults.add(fault);
         } catch (const std::exception &e) {
             return Reply::text(400, nlohmann::json({{"error", e.what()}}).dump(), "application/json");
         }
@@ -177,8 +178,11 @@ public:
 private:
     // A stream that changes size sends a clip of the other size too: it is
     // made before the fault is confirmed, so the stream does not wait for it.
+    // Throws what reading the fault throws.
     void prepareResizedClips(const nlohmann::json &fault, const std::vector<Channel> &channels)
     {
+        if (!fault.is_object())
+            throw std::invalid_argument("a live stream fault is a JSON object");
         LiveStreamPlan plan;
         plan.apply(fault);
         if (plan.resizeAfterFrames < 0)

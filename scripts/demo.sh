@@ -43,11 +43,13 @@ SETTINGS
 # terminal stays the client's.
 sim_log="build/nvr-sim-demo.log"
 step "Starting the simulated recording server on 127.0.0.1:${http_port} (its requests go to ${sim_log})"
+# It encodes its cameras' clips before it is ready: some seconds at its first
+# start after a build, which keeps them in build/nvr-sim-clips for the next.
 build/bin/nvr-sim --scenario tools/nvr-sim/scenarios/demo.json \
-  --bind 127.0.0.1 --port "$http_port" --https-port "$https_port" >"$sim_log" 2>&1 &
+  --bind 127.0.0.1 --port "$http_port" --https-port "$https_port" --clip-cache build/nvr-sim-clips >"$sim_log" 2>&1 &
 sim_pid=$!
 trap 'kill "$sim_pid" 2>/dev/null || true; rm -rf "$config"' EXIT
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   grep -q '^nvr-sim ready' "$sim_log" && break
   if ! kill -0 "$sim_pid" 2>/dev/null; then
     echo "The simulator did not start:" >&2

@@ -20,7 +20,10 @@ extern char **environ;
 namespace wp::test {
 namespace {
 
-constexpr auto readyLimit = std::chrono::seconds(30);
+// A simulator is ready once its cameras' clips are made. The first start
+// after a build encodes them (the demo scenario's take 6 to 8 s on two busy
+// cores) into the clip folder the simulators share; later starts read them.
+constexpr auto readyLimit = std::chrono::seconds(60);
 constexpr auto exitLimit = std::chrono::seconds(10);
 
 std::string writeTempScenario(const std::string &json)
@@ -102,7 +105,8 @@ NvrSim::NvrSim(const std::string &scenarioJson, std::vector<std::string> extraAr
 void NvrSim::launch(int httpPort, int httpsPort)
 {
     std::vector<std::string> args{WP_NVR_SIM_PATH, "--scenario", mScenarioPath, "--bind", "127.0.0.1",
-                                  "--port", std::to_string(httpPort), "--https-port", std::to_string(httpsPort)};
+                                  "--port", std::to_string(httpPort), "--https-port", std::to_string(httpsPort),
+                                  "--clip-cache", WP_NVR_SIM_CLIP_CACHE};
     args.insert(args.end(), mExtraArgs.begin(), mExtraArgs.end());
     std::vector<char *> argv;
     for (auto &arg : args)
@@ -133,7 +137,7 @@ void NvrSim::launch(int httpPort, int httpsPort)
                     &mHttpsPort, fingerprint)
         != 3) {
         stopProcess();
-        throw std::runtime_error("NvrSim: no ready line from nvr-sim within 30 s (got \"" + line
+        throw std::runtime_error("NvrSim: no ready line from nvr-sim within 60 s (got \"" + line
                                  + "\"); see its stderr above");
     }
     mFingerprint = QString::fromLatin1(fingerprint);

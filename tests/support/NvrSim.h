@@ -12,7 +12,11 @@ namespace wp::test {
 
 // A running nvr-sim for one test: started on 127.0.0.1 with ephemeral ports,
 // stopped when the object goes away. The constructor throws (failing the
-// test with the reason) when the simulator does not come up within 10 s.
+// test with the reason) when the simulator does not come up within 60 s.
+// It comes up with its cameras' clips made, so a test's waits for pictures
+// never include an encoder's work; the simulators keep the clips in a folder
+// beside the simulator's build, which extra arguments may replace
+// (`--clip-cache DIR`).
 class NvrSim {
 public:
     explicit NvrSim(const std::string &scenarioJson = defaultScenario(),

@@ -40,6 +40,8 @@ CommandLine CommandLine::parse(int argc, char **argv)
             out.keyPath = value;
         else if (option == "--tz")
             out.timeZone = value;
+        else if (option == "--clip-cache")
+            out.clipCache = value;
         else
             throw std::invalid_argument("unknown option " + std::string(option));
     }
@@ -53,8 +55,9 @@ CommandLine CommandLine::parse(int argc, char **argv)
 const char *CommandLine::usage()
 {
     return "usage: nvr-sim --scenario FILE [--bind 127.0.0.1] [--port N] [--https-port N|-1]"
-           " [--cert PEM --key PEM] [--tz ZONE]\n"
+           " [--cert PEM --key PEM] [--tz ZONE] [--clip-cache DIR]\n"
            "--tz: the zone of the recorder's clock (default: TZ), e.g. America/New_York\n"
+           "--clip-cache: a folder where the encoded camera clips are kept for the next start\n"
            "control endpoints (no authentication): GET /sim/log, POST /sim/log/clear,"
            " POST|DELETE /sim/faults, POST /sim/channels/<i>, POST /sim/events,"
            " POST /sim/notify, POST /sim/notify/close, GET /sim/notify;"

@@ -10,6 +10,9 @@
 #include "SimServer.h"
 #include "SimState.h"
 #include "endpoints/Endpoints.h"
+#include "media/CameraFormats.h"
+#include "media/ClipStore.h"
+#include "media/MediaClipCache.h"
 
 #include <csignal>
 #include <cstdio>
@@ -35,18 +38,24 @@ int run(const CommandLine &options, const sigset_t &stopSignals)
                           : ServerCertificate::loadPem(options.certificatePath, options.keyPath);
     }
 
+    // The cameras' clips are made before the ready line: a client's first
+    // stream then waits for no encoder, however busy the machine.
+    MediaClipCache clips(options.clipCache.empty() ? nullptr : ClipStore::open(options.clipCache));
+    const CameraFormats::Clips liveClips = CameraFormats::liveClips(scenario.channels);
+    clips.prepare(liveClips.video, liveClips.audio);
+
     SimState state(scenario);
     for (const auto &fault : scenario.faults)
         state.faults.add(fault);
     const Authenticator authenticator(scenario);
     Router router(state, authenticator);
-    registerControlEndpoints(router, scenario.channels.size());
+    registerControlEndpoints(router, scenario.channels.size(), clips);
     registerEventLogEndpoints(router);
-    registerLiveStreamEndpoints(router);
+    registerLiveStreamEndpoints(router, clips);
     registerLoginEndpoints(router);
     registerNotifyEndpoints(router);
     registerParamEndpoints(router);
-    registerPlaybackEndpoints(router);
+    registerPlaybackEndpoints(router, clips);
     registerPtzEndpoints(router);
     registerRecordingEndpoints(router);
     registerStatusEndpoints(router);

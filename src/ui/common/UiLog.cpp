@@ -2,3 +2,4 @@
 
 Q_LOGGING_CATEGORY(wpUi, "watchpost.ui", QtInfoMsg)
 Q_LOGGING_CATEGORY(wpUiInput, "watchpost.ui.input", QtInfoMsg)
+Q_LOGGING_CATEGORY(wpUiBrowser, "watchpost.ui.browser", QtInfoMsg)

@@ -23,6 +23,14 @@ public:
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override { return isWebScheme(url.scheme()); }
+    // The camera's page talks to its own console: its lines are the engine's,
+    // shown with the engine's (BrowserEngineLog), not among the program's.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int lineNumber,
+                                  const QString &sourceID) override
+    {
+        KLLogDebug(wpUiBrowser(),
+                   QStringLiteral("[Home page] console: %1 (%2:%3)").arg(message, sourceID).arg(lineNumber));
+    }
 };
 
 } // namespace
@@ -36,6 +44,15 @@ KLNVRWebView::KLNVRWebView(QWidget *parent)
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     setPage(page_);
+    // The engine's own line about it is kept quiet (BrowserEngineLog).
+    connect(page_, &QWebEnginePage::renderProcessTerminated, this,
+            [](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                if (status != QWebEnginePage::NormalTerminationStatus)
+                    KLLogWarning(wpUiBrowser(), QStringLiteral("[Home page] the page's process ended abnormally "
+                                                               "(status %1, exit code %2)")
+                                                    .arg(int(status))
+                                                    .arg(exitCode));
+            });
 }
 
 // The engine wants a profile's pages gone before the profile.

@@ -3,6 +3,7 @@
 #include "ui/common/DesktopUrlOpener.h"
 #include "ui/common/UiFonts.h"
 #include "ui/common/UiStrings.h"
+#include "ui/homepage/BrowserEngineLog.h"
 #include "ui/login/TrustedCertificates.h"
 #include "media/playback/KLPlaybackThumbnailRequester.h"
 #include "media/snapshot/KLDataServiceThumbnails.h"
@@ -31,6 +32,7 @@ void Watchpost_V2AppDelegate::installProductServices()
     QCoreApplication::setApplicationVersion(QStringLiteral(WP_VERSION));
     QCoreApplication::setOrganizationName(QStringLiteral("Watchpost"));
     MessageSecretFilter::install();
+    BrowserEngineLog::quietUnlessAsked(QCoreApplication::arguments());
     KLURLOpener::setShared(std::make_shared<DesktopUrlOpener>());
     KLPlaybackThumbnailRequester::install(std::make_shared<KLDataServiceThumbnails>());
     wp::ui::installTranslations();

@@ -31,9 +31,9 @@ public:
 
     // What the libraries expect of the product before anything else runs:
     // application and organisation names (settings and standard paths), the
-    // filter that keeps secrets out of the log, the desktop side of the URL
-    // opener, the timeline thumbnail maker, the translation and the font
-    // substitutions.
+    // filter that keeps secrets out of the log, the browser engine's quiet
+    // start (BrowserEngineLog), the desktop side of the URL opener, the
+    // timeline thumbnail maker, the translation and the font substitutions.
     static void installProductServices();
 
     void applicationDidFinishLaunching();

@@ -168,9 +168,11 @@ TEST_F(LiveStreamRequestTest, StopAndRestartReportTheirStatusesAndNothingAfterSt
     EXPECT_EQ(recorder.eventCount(), afterStop);
     EXPECT_EQ(recorder.statuses().back(), 0);
 
-    // A stopped request starts again with 0 and 1.
+    // A stopped request starts again with 0 and 1, and its data come.
     request->start();
-    ASSERT_TRUE(spinUntil([&] { return recorder.sawStatus(Status::FirstDataReceived) && recorder.statuses().size() >= 11; }));
+    ASSERT_TRUE(spinUntil([&] { return recorder.statuses().size() >= 11; }));
+    const auto statuses = recorder.statuses();
+    EXPECT_EQ(std::vector<int>(statuses.begin() + 8, statuses.end()), (std::vector<int>{0, 1, 2}));
 }
 
 TEST_F(LiveStreamRequestTest, OneByteChunksGiveTheSamePictures)

@@ -7,6 +7,7 @@
 #include "ui/startup/Watchpost_V2AppDelegate.h"
 
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -227,11 +228,17 @@ TEST(StartUp, TheProgramEndsOnlyWhenNoWindowIsLeftVisible)
 
 TEST(StartUp, InstallsWhatTheLibrariesExpectOfTheProduct)
 {
+    qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     Watchpost_V2AppDelegate::installProductServices();
     EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Watchpost"));
     EXPECT_EQ(QCoreApplication::organizationName(), QStringLiteral("Watchpost"));
     EXPECT_NE(KLURLOpener::shared(), nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<KLDataServiceThumbnails>(KLPlaybackThumbnailRequester::shared()), nullptr);
+    // The browser engine of the camera home pages starts quiet.
+    EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), "--log-level=3");
+    EXPECT_FALSE(QLoggingCategory("qt.webenginecontext").isInfoEnabled());
     KLPlaybackThumbnailRequester::install(nullptr);
     KLURLOpener::setShared(nullptr);
+    QLoggingCategory::setFilterRules(QString());
+    qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
 }

@@ -2,12 +2,20 @@
 // simulator's camera pages.
 #include "ChildWindowTestSupport.h"
 #include "EventLoop.h"
+#include "ui/homepage/BrowserEngineLog.h"
 #include "ui/homepage/CameraHomePageAddress.h"
 #include "ui/homepage/KLNVRIPCAMHomePageWindowController.h"
 #include "ui/homepage/KLNVRWebView.h"
 
+#include <QCoreApplication>
+#include <QWebEnginePage>
 
 #include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace wp::test {
 namespace {
@@ -47,9 +55,76 @@ std::string camerasScenario()
         .dump();
 }
 
+// The Qt messages of the process while it lives, by category, passed on to
+// the handler before it. The engine may log from any of its threads.
+class QtMessageCapture {
+public:
+    QtMessageCapture()
+    {
+        std::lock_guard guard(lock());
+        messages().clear();
+        previous() = qInstallMessageHandler(&QtMessageCapture::handle);
+    }
+    ~QtMessageCapture()
+    {
+        std::lock_guard guard(lock());
+        qInstallMessageHandler(previous());
+    }
+    QtMessageCapture(const QtMessageCapture &) = delete;
+    QtMessageCapture &operator=(const QtMessageCapture &) = delete;
+
+    // The category's messages, one a line.
+    std::string of(const char *category) const
+    {
+        std::lock_guard guard(lock());
+        QStringList found;
+        for (const auto &[name, text] : messages())
+            if (name == category)
+                found << text;
+        return found.join('\n').toStdString();
+    }
+
+private:
+    struct Message {
+        QByteArray category;
+        QString text;
+    };
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        QtMessageHandler next = nullptr;
+        {
+            std::lock_guard guard(lock());
+            messages().push_back({QByteArray(context.category ? context.category : ""), text});
+            next = previous();
+        }
+        if (next)
+            next(type, context, text);
+    }
+    static std::mutex &lock()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::vector<Message> &messages()
+    {
+        static std::vector<Message> captured;
+        return captured;
+    }
+    static QtMessageHandler &previous()
+    {
+        static QtMessageHandler handler = nullptr;
+        return handler;
+    }
+};
+
 class HomePageWindowTest : public ::testing::Test {
 protected:
-    HomePageWindowTest() { EXPECT_TRUE(engineReady); }
+    // As the program does at start, before a window starts the engine.
+    HomePageWindowTest()
+    {
+        EXPECT_TRUE(engineReady);
+        BrowserEngineLog::quietUnlessAsked(QCoreApplication::arguments());
+    }
 
     QString addressOf(int slot)
     {
@@ -114,6 +189,24 @@ TEST_F(HomePageWindowTest, ARefusingCameraOrNoAddressLeavesTheWindowOpenAndEmpty
     delete refused;
     delete empty;
     EXPECT_TRUE(recorder.reports.empty());
+}
+
+// The engine starts with the first page of the process (each test runs in a
+// process of its own under ctest).
+TEST_F(HomePageWindowTest, TheEngineStartsWithoutItsBannerAndThePagesConsoleIsTheEngines)
+{
+    const QtMessageCapture messages;
+    const LogCapture log;
+    const auto controller = open(addressOf(0));
+    ASSERT_EQ(loaded(*controller), std::optional(true));
+    EXPECT_EQ(messages.of("qt.webenginecontext"), "");
+
+    controller->mainWebview()->page()->runJavaScript(QStringLiteral("console.error('camera says no')"));
+    EXPECT_TRUE(spinUntil([&] {
+        return log.all().filter(QStringLiteral("[Home page] console: camera says no")).size() == 1;
+    })) << log.all().join('\n').toStdString();
+    EXPECT_EQ(messages.of("js"), "");
+    delete controller;
 }
 
 TEST_F(HomePageWindowTest, ClosingOneOfTwoReleasesExactlyThatOne)

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using namespace std::chrono_literals;
 using wp::test::NvrSim;
 using wp::test::spinUntil;
@@ -96,9 +99,15 @@ protected:
 
 namespace {
 
-// Stands between a tile and its stream manager and notes the tile's status
-// text after every report, so that short-lived texts are seen too.
+// Stands between a tile and its stream manager and notes each report with
+// the tile's status text after it, so that short-lived texts are seen too,
+// and how many pictures had come before it.
 struct StatusTrail : KLLiveStreamManagerDelegate {
+    struct Report {
+        StreamConnectStatus status;
+        QString text;
+        int picturesBefore;
+    };
     explicit StatusTrail(KLVideoViewController &shown) : tile(shown) {}
     void decodedFrameImage(const QImage &picture, const ImageInfo &info) override
     {
@@ -108,10 +117,18 @@ struct StatusTrail : KLLiveStreamManagerDelegate {
     void requestConnectStatusChanged(StreamConnectStatus status) override
     {
         tile.liveController()->requestConnectStatusChanged(status);
-        texts << tile.statusText();
+        reports.push_back({status, tile.statusText(), pictures});
+    }
+    // The place of the first report from `from` on that passes `test`, or -1.
+    int find(int from, const std::function<bool(const Report &)> &test) const
+    {
+        for (int i = from; i < int(reports.size()); ++i)
+            if (test(reports[std::size_t(i)]))
+                return i;
+        return -1;
     }
     KLVideoViewController &tile;
-    QStringList texts;
+    std::vector<Report> reports;
     int pictures = 0;
 };
 
@@ -144,6 +161,7 @@ TEST_F(LiveTileSimTest, ATileShowsTheLivePictureAndClearsItsStatus)
 
 TEST_F(LiveTileSimTest, AStreamThatEndsShowsDisconnectedAndReconnects)
 {
+    using Report = StatusTrail::Report;
     addLiveFault({{"end_after", 10}, {"times", 1}});
     KLVideoViewController tile({0, 0, 480, 300}, 0, server_, true, service());
     tile.view()->show();
@@ -151,8 +169,22 @@ TEST_F(LiveTileSimTest, AStreamThatEndsShowsDisconnectedAndReconnects)
     StatusTrail trail(tile);
     tile.m_manager()->setDelegate(&trail);
 
-    ASSERT_TRUE(spinUntil([&] { return trail.texts.contains(QStringLiteral("Disconnected")); }));
-    const int picturesBefore = trail.pictures;
+    // The start's own reports (a Stopped among them) come before the first
+    // data; only the end of the stream can show "Disconnected" after them.
+    const auto is = [](StreamConnectStatus wanted) {
+        return [wanted](const Report &report) { return report.status == wanted; };
+    };
+    const auto disconnectedText = [](const Report &report) { return report.text == QStringLiteral("Disconnected"); };
+    // Waits for the first report after `from` that passes `test` and puts its place in `at`.
+    const auto awaitReport = [&](int &at, int from, const std::function<bool(const Report &)> &test) {
+        return spinUntil([&] { return (at = trail.find(from + 1, test)) >= 0; });
+    };
+    int firstData = -1, ended = -1, disconnected = -1, dataAgain = -1;
+    ASSERT_TRUE(awaitReport(firstData, -1, is(StreamConnectStatus::FirstDataReceived)));
+    ASSERT_TRUE(awaitReport(ended, firstData, is(StreamConnectStatus::RequestEnded)));
+    ASSERT_TRUE(awaitReport(disconnected, ended, disconnectedText));
+    ASSERT_TRUE(awaitReport(dataAgain, disconnected, is(StreamConnectStatus::FirstDataReceived)));
+    const int picturesBefore = trail.reports[std::size_t(dataAgain)].picturesBefore;
     ASSERT_TRUE(spinUntil([&] { return trail.pictures > picturesBefore; }));
     EXPECT_EQ(tile.statusText(), QString());
     EXPECT_FALSE(tile.video_view()->image().isNull());

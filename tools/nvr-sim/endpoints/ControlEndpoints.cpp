@@ -2,6 +2,8 @@
 #include "endpoints/Endpoints.h"
 
 #include "Router.h"
+#include "media/CameraFormats.h"
+#include "media/MediaClipCache.h"
 
 #include <stdexcept>
 
@@ -26,7 +28,9 @@ Reply addFault(const RequestContext &context)
 
 // Body: {"name": text, "camera": object or null, "status": {...}}, each optional.
 // A new name or camera is announced as "2" on the long poll, a status change as "1".
-Reply changeChannel(const RequestContext &context, std::size_t index)
+// A new camera's clips are made before anything changes, as those of the
+// scenario's cameras are before the ready line.
+Reply changeChannel(const RequestContext &context, MediaClipCache &clips, std::size_t index)
 {
     try {
         const auto changes = nlohmann::json::parse(context.request.body);
@@ -40,6 +44,10 @@ Reply changeChannel(const RequestContext &context, std::size_t index)
                                                    : std::nullopt;
         const auto status = changes.value("status", nlohmann::json());
         ChannelStatus().apply(status.is_object() ? status : nlohmann::json::object());
+        if (camera) {
+            const CameraFormats::Clips made = CameraFormats::liveClips(*camera, index);
+            clips.prepare(made.video, made.audio);
+        }
         ChannelTable &channels = context.state.channels;
         if (status.is_object())
             channels.applyStatus(index, status);
@@ -117,7 +125,7 @@ Reply pushNotify(const RequestContext &context)
 
 } // namespace
 
-void registerControlEndpoints(Router &router, std::size_t channelCount)
+void registerControlEndpoints(Router &router, std::size_t channelCount, MediaClipCache &clips)
 {
     using Access = Router::Access;
     router.add("GET", "/sim/log", Access::Control,
@@ -135,7 +143,7 @@ void registerControlEndpoints(Router &router, std::size_t channelCount)
     });
     for (std::size_t i = 0; i < channelCount; ++i) {
         router.add("POST", "/sim/channels/" + std::to_string(i), Access::Control,
-                   [i](const RequestContext &context) { return changeChannel(context, i); });
+                   [i, &clips](const RequestContext &context) { return changeChannel(context, clips, i); });
     }
     router.add("POST", "/sim/events", Access::Control, addEvent);
     router.add("POST", "/sim/rights", Access::Control, changeRights);

@@ -3,6 +3,7 @@
 #include "endpoints/Endpoints.h"
 
 #include "Router.h"
+#include "media/CameraFormats.h"
 #include "media/LiveStreamFaultBoard.h"
 #include "media/LiveStreamWriter.h"
 #include "media/MediaClipCache.h"
@@ -16,10 +17,6 @@
 
 namespace {
 
-constexpr int defaultWidth = 640;
-constexpr int defaultHeight = 360;
-constexpr int defaultFps = 25;
-
 std::optional<long long> numberParam(const httplib::Request &request, const char *name)
 {
     if (!request.has_param(name))
@@ -32,13 +29,9 @@ std::optional<long long> numberParam(const httplib::Request &request, const char
     return value;
 }
 
-// A camera without a stream list has one stream of id 1 in the default format.
 std::optional<StreamInfo> findStream(const Camera &camera, long long id)
 {
-    if (camera.streams.empty())
-        return id == 1 ? std::optional<StreamInfo>(StreamInfo{1, "k264", defaultWidth, defaultHeight, defaultFps})
-                       : std::nullopt;
-    for (const StreamInfo &stream : camera.streams)
+    for (const StreamInfo &stream : CameraFormats::streams(camera))
         if (stream.id == id)
             return stream;
     return std::nullopt;
@@ -109,6 +102,8 @@ private:
 
 class LiveStreams {
 public:
+    explicit LiveStreams(MediaClipCache &clips) : mClips(clips) {}
+
     Reply getStream(const RequestContext &context)
     {
         const auto channel = numberParam(context.request, "ch");
@@ -126,12 +121,9 @@ public:
             return Reply::text(404, "no such stream\n");
 
         LiveStreamSource source;
-        source.video = {stream->codec, stream->width > 0 ? stream->width : defaultWidth,
-                        stream->height > 0 ? stream->height : defaultHeight,
-                        stream->fps > 0 ? stream->fps : defaultFps, static_cast<int>(*channel) + 1};
-        if (*audio == 1 && slot->camera->audio)
-            source.audio = AudioClipKey{slot->camera->audio->codec, slot->camera->audio->sampleRate,
-                                        slot->camera->audio->channels};
+        source.video = CameraFormats::video(*stream, static_cast<std::size_t>(*channel));
+        if (*audio == 1)
+            source.audio = CameraFormats::audio(*slot->camera);
         source.name = slot->name;
         const bool withAudio = source.audio.has_value();
 
@@ -159,7 +151,10 @@ public:
     Reply addFault(const RequestContext &context)
     {
         try {
-            mFaults.add(nlohmann::json::parse(context.request.body));
+            const auto fault = nlohmann::json::parse(context.request.body);
+            // Refuses a fault it cannot read before the board has it.
+            prepareResizedClips(fault, context.state.channels.snapshot());
+            mFaults.add(fault);
         } catch (const std::exception &e) {
             return Reply::text(400, nlohmann::json({{"error", e.what()}}).dump(), "application/json");
         }
@@ -181,19 +176,45 @@ public:
     }
 
 private:
+    // A stream that changes size sends a clip of the other size too: it is
+    // made before the fault is confirmed, so the stream does not wait for it.
+    // Throws what reading the fault throws.
+    void prepareResizedClips(const nlohmann::json &fault, const std::vector<Channel> &channels)
+    {
+        if (!fault.is_object())
+            throw std::invalid_argument("a live stream fault is a JSON object");
+        LiveStreamPlan plan;
+        plan.apply(fault);
+        if (plan.resizeAfterFrames < 0)
+            return;
+        const long long only = fault.value("channel", -1LL);
+        std::vector<VideoClipKey> resized;
+        for (std::size_t index = 0; index < channels.size(); ++index) {
+            if ((only >= 0 && index != static_cast<std::size_t>(only)) || !channels[index].camera)
+                continue;
+            for (const StreamInfo &stream : CameraFormats::streams(*channels[index].camera)) {
+                VideoClipKey key = CameraFormats::video(stream, index);
+                key.width = plan.resizeWidth;
+                key.height = plan.resizeHeight;
+                resized.push_back(key);
+            }
+        }
+        mClips.prepare(resized, {});
+    }
+
     // Shared with the replies, which may outlive a request's handler.
     const std::shared_ptr<LiveConnections> mConnections = std::make_shared<LiveConnections>();
-    MediaClipCache mClips;
+    MediaClipCache &mClips;
     LiveStreamFaultBoard mFaults;
 };
 
 } // namespace
 
-void registerLiveStreamEndpoints(Router &router)
+void registerLiveStreamEndpoints(Router &router, MediaClipCache &clips)
 {
     using Access = Router::Access;
     // Lives as long as the routes that use it.
-    auto streams = std::make_shared<LiveStreams>();
+    auto streams = std::make_shared<LiveStreams>(clips);
     router.add("GET", "/cgi-bin/getstream.cgi", Access::Authenticated,
                [streams](const RequestContext &context) { return streams->getStream(context); });
     router.add("POST", "/sim/live-faults", Access::Control,

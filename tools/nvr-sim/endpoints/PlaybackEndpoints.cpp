@@ -4,6 +4,7 @@
 
 #include "ConnectionWatch.h"
 #include "Router.h"
+#include "media/CameraFormats.h"
 #include "media/MediaClipCache.h"
 #include "playback/FaultQueue.h"
 #include "playback/KPlayReplyFault.h"
@@ -42,10 +43,6 @@ constexpr long long eventMargin = 30;
 // An interval session covers the day before the open; time_val is the
 // starting point in it, counted from its beginning.
 constexpr long long intervalSpan = 86400;
-
-constexpr int defaultWidth = 640;
-constexpr int defaultHeight = 360;
-constexpr int defaultFps = 25;
 
 Reply json(int status, const nlohmann::json &value)
 {
@@ -156,6 +153,8 @@ std::variant<OpenRequest, int> readOpen(const httplib::Request &request)
 
 class PlaybackService {
 public:
+    explicit PlaybackService(MediaClipCache &audioClips) : mAudio(audioClips) {}
+
     Reply kplay(const RequestContext &context)
     {
         const httplib::Request &request = context.request;
@@ -361,18 +360,15 @@ private:
 
         PlaybackMedia media;
         const Camera &camera = *slot->camera;
-        const StreamInfo stream = camera.streams.empty() ? StreamInfo{1, "k264", defaultWidth, defaultHeight, defaultFps}
-                                                         : camera.streams.front();
-        media.video = {stream.codec, stream.width > 0 ? stream.width : defaultWidth,
-                       stream.height > 0 ? stream.height : defaultHeight, stream.fps > 0 ? stream.fps : defaultFps,
-                       session->channel() + 1};
+        media.video = CameraFormats::video(CameraFormats::streams(camera).front(),
+                                           static_cast<std::size_t>(session->channel()));
         media.name = slot->name;
         std::shared_ptr<PlaybackStreamWriter> writer;
         try {
             // A format the encoders refuse fails here, before the reply.
             mClips.second(media.video, session->state().positionMs / 1000, false);
-            if (camera.audio)
-                media.audio = mAudio.audio({camera.audio->codec, camera.audio->sampleRate, camera.audio->channels});
+            if (const auto audio = CameraFormats::audio(camera))
+                media.audio = mAudio.audio(*audio);
             const PlaybackStreamFault fault =
                 mStreamFaults.take([](const PlaybackStreamFault &) { return true; }).value_or(PlaybackStreamFault{});
             writer = std::make_shared<PlaybackStreamWriter>(session, mClips, std::move(media), paced, fault,
@@ -392,16 +388,16 @@ private:
     FaultQueue<KPlayReplyFault> mReplyFaults;
     FaultQueue<PlaybackStreamFault> mStreamFaults;
     RecordingClipCache mClips;
-    MediaClipCache mAudio;
+    MediaClipCache &mAudio;   // the live streams' too
 };
 
 } // namespace
 
-void registerPlaybackEndpoints(Router &router)
+void registerPlaybackEndpoints(Router &router, MediaClipCache &audioClips)
 {
     using Access = Router::Access;
     // Lives as long as the routes that use it.
-    auto service = std::make_shared<PlaybackService>();
+    auto service = std::make_shared<PlaybackService>(audioClips);
     router.add("GET", "/cgi-bin/kplay.cgi", Access::Authenticated,
                [service](const RequestContext &context) { return service->kplay(context); });
     router.add("GET", "/sim/playback/log", Access::Control, [service](const RequestContext &) { return service->log(); });

@@ -249,11 +249,14 @@ void PlaybackPanelController::playbackSourceListDoubleClicked(const std::shared_
     timeSliderLayer_->recoveryStatus();
     // What the panel no longer shows is closed: the session and its thumbnails.
     releaseSession();
+    // A channel chosen, or let go of, starts afresh: forward at real time.
+    motionWithoutSession_ = {};
     showPlaceholder();
     window_.playbackView->showNotSupportingWarming(false);
     window_.playbackView->showPlaybackStatus(QString());
     if (channel == currentPlaybackChannel_) {
         currentPlaybackChannel_.reset();
+        drawSession();
         window_.playbackTile->forceDisableCropMode();
         return;
     }
@@ -268,6 +271,7 @@ void PlaybackPanelController::playbackSourceListDoubleClicked(const std::shared_
         service_.qurey24hourRecFilesOfChannelIdx(qint32(channel->mSortOrder() + 1), mainServer_, true);
         service_.qurey24hourRecFilesOfChannelIdx(qint32(channel->mSortOrder() + 1), mainServer_, false);
     } else {
+        drawSession();
         window_.playbackView->showPlaybackStatus(tr("You have no permission to play back this channel."));
     }
     window_.playbackTile->forceDisableCropMode();
@@ -281,7 +285,7 @@ bool PlaybackPanelController::alarmOnly() const
 }
 
 void PlaybackPanelController::startSession(const QDateTime &start, const QDateTime &end, const QDateTime &position,
-                                           std::optional<PlaybackMotion> motion)
+                                           bool playing)
 {
     releaseSession();
     if (!currentPlaybackChannel_)
@@ -300,30 +304,33 @@ void PlaybackPanelController::startSession(const QDateTime &start, const QDateTi
     connect(session, &PlaybackSession::audioArrived, this, &PlaybackPanelController::playAudio);
     connect(session, &PlaybackSession::seekRefused, this, &PlaybackPanelController::refuseSeek);
     isPBAudioNeedReset_ = true;
+    session->setMotion(motionWithoutSession_);
     // Sent into a gap, the recorder lands on the next recording: the time
     // asked for is that one, so the time shown is where the session stands.
     if (position.isValid())
         session->seek(landedTime(position, source.alarmOnly, Lists::AllArrived));
-    if (motion)
-        session->play(*motion);
+    if (playing)
+        session->play(session->wantedMotion());
     else
         session->open();
     drawSession();
     showOpeningTime();
 }
 
+QDateTime PlaybackPanelController::openingTime() const
+{
+    const PlaybackSession::Source &range = session_->source();
+    return range.start.isValid() ? landedTime(range.start, range.alarmOnly, Lists::SoFar) : QDateTime();
+}
+
 void PlaybackPanelController::showOpeningTime()
 {
     // A session opens at the first recorded second of its range: before its
     // first picture the time shown is that one, as far as the recording
-    // lists tell.
+    // lists tell; shown again as each list arrives, so the last one decides.
     if (!session_ || session_->position().isValid() || !timeSliderLayer_ || timeSliderLayer_->holdsSeekBar())
         return;
-    const PlaybackSession::Source &range = session_->source();
-    if (!range.start.isValid())
-        return;
-    // Shown again as each list arrives, so the last one decides.
-    showPosition(landedTime(range.start, range.alarmOnly, Lists::SoFar));
+    showPosition(openingTime());
 }
 
 void PlaybackPanelController::releaseSession()
@@ -331,8 +338,25 @@ void PlaybackPanelController::releaseSession()
     // The thumbnails of the session's range are not wanted any more either.
     KLPlaybackThumbnailRequester::shared()->stopPlaybackSnapshots();
     seekNoteShown_ = false;
-    if (session_)
-        KLPlaybackSessionCloser::closeAndRelease(std::move(session_));
+    if (!session_)
+        return;
+    motionWithoutSession_ = session_->wantedMotion();
+    KLPlaybackSessionCloser::closeAndRelease(std::move(session_));
+}
+
+PlaybackMotion PlaybackPanelController::wantedMotion() const
+{
+    return session_ ? session_->wantedMotion() : motionWithoutSession_;
+}
+
+void PlaybackPanelController::setWantedMotion(PlaybackMotion motion)
+{
+    if (session_) {
+        session_->setMotion(motion); // its answer redraws
+        return;
+    }
+    motionWithoutSession_ = motion;
+    drawMotion();
 }
 
 void PlaybackPanelController::drawSession()
@@ -366,10 +390,8 @@ void PlaybackPanelController::drawState()
 
 void PlaybackPanelController::drawMotion()
 {
-    if (!timeSliderLayer_ || !session_)
-        return;
-    const PlaybackMotion motion = session_->motion();
-    timeSliderLayer_->showMotion(PlaybackShuttle::shownSpeed(motion.speed, motion.direction));
+    if (timeSliderLayer_)
+        timeSliderLayer_->showMotion(PlaybackShuttle::shownSpeed(session_ ? session_->motion() : motionWithoutSession_));
 }
 
 void PlaybackPanelController::showPosition(const QDateTime &position)
@@ -468,14 +490,22 @@ void PlaybackPanelController::stopAllPlayback()
 
 // --- Timeline requests ---
 
-void PlaybackPanelController::startPlayback(float speed, int direction)
+// The scene's speed and direction are what it shows; the session plays the
+// motion it wants, which may be on its way to the server still.
+void PlaybackPanelController::startPlayback(float, int)
 {
     if (!session_) {
         // Nothing to play: the button shows play again.
         drawState();
         return;
     }
-    session_->play({int(PlaybackShuttle::sessionSpeed(speed)), direction});
+    // Play starts at the time shown: before a first picture, that is where
+    // the lists say the range's recordings start, and a recorder that would
+    // start elsewhere (at recordings no list names) is sent there.
+    if (const QDateTime opening = openingTime();
+        session_->standsWhereItOpens() && opening != session_->source().start)
+        session_->seek(opening);
+    session_->play(session_->wantedMotion());
     drawState();
 }
 
@@ -490,14 +520,17 @@ void PlaybackPanelController::pausePlayback()
 
 void PlaybackPanelController::speedChanged(qint64 speed)
 {
-    if (session_)
-        session_->setMotion({int(PlaybackShuttle::sessionSpeed(double(speed))), session_->wantedMotion().direction});
+    setWantedMotion(PlaybackShuttle::withSpeed(wantedMotion(), double(speed)));
 }
 
 void PlaybackPanelController::playDirectionChaged(int direction)
 {
-    if (session_)
-        session_->setMotion({session_->wantedMotion().speed, direction});
+    setWantedMotion(PlaybackShuttle::withDirection(wantedMotion(), direction));
+}
+
+void PlaybackPanelController::speedStepped(bool faster)
+{
+    setWantedMotion(PlaybackShuttle::stepped(wantedMotion(), faster));
 }
 
 void PlaybackPanelController::seekOnTime(const QString &time)
@@ -600,13 +633,12 @@ void PlaybackPanelController::changeRecordingFilter(int type)
     timeSliderLayer_->setShowRecordingType(type);
     if (!currentPlaybackChannel_ || !session_)
         return;
-    queryRecordingLists(session_->source().end);
-    if (session_->source().alarmOnly == alarmOnly())
-        return;
-    const wp::media::PlaybackSession::Source old = session_->source();
-    const std::optional<wp::media::PlaybackMotion> motion =
-        session_->wantsToPlay() ? std::optional(session_->wantedMotion()) : std::nullopt;
-    startSession(old.start, old.end, session_->position(), motion);
+    const PlaybackSession::Source old = session_->source();
+    // Landed where the lists say before they are asked for again: the new
+    // session shows where the recorder puts it.
+    if (old.alarmOnly != alarmOnly())
+        startSession(old.start, old.end, session_->position(), session_->wantsToPlay());
+    queryRecordingLists(old.end);
 }
 
 void PlaybackPanelController::exportVideo()

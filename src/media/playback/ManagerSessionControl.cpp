@@ -25,7 +25,10 @@ void ManagerSessionControl::keepAlive() { manager_->keepAlive(); }
 bool ManagerSessionControl::pause() { return manager_->pause(); }
 bool ManagerSessionControl::playFromPause() { return manager_->playFromPause(); }
 bool ManagerSessionControl::setPlaybackSpeed(quint64 speed) { return manager_->setPlaybackSpeed(speed); }
-bool ManagerSessionControl::setPlaybackSpeedFromPause(quint64 speed) { return manager_->setPlaybackSpeedFromPause(speed); }
+bool ManagerSessionControl::setPlaybackSpeedFromPause(quint64 speed)
+{
+    return manager_->setPlaybackSpeedFromPause(speed);
+}
 bool ManagerSessionControl::fastForward() { return manager_->fastForward(); }
 bool ManagerSessionControl::rewind() { return manager_->rewind(); }
 bool ManagerSessionControl::fastForwardFromPause() { return manager_->fastForwardFromPause(); }

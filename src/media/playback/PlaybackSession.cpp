@@ -25,7 +25,8 @@ PlaybackMotion withinReach(PlaybackMotion motion)
 // Each open makes a manager of its own at the recorder.
 PlaybackSession::ControlMaker recorderControls(std::shared_ptr<KLNVRServer> server)
 {
-    return [server = std::move(server)](const PlaybackSession::Source &source) -> std::unique_ptr<PlaybackSessionControl> {
+    return [server = std::move(server)](
+               const PlaybackSession::Source &source) -> std::unique_ptr<PlaybackSessionControl> {
         auto manager = source.channel ? std::make_unique<KLPlaybackSessionControlManager>(
                                             server, source.channel, source.start, source.end, source.alarmOnly)
                                       : std::make_unique<KLPlaybackSessionControlManager>(
@@ -142,6 +143,8 @@ void PlaybackSession::seek(const QDateTime &time)
     // Nothing at the server to move: the time is where the next open starts.
     if (!control_ || failed_ || !wantOpen_) {
         position_ = time;
+        positionSought_ = true;
+        soughtBeforeOpen_ = true;
         emit positionChanged(position_);
         return;
     }
@@ -532,6 +535,8 @@ void PlaybackSession::playbackSessionDidSetPlaybackPosition()
     movedSinceEnd_ = streamEnded_;
     if (seekTarget_.isValid()) {
         position_ = seekTarget_;
+        positionSought_ = true;
+        soughtBeforeOpen_ = false;
         emit positionChanged(position_);
     }
     step();
@@ -549,8 +554,7 @@ void PlaybackSession::playbackSessionPlaybackPositionSetDidFail(int code)
         fail(code);
         return;
     }
-    emit seekRefused(seekTarget_, code);
-    step();
+    refuseSeek(code);
 }
 
 void PlaybackSession::playbackSessionPlayPreviousFileDidFail(int code)
@@ -564,8 +568,7 @@ void PlaybackSession::playbackSessionDidEncounterError(int code)
     KLLogWarning(wpMediaPlayback(), QStringLiteral("[Playback Session] error, code %1").arg(code));
     if (inFlight_ == Command::Seek && code == kNothingThere) {
         inFlight_ = Command::None;
-        emit seekRefused(seekTarget_, code);
-        step();
+        refuseSeek(code);
         return;
     }
     if (inFlight_ == Command::Open && !wantOpen_) {
@@ -576,6 +579,18 @@ void PlaybackSession::playbackSessionDidEncounterError(int code)
         return;
     }
     fail(code);
+}
+
+void PlaybackSession::refuseSeek(int code)
+{
+    // A time asked for before the open never was where the server stood: it
+    // stands where the open put it, which only a picture will tell.
+    if (std::exchange(soughtBeforeOpen_, false)) {
+        position_ = QDateTime();
+        positionSought_ = false;
+    }
+    emit seekRefused(seekTarget_, code);
+    step();
 }
 
 void PlaybackSession::playbackSessionStopAndClose()
@@ -594,8 +609,10 @@ void PlaybackSession::decodedFrameImage(const QImage &picture, const ImageInfo &
 {
     if (failed_ || !wantOpen_)
         return;
-    if (const QDateTime time = timeOfPicture(info); time.isValid())
+    if (const QDateTime time = timeOfPicture(info); time.isValid()) {
         position_ = time;
+        positionSought_ = soughtBeforeOpen_ = false;
+    }
     emit pictureArrived(picture, info);
     emit positionChanged(position_);
 }

@@ -106,8 +106,13 @@ public:
     // The motion asked for last. A speed or turn the server refused is not
     // wanted any more: the session then wants what the server played.
     PlaybackMotion wantedMotion() const { return wantedMotion_; }
-    // The time of the last picture, or the time sought since.
+    // The time of the last picture, or the time sought since; none once a
+    // time asked for before the open was refused (the server then stands
+    // where the open put it).
     QDateTime position() const { return position_; }
+    // The position is a time the session was sent to, which no picture has
+    // shown yet: sent into a gap, the server stands at the next recording.
+    bool positionSought() const { return positionSought_; }
     // Nothing has moved the session from where its open puts it: no picture
     // came, and no seek was asked for.
     bool standsWhereItOpens() const { return !position_.isValid() && !pendingSeek_ && inFlight_ != Command::Seek; }
@@ -140,7 +145,8 @@ private:
         qint64 offset = 0; // seconds after the start, when no time
     };
 
-    PlaybackSession(std::shared_ptr<KLNVRServer> server, Source source, std::unique_ptr<PlaybackSessionControl> control);
+    PlaybackSession(std::shared_ptr<KLNVRServer> server, Source source,
+                    std::unique_ptr<PlaybackSessionControl> control);
 
     // The next command that brings the server to what is wanted, if none is on its way.
     void step();
@@ -149,6 +155,7 @@ private:
     void send(Command command);
     void probeTheEnd();
     void probeAnswered(int code);
+    void refuseSeek(int code);
     // The recordings have been played out: the session pauses there.
     void playOut();
     void fail(int code);
@@ -210,6 +217,8 @@ private:
     bool movedSinceEnd_ = false;
     Command probe_ = Command::None; // Seek or Direction ("prev") while the end is probed
     QDateTime position_;
+    bool positionSought_ = false;
+    bool soughtBeforeOpen_ = false; // the position is a seek not sent yet, or on its way
     QDateTime seekTarget_; // of the seek on its way
 };
 

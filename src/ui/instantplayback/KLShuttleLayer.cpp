@@ -200,8 +200,6 @@ void KLShuttleLayer::mouseUp(Point)
 {
     if (!mUserControlPemission_)
         return;
-    // Let go, the pointer stands at the mark of the speed shown, which
-    // changes as the session takes the speed the drag asked for.
     isShuttleMoved = false;
     isShuttleHold = false;
     if (isPlayBtnHold) {
@@ -210,6 +208,8 @@ void KLShuttleLayer::mouseUp(Point)
     }
     if (isSpeedAdd || isSpeedMinus)
         releaseSpeedArrow(isSpeedAdd);
+    // Let go, the pointer stands at the mark of the speed shown, which moves
+    // as the session takes what a drag or an arrow asked for.
     placePointerOnSpeedMark();
     setSpeedLabel(pbSpeed_);
 }

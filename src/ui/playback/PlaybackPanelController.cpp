@@ -38,13 +38,19 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimeZone>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <chrono>
 
 using namespace wp::ui;
 using wp::media::PlaybackMotion;
 using wp::media::PlaybackSession;
 
 namespace {
+
+// How soon a landing that waits for recording lists still on their way looks again.
+constexpr std::chrono::milliseconds kLandingRetry{100};
 
 // Scale rates of the timeline: in the window, and in the system's full
 // screen on a wide and on a narrow panel.
@@ -122,6 +128,11 @@ void PlaybackPanelController::initPlaybackPanel()
 
     snapshotPopover_ = new PlaybackSnapshotPopover(window_.window);
     snapshotPopover_->hide();
+
+    landingRetry_ = new QTimer(this);
+    landingRetry_->setSingleShot(true);
+    landingRetry_->setInterval(kLandingRetry);
+    connect(landingRetry_, &QTimer::timeout, this, &PlaybackPanelController::landSoughtPosition);
 
     // The timeline takes no input while an export runs.
     connect(export_.get(), &PlaybackExportController::exportingChanged, this, [this](bool exporting) {
@@ -391,7 +402,8 @@ void PlaybackPanelController::drawState()
 void PlaybackPanelController::drawMotion()
 {
     if (timeSliderLayer_)
-        timeSliderLayer_->showMotion(PlaybackShuttle::shownSpeed(session_ ? session_->motion() : motionWithoutSession_));
+        timeSliderLayer_->showMotion(
+            PlaybackShuttle::shownSpeed(session_ ? session_->motion() : motionWithoutSession_));
 }
 
 void PlaybackPanelController::showPosition(const QDateTime &position)
@@ -436,8 +448,10 @@ void PlaybackPanelController::refuseSeek(const QDateTime &time, int code)
     window_.playbackView->showPlaybackStatus(
         time.isValid() ? tr("There is no recording at %1 or later.").arg(timeOfDay(time))
                        : tr("There is no recording there."));
-    if (session_)
+    if (session_ && session_->position().isValid())
         showPosition(session_->position());
+    else
+        showOpeningTime();
 }
 
 void PlaybackPanelController::showPlaceholder()
@@ -466,6 +480,7 @@ void PlaybackPanelController::seekTo(const QString &seekTime)
     if (std::exchange(seekNoteShown_, false))
         window_.playbackView->showPlaybackStatus(QString());
     session_->seek(landedTime(time, range.alarmOnly, Lists::AllArrived));
+    landSoughtPosition();
 }
 
 QDateTime PlaybackPanelController::landedTime(const QDateTime &time, bool alarmOnly, Lists lists) const
@@ -628,7 +643,7 @@ void PlaybackPanelController::regularRecording()
 void PlaybackPanelController::changeRecordingFilter(int type)
 {
     menuRecordingtType_->close();
-    if (!timeSliderLayer_)
+    if (!timeSliderLayer_ || type == timeSliderLayer_->showRecordingType())
         return;
     timeSliderLayer_->setShowRecordingType(type);
     if (!currentPlaybackChannel_ || !session_)
@@ -639,6 +654,7 @@ void PlaybackPanelController::changeRecordingFilter(int type)
     if (old.alarmOnly != alarmOnly())
         startSession(old.start, old.end, session_->position(), session_->wantsToPlay());
     queryRecordingLists(old.end);
+    landSoughtPosition();
 }
 
 void PlaybackPanelController::exportVideo()
@@ -805,6 +821,29 @@ void PlaybackPanelController::notifyGetRecfileNamesOfChannelIdx(qint64 channelId
         return;
     showRecordingsOfShownDay(isAlarm);
     showOpeningTime();
+    landSoughtPosition();
+}
+
+void PlaybackPanelController::landSoughtPosition()
+{
+    if (!session_ || !session_->positionSought() || session_->wantsToPlay() || !timeSliderLayer_ ||
+        timeSliderLayer_->holdsSeekBar())
+        return;
+    const PlaybackSession::State state = session_->state();
+    if (state != PlaybackSession::State::Opening && state != PlaybackSession::State::Paused)
+        return;
+    // The last list may be told of before its query is over, and a day
+    // without recordings is told of not at all: while a list, or a command
+    // of the session, is on its way, look again shortly.
+    if (state != PlaybackSession::State::Paused || !session_->isSettled() ||
+        service_.pendingRecordingListCount() > 0) {
+        landingRetry_->start();
+        return;
+    }
+    const QDateTime position = session_->position();
+    if (const QDateTime landed = landedTime(position, session_->source().alarmOnly, Lists::AllArrived);
+        landed != position)
+        session_->seek(landed);
 }
 
 void PlaybackPanelController::notifyGetEdgeRecordingDataOfChannelIdx(qint64 channelIdx,

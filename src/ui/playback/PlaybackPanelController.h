@@ -27,6 +27,7 @@ class PlaybackExportController;
 class PlaybackPanelHost;
 class QAction;
 class QMenu;
+class QTimer;
 
 namespace wp::ui {
 class ServiceBridge;
@@ -177,6 +178,9 @@ private:
     QDateTime openingTime() const;
     // Before a session's first picture: the time it opened at.
     void showOpeningTime();
+    // A time the paused session was sent to while recording lists were on
+    // their way is moved to where the recorder landed it once they are all in.
+    void landSoughtPosition();
     // A time chosen on the timeline, as the session's seek ("yyyyMMddHHmmss").
     void seekTo(const QString &seekTime);
     // Where the recorder lands when sent to `time`: there, or at the next
@@ -218,6 +222,8 @@ private:
     bool isPBAudioNeedReset_ = false;
     // The tile tells why a time chosen was not played, until the next picture.
     bool seekNoteShown_ = false;
+    // Looks again for a landing that waits for the recording lists.
+    QTimer *landingRetry_ = nullptr;
     QPointer<KLPlaybackTimeDetailSettingPanel> panelPlaybackTimeSetting_;
     QMenu *menuRecordingtType_ = nullptr;
     QMenu *menuExport_ = nullptr;

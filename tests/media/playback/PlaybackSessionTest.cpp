@@ -223,6 +223,43 @@ TEST_F(PlaybackSessionRules, AReopenStartsAtTheLastPosition)
     }
 }
 
+// A time the server refuses (-8: nothing there or later) leaves the session
+// where it stood: at its last position when it was open, and without one
+// when the time was asked for before the open, which put the server
+// somewhere only a picture will tell.
+TEST_F(PlaybackSessionRules, ARefusedSeekLeavesThePositionWhereTheServerStands)
+{
+    const QDateTime shown = kDayStart.addSecs(3600);
+    const QDateTime asked = kDayStart.addSecs(15 * 3600);
+    for (bool open : {true, false}) {
+        SCOPED_TRACE(open ? "asked while open" : "asked before the open");
+        SessionScript freshScript;
+        PlaybackSession fresh(nullptr, day(), freshScript.maker());
+        std::vector<QDateTime> refused;
+        QObject::connect(&fresh, &PlaybackSession::seekRefused,
+                         [&](const QDateTime &time, int) { refused.push_back(time); });
+        if (open) {
+            fresh.seek(shown);
+            fresh.open();
+            freshScript.answerAll();
+        }
+        fresh.seek(asked);
+        EXPECT_EQ(fresh.position(), open ? shown : asked) << "sent, not answered";
+        EXPECT_TRUE(fresh.positionSought());
+        if (!open) {
+            fresh.open();
+            freshScript.answer();
+        }
+        ASSERT_EQ(freshScript.oldestWaiting(), seekTo(asked));
+        freshScript.refuse(PlaybackSession::kNothingThere);
+        freshScript.answerAll();
+        EXPECT_EQ(refused, std::vector<QDateTime>{asked});
+        EXPECT_EQ(fresh.state(), State::Paused);
+        EXPECT_EQ(fresh.position(), open ? shown : QDateTime());
+        EXPECT_EQ(fresh.standsWhereItOpens(), !open);
+    }
+}
+
 // Until a picture or a seek moves it, a session stands where its open puts
 // it: the window then knows to send it to the time it shows.
 TEST_F(PlaybackSessionRules, StandsWhereItOpensUntilAPictureOrASeekMovesIt)

@@ -162,7 +162,9 @@ inline void ScriptedSessionControl::answered(const QString &word, bool taken, in
 
 inline wp::media::PlaybackSession::ControlMaker SessionScript::maker()
 {
-    return [this](const wp::media::PlaybackSession::Source &) { return std::make_unique<ScriptedSessionControl>(*this); };
+    return [this](const wp::media::PlaybackSession::Source &) {
+        return std::make_unique<ScriptedSessionControl>(*this);
+    };
 }
 
 inline QString SessionScript::oldestWaiting() const

@@ -201,7 +201,8 @@ TEST_F(InstantPlaybackTest, AShuttleDragWhileNothingIsOpenShowsWhatPlayAsksFor)
     ASSERT_TRUE(waitFor([&] { return window.session().state() == State::Failed; }));
     KLShuttleLayer &shuttle = *window.shuttle();
     SceneNode *pointer = shuttle.childNodeWithName(KLShuttleLayer::kShuttle);
-    const auto *label = dynamic_cast<const wp::ui::LabelNode *>(pointer->childNodeWithName(KLShuttleLayer::kSpeedLabel));
+    const auto *label =
+        dynamic_cast<const wp::ui::LabelNode *>(pointer->childNodeWithName(KLShuttleLayer::kSpeedLabel));
     EXPECT_FALSE(shuttle.isPlaying()) << "nothing plays";
 
     // 3.2 times real time forward, as the drag's scale goes.

@@ -56,7 +56,8 @@ protected:
     double xOfShuttleSpeed(double speed) const
     {
         KLTimeSliderLayer &timeline = rig->w.timeline();
-        const auto *bar = dynamic_cast<const wp::ui::SpriteNode *>(timeline.childNodeWithName(QStringLiteral("SHUTTLEBAR")));
+        const auto *bar =
+            dynamic_cast<const wp::ui::SpriteNode *>(timeline.childNodeWithName(QStringLiteral("SHUTTLEBAR")));
         const double barX = bar->position().x;
         const double reach = timeline.scaleRate() * bar->size().width / 2;
         const double divisor = speed < 0 ? (barX - reach - 1) / 180 : (barX + reach - 1) / 180;
@@ -142,36 +143,60 @@ TEST_F(PlaybackShuttleSim, ARefusedSpeedLeavesTheLabelOnWhatPlayAsksFor)
 }
 
 // Paused at a time the alarm recordings do not cover, the alarm filter's new
-// session is sent there and the recorder lands on the next alarm recording:
-// the panel shows where it stands before anything plays.
+// session is sent there: the recorder lands on the next alarm recording, or
+// refuses a time after the last one and stays where its open put it (at the
+// first). Either way the panel shows where it stands before anything plays,
+// also when the recording lists are on their way at the switch.
 TEST_F(PlaybackShuttleSim, AFilterSwitchWhilePausedInAGapShowsWhereTheRecorderStands)
 {
-    PlaybackRig &r = *rig;
-    ASSERT_TRUE(r.login.ready);
-    ASSERT_TRUE(r.openToday());
-    r.w->playbackPanel().btnDateBeforeclicked();
-    const PlaybackDay::Window yesterday = PlaybackDay::window(QDate::currentDate().addDays(-1));
-    ASSERT_TRUE(r.waitForSession(yesterday));
-    r.waitForQuietLists();
-    r.dragSeekBarTo(9 * 3600 + 49 * 60 + 18);
-    ASSERT_EQ(r.w.timeLabel(), QStringLiteral("09:49:18"));
-    ASSERT_TRUE(r.waitForRecorder([&] {
-        const nlohmann::json s = r.openOver(yesterday);
-        return !s.is_null() && s.at("position").get<std::string>().substr(8) == "094918";
-    })) << "recorded: the recorder stands there " << r.openNow().dump();
-    ASSERT_TRUE(spinUntil([&] { return r.w->playbackPanel().session()->isSettled(); }));
+    const struct {
+        const char *what;
+        int second;
+        bool listsOnTheirWay;
+        const char *status;
+    } cases[] = {
+        {"before the alarm recordings", 9 * 3600 + 49 * 60 + 18, false, ""},
+        {"before them, the lists on their way", 9 * 3600 + 49 * 60 + 18, true, ""},
+        {"after them", 15 * 3600, false, "There is no recording at 15:00:00 or later."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        rig.reset();
+        rig.emplace();
+        PlaybackRig &r = *rig;
+        ASSERT_TRUE(r.login.ready);
+        ASSERT_TRUE(r.openToday());
+        r.w->playbackPanel().btnDateBeforeclicked();
+        const PlaybackDay::Window yesterday = PlaybackDay::window(QDate::currentDate().addDays(-1));
+        ASSERT_TRUE(r.waitForSession(yesterday));
+        r.waitForQuietLists();
+        r.dragSeekBarTo(c.second);
+        const QString asked = QTime(0, 0).addSecs(c.second).toString(QStringLiteral("HH:mm:ss"));
+        ASSERT_EQ(r.w.timeLabel(), asked);
+        ASSERT_TRUE(r.waitForRecorder([&] {
+            const nlohmann::json s = r.openOver(yesterday);
+            return !s.is_null() && QString::fromStdString(s.at("position").get<std::string>()).mid(8) ==
+                                       QString(asked).remove(QLatin1Char(':'));
+        })) << "recorded: the recorder stands there " << r.openNow().dump();
+        ASSERT_TRUE(spinUntil([&] { return r.w->playbackPanel().session()->isSettled(); }));
 
-    // The lists the switch asks for again come late.
-    r.sim.addFault({{"path", "/cgi-bin/rec_file.cgi"}, {"delay_ms", 1500}, {"times", 2}});
-    r.w->playbackPanel().menuRecordingtType()->actions().value(1)->trigger();
-    ASSERT_TRUE(r.waitForRecorder([&] {
-        const nlohmann::json s = r.openOver(yesterday);
-        return !s.is_null() && s.at("alarm_only") == true && s.at("position").get<std::string>().substr(8) == "120000";
-    })) << r.openNow().dump();
-    EXPECT_TRUE(spinUntil([&] { return r.w.timeLabel() == QStringLiteral("12:00:00"); }, 10s))
-        << r.w.timeLabel().toStdString();
-    EXPECT_EQ(r.w.dateLabel(), PlaybackDay::label(yesterday.start.date()));
-    EXPECT_FALSE(r.w.timeline().isPlaying());
+        // The lists asked for again come late; the regular filter asks for
+        // the normal lists again and plays what played.
+        r.sim.addFault({{"path", "/cgi-bin/rec_file.cgi"}, {"delay_ms", 1500}, {"times", 4}});
+        if (c.listsOnTheirWay)
+            r.w->playbackPanel().menuRecordingtType()->actions().value(2)->trigger();
+        r.w->playbackPanel().menuRecordingtType()->actions().value(1)->trigger();
+        ASSERT_TRUE(r.waitForRecorder([&] {
+            const nlohmann::json s = r.openOver(yesterday);
+            return !s.is_null() && s.at("alarm_only") == true &&
+                   s.at("position").get<std::string>().substr(8) == "120000";
+        })) << r.openNow().dump();
+        EXPECT_TRUE(spinUntil([&] { return r.w.timeLabel() == QStringLiteral("12:00:00"); }, 10s))
+            << r.w.timeLabel().toStdString();
+        EXPECT_EQ(r.w.dateLabel(), PlaybackDay::label(yesterday.start.date()));
+        EXPECT_FALSE(r.w.timeline().isPlaying());
+        EXPECT_EQ(r.tileStatus(), QLatin1String(c.status));
+    }
 }
 
 // A day whose lists start at noon shows noon; Play starts there, although

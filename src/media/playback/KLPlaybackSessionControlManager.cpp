@@ -11,6 +11,7 @@
 #include "media/playback/KLPlaybackStreamManagerDelegate.h"
 #include "media/playback/KLPlaybackThumbnailRequester.h"
 #include "media/playback/KLPlaybackTimings.h"
+#include "media/playback/PlaybackMotion.h"
 #include "service/records/KLNVRChannel.h"
 #include "service/records/KLNVRServer.h"
 #include "media/stream/KLGetPlaybackStreamRequest.h"
@@ -31,7 +32,6 @@ namespace {
 
 constexpr qint64 kEventMargin = 30;
 constexpr qint64 kIntervalMargin = 600;
-constexpr quint64 kMaxPlayingSpeed = 4;
 
 std::unique_ptr<wp::OperationQueue> newCommandQueue()
 {
@@ -430,7 +430,7 @@ bool KLPlaybackSessionControlManager::rewindFromPause()
 
 bool KLPlaybackSessionControlManager::setPlaybackSpeed(quint64 speed)
 {
-    if (speed > kMaxPlayingSpeed || !allows(Command::SetSpeed))
+    if (speed > quint64(wp::media::PlaybackMotion::kFastestSpeed) || !allows(Command::SetSpeed))
         return false;
     playbackSpeed_ = speed;
     return send(Command::SetSpeed, QString::number(speed));

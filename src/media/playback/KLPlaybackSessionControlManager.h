@@ -89,7 +89,7 @@ public:
     bool rewind();
     bool fastForwardFromPause();
     bool rewindFromPause();
-    // 0 to 4; larger speeds are ignored.
+    // 0 to PlaybackMotion::kFastestSpeed; larger speeds are ignored.
     bool setPlaybackSpeed(quint64 speed);
     // Drops the commands still waiting, so the speed is not held behind them.
     bool setPlaybackSpeedFromPause(quint64 speed);

@@ -2,6 +2,7 @@
 
 #include "media/playback/KLPlaybackCommands.h"
 #include "media/playback/KLPlaybackSessionControlManager.h"
+#include "media/playback/ManagerSessionControl.h"
 #include "media/log/MediaLog.h"
 #include "service/core/KLLog.h"
 #include "service/operation/OperationQueue.h"
@@ -16,11 +17,22 @@ namespace wp::media {
 
 namespace {
 
-constexpr int kFastestSpeed = 4;
-
 PlaybackMotion withinReach(PlaybackMotion motion)
 {
-    return {std::clamp(motion.speed, 0, kFastestSpeed), motion.direction < 0 ? -1 : 1};
+    return {std::clamp(motion.speed, 0, PlaybackMotion::kFastestSpeed), motion.direction < 0 ? -1 : 1};
+}
+
+// Each open makes a manager of its own at the recorder.
+PlaybackSession::ControlMaker recorderControls(std::shared_ptr<KLNVRServer> server)
+{
+    return [server = std::move(server)](
+               const PlaybackSession::Source &source) -> std::unique_ptr<PlaybackSessionControl> {
+        auto manager = source.channel ? std::make_unique<KLPlaybackSessionControlManager>(
+                                            server, source.channel, source.start, source.end, source.alarmOnly)
+                                      : std::make_unique<KLPlaybackSessionControlManager>(
+                                            server, source.channelID, source.start, source.end, source.alarmOnly);
+        return std::make_unique<ManagerSessionControl>(std::move(manager));
+    };
 }
 
 QDateTime timeOfPicture(const ImageInfo &info)
@@ -35,50 +47,51 @@ QDateTime timeOfPicture(const ImageInfo &info)
 
 } // namespace
 
-PlaybackSession::PlaybackSession(std::shared_ptr<KLNVRServer> server, Source source)
-    : server_(std::move(server)), source_(std::move(source))
+PlaybackSession::PlaybackSession(std::shared_ptr<KLNVRServer> server, Source source, ControlMaker makeControl)
+    : server_(std::move(server)), source_(std::move(source)),
+      makeControl_(makeControl ? std::move(makeControl) : recorderControls(server_))
 {
 }
 
 PlaybackSession::PlaybackSession(std::shared_ptr<KLNVRServer> server, Source source,
-                                 std::unique_ptr<KLPlaybackSessionControlManager> manager)
+                                 std::unique_ptr<PlaybackSessionControl> control)
     : PlaybackSession(std::move(server), std::move(source))
 {
-    adoptManager(std::move(manager));
+    adoptControl(std::move(control));
 }
 
 PlaybackSession::~PlaybackSession()
 {
-    if (manager_) {
-        manager_->setWindow_delegate(nullptr);
-        manager_->setDelegate(nullptr);
-    }
+    if (control_)
+        control_->setListener(nullptr);
+    for (const auto &retired : retired_)
+        retired->setListener(nullptr);
 }
 
 std::unique_ptr<PlaybackSession> PlaybackSession::adopt(std::shared_ptr<KLNVRServer> server,
                                                         std::unique_ptr<KLPlaybackSessionControlManager> manager,
                                                         bool openOnItsWay)
 {
-    std::unique_ptr<PlaybackSession> session(new PlaybackSession(std::move(server), Source{}, std::move(manager)));
+    std::unique_ptr<PlaybackSession> session(new PlaybackSession(
+        std::move(server), Source{}, std::make_unique<ManagerSessionControl>(std::move(manager))));
     session->wantOpen_ = true;
     if (openOnItsWay) {
         session->inFlight_ = Command::Open;
         session->state_ = State::Opening;
-    } else if (!session->manager_->getSessionID().isEmpty()) {
+    } else if (!session->control_->getSessionID().isEmpty()) {
         session->state_ = session->streaming() ? State::Playing : State::Paused;
     } else {
-        session->dropManager();
+        session->dropControl();
     }
     return session;
 }
 
-void PlaybackSession::adoptManager(std::unique_ptr<KLPlaybackSessionControlManager> manager)
+void PlaybackSession::adoptControl(std::unique_ptr<PlaybackSessionControl> control)
 {
-    manager_ = std::move(manager);
-    manager_->setWindow_delegate(this);
-    manager_->setDelegate(this);
+    control_ = std::move(control);
+    control_->setListener(this);
     if (outputSize_.isValid())
-        manager_->setOutputSize(outputSize_);
+        control_->setOutputSize(outputSize_);
 }
 
 // --- Intents -----------------------------------------------------------------
@@ -103,7 +116,7 @@ void PlaybackSession::play(PlaybackMotion motion)
 {
     wantOpen();
     wantPlaying_ = true;
-    wantedMotion_ = withinReach(motion);
+    setWantedMotion(motion);
     resendSpeed_ = resendDirection_ = !streaming();
     step();
 }
@@ -117,7 +130,7 @@ void PlaybackSession::pause()
 
 void PlaybackSession::setMotion(PlaybackMotion motion)
 {
-    wantedMotion_ = withinReach(motion);
+    setWantedMotion(motion);
     settled_ = false;
     step();
 }
@@ -128,8 +141,10 @@ void PlaybackSession::seek(const QDateTime &time)
         return;
     pendingSeek_ = Seek{time};
     // Nothing at the server to move: the time is where the next open starts.
-    if (!manager_ || failed_ || !wantOpen_) {
+    if (!control_ || failed_ || !wantOpen_) {
         position_ = time;
+        positionSought_ = true;
+        soughtBeforeOpen_ = true;
         emit positionChanged(position_);
         return;
     }
@@ -150,8 +165,8 @@ void PlaybackSession::close()
     wantPlaying_ = false;
     pendingSeek_.reset();
     settled_ = false;
-    if (manager_)
-        manager_->setAsksForThumbnails(false);
+    if (control_)
+        control_->setAsksForThumbnails(false);
     // A command on its way is cancelled by the close; an open is not, as the
     // session it brings must be closed too.
     if (inFlight_ != Command::Open && inFlight_ != Command::Close) {
@@ -165,7 +180,7 @@ void PlaybackSession::close()
 
 bool PlaybackSession::streaming() const
 {
-    return manager_ && manager_->isPlaying();
+    return control_ && control_->isPlaying();
 }
 
 bool PlaybackSession::isSettled() const
@@ -175,24 +190,24 @@ bool PlaybackSession::isSettled() const
 
 QString PlaybackSession::sessionID() const
 {
-    return manager_ ? manager_->getSessionID() : QString();
+    return control_ ? control_->getSessionID() : QString();
 }
 
 QDateTime PlaybackSession::estimatedStartTime() const
 {
-    return manager_ ? manager_->getEstimatedStartTime() : QDateTime();
+    return control_ ? control_->getEstimatedStartTime() : QDateTime();
 }
 
 QDateTime PlaybackSession::estimatedEndTime() const
 {
-    return manager_ ? manager_->getEstimatedEndTime() : QDateTime();
+    return control_ ? control_->getEstimatedEndTime() : QDateTime();
 }
 
 void PlaybackSession::setOutputSize(const QSize &size)
 {
     outputSize_ = size;
-    if (manager_)
-        manager_->setOutputSize(size);
+    if (control_)
+        control_->setOutputSize(size);
 }
 
 void PlaybackSession::step()
@@ -204,10 +219,10 @@ void PlaybackSession::step()
         return;
     }
     if (failed_) {
-        settled_ = !manager_;
+        settled_ = !control_;
         return;
     }
-    if (!manager_) {
+    if (!control_) {
         startOpen();
         return;
     }
@@ -240,26 +255,20 @@ void PlaybackSession::settle()
     const bool running = streaming();
     setState(running ? State::Playing : State::Paused);
     if (!running)
-        manager_->keepAlive();
+        control_->keepAlive();
     settled_ = true;
 }
 
 void PlaybackSession::startOpen()
 {
-    Source source = source_;
-    std::unique_ptr<KLPlaybackSessionControlManager> manager =
-        source.channel ? std::make_unique<KLPlaybackSessionControlManager>(server_, source.channel, source.start,
-                                                                           source.end, source.alarmOnly)
-                       : std::make_unique<KLPlaybackSessionControlManager>(server_, source.channelID, source.start,
-                                                                           source.end, source.alarmOnly);
-    adoptManager(std::move(manager));
+    adoptControl(makeControl_(source_));
     // A session that opens again starts where it showed last.
     if (!pendingSeek_ && position_.isValid())
         pendingSeek_ = Seek{position_};
     streamEnded_ = movedSinceEnd_ = false;
     inFlight_ = Command::Open;
     setState(State::Opening);
-    if (!manager_->openSession()) {
+    if (!control_->openSession()) {
         KLLogWarning(wpMediaPlayback(), QStringLiteral("[Playback Session] nothing to open"));
         fail(0);
     }
@@ -272,9 +281,9 @@ void PlaybackSession::closeNow()
         setState(State::Closing);
         return;
     }
-    if (!manager_ || manager_->getSessionID().isEmpty()) {
-        if (manager_)
-            dropManager();
+    if (!control_ || control_->getSessionID().isEmpty()) {
+        if (control_)
+            dropControl();
         setState(State::Closed);
         settled_ = true;
         return;
@@ -282,9 +291,9 @@ void PlaybackSession::closeNow()
     inFlight_ = Command::Close;
     setState(State::Closing);
     // Whatever runs is cancelled: nothing of it matters any more.
-    if (!manager_->stopAndClose()) {
+    if (!control_->stopAndClose()) {
         inFlight_ = Command::None;
-        dropManager();
+        dropControl();
         setState(State::Closed);
         settled_ = true;
     }
@@ -298,13 +307,13 @@ void PlaybackSession::send(Command command)
     bool sent = false;
     switch (command) {
     case Command::Pause:
-        sent = manager_->pause();
+        sent = control_->pause();
         break;
     case Command::Speed: {
         resendSpeed_ = false;
         sentMotion_ = {wantedMotion_.speed, serverMotion_.direction};
         const auto speed = quint64(wantedMotion_.speed);
-        sent = running ? manager_->setPlaybackSpeed(speed) : manager_->setPlaybackSpeedFromPause(speed);
+        sent = running ? control_->setPlaybackSpeed(speed) : control_->setPlaybackSpeedFromPause(speed);
         break;
     }
     case Command::Direction: {
@@ -312,9 +321,9 @@ void PlaybackSession::send(Command command)
         sentMotion_ = {serverMotion_.speed, wantedMotion_.direction};
         const bool forward = wantedMotion_.direction == 1;
         if (running)
-            sent = forward ? manager_->fastForward() : manager_->rewind();
+            sent = forward ? control_->fastForward() : control_->rewind();
         else
-            sent = forward ? manager_->fastForwardFromPause() : manager_->rewindFromPause();
+            sent = forward ? control_->fastForwardFromPause() : control_->rewindFromPause();
         break;
     }
     case Command::Seek: {
@@ -322,15 +331,15 @@ void PlaybackSession::send(Command command)
         seekTarget_ = seek.time;
         if (seek.time.isValid()) {
             const QString time = KLNVRDateExtensions::playbackControlTimeString(seek.time);
-            sent = running ? manager_->setPlaybackPositionWithTimeStamp(time)
-                           : manager_->setPlaybackPositionFromPause(time);
+            sent = running ? control_->setPlaybackPositionWithTimeStamp(time)
+                           : control_->setPlaybackPositionFromPause(time);
         } else {
-            sent = running ? manager_->relativeSeek(seek.offset) : manager_->relativeSeekFromPause(seek.offset);
+            sent = running ? control_->relativeSeek(seek.offset) : control_->relativeSeekFromPause(seek.offset);
         }
         break;
     }
     case Command::Play:
-        sent = manager_->playFromPause();
+        sent = control_->playFromPause();
         break;
     case Command::None:
     case Command::Open:
@@ -339,7 +348,7 @@ void PlaybackSession::send(Command command)
         break;
     }
     // Every command here is one the session's state allows; one that the
-    // manager still refused would leave the session waiting for nothing.
+    // control still refused would leave the session waiting for nothing.
     if (!sent) {
         KLLogWarning(wpMediaPlayback(), QStringLiteral("[Playback Session] a command was not sent"));
         fail(0);
@@ -365,11 +374,11 @@ void PlaybackSession::probeTheEnd()
         probe_ = Command::Seek;
         // The first second not played yet.
         const QDateTime next = QDateTime::fromMSecsSinceEpoch((position_.toMSecsSinceEpoch() / 1000 + 1) * 1000);
-        if (manager_->setPlaybackPositionWithTimeStamp(KLNVRDateExtensions::playbackControlTimeString(next)))
+        if (control_->setPlaybackPositionWithTimeStamp(KLNVRDateExtensions::playbackControlTimeString(next)))
             return;
     } else {
         probe_ = Command::Direction;
-        if (manager_->playPreviousFile())
+        if (control_->playPreviousFile())
             return;
     }
     fail(0);
@@ -398,6 +407,8 @@ void PlaybackSession::fail(int code)
     failed_ = true;
     failureCode_ = code;
     wantPlaying_ = false;
+    if (inFlight_ == Command::Speed || inFlight_ == Command::Direction)
+        wantedMotion_ = serverMotion_;
     pendingSeek_.reset();
     resendSpeed_ = resendDirection_ = false;
     streamEnded_ = movedSinceEnd_ = false;
@@ -405,25 +416,25 @@ void PlaybackSession::fail(int code)
     inFlight_ = Command::None;
     settled_ = false;
     setState(State::Failed);
+    showMotion();
     // What is left of the session at the server is closed; the session opens
     // again only after that.
-    if (manager_ && !manager_->getSessionID().isEmpty()) {
+    if (control_ && !control_->getSessionID().isEmpty()) {
         inFlight_ = Command::Close;
-        manager_->setAsksForThumbnails(false);
-        manager_->stopAndClose();
-    } else if (manager_) {
-        dropManager();
+        control_->setAsksForThumbnails(false);
+        control_->stopAndClose();
+    } else if (control_) {
+        dropControl();
         settled_ = true;
     }
 }
 
-void PlaybackSession::dropManager()
+void PlaybackSession::dropControl()
 {
-    manager_->setWindow_delegate(nullptr);
-    manager_->setDelegate(nullptr);
+    control_->setListener(nullptr);
     // It may be reporting from inside its own call: it goes once that is
     // over, or with the session.
-    retired_.push_back(std::move(manager_));
+    retired_.push_back(std::move(control_));
     QMetaObject::invokeMethod(this, [this] { retired_.clear(); }, Qt::QueuedConnection);
 }
 
@@ -433,19 +444,36 @@ void PlaybackSession::setState(State state)
         return;
     state_ = state;
     emit stateChanged(state);
+    showMotion();
 }
 
 void PlaybackSession::setServerMotion(PlaybackMotion motion)
 {
-    if (serverMotion_ == motion)
-        return;
     serverMotion_ = motion;
-    emit motionChanged(motion);
+    showMotion();
+}
+
+void PlaybackSession::setWantedMotion(PlaybackMotion motion)
+{
+    wantedMotion_ = withinReach(motion);
+    showMotion();
+}
+
+void PlaybackSession::showMotion()
+{
+    // Open, the server plays its own motion until it has taken the one
+    // wanted: the steps between (a new speed before its turn, the real time
+    // of a fresh open) do not show.
+    const bool open = state_ == State::Paused || state_ == State::Playing;
+    if ((open && serverMotion_ != wantedMotion_) || shownMotion_ == wantedMotion_)
+        return;
+    shownMotion_ = wantedMotion_;
+    emit motionChanged(shownMotion_);
 }
 
 // --- What the server answers ---------------------------------------------------------
 
-void PlaybackSession::playbackSessionDidOpen(KLPlaybackSessionControlManager &)
+void PlaybackSession::playbackSessionDidOpen()
 {
     inFlight_ = Command::None;
     // A session opens forward at real time.
@@ -455,7 +483,7 @@ void PlaybackSession::playbackSessionDidOpen(KLPlaybackSessionControlManager &)
     step();
 }
 
-void PlaybackSession::playbackSessionDidStartPlaying(KLPlaybackSessionControlManager &)
+void PlaybackSession::playbackSessionDidStartPlaying()
 {
     inFlight_ = Command::None;
     streamEnded_ = movedSinceEnd_ = false;
@@ -463,12 +491,7 @@ void PlaybackSession::playbackSessionDidStartPlaying(KLPlaybackSessionControlMan
     step();
 }
 
-void PlaybackSession::sessionDidStartPlayingFromPause(KLPlaybackSessionControlManager &manager)
-{
-    playbackSessionDidStartPlaying(manager);
-}
-
-void PlaybackSession::playbackSessionDidPausePlaying(KLPlaybackSessionControlManager &)
+void PlaybackSession::playbackSessionDidPausePlaying()
 {
     inFlight_ = Command::None;
     streamEnded_ = movedSinceEnd_ = false;
@@ -476,7 +499,7 @@ void PlaybackSession::playbackSessionDidPausePlaying(KLPlaybackSessionControlMan
     step();
 }
 
-void PlaybackSession::playbackSessionCommandDidComplete(KLPlaybackSessionControlManager &, const QString &)
+void PlaybackSession::playbackSessionCommandDidComplete()
 {
     const Command done = std::exchange(inFlight_, Command::None);
     switch (done) {
@@ -500,7 +523,7 @@ void PlaybackSession::playbackSessionCommandDidComplete(KLPlaybackSessionControl
     step();
 }
 
-void PlaybackSession::playbackSessionDidSetPlaybackPosition(KLPlaybackSessionControlManager &)
+void PlaybackSession::playbackSessionDidSetPlaybackPosition()
 {
     const Command done = std::exchange(inFlight_, Command::None);
     if (done == Command::Probe) {
@@ -512,12 +535,14 @@ void PlaybackSession::playbackSessionDidSetPlaybackPosition(KLPlaybackSessionCon
     movedSinceEnd_ = streamEnded_;
     if (seekTarget_.isValid()) {
         position_ = seekTarget_;
+        positionSought_ = true;
+        soughtBeforeOpen_ = false;
         emit positionChanged(position_);
     }
     step();
 }
 
-void PlaybackSession::playbackSessionPlaybackPositionSetDidFail(KLPlaybackSessionControlManager &, int code)
+void PlaybackSession::playbackSessionPlaybackPositionSetDidFail(int code)
 {
     const Command done = std::exchange(inFlight_, Command::None);
     if (done == Command::Probe) {
@@ -529,40 +554,50 @@ void PlaybackSession::playbackSessionPlaybackPositionSetDidFail(KLPlaybackSessio
         fail(code);
         return;
     }
-    emit seekRefused(seekTarget_, code);
-    step();
+    refuseSeek(code);
 }
 
-void PlaybackSession::playbackSessionPlayPreviousFileDidFail(KLPlaybackSessionControlManager &manager)
+void PlaybackSession::playbackSessionPlayPreviousFileDidFail(int code)
 {
     if (inFlight_ == Command::Probe)
-        probeAnswered(manager.lastFailureCode());
+        probeAnswered(code);
 }
 
-void PlaybackSession::playbackSessionDidEncounterError(KLPlaybackSessionControlManager &, int code)
+void PlaybackSession::playbackSessionDidEncounterError(int code)
 {
     KLLogWarning(wpMediaPlayback(), QStringLiteral("[Playback Session] error, code %1").arg(code));
     if (inFlight_ == Command::Seek && code == kNothingThere) {
         inFlight_ = Command::None;
-        emit seekRefused(seekTarget_, code);
-        step();
+        refuseSeek(code);
         return;
     }
     if (inFlight_ == Command::Open && !wantOpen_) {
         // Nothing was opened: nothing is left to close.
         inFlight_ = Command::None;
-        dropManager();
+        dropControl();
         step();
         return;
     }
     fail(code);
 }
 
+void PlaybackSession::refuseSeek(int code)
+{
+    // A time asked for before the open never was where the server stood: it
+    // stands where the open put it, which only a picture will tell.
+    if (std::exchange(soughtBeforeOpen_, false)) {
+        position_ = QDateTime();
+        positionSought_ = false;
+    }
+    emit seekRefused(seekTarget_, code);
+    step();
+}
+
 void PlaybackSession::playbackSessionStopAndClose()
 {
     inFlight_ = Command::None;
-    if (manager_)
-        dropManager();
+    if (control_)
+        dropControl();
     if (failed_)
         settled_ = true;
     step();
@@ -574,8 +609,10 @@ void PlaybackSession::decodedFrameImage(const QImage &picture, const ImageInfo &
 {
     if (failed_ || !wantOpen_)
         return;
-    if (const QDateTime time = timeOfPicture(info); time.isValid())
+    if (const QDateTime time = timeOfPicture(info); time.isValid()) {
         position_ = time;
+        positionSought_ = soughtBeforeOpen_ = false;
+    }
     emit pictureArrived(picture, info);
     emit positionChanged(position_);
 }
@@ -588,11 +625,11 @@ void PlaybackSession::decodedFrameAudio(const QByteArray &audio, const AudioInfo
 
 void PlaybackSession::playbackStreamDidEnd(KLPlaybackStreamEnd end)
 {
-    if (!manager_ || failed_ || inFlight_ == Command::Close)
+    if (!control_ || failed_ || inFlight_ == Command::Close)
         return;
     switch (end) {
     case KLPlaybackStreamEnd::StreamError:
-        return; // the manager starts the stream again
+        return; // the control starts the stream again
     case KLPlaybackStreamEnd::Finished:
         streamEnded_ = true;
         settled_ = false;

@@ -2,8 +2,8 @@
 
 #include "media/decoder/AudioInfo.h"
 #include "media/decoder/ImageInfo.h"
-#include "media/playback/KLPlaybackSessionControlManagerDelegate.h"
-#include "media/playback/KLPlaybackStreamManagerDelegate.h"
+#include "media/playback/PlaybackMotion.h"
+#include "media/playback/PlaybackSessionControl.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -12,6 +12,7 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -22,19 +23,12 @@ class KLPlaybackSessionControlManager;
 
 namespace wp::media {
 
-// How a session plays: the speed the server takes (0 is half of real time,
-// 1 to 4 that many times real time) and the direction (1 forward, -1 backward).
-struct PlaybackMotion {
-    int speed = 1;
-    int direction = 1;
-    bool operator==(const PlaybackMotion &) const = default;
-};
-
 // The one owner of what a playback session of one channel does. Its user
 // states intents (open, play at a speed and direction, pause, seek, close);
 // the session carries them out one command at a time as the server answers,
-// through a KLPlaybackSessionControlManager, and says what the server took
-// through its signals. Nobody else keeps a copy of the session's state.
+// through a PlaybackSessionControl (a KLPlaybackSessionControlManager at the
+// recorder), and says what the server took through its signals. Nobody else
+// keeps a copy of the session's state.
 //
 // States: closed (nothing at the server), opening (the open is on its way),
 // paused and playing (open, without and with its stream), failed (the server
@@ -47,12 +41,10 @@ struct PlaybackMotion {
 // answered -8; backward: a "prev" answered -8), where the session pauses and
 // says playedOut, or a failure.
 //
-// Threads: main thread only; the manager reports there. A session that goes
+// Threads: main thread only; the control reports there. A session that goes
 // while it holds a session at the server leaves it open: hand it to
 // KLPlaybackSessionCloser instead, which keeps it until it has closed.
-class PlaybackSession : public QObject,
-                        private KLPlaybackSessionControlManagerDelegate,
-                        private KLPlaybackStreamManagerDelegate {
+class PlaybackSession : public QObject, private PlaybackSessionControl::Listener {
     Q_OBJECT
 public:
     enum class State { Closed, Opening, Paused, Playing, Failed, Closing };
@@ -72,7 +64,11 @@ public:
     static constexpr int kNothingThere = -8;    // a seek or move with no recording there
     static constexpr int kSessionUnknown = -11; // the server does not know the session
 
-    PlaybackSession(std::shared_ptr<KLNVRServer> server, Source source);
+    // Makes the control of each open (a session that opens again makes a new one).
+    using ControlMaker = std::function<std::unique_ptr<PlaybackSessionControl>(const Source &)>;
+
+    // Without a maker, each open is a KLPlaybackSessionControlManager's at `server`.
+    PlaybackSession(std::shared_ptr<KLNVRServer> server, Source source, ControlMaker makeControl = {});
     ~PlaybackSession() override;
     PlaybackSession(const PlaybackSession &) = delete;
     PlaybackSession &operator=(const PlaybackSession &) = delete;
@@ -89,6 +85,8 @@ public:
     // does, speed and direction are sent again before the play.
     void play(PlaybackMotion motion);
     void pause();
+    // The motion wanted from now on: sent at once while the session is
+    // open, playing or paused; else the one the next open asks for.
     void setMotion(PlaybackMotion motion);
     // Where to play on: a time, or (an interval session) seconds after the
     // start of what the server can play.
@@ -100,12 +98,24 @@ public:
     State state() const { return state_; }
     // Playing, or a play asked for that has not failed.
     bool wantsToPlay() const { return wantPlaying_; }
-    // The motion the server took last; a session opens forward at real time.
-    PlaybackMotion motion() const { return serverMotion_; }
-    // The motion asked for last.
+    // The motion to show: while the session is open, the one the server
+    // took once it has taken all that was wanted (a change on its way shows
+    // when the server has taken it); while nothing is open at the server, the
+    // wanted one, which the next open asks for. motionChanged tells each change.
+    PlaybackMotion motion() const { return shownMotion_; }
+    // The motion asked for last. A speed or turn the server refused is not
+    // wanted any more: the session then wants what the server played.
     PlaybackMotion wantedMotion() const { return wantedMotion_; }
-    // The time of the last picture, or the time sought since.
+    // The time of the last picture, or the time sought since; none once a
+    // time asked for before the open was refused (the server then stands
+    // where the open put it).
     QDateTime position() const { return position_; }
+    // The position is a time the session was sent to, which no picture has
+    // shown yet: sent into a gap, the server stands at the next recording.
+    bool positionSought() const { return positionSought_; }
+    // Nothing has moved the session from where its open puts it: no picture
+    // came, and no seek was asked for.
+    bool standsWhereItOpens() const { return !position_.isValid() && !pendingSeek_ && inFlight_ != Command::Seek; }
     // The server's code of the last failure (0: no answer, or a stream that broke).
     int failureCode() const { return failureCode_; }
     // Nothing is on its way and every intent has been carried out.
@@ -135,7 +145,8 @@ private:
         qint64 offset = 0; // seconds after the start, when no time
     };
 
-    PlaybackSession(std::shared_ptr<KLNVRServer> server, Source source, std::unique_ptr<KLPlaybackSessionControlManager> manager);
+    PlaybackSession(std::shared_ptr<KLNVRServer> server, Source source,
+                    std::unique_ptr<PlaybackSessionControl> control);
 
     // The next command that brings the server to what is wanted, if none is on its way.
     void step();
@@ -144,42 +155,43 @@ private:
     void send(Command command);
     void probeTheEnd();
     void probeAnswered(int code);
+    void refuseSeek(int code);
     // The recordings have been played out: the session pauses there.
     void playOut();
     void fail(int code);
     void settle();
     void setState(State state);
     void setServerMotion(PlaybackMotion motion);
-    // The manager goes once it is done reporting: it may be inside its own call.
-    void dropManager();
+    void setWantedMotion(PlaybackMotion motion);
+    // Tells the motion to show, once it is another.
+    void showMotion();
+    // The control goes once it is done reporting: it may be inside its own call.
+    void dropControl();
     // Clears a failure, so that the next step opens again.
     void wantOpen();
-    void commandDone(Command command);
     bool streaming() const;
-    void adoptManager(std::unique_ptr<KLPlaybackSessionControlManager> manager);
+    void adoptControl(std::unique_ptr<PlaybackSessionControl> control);
 
-    // KLPlaybackSessionControlManagerDelegate
-    void playbackSessionDidOpen(KLPlaybackSessionControlManager &manager) override;
+    // PlaybackSessionControl::Listener
+    void playbackSessionDidOpen() override;
     void playbackSessionStopAndClose() override;
-    void playbackSessionDidStartPlaying(KLPlaybackSessionControlManager &manager) override;
-    void sessionDidStartPlayingFromPause(KLPlaybackSessionControlManager &manager) override;
-    void playbackSessionDidPausePlaying(KLPlaybackSessionControlManager &manager) override;
-    void playbackSessionDidEncounterError(KLPlaybackSessionControlManager &manager, int code) override;
-    void playbackSessionDidSetPlaybackPosition(KLPlaybackSessionControlManager &manager) override;
-    void playbackSessionPlaybackPositionSetDidFail(KLPlaybackSessionControlManager &manager, int code) override;
-    void playbackSessionPlayPreviousFileDidFail(KLPlaybackSessionControlManager &manager) override;
-    void playbackSessionCommandDidComplete(KLPlaybackSessionControlManager &manager, const QString &command) override;
-
-    // KLPlaybackStreamManagerDelegate
+    void playbackSessionDidStartPlaying() override;
+    void playbackSessionDidPausePlaying() override;
+    void playbackSessionDidEncounterError(int code) override;
+    void playbackSessionDidSetPlaybackPosition() override;
+    void playbackSessionPlaybackPositionSetDidFail(int code) override;
+    void playbackSessionPlayPreviousFileDidFail(int code) override;
+    void playbackSessionCommandDidComplete() override;
     void decodedFrameImage(const QImage &picture, const ImageInfo &info) override;
     void decodedFrameAudio(const QByteArray &audio, const AudioInfo &info) override;
     void playbackStreamDidEnd(KLPlaybackStreamEnd end) override;
 
     const std::shared_ptr<KLNVRServer> server_;
     const Source source_;
-    std::unique_ptr<KLPlaybackSessionControlManager> manager_;
-    // Managers let go of, until they are done reporting.
-    std::vector<std::unique_ptr<KLPlaybackSessionControlManager>> retired_;
+    const ControlMaker makeControl_;
+    std::unique_ptr<PlaybackSessionControl> control_;
+    // Controls let go of, until they are done reporting.
+    std::vector<std::unique_ptr<PlaybackSessionControl>> retired_;
     QSize outputSize_;
     State state_ = State::Closed;
     Command inFlight_ = Command::None;
@@ -195,6 +207,7 @@ private:
 
     // What the server has.
     PlaybackMotion serverMotion_;
+    PlaybackMotion shownMotion_;
     PlaybackMotion sentMotion_; // of the speed or turn on its way
     bool settled_ = true;
     bool failed_ = false;
@@ -204,6 +217,8 @@ private:
     bool movedSinceEnd_ = false;
     Command probe_ = Command::None; // Seek or Direction ("prev") while the end is probed
     QDateTime position_;
+    bool positionSought_ = false;
+    bool soughtBeforeOpen_ = false; // the position is a seek not sent yet, or on its way
     QDateTime seekTarget_; // of the seek on its way
 };
 

@@ -22,7 +22,6 @@
 
 #include <QEvent>
 #include <QLabel>
-#include <QTimeZone>
 #include <QWidget>
 
 #include <cmath>
@@ -52,14 +51,6 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QColor &color, double
     return label;
 }
 
-// The picture times are written in UTC, as the session reads them.
-QDateTime pictureTime(const QString &timeStamp)
-{
-    QDateTime time = QDateTime::fromString(timeStamp, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    time.setTimeZone(QTimeZone::utc());
-    return time;
-}
-
 } // namespace
 
 KLInstantPlaybackWindowController::KLInstantPlaybackWindowController(std::shared_ptr<KLNVRServer> server,
@@ -79,6 +70,8 @@ KLInstantPlaybackWindowController::KLInstantPlaybackWindowController(std::shared
     connect(m_pbSession.get(), &PlaybackSession::motionChanged, this, &KLInstantPlaybackWindowController::drawMotion);
     connect(m_pbSession.get(), &PlaybackSession::pictureArrived, this,
             &KLInstantPlaybackWindowController::decodedFrameImage);
+    connect(m_pbSession.get(), &PlaybackSession::positionChanged, this,
+            &KLInstantPlaybackWindowController::showPosition);
 }
 
 KLInstantPlaybackWindowController::~KLInstantPlaybackWindowController()
@@ -113,6 +106,8 @@ void KLInstantPlaybackWindowController::windowDidLoad()
     // direction and position once it is open, then plays.
     m_pbSession->seekRelative(kOpenPosition);
     m_pbSession->play(kOpenMotion);
+    drawPlaying();
+    drawMotion(m_pbSession->motion());
 }
 
 void KLInstantPlaybackWindowController::layoutControls()
@@ -186,14 +181,21 @@ void KLInstantPlaybackWindowController::drawState(wp::media::PlaybackSession::St
     default:
         break;
     }
+    drawPlaying();
+}
+
+// What the user asked for, as a press shows it at once: a pause on its way
+// already shows play.
+void KLInstantPlaybackWindowController::drawPlaying()
+{
     if (shuttle_)
-        shuttle_->showPlaying(state == State::Playing || m_pbSession->wantsToPlay());
+        shuttle_->showPlaying(m_pbSession->wantsToPlay());
 }
 
 void KLInstantPlaybackWindowController::drawMotion(wp::media::PlaybackMotion motion)
 {
     if (shuttle_)
-        shuttle_->showMotion(wp::ui::PlaybackShuttle::shownSpeed(motion.speed, motion.direction));
+        shuttle_->showMotion(wp::ui::PlaybackShuttle::shownSpeed(motion));
 }
 
 // --- pictures -----------------------------------------------------------------
@@ -210,21 +212,25 @@ void KLInstantPlaybackWindowController::decodedFrameImage(const QImage &picture,
         endTimeText->setText(estimatedEndTime_.toLocalTime().toString(kRangePattern));
         timeSeekBar->setEnabled(true);
     }
-    const QDateTime time = pictureTime(info.timeStamp);
-    currDateTime->setText(time.toLocalTime().toString(kDateTimePattern));
-
-    float fraction = 0;
-    if (time.isValid() && estimatedStartTime_.isValid() && estimatedStartTime_ < estimatedEndTime_)
-        fraction = float(double(estimatedStartTime_.secsTo(time)) / double(estimatedStartTime_.secsTo(estimatedEndTime_)));
-
     video_view->setImage(picture);
-    if (!isDuringDrag && fraction <= 1)
-        timeSeekBar->setValue(int(std::lround(double(fraction) * kSliderSteps)));
-
     if (info.codec == wp::media::kCodecMxPEG) {
         const wp::media::PlaybackMotion motion = m_pbSession->wantedMotion();
         notSupportWarming->setVisible(wp::ui::PlaybackShuttle::showsFormatWarning(motion.speed, motion.direction));
     }
+}
+
+// The time and the slider follow where the session stands.
+void KLInstantPlaybackWindowController::showPosition(const QDateTime &position)
+{
+    if (!window_)
+        return;
+    currDateTime->setText(position.toLocalTime().toString(kDateTimePattern));
+    float fraction = 0;
+    if (position.isValid() && estimatedStartTime_.isValid() && estimatedStartTime_ < estimatedEndTime_)
+        fraction = float(double(estimatedStartTime_.secsTo(position)) /
+                         double(estimatedStartTime_.secsTo(estimatedEndTime_)));
+    if (!isDuringDrag && fraction <= 1)
+        timeSeekBar->setValue(int(std::lround(double(fraction) * kSliderSteps)));
 }
 
 // --- the slider -----------------------------------------------------------------
@@ -251,29 +257,38 @@ void KLInstantPlaybackWindowController::timeSliderChange(SliderEvent event)
 
 // --- the shuttle ------------------------------------------------------------------
 
-void KLInstantPlaybackWindowController::startPlayback(float speed, int direction)
+// The scene's speed and direction are what it shows; the session plays the
+// motion it wants, which may be on its way to the server still.
+void KLInstantPlaybackWindowController::startPlayback(float, int)
 {
-    startPlaybackSessionFromPauseWithSpeed(qint64(speed), direction);
+    startPlaybackSessionFromPauseWithSpeed(currentSpeed(), currentDir());
 }
 
 void KLInstantPlaybackWindowController::startPlaybackSessionFromPauseWithSpeed(qint64 speed, int direction)
 {
     m_pbSession->play({int(wp::ui::PlaybackShuttle::sessionSpeed(double(speed))), direction});
+    drawPlaying();
 }
 
 void KLInstantPlaybackWindowController::pausePlayback()
 {
     m_pbSession->pause();
+    drawPlaying();
 }
 
 void KLInstantPlaybackWindowController::speedChanged(qint64 speed)
 {
-    m_pbSession->setMotion({int(wp::ui::PlaybackShuttle::sessionSpeed(double(speed))), currentDir()});
+    m_pbSession->setMotion(wp::ui::PlaybackShuttle::withSpeed(m_pbSession->wantedMotion(), double(speed)));
 }
 
 void KLInstantPlaybackWindowController::playDirectionChaged(int direction)
 {
-    m_pbSession->setMotion({int(currentSpeed()), direction});
+    m_pbSession->setMotion(wp::ui::PlaybackShuttle::withDirection(m_pbSession->wantedMotion(), direction));
+}
+
+void KLInstantPlaybackWindowController::speedStepped(bool faster)
+{
+    m_pbSession->setMotion(wp::ui::PlaybackShuttle::stepped(m_pbSession->wantedMotion(), faster));
 }
 
 // --- closing ----------------------------------------------------------------------

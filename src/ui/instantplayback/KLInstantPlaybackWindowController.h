@@ -27,7 +27,9 @@ class NodeSceneView;
 // time, a slider over the estimated range and the shuttle.
 //
 // The session (wp::media::PlaybackSession) owns what plays: the window sends
-// it the shuttle's and the slider's intents and draws what it says. Closing
+// it the shuttle's and the slider's intents, made from the motion the
+// session wants, and draws what it says: the play button, the motion, and
+// the time and slider from the session's position. Closing
 // the window closes the session; closeAndRelease 0 follows once nothing is
 // left open on the server (an open on its way is closed once it answers). A
 // controller that goes before its session is closed (the main window closing
@@ -78,6 +80,7 @@ public:
     void pausePlayback() override;
     void speedChanged(qint64 speed) override;
     void playDirectionChaged(int direction) override;
+    void speedStepped(bool faster) override;
     void startPlaybackSessionFromPauseWithSpeed(qint64 speed, int direction);
 
     // A picture of the session (the window plays no sound).
@@ -93,7 +96,9 @@ private:
     void redrawShuttle();
     // Drawing what the session says.
     void drawState(wp::media::PlaybackSession::State state);
+    void drawPlaying();
     void drawMotion(wp::media::PlaybackMotion motion);
+    void showPosition(const QDateTime &position);
 
     const std::shared_ptr<KLNVRServer> mainServer;
     const std::shared_ptr<KLNVRChannel> mainChannel;

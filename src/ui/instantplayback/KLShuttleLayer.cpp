@@ -2,19 +2,14 @@
 
 #include "service/core/KLLog.h"
 #include "ui/common/UiLog.h"
-#include "ui/playback/PlaybackShuttle.h"
 #include "ui/timeline/KLTimeSliderShuttleDelegate.h"
-#include "ui/timeline/ShuttleSteering.h"
 
-#include <algorithm>
 #include <cmath>
-#include <utility>
 
 using namespace wp::ui;
 
 namespace {
 
-constexpr float kMaxSpeed = 16.0f;
 // Scene units per step of speed 1.0 along the bar.
 constexpr float kUnitsPerSpeed = 7.5f;
 // How far from the bar's centre a drag still moves the pointer, and where full speed starts.
@@ -125,7 +120,13 @@ void KLShuttleLayer::setSpeedLabel(float speed) const
 {
     const SceneNode *pointer = childNodeWithName(kShuttle);
     if (auto *label = pointer ? dynamic_cast<LabelNode *>(pointer->childNodeWithName(kSpeedLabel)) : nullptr)
-        label->setText(QString::asprintf("%.1fx", wp::ui::PlaybackShuttle::shownSpeed(speed)));
+        label->setText(QString::asprintf("%.1fx", double(speed)));
+}
+
+void KLShuttleLayer::placePointerOnSpeedMark() const
+{
+    if (SceneNode *pointer = childNodeWithName(kShuttle))
+        pointer->setPosition({double(float(centralPoint_) + kUnitsPerSpeed * pbSpeed_), pointer->position().y});
 }
 
 QString KLShuttleLayer::nameOfNodeAt(Point point)
@@ -143,6 +144,7 @@ void KLShuttleLayer::mouseDown(Point point)
         isPlayBtnHold = true;
     } else if (name == kShuttle) {
         isShuttleHold = true;
+        steering_.startDrag();
     } else if (name == kSpeedMinus) {
         isSpeedMinus = true;
         setSpriteImage(kSpeedMinus, QStringLiteral("arrow_left_click"));
@@ -181,80 +183,59 @@ void KLShuttleLayer::dragShuttle(double x)
     isShuttleMoved = true;
     pointer->setPosition({x, pointer->position().y});
 
+    constexpr float full = wp::ui::ShuttleSteering::kFullSpeed;
     float speed = 0;
     int side = 0;
     if (x > centre + kStopReach) {
-        speed = x >= centre + kFullSpeedReach ? kMaxSpeed : float((x - centre) / 0.75 * 0.1);
+        speed = x >= centre + kFullSpeedReach ? full : float((x - centre) / 0.75 * 0.1);
         side = 1;
     } else if (x < centre - kStopReach) {
-        speed = x <= centre - kFullSpeedReach ? -kMaxSpeed : float((x - centre) / 0.75 * 0.1);
+        speed = x <= centre - kFullSpeedReach ? -full : float((x - centre) / 0.75 * 0.1);
         side = -1;
     }
-    setSpeedLabel(speed);
-    if (wp::ui::steerShuttle(delegate_, side, speed, pbDir_, pbSpeed_) && !isPlaying_)
-        setPlayButtonImage(pbDir_ == 1 ? "PlayNormal" : "PlayNormalR.png");
+    steering_.steer(delegate_, side, speed);
 }
 
 void KLShuttleLayer::mouseUp(Point)
 {
     if (!mUserControlPemission_)
         return;
-    if (isShuttleHold) {
-        // The pointer stays where the drag left it until the session has
-        // taken the speed; if it has already, it shows that now.
-        isShuttleMoved = false;
-        isShuttleHold = false;
-        if (const std::optional<double> taken = std::exchange(motionAfterDrag_, std::nullopt))
-            showMotion(*taken);
-        return;
-    }
+    isShuttleMoved = false;
+    isShuttleHold = false;
     if (isPlayBtnHold) {
         releasePlayButton();
         return;
     }
     if (isSpeedAdd || isSpeedMinus)
         releaseSpeedArrow(isSpeedAdd);
-    // Every other release shows the speed at its mark and repeats it to the session.
-    if (SceneNode *pointer = childNodeWithName(kShuttle))
-        pointer->setPosition({double(float(centralPoint_) + kUnitsPerSpeed * pbSpeed_), pointer->position().y});
+    // Let go, the pointer stands at the mark of the speed shown, which moves
+    // as the session takes what a drag or an arrow asked for.
+    placePointerOnSpeedMark();
     setSpeedLabel(pbSpeed_);
-    if (delegate_)
-        delegate_->speedChanged(qint64(std::fabs(pbSpeed_)));
 }
 
+// The button shows what the session then does, as the window draws it.
 void KLShuttleLayer::releasePlayButton()
 {
     isPlayBtnHold = false;
-    const bool wasPlaying = isPlaying_;
-    isPlaying_ = !wasPlaying;
-    if (wasPlaying) {
-        setPlayButtonImage("PlayNormal");
-        if (delegate_)
-            delegate_->pausePlayback();
-    } else {
-        setPlayButtonImage("PauseNormal.png");
-        if (delegate_)
-            delegate_->startPlayback(std::fabs(pbSpeed_), pbDir_);
-    }
+    if (!delegate_)
+        return;
+    if (isPlaying_)
+        delegate_->pausePlayback();
+    else
+        delegate_->startPlayback(std::fabs(pbSpeed_), pbDir_);
 }
 
-// An arrow steps through the speeds the session plays (the release that
-// follows asks the session for it).
+// An arrow asks for the next of the speeds the session plays; the label
+// shows it once the session has taken it.
 void KLShuttleLayer::releaseSpeedArrow(bool faster)
 {
     isSpeedAdd = false;
     isSpeedMinus = false;
     setSpriteImage(faster ? kSpeedAdd : kSpeedMinus,
                    faster ? QStringLiteral("arrow_right_normal.png") : QStringLiteral("arrow_left_normal"));
-    pbSpeed_ = float(wp::ui::PlaybackShuttle::nextShownSpeed(pbSpeed_, faster));
-    const int direction = pbSpeed_ < 0 ? -1 : 1;
-    if (direction == pbDir_)
-        return;
-    pbDir_ = direction;
-    if (!isPlaying_)
-        setPlayButtonImage(direction == 1 ? "PlayNormal" : "PlayNormalR");
     if (delegate_)
-        delegate_->playDirectionChaged(direction);
+        delegate_->speedStepped(faster);
 }
 
 void KLShuttleLayer::showPlaying(bool playing)
@@ -268,15 +249,10 @@ void KLShuttleLayer::showPlaying(bool playing)
 
 void KLShuttleLayer::showMotion(double shownSpeed)
 {
-    if (isShuttleHold) {
-        motionAfterDrag_ = shownSpeed;
-        return;
-    }
-    motionAfterDrag_.reset();
     pbSpeed_ = float(shownSpeed);
     pbDir_ = shownSpeed < 0 ? -1 : 1;
-    if (SceneNode *pointer = childNodeWithName(kShuttle))
-        pointer->setPosition({double(float(centralPoint_) + kUnitsPerSpeed * pbSpeed_), pointer->position().y});
     setSpeedLabel(pbSpeed_);
+    if (!isShuttleHold)
+        placePointerOnSpeedMark();
     showPlaying(isPlaying_);
 }

@@ -1,19 +1,18 @@
 #pragma once
 
 #include "ui/scene/SceneModel.h"
+#include "ui/timeline/ShuttleSteering.h"
 
 #include <QLatin1String>
-
-#include <optional>
 
 class KLTimeSliderShuttleDelegate;
 
 // The instant-playback window's shuttle: a speed bar whose pointer is dragged
 // to choose speed and direction, a play/pause button riding on the pointer,
 // and two arrows that step through the speeds the session plays. Pointer
-// actions become requests to the delegate; the window shows what the session
-// does through showPlaying() and showMotion(). A Qt-free scene model; a
-// NodeSceneView shows it.
+// actions become requests to the delegate and change nothing shown; the
+// window shows what the session does through showPlaying() and showMotion().
+// A Qt-free scene model; a NodeSceneView shows it.
 //
 // Threads: main thread only. The delegate (the window controller, which owns
 // the scene) is not owned and must outlive its use here.
@@ -32,12 +31,10 @@ public:
 
     void setDelegate(KLTimeSliderShuttleDelegate *delegate) { delegate_ = delegate; }
     KLTimeSliderShuttleDelegate *delegate() const { return delegate_; }
+    // What the window last drew of its session.
     bool isPlaying() const { return isPlaying_; }
-    void setIsPlaying(bool playing) { isPlaying_ = playing; }
     float pbSpeed() const { return pbSpeed_; }
-    void setPbSpeed(float speed) { pbSpeed_ = speed; }
     int pbDir() const { return pbDir_; }
-    void setPbDir(int direction) { pbDir_ = direction; }
     bool mUserControlPemission() const { return mUserControlPemission_; }
     void setMUserControlPemission(bool permitted) { mUserControlPemission_ = permitted; }
     int centralPoint() const { return centralPoint_; }
@@ -46,7 +43,7 @@ public:
     void showPlaying(bool playing);
     // The label and the pointer as the session plays: a signed speed as
     // PlaybackShuttle::shownSpeed gives it. A pointer held in a drag stays
-    // under the pointer until the drag ends.
+    // under the pointer until the drag ends, then stands at the speed's mark.
     void showMotion(double shownSpeed);
 
     void mouseDown(wp::ui::Point point) override;
@@ -60,12 +57,14 @@ private:
     void setSpriteImage(QLatin1String name, const QString &imageName) const;
     void setPlayButtonImage(const char *imageName) const;
     void setSpeedLabel(float speed) const;
+    void placePointerOnSpeedMark() const;
     QString nameOfNodeAt(wp::ui::Point point);
     void dragShuttle(double x);
     void releasePlayButton();
     void releaseSpeedArrow(bool faster);
 
     KLTimeSliderShuttleDelegate *delegate_ = nullptr;
+    wp::ui::ShuttleSteering steering_;
     float pbSpeed_ = -1.0f;
     int pbDir_ = -1;
     int centralPoint_ = 0;
@@ -76,5 +75,4 @@ private:
     bool isSpeedMinus = false;
     bool isSpeedAdd = false;
     bool isShuttleMoved = false;
-    std::optional<double> motionAfterDrag_;
 };

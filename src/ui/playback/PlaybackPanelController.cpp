@@ -38,13 +38,19 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimeZone>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <chrono>
 
 using namespace wp::ui;
 using wp::media::PlaybackMotion;
 using wp::media::PlaybackSession;
 
 namespace {
+
+// How soon a landing that waits for recording lists still on their way looks again.
+constexpr std::chrono::milliseconds kLandingRetry{100};
 
 // Scale rates of the timeline: in the window, and in the system's full
 // screen on a wide and on a narrow panel.
@@ -122,6 +128,11 @@ void PlaybackPanelController::initPlaybackPanel()
 
     snapshotPopover_ = new PlaybackSnapshotPopover(window_.window);
     snapshotPopover_->hide();
+
+    landingRetry_ = new QTimer(this);
+    landingRetry_->setSingleShot(true);
+    landingRetry_->setInterval(kLandingRetry);
+    connect(landingRetry_, &QTimer::timeout, this, &PlaybackPanelController::landSoughtPosition);
 
     // The timeline takes no input while an export runs.
     connect(export_.get(), &PlaybackExportController::exportingChanged, this, [this](bool exporting) {
@@ -249,11 +260,14 @@ void PlaybackPanelController::playbackSourceListDoubleClicked(const std::shared_
     timeSliderLayer_->recoveryStatus();
     // What the panel no longer shows is closed: the session and its thumbnails.
     releaseSession();
+    // A channel chosen, or let go of, starts afresh: forward at real time.
+    motionWithoutSession_ = {};
     showPlaceholder();
     window_.playbackView->showNotSupportingWarming(false);
     window_.playbackView->showPlaybackStatus(QString());
     if (channel == currentPlaybackChannel_) {
         currentPlaybackChannel_.reset();
+        drawSession();
         window_.playbackTile->forceDisableCropMode();
         return;
     }
@@ -268,6 +282,7 @@ void PlaybackPanelController::playbackSourceListDoubleClicked(const std::shared_
         service_.qurey24hourRecFilesOfChannelIdx(qint32(channel->mSortOrder() + 1), mainServer_, true);
         service_.qurey24hourRecFilesOfChannelIdx(qint32(channel->mSortOrder() + 1), mainServer_, false);
     } else {
+        drawSession();
         window_.playbackView->showPlaybackStatus(tr("You have no permission to play back this channel."));
     }
     window_.playbackTile->forceDisableCropMode();
@@ -281,7 +296,7 @@ bool PlaybackPanelController::alarmOnly() const
 }
 
 void PlaybackPanelController::startSession(const QDateTime &start, const QDateTime &end, const QDateTime &position,
-                                           std::optional<PlaybackMotion> motion)
+                                           bool playing)
 {
     releaseSession();
     if (!currentPlaybackChannel_)
@@ -300,30 +315,33 @@ void PlaybackPanelController::startSession(const QDateTime &start, const QDateTi
     connect(session, &PlaybackSession::audioArrived, this, &PlaybackPanelController::playAudio);
     connect(session, &PlaybackSession::seekRefused, this, &PlaybackPanelController::refuseSeek);
     isPBAudioNeedReset_ = true;
+    session->setMotion(motionWithoutSession_);
     // Sent into a gap, the recorder lands on the next recording: the time
     // asked for is that one, so the time shown is where the session stands.
     if (position.isValid())
         session->seek(landedTime(position, source.alarmOnly, Lists::AllArrived));
-    if (motion)
-        session->play(*motion);
+    if (playing)
+        session->play(session->wantedMotion());
     else
         session->open();
     drawSession();
     showOpeningTime();
 }
 
+QDateTime PlaybackPanelController::openingTime() const
+{
+    const PlaybackSession::Source &range = session_->source();
+    return range.start.isValid() ? landedTime(range.start, range.alarmOnly, Lists::SoFar) : QDateTime();
+}
+
 void PlaybackPanelController::showOpeningTime()
 {
     // A session opens at the first recorded second of its range: before its
     // first picture the time shown is that one, as far as the recording
-    // lists tell.
+    // lists tell; shown again as each list arrives, so the last one decides.
     if (!session_ || session_->position().isValid() || !timeSliderLayer_ || timeSliderLayer_->holdsSeekBar())
         return;
-    const PlaybackSession::Source &range = session_->source();
-    if (!range.start.isValid())
-        return;
-    // Shown again as each list arrives, so the last one decides.
-    showPosition(landedTime(range.start, range.alarmOnly, Lists::SoFar));
+    showPosition(openingTime());
 }
 
 void PlaybackPanelController::releaseSession()
@@ -331,8 +349,25 @@ void PlaybackPanelController::releaseSession()
     // The thumbnails of the session's range are not wanted any more either.
     KLPlaybackThumbnailRequester::shared()->stopPlaybackSnapshots();
     seekNoteShown_ = false;
-    if (session_)
-        KLPlaybackSessionCloser::closeAndRelease(std::move(session_));
+    if (!session_)
+        return;
+    motionWithoutSession_ = session_->wantedMotion();
+    KLPlaybackSessionCloser::closeAndRelease(std::move(session_));
+}
+
+PlaybackMotion PlaybackPanelController::wantedMotion() const
+{
+    return session_ ? session_->wantedMotion() : motionWithoutSession_;
+}
+
+void PlaybackPanelController::setWantedMotion(PlaybackMotion motion)
+{
+    if (session_) {
+        session_->setMotion(motion); // its answer redraws
+        return;
+    }
+    motionWithoutSession_ = motion;
+    drawMotion();
 }
 
 void PlaybackPanelController::drawSession()
@@ -366,10 +401,9 @@ void PlaybackPanelController::drawState()
 
 void PlaybackPanelController::drawMotion()
 {
-    if (!timeSliderLayer_ || !session_)
-        return;
-    const PlaybackMotion motion = session_->motion();
-    timeSliderLayer_->showMotion(PlaybackShuttle::shownSpeed(motion.speed, motion.direction));
+    if (timeSliderLayer_)
+        timeSliderLayer_->showMotion(
+            PlaybackShuttle::shownSpeed(session_ ? session_->motion() : motionWithoutSession_));
 }
 
 void PlaybackPanelController::showPosition(const QDateTime &position)
@@ -414,8 +448,10 @@ void PlaybackPanelController::refuseSeek(const QDateTime &time, int code)
     window_.playbackView->showPlaybackStatus(
         time.isValid() ? tr("There is no recording at %1 or later.").arg(timeOfDay(time))
                        : tr("There is no recording there."));
-    if (session_)
+    if (session_ && session_->position().isValid())
         showPosition(session_->position());
+    else
+        showOpeningTime();
 }
 
 void PlaybackPanelController::showPlaceholder()
@@ -444,6 +480,7 @@ void PlaybackPanelController::seekTo(const QString &seekTime)
     if (std::exchange(seekNoteShown_, false))
         window_.playbackView->showPlaybackStatus(QString());
     session_->seek(landedTime(time, range.alarmOnly, Lists::AllArrived));
+    landSoughtPosition();
 }
 
 QDateTime PlaybackPanelController::landedTime(const QDateTime &time, bool alarmOnly, Lists lists) const
@@ -468,14 +505,22 @@ void PlaybackPanelController::stopAllPlayback()
 
 // --- Timeline requests ---
 
-void PlaybackPanelController::startPlayback(float speed, int direction)
+// The scene's speed and direction are what it shows; the session plays the
+// motion it wants, which may be on its way to the server still.
+void PlaybackPanelController::startPlayback(float, int)
 {
     if (!session_) {
         // Nothing to play: the button shows play again.
         drawState();
         return;
     }
-    session_->play({int(PlaybackShuttle::sessionSpeed(speed)), direction});
+    // Play starts at the time shown: before a first picture, that is where
+    // the lists say the range's recordings start, and a recorder that would
+    // start elsewhere (at recordings no list names) is sent there.
+    if (const QDateTime opening = openingTime();
+        session_->standsWhereItOpens() && opening != session_->source().start)
+        session_->seek(opening);
+    session_->play(session_->wantedMotion());
     drawState();
 }
 
@@ -490,14 +535,17 @@ void PlaybackPanelController::pausePlayback()
 
 void PlaybackPanelController::speedChanged(qint64 speed)
 {
-    if (session_)
-        session_->setMotion({int(PlaybackShuttle::sessionSpeed(double(speed))), session_->wantedMotion().direction});
+    setWantedMotion(PlaybackShuttle::withSpeed(wantedMotion(), double(speed)));
 }
 
 void PlaybackPanelController::playDirectionChaged(int direction)
 {
-    if (session_)
-        session_->setMotion({session_->wantedMotion().speed, direction});
+    setWantedMotion(PlaybackShuttle::withDirection(wantedMotion(), direction));
+}
+
+void PlaybackPanelController::speedStepped(bool faster)
+{
+    setWantedMotion(PlaybackShuttle::stepped(wantedMotion(), faster));
 }
 
 void PlaybackPanelController::seekOnTime(const QString &time)
@@ -595,18 +643,18 @@ void PlaybackPanelController::regularRecording()
 void PlaybackPanelController::changeRecordingFilter(int type)
 {
     menuRecordingtType_->close();
-    if (!timeSliderLayer_)
+    if (!timeSliderLayer_ || type == timeSliderLayer_->showRecordingType())
         return;
     timeSliderLayer_->setShowRecordingType(type);
     if (!currentPlaybackChannel_ || !session_)
         return;
-    queryRecordingLists(session_->source().end);
-    if (session_->source().alarmOnly == alarmOnly())
-        return;
-    const wp::media::PlaybackSession::Source old = session_->source();
-    const std::optional<wp::media::PlaybackMotion> motion =
-        session_->wantsToPlay() ? std::optional(session_->wantedMotion()) : std::nullopt;
-    startSession(old.start, old.end, session_->position(), motion);
+    const PlaybackSession::Source old = session_->source();
+    // Landed where the lists say before they are asked for again: the new
+    // session shows where the recorder puts it.
+    if (old.alarmOnly != alarmOnly())
+        startSession(old.start, old.end, session_->position(), session_->wantsToPlay());
+    queryRecordingLists(old.end);
+    landSoughtPosition();
 }
 
 void PlaybackPanelController::exportVideo()
@@ -773,6 +821,29 @@ void PlaybackPanelController::notifyGetRecfileNamesOfChannelIdx(qint64 channelId
         return;
     showRecordingsOfShownDay(isAlarm);
     showOpeningTime();
+    landSoughtPosition();
+}
+
+void PlaybackPanelController::landSoughtPosition()
+{
+    if (!session_ || !session_->positionSought() || session_->wantsToPlay() || !timeSliderLayer_ ||
+        timeSliderLayer_->holdsSeekBar())
+        return;
+    const PlaybackSession::State state = session_->state();
+    if (state != PlaybackSession::State::Opening && state != PlaybackSession::State::Paused)
+        return;
+    // The last list may be told of before its query is over, and a day
+    // without recordings is told of not at all: while a list, or a command
+    // of the session, is on its way, look again shortly.
+    if (state != PlaybackSession::State::Paused || !session_->isSettled() ||
+        service_.pendingRecordingListCount() > 0) {
+        landingRetry_->start();
+        return;
+    }
+    const QDateTime position = session_->position();
+    if (const QDateTime landed = landedTime(position, session_->source().alarmOnly, Lists::AllArrived);
+        landed != position)
+        session_->seek(landed);
 }
 
 void PlaybackPanelController::notifyGetEdgeRecordingDataOfChannelIdx(qint64 channelIdx,

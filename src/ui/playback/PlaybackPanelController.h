@@ -13,7 +13,6 @@
 #include <QPointer>
 
 #include <memory>
-#include <optional>
 
 class ExportSavePanel;
 class KLAudioQueuePlayer;
@@ -28,6 +27,7 @@ class PlaybackExportController;
 class PlaybackPanelHost;
 class QAction;
 class QMenu;
+class QTimer;
 
 namespace wp::ui {
 class ServiceBridge;
@@ -41,7 +41,10 @@ class ServiceBridge;
 //
 // The session (wp::media::PlaybackSession) is the one owner of what plays:
 // the panel sends it the user's intents and draws what it says, and keeps no
-// state of its own about it.
+// state of its own about it. Only while there is no session (no channel
+// chosen, or one the user may not play back) does the panel hold the motion
+// wanted itself, which the next session takes over; a session let go of
+// hands its wanted motion back.
 //
 // Threads: main thread only; the session, the export and the service
 // (through the window's bridge) report there. The main window owns the
@@ -94,6 +97,8 @@ public:
     std::shared_ptr<KLNVRChannel> currentPlaybackChannel() const { return currentPlaybackChannel_; }
     // The session of the channel chosen; null without one (or without the right to play it).
     wp::media::PlaybackSession *session() const { return session_.get(); }
+    // The motion Play asks for: the session's wanted one, or without a session the panel's own.
+    wp::media::PlaybackMotion wantedMotion() const;
     bool isPBAudioEnable() const { return isPBAudioEnable_; }
     bool isPBAudioNeedReset() const { return isPBAudioNeedReset_; }
     KLTimeSliderLayer *timeSliderLayer() const { return timeSliderLayer_.get(); }
@@ -123,6 +128,7 @@ public:
     void pausePlayback() override;
     void speedChanged(qint64 speed) override;
     void playDirectionChaged(int direction) override;
+    void speedStepped(bool faster) override;
     void dragSeekbarOnPoint(double x, const QString &timeTag, const QString &snapshotTime) override;
     void seekOnTime(const QString &time) override;
     void updateTimeDisplay(const QString &time) override;
@@ -149,11 +155,14 @@ private:
     void buildTimePanel();
 
     // The session of the current channel over that range (the one before is
-    // closed); it opens paused, at `position` when valid, or plays at
-    // `motion` when given.
+    // closed), at the motion wanted; it opens paused, at `position` when
+    // valid, or plays when `playing`.
     void startSession(const QDateTime &start, const QDateTime &end, const QDateTime &position = {},
-                      std::optional<wp::media::PlaybackMotion> motion = std::nullopt);
+                      bool playing = false);
+    // Closes the session; the panel holds the motion it wanted.
     void releaseSession();
+    // A request of the shuttle: the session's (or the panel's) wanted motion from now on.
+    void setWantedMotion(wp::media::PlaybackMotion motion);
     bool alarmOnly() const;
     // Drawing what the session says.
     void drawSession();
@@ -164,8 +173,14 @@ private:
     void playAudio(const QByteArray &audio, const AudioInfo &info);
     void refuseSeek(const QDateTime &time, int code);
     void showPlaceholder();
+    // Where a session without a position stands: the first recorded second
+    // of its range, as far as the recording lists tell.
+    QDateTime openingTime() const;
     // Before a session's first picture: the time it opened at.
     void showOpeningTime();
+    // A time the paused session was sent to while recording lists were on
+    // their way is moved to where the recorder landed it once they are all in.
+    void landSoughtPosition();
     // A time chosen on the timeline, as the session's seek ("yyyyMMddHHmmss").
     void seekTo(const QString &seekTime);
     // Where the recorder lands when sent to `time`: there, or at the next
@@ -200,11 +215,15 @@ private:
     std::unique_ptr<KLPlaybackTimePanelScene> timePanelScene_;
     std::shared_ptr<KLNVRChannel> currentPlaybackChannel_;
     std::unique_ptr<wp::media::PlaybackSession> session_;
+    // The motion wanted while there is no session.
+    wp::media::PlaybackMotion motionWithoutSession_;
     std::unique_ptr<PlaybackExportController> export_;
     bool isPBAudioEnable_ = false;
     bool isPBAudioNeedReset_ = false;
     // The tile tells why a time chosen was not played, until the next picture.
     bool seekNoteShown_ = false;
+    // Looks again for a landing that waits for the recording lists.
+    QTimer *landingRetry_ = nullptr;
     QPointer<KLPlaybackTimeDetailSettingPanel> panelPlaybackTimeSetting_;
     QMenu *menuRecordingtType_ = nullptr;
     QMenu *menuExport_ = nullptr;

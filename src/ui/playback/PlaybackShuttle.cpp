@@ -12,25 +12,7 @@ namespace {
 constexpr std::array<double, 5> kSteps{0.5, 1, 2, 3, 4};
 constexpr double kSlack = 1e-3;
 
-} // namespace
-
-std::int64_t PlaybackShuttle::sessionSpeed(double shuttleSpeed)
-{
-    return std::clamp<std::int64_t>(std::int64_t(shuttleSpeed), 0, kMaxSessionSpeed);
-}
-
-double PlaybackShuttle::shownSpeed(double shuttleSpeed)
-{
-    return std::clamp(shuttleSpeed, -double(kMaxSessionSpeed), double(kMaxSessionSpeed));
-}
-
-double PlaybackShuttle::shownSpeed(std::int64_t sessionSpeed, int direction)
-{
-    const double magnitude = sessionSpeed <= 0 ? kSteps.front() : double(std::min(sessionSpeed, kMaxSessionSpeed));
-    return direction < 0 ? -magnitude : magnitude;
-}
-
-double PlaybackShuttle::nextShownSpeed(double shown, bool faster)
+double nextShownSpeed(double shown, bool faster)
 {
     const int direction = shown < 0 ? -1 : 1;
     const double magnitude = std::fabs(shown);
@@ -46,6 +28,36 @@ double PlaybackShuttle::nextShownSpeed(double shown, bool faster)
             return direction * *step;
     // Past the slowest step: the other way round, at real time.
     return -direction * 1.0;
+}
+
+} // namespace
+
+std::int64_t PlaybackShuttle::sessionSpeed(double shuttleSpeed)
+{
+    return std::clamp<std::int64_t>(std::int64_t(shuttleSpeed), 0, Motion::kFastestSpeed);
+}
+
+PlaybackShuttle::Motion PlaybackShuttle::withSpeed(Motion wanted, double shuttleSpeed)
+{
+    return {int(sessionSpeed(std::fabs(shuttleSpeed))), wanted.direction};
+}
+
+PlaybackShuttle::Motion PlaybackShuttle::withDirection(Motion wanted, int direction)
+{
+    return {wanted.speed, direction < 0 ? -1 : 1};
+}
+
+PlaybackShuttle::Motion PlaybackShuttle::stepped(Motion wanted, bool faster)
+{
+    const double next = nextShownSpeed(shownSpeed(wanted), faster);
+    return {int(sessionSpeed(std::fabs(next))), next < 0 ? -1 : 1};
+}
+
+double PlaybackShuttle::shownSpeed(std::int64_t sessionSpeed, int direction)
+{
+    const double magnitude =
+        sessionSpeed <= 0 ? kSteps.front() : double(std::min<std::int64_t>(sessionSpeed, Motion::kFastestSpeed));
+    return direction < 0 ? -magnitude : magnitude;
 }
 
 } // namespace wp::ui

@@ -2,7 +2,6 @@
 
 #include "service/core/KLLog.h"
 #include "ui/common/UiLog.h"
-#include "ui/playback/PlaybackShuttle.h"
 #include "service/records/KLEdgeRecordingTimeData.h"
 #include "ui/scene/SceneMetrics.h"
 #include "ui/timeline/KLTimeSliderShuttleDelegate.h"
@@ -206,7 +205,7 @@ void KLTimeSliderLayer::setSpeedLabel(float speed) const
 {
     SceneNode *pointer = childNodeWithName(kShuttle);
     if (auto *label = pointer ? dynamic_cast<LabelNode *>(pointer->childNodeWithName(kSpeedLabel)) : nullptr)
-        label->setText(QString::asprintf("%.1fx", wp::ui::PlaybackShuttle::shownSpeed(speed)));
+        label->setText(QString::asprintf("%.1fx", double(speed)));
 }
 
 void KLTimeSliderLayer::setScaleRate(float scaleRate)
@@ -516,14 +515,11 @@ void KLTimeSliderLayer::showPlayButton() const
 
 void KLTimeSliderLayer::showMotion(double shownSpeed)
 {
-    if (isShuttleHold) {
-        motionAfterDrag_ = shownSpeed;
-        return;
-    }
-    motionAfterDrag_.reset();
     pbSpeed_ = float(shownSpeed);
     pbDir_ = shownSpeed < 0 ? -1 : 1;
-    movePointerToSpeedMark();
+    setSpeedLabel(pbSpeed_);
+    if (!isShuttleHold)
+        placePointerOnSpeedMark();
     showPlayButton();
 }
 
@@ -633,20 +629,7 @@ void KLTimeSliderLayer::continueFrom(const KLTimeSliderLayer &earlier)
         section->setXScale(end->position().x - begin->position().x);
     }
 
-    // The shuttle keeps its speed, direction and play state, and the pointer
-    // its place along the bar.
-    pbSpeed_ = earlier.pbSpeed_;
-    pbDir_ = earlier.pbDir_;
+    // The shuttle keeps what its window drew of the session.
     isPlaying_ = earlier.isPlaying_;
-    if (SpriteNode *button = playButton(); button && earlier.playButton())
-        button->setImageName(earlier.playButton()->imageName());
-    setSpeedLabel(pbSpeed_);
-    SceneNode *pointer = childNodeWithName(kShuttle);
-    const SceneNode *earlierPointer = earlier.childNodeWithName(kShuttle);
-    const SpriteNode *bar = sprite(kShuttleBar);
-    const SpriteNode *earlierBar = earlier.sprite(kShuttleBar);
-    if (pointer && earlierPointer && bar && earlierBar && earlier.scaleRate_ > 0) {
-        const double alongBar = (earlierPointer->position().x - earlierBar->position().x) / earlier.scaleRate_;
-        pointer->setPosition({bar->position().x + alongBar * scaleRate_, earlierPointer->position().y});
-    }
+    showMotion(earlier.pbSpeed_);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/scene/SceneModel.h"
+#include "ui/timeline/ShuttleSteering.h"
 
 #include <QDateTime>
 #include <QLatin1String>
@@ -8,7 +9,6 @@
 #include <QStringList>
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 class KLEdgeRecordingTimeData;
@@ -18,7 +18,9 @@ class KLTimeSliderShuttleDelegate;
 // labels, recording bars (normal, alarm, camera edge), a seek bar, an export
 // range with its button, a recording-type button and a built-in shuttle (speed
 // bar, pointer, play button, speed arrows). Pointer actions become requests to
-// the delegate. A Qt-free scene model; a NodeSceneView shows it.
+// the delegate; the shuttle shows only what its window draws of the session
+// (showPlaying, showMotion), never a press of its own. A Qt-free scene
+// model; a NodeSceneView shows it.
 // Main thread only; the delegate is not owned and must outlive its use here.
 class KLTimeSliderLayer : public wp::ui::SceneModel {
 public:
@@ -49,7 +51,7 @@ public:
     // A built scene takes over what an earlier one of another size shows:
     // day, rights, export lock, bars and filter, mode, the times of the seek
     // bar and the export range, and the shuttle's speed, direction and play
-    // state. Holds of the pointer end.
+    // state (its pointer at the speed's mark). Holds of the pointer end.
     void continueFrom(const KLTimeSliderLayer &earlier);
     float scaleRate() const { return scaleRate_; }
     void setDelegate(KLTimeSliderShuttleDelegate *delegate) { delegate_ = delegate; }
@@ -62,6 +64,7 @@ public:
     void setIsExporting(bool exporting) { isExporting_ = exporting; }
     bool isExporting() const { return isExporting_; }
 
+    // What the window last drew of its session.
     bool isPlaying() const { return isPlaying_; }
     float pbSpeed() const { return pbSpeed_; }
     int pbDir() const { return pbDir_; }
@@ -90,7 +93,7 @@ public:
     // The speed label, the pointer and the play button's direction as the
     // session plays: a signed speed as PlaybackShuttle::shownSpeed gives it.
     // While the user drags the pointer it stays under the pointer; the drag's
-    // end shows it.
+    // end puts it at the speed's mark.
     void showMotion(double shownSpeed);
     // Back to the state of a freshly opened channel.
     void recoveryStatus();
@@ -139,6 +142,7 @@ private:
     wp::ui::SpriteNode *playButton() const;
     void setSpriteImage(QLatin1String name, const char *imageName) const;
     void setSpeedLabel(float speed) const;
+    void placePointerOnSpeedMark() const;
     void movePointerToSpeedMark() const;
     void showPlayButton() const;
     QString nameOfNodeAt(wp::ui::Point point);
@@ -162,8 +166,6 @@ private:
     int centralPoint_ = 0;
     float pbSpeed_ = 1.0f;
     int pbDir_ = 1;
-    // What showMotion() was told while the pointer was held.
-    std::optional<double> motionAfterDrag_;
     bool isPlaying_ = false;
     bool isUserPermitted_ = false;
     bool isExporting_ = false;
@@ -177,6 +179,7 @@ private:
     std::vector<wp::ui::SpriteNode *> arrayEdgeRecordingdisplay_;
     QList<std::shared_ptr<KLEdgeRecordingTimeData>> edgeSpans_; // as drawn, for a scene that takes over
     KLTimeSliderShuttleDelegate *delegate_ = nullptr;
+    wp::ui::ShuttleSteering steering_;
 
     bool isShuttleHold = false;
     bool isPlayBtnHold = false;

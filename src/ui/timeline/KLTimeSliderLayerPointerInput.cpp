@@ -5,13 +5,10 @@
 #include "service/core/KLLog.h"
 #include "ui/common/UiLog.h"
 #include "ui/timeline/KLTimeSliderShuttleDelegate.h"
-#include "ui/playback/PlaybackShuttle.h"
-#include "ui/timeline/ShuttleSteering.h"
 #include "service/util/KLNVRDateExtensions.h"
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 using wp::ui::Point;
 using wp::ui::SceneNode;
@@ -21,7 +18,6 @@ using wp::ui::SpriteNode;
 namespace {
 
 constexpr qint64 kSecondsPerDay = 86400;
-constexpr float kMaxSpeed = 16.0f;
 
 } // namespace
 
@@ -70,12 +66,17 @@ QDateTime KLTimeSliderLayer::exportDateAt(double x)
                                                              seconds % 3600 / 60, seconds % 60);
 }
 
-void KLTimeSliderLayer::movePointerToSpeedMark() const
+void KLTimeSliderLayer::placePointerOnSpeedMark() const
 {
     if (SceneNode *pointer = childNodeWithName(kShuttle)) {
         const float x = float(centralPoint_) + scaleRate_ * 120.0f * 0.0625f * pbSpeed_;
         pointer->setPosition({double(x), pointer->position().y});
     }
+}
+
+void KLTimeSliderLayer::movePointerToSpeedMark() const
+{
+    placePointerOnSpeedMark();
     setSpeedLabel(pbSpeed_);
 }
 
@@ -97,6 +98,7 @@ void KLTimeSliderLayer::mouseDown(Point point)
 
     if (name == kShuttle) {
         isShuttleHold = true;
+        steering_.startDrag();
     } else if (name == kPlayButton) {
         isPlayBtnHold = true;
     } else if (name == kSeekBar) {
@@ -142,7 +144,10 @@ void KLTimeSliderLayer::mouseMoved(Point point)
     }
     if (SpriteNode *button = playButton()) {
         const bool over = name == kPlayButton;
-        const char *image = isPlaying_ ? (over ? "PauseHover" : "PauseNormal") : (over ? "PlayHover" : "PlayNormal");
+        const bool back = pbDir_ == -1;
+        const char *image = isPlaying_ ? (over ? "PauseHover" : "PauseNormal")
+                                       : over ? (back ? "PlayHoverR" : "PlayHover")
+                                              : (back ? "PlayNormalR" : "PlayNormal");
         button->setImageName(QLatin1String(image));
     }
 }
@@ -178,7 +183,8 @@ void KLTimeSliderLayer::dragExportHandle(double x)
 }
 
 // The speed follows the pointer's distance from the bar's centre; the divisors
-// hold the bar's place in the scene, so the scale of speeds depends on it.
+// hold the bar's place in the scene, so the scale of speeds depends on it. The
+// pointer follows the drag; the label waits for what the session takes.
 void KLTimeSliderLayer::dragShuttle(double x)
 {
     SceneNode *pointer = childNodeWithName(kShuttle);
@@ -195,15 +201,14 @@ void KLTimeSliderLayer::dragShuttle(double x)
     int side = 0;
     if (x > barX + 1) {
         const float divisor = float(barX + reach - 1) / 180.0f;
-        speed = std::min(kMaxSpeed, float(x - barX) / divisor);
+        speed = std::min(wp::ui::ShuttleSteering::kFullSpeed, float(x - barX) / divisor);
         side = 1;
     } else if (x < barX - 1) {
         const float divisor = float(barX - reach - 1) / 180.0f;
-        speed = -std::min(kMaxSpeed, float(barX - x) / divisor);
+        speed = -std::min(wp::ui::ShuttleSteering::kFullSpeed, float(barX - x) / divisor);
         side = -1;
     }
-    setSpeedLabel(speed);
-    wp::ui::steerShuttle(delegate_, side, speed, pbDir_, pbSpeed_);
+    steering_.steer(delegate_, side, speed);
 }
 
 // A drag that took the bar follows the pointer until the release, wherever
@@ -232,30 +237,21 @@ void KLTimeSliderLayer::mouseUp(Point point)
     }
 
     if (isShuttleHold) {
+        // Let go, the pointer stands at the mark of the speed shown, which
+        // changes as the session takes the speed the drag asked for.
         isShuttleHold = false;
-        // The pointer stays where the drag left it until the session has
-        // taken the speed; if it has already, it shows that now.
-        if (const std::optional<double> taken = std::exchange(motionAfterDrag_, std::nullopt))
-            showMotion(*taken);
+        placePointerOnSpeedMark();
         return;
     }
     if (isPlayBtnHold) {
-        SpriteNode *button = playButton();
-        // The state flips before the delegate hears of it, so that the
-        // delegate can show what really happened (a play with nothing to play).
-        isPlaying_ = !isPlaying_;
+        // The button shows what the session then does, as its window draws it.
         isPlayBtnHold = false;
-        if (!isPlaying_) {
-            if (button)
-                button->setImageName(QStringLiteral("PlayNormal"));
-            if (delegate_)
-                delegate_->pausePlayback();
-        } else {
-            if (button)
-                button->setImageName(QStringLiteral("PauseNormal.png"));
-            if (delegate_)
-                delegate_->startPlayback(std::fabs(pbSpeed_), pbDir_);
-        }
+        if (!delegate_)
+            return;
+        if (isPlaying_)
+            delegate_->pausePlayback();
+        else
+            delegate_->startPlayback(std::fabs(pbSpeed_), pbDir_);
         return;
     }
     if (isSeekBarHold) {
@@ -278,25 +274,15 @@ void KLTimeSliderLayer::mouseUp(Point point)
     movePointerToSpeedMark();
 }
 
-// An arrow steps through the speeds the session plays and asks the session
-// for the new one at once, playing or paused; the label shows the step now
-// and what the session took once it has answered.
+// An arrow asks for the next of the speeds the session plays, playing or
+// paused; the label shows it once the session has taken it.
 void KLTimeSliderLayer::releaseSpeedArrow(bool faster)
 {
     isSpeedAdd = false;
     isSpeedMinus = false;
     setSpriteImage(faster ? kSpeedAdd : kSpeedMinus, faster ? "arrow_right_normal" : "arrow_left_normal");
-    pbSpeed_ = float(wp::ui::PlaybackShuttle::nextShownSpeed(pbSpeed_, faster));
-    const int direction = pbSpeed_ < 0 ? -1 : 1;
-    if (direction != pbDir_) {
-        pbDir_ = direction;
-        if (!isPlaying_)
-            showPlayButton();
-        if (delegate_)
-            delegate_->playDirectionChaged(direction);
-    }
     if (delegate_)
-        delegate_->speedChanged(wp::ui::PlaybackShuttle::sessionSpeed(std::fabs(pbSpeed_)));
+        delegate_->speedStepped(faster);
 }
 
 void KLTimeSliderLayer::rightMouseUp(Point point)

@@ -9,18 +9,26 @@
 // shuttle scene to the window that shows them. Called on the main thread, from
 // inside the scene's pointer handling; the scene does not own its delegate.
 // The first four are required, the rest have empty defaults.
+//
+// A scene reports what the user asked and changes nothing of what it shows:
+// the window turns the request into an intent of its playback session, from
+// the motion the session wants, and draws the session's answer on the scene.
 class KLTimeSliderShuttleDelegate {
 public:
     virtual ~KLTimeSliderShuttleDelegate() = default;
 
-    // The play button was pressed while stopped: speed is the magnitude of the
-    // shuttle speed, direction 1 forward or -1 backward.
+    // The play button was pressed while it showed play: speed is the
+    // magnitude of the speed shown, direction 1 forward or -1 backward.
     virtual void startPlayback(float speed, int direction) = 0;
-    // The play button was pressed while playing.
+    // The play button was pressed while it showed pause.
     virtual void pausePlayback() = 0;
-    // The shuttle speed's magnitude, truncated, after a drag of the shuttle.
+    // The shuttle speed's magnitude, truncated, at each step of a drag of the shuttle.
     virtual void speedChanged(qint64 speed) = 0;
+    // The direction of a drag of the shuttle: at its first step off the
+    // centre, and whenever it crosses to the other side.
     virtual void playDirectionChaged(int direction) = 0;
+    // A speed arrow was pressed: one step faster (the right arrow) or slower.
+    virtual void speedStepped(bool /*faster*/) {}
 
     // The seek bar was dragged to x (scene units) at that time: the tag is
     // "yyyy/MM/dd HH:mm:ss", the snapshot time "yyyyMMddHHmmss".

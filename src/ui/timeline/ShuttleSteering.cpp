@@ -6,19 +6,15 @@
 
 namespace wp::ui {
 
-bool steerShuttle(KLTimeSliderShuttleDelegate *delegate, int side, float speed, int &direction,
-                  float &currentSpeed)
+void ShuttleSteering::steer(KLTimeSliderShuttleDelegate *delegate, int side, float speed)
 {
-    const bool turned = side != 0 && direction == -side;
-    if (turned) {
-        direction = side;
-        if (delegate)
-            delegate->playDirectionChaged(side);
+    if (!delegate)
+        return;
+    if (side != 0 && side != told_) {
+        told_ = side;
+        delegate->playDirectionChaged(side);
     }
-    currentSpeed = speed;
-    if (delegate)
-        delegate->speedChanged(qint64(std::fabs(speed)));
-    return turned;
+    delegate->speedChanged(qint64(std::fabs(speed)));
 }
 
 } // namespace wp::ui

@@ -4,6 +4,7 @@
 #include "media/codec/CodecID.h"
 #include "media/decoder/ImageInfo.h"
 #include "ui/instantplayback/KLShuttleLayer.h"
+#include "ui/scene/LabelNode.h"
 #include "ui/widgets/StretchedImageView.h"
 
 namespace wp::test {
@@ -189,6 +190,41 @@ TEST_F(InstantPlaybackTest, AFailedOpenLeavesTheWindowEmptyAndItsCloseIsReported
     EXPECT_TRUE(sessions().empty());
 }
 
+// A drag of the shuttle while nothing is open (the recorder refused the
+// open): the label shows a speed the session plays, the pointer stands at
+// its mark once let go, and Play plays exactly that.
+TEST_F(InstantPlaybackTest, AShuttleDragWhileNothingIsOpenShowsWhatPlayAsksFor)
+{
+    sim.control("/sim/playback/faults", {{"cmd", "open"}, {"code", -2}});
+    auto &window = open();
+    using State = wp::media::PlaybackSession::State;
+    ASSERT_TRUE(waitFor([&] { return window.session().state() == State::Failed; }));
+    KLShuttleLayer &shuttle = *window.shuttle();
+    SceneNode *pointer = shuttle.childNodeWithName(KLShuttleLayer::kShuttle);
+    const auto *label =
+        dynamic_cast<const wp::ui::LabelNode *>(pointer->childNodeWithName(KLShuttleLayer::kSpeedLabel));
+    EXPECT_FALSE(shuttle.isPlaying()) << "nothing plays";
+
+    // 3.2 times real time forward, as the drag's scale goes.
+    const double x = shuttle.centralPoint() + 3.2 / 0.1 * 0.75;
+    shuttle.mouseDown(pointOn(shuttle, *pointer));
+    shuttle.mouseDragged({x, 40});
+    shuttle.mouseUp({x, 40});
+    EXPECT_EQ(label->text(), QStringLiteral("3.0x"));
+    EXPECT_EQ(pointer->position().x, shuttle.centralPoint() + 7.5 * 3);
+
+    const wp::ui::Point onButton = pointOn(shuttle, *pointer->childNodeWithName(KLShuttleLayer::kPlayButton));
+    shuttle.mouseDown(onButton);
+    shuttle.mouseUp(onButton);
+    EXPECT_TRUE(shuttle.isPlaying());
+    ASSERT_TRUE(spinUntilAsking([&] {
+        const nlohmann::json open = sim.controlGet("/sim/playback/sessions").at("sessions");
+        return open.size() == 1 && open[0].at("playing") == true && open[0].at("speed") == 3 &&
+               open[0].at("direction") == 1;
+    }, 20s)) << sim.controlGet("/sim/playback/sessions").dump();
+    EXPECT_EQ(label->text(), QStringLiteral("3.0x"));
+}
+
 TEST(InstantPlaybackWarning, FollowsTheLastRequestOnMxpegPicturesOnly)
 {
     // No server answers here: only the window's own rule is at work.
@@ -218,7 +254,8 @@ TEST(InstantPlaybackWarning, FollowsTheLastRequestOnMxpegPicturesOnly)
         {"forwards at 2", [&] { window.speedChanged(2); }, wp::media::kCodecMxPEG, true},
         {"back to 1, JPEG", [&] { window.speedChanged(1); }, wp::media::kCodecJpeg, true},
         {"forwards at 1 again", [] {}, wp::media::kCodecMxPEG, false},
-        {"backwards from pause at 1", [&] { window.startPlayback(1.0f, -1); }, wp::media::kCodecMxPEG, true},
+        {"backwards from pause at 1", [&] { window.startPlaybackSessionFromPauseWithSpeed(1, -1); },
+         wp::media::kCodecMxPEG, true},
     };
     for (const auto &step : steps) {
         step.request();

@@ -1,5 +1,6 @@
 // The instant-playback shuttle as a scene model: geometry, drags, arrows and
-// the play button, with image sizes stated here.
+// the play button as requests, and what the window draws, with image sizes
+// stated here.
 #include "ui/instantplayback/KLShuttleLayer.h"
 #include "ui/scene/SceneMetrics.h"
 #include "ui/timeline/KLTimeSliderShuttleDelegate.h"
@@ -45,6 +46,7 @@ public:
     void pausePlayback() override { calls << "pause"; }
     void speedChanged(qint64 speed) override { calls << QStringLiteral("speed %1").arg(speed); }
     void playDirectionChaged(int direction) override { calls << QStringLiteral("direction %1").arg(direction); }
+    void speedStepped(bool faster) override { calls << (faster ? "faster" : "slower"); }
 
     QStringList calls;
 };
@@ -106,25 +108,27 @@ TEST_F(ShuttleLayerTest, StartsBackwardsAtOneWithThePointerAtItsMark)
     EXPECT_EQ(shuttle.nodeAtPoint(onPointer())->name(), KLShuttleLayer::kShuttle);
 }
 
-TEST_F(ShuttleLayerTest, DraggingThePointerSetsSpeedAndDirection)
+// The pointer follows a drag and the window hears the speed, after the
+// direction of the side at the first step off the centre; the label, and
+// the pointer once let go, show what the window drew (here: -1.0x).
+TEST_F(ShuttleLayerTest, DraggingThePointerAsksForSpeedAndDirection)
 {
     const struct {
         double x;
-        const char *label;
-        float speed;
         QStringList calls;
     } drags[] = {
-        {380, "4.0x", 8.0f, {"direction 1", "speed 8"}},
-        {322, "0.3x", 0.26666667f, {"direction 1", "speed 0"}},
-        {440, "4.0x", 16.0f, {"direction 1", "speed 16"}},
-        {445, "4.0x", 16.0f, {"direction 1", "speed 16"}},
-        {320.5, "0.0x", 0.0f, {"speed 0"}},
-        {297.5, "-3.0x", -3.0f, {"speed 3"}},
-        {195, "-4.0x", -16.0f, {"speed 16"}},
-        {194, "-1.0x", -1.0f, {}},
-        {446, "-1.0x", -1.0f, {}},
+        {380, {"direction 1", "speed 8"}},
+        {322, {"direction 1", "speed 0"}},
+        {440, {"direction 1", "speed 16"}},
+        {445, {"direction 1", "speed 16"}},
+        {320.5, {"speed 0"}},
+        {297.5, {"direction -1", "speed 3"}},
+        {195, {"direction -1", "speed 16"}},
+        {194, {}},
+        {446, {}},
     };
     for (const auto &drag : drags) {
+        SCOPED_TRACE(drag.x);
         FixedMetrics fresh;
         KLShuttleLayer layer({640, 180}, fresh);
         Requests seen;
@@ -132,18 +136,18 @@ TEST_F(ShuttleLayerTest, DraggingThePointerSetsSpeedAndDirection)
         auto &hand = *dynamic_cast<SpriteNode *>(layer.childNodeWithName(KLShuttleLayer::kShuttle));
         layer.mouseDown({hand.position().x, hand.position().y + 14});
         layer.mouseDragged({drag.x, 40});
-        layer.mouseUp({drag.x, 40});
         const bool moved = !drag.calls.isEmpty();
-        EXPECT_EQ(dynamic_cast<LabelNode *>(hand.childNodeWithName(KLShuttleLayer::kSpeedLabel))->text(), drag.label)
-            << drag.x;
-        EXPECT_FLOAT_EQ(layer.pbSpeed(), drag.speed) << drag.x;
-        EXPECT_EQ(seen.calls, drag.calls) << drag.x;
-        EXPECT_EQ(hand.position().x, moved ? drag.x : 312.5) << "the pointer follows, and stays on release";
+        EXPECT_EQ(hand.position().x, moved ? drag.x : 312.5) << "the pointer follows the drag";
+        layer.mouseUp({drag.x, 40});
+        EXPECT_EQ(dynamic_cast<LabelNode *>(hand.childNodeWithName(KLShuttleLayer::kSpeedLabel))->text(), "-1.0x");
+        EXPECT_FLOAT_EQ(layer.pbSpeed(), -1.0f);
+        EXPECT_EQ(seen.calls, drag.calls);
+        EXPECT_EQ(hand.position().x, 312.5) << "let go, at the mark of the speed shown";
     }
 }
 
-// With the pointer dragged to either end, its button and the arrow beyond
-// it can each be hit all over: neither covers the other.
+// With the pointer held at either end, its button and the arrow beyond it
+// can each be hit all over: neither covers the other.
 TEST_F(ShuttleLayerTest, AtEitherEndThePointersButtonLeavesTheArrowWhole)
 {
     const auto hitAllOver = [&](const wp::ui::SceneNode &node, Rect frame) {
@@ -161,57 +165,38 @@ TEST_F(ShuttleLayerTest, AtEitherEndThePointersButtonLeavesTheArrowWhole)
         SCOPED_TRACE(end.x);
         shuttle.mouseDown(onPointer());
         shuttle.mouseDragged({end.x, 40});
-        shuttle.mouseUp({end.x, 40});
         ASSERT_EQ(pointer().position().x, end.x);
         EXPECT_EQ(hitAllOver(node(end.arrow), node(end.arrow).frame()), 0);
         const Point buttonAt = onButton();
         const Rect buttonFrame{buttonAt.x - 12, buttonAt.y - 12, 24, 24};
         EXPECT_EQ(hitAllOver(button(), buttonFrame), 0);
+        shuttle.mouseUp({end.x, 40});
     }
 }
 
-// The arrows step through the speeds the session plays, and each release
-// asks for the speed shown.
-TEST_F(ShuttleLayerTest, ThePlusArrowStepsThroughTheSessionsSpeedsAndCrossesZeroToOne)
+// An arrow asks for one step of speed and shows nothing of it before the
+// window draws what the session took; any release puts the pointer back on
+// the mark of the speed shown, and asks nothing.
+TEST_F(ShuttleLayerTest, TheArrowsAskForAStepAndShowWhatTheWindowDraws)
 {
-    QStringList labels;
-    for (int press = 1; press <= 6; ++press) {
-        shuttle.mouseDown(onArrow(KLShuttleLayer::kSpeedAdd));
-        EXPECT_EQ(node(KLShuttleLayer::kSpeedAdd).imageName(), "arrow_right_click.png");
-        shuttle.mouseUp(onArrow(KLShuttleLayer::kSpeedAdd));
-        EXPECT_EQ(node(KLShuttleLayer::kSpeedAdd).imageName(), "arrow_right_normal.png");
-        labels << label();
-        if (press == 2) {
-            EXPECT_EQ(pointer().position().x, 327.5) << "at the +1.0 mark";
-        }
-    }
-    EXPECT_EQ(labels, QStringList({"-0.5x", "1.0x", "2.0x", "3.0x", "4.0x", "4.0x"}));
-    EXPECT_EQ(requests.calls, QStringList({"speed 0", "direction 1", "speed 1", "speed 2", "speed 3", "speed 4",
-                                           "speed 4"}));
-    EXPECT_EQ(shuttle.pbDir(), 1);
-    EXPECT_EQ(button().imageName(), "PauseNormal") << "playing: the button keeps its pause picture";
-}
-
-TEST_F(ShuttleLayerTest, TheArrowsStopAtFourAndTheMinusArrowTurnsBackwards)
-{
-    shuttle.setPbDir(1);
-    shuttle.setPbSpeed(4.0f);
-    click(onArrow(KLShuttleLayer::kSpeedAdd));
-    EXPECT_EQ(label(), "4.0x") << "the session plays no faster";
-    EXPECT_EQ(pointer().position().x, 350);
-
-    shuttle.setIsPlaying(false);
-    shuttle.setPbSpeed(0.5f);
-    requests.calls.clear();
-    click(onArrow(KLShuttleLayer::kSpeedMinus));
+    shuttle.mouseDown(onArrow(KLShuttleLayer::kSpeedAdd));
+    EXPECT_EQ(node(KLShuttleLayer::kSpeedAdd).imageName(), "arrow_right_click.png");
+    shuttle.mouseUp(onArrow(KLShuttleLayer::kSpeedAdd));
+    EXPECT_EQ(node(KLShuttleLayer::kSpeedAdd).imageName(), "arrow_right_normal.png");
+    shuttle.mouseDown(onArrow(KLShuttleLayer::kSpeedMinus));
+    EXPECT_EQ(node(KLShuttleLayer::kSpeedMinus).imageName(), "arrow_left_click");
+    shuttle.mouseUp(onArrow(KLShuttleLayer::kSpeedMinus));
+    EXPECT_EQ(node(KLShuttleLayer::kSpeedMinus).imageName(), "arrow_left_normal");
+    EXPECT_EQ(requests.calls, QStringList({"faster", "slower"}));
     EXPECT_EQ(label(), "-1.0x");
-    EXPECT_EQ(shuttle.pbDir(), -1);
-    EXPECT_EQ(button().imageName(), "PlayNormalR") << "stopped: the button shows the new direction";
-    EXPECT_EQ(requests.calls, QStringList({"direction -1", "speed 1"}));
+    EXPECT_EQ(pointer().position().x, 312.5);
 
-    shuttle.setPbSpeed(-4.0f);
-    click(onArrow(KLShuttleLayer::kSpeedMinus));
-    EXPECT_EQ(label(), "-4.0x");
+    shuttle.showMotion(4);
+    pointer().setPosition({400, pointer().position().y});
+    requests.calls.clear();
+    click({40, 160});
+    EXPECT_EQ(pointer().position().x, 350) << "at the +4.0 mark";
+    EXPECT_TRUE(requests.calls.isEmpty());
 }
 
 // What the window shows of the session: the play button and the speed it took.
@@ -226,31 +211,33 @@ TEST_F(ShuttleLayerTest, ShowsWhatTheSessionDoes)
     shuttle.showPlaying(true);
     EXPECT_EQ(button().imageName(), "PauseNormal");
 
-    // A pointer held in a drag stays under the pointer until it is let go.
+    // A pointer held in a drag stays under the pointer until it is let go;
+    // its label shows the speed at once.
     shuttle.mouseDown(onPointer());
     shuttle.mouseDragged({305, 40});
     shuttle.showMotion(-0.5);
     EXPECT_EQ(pointer().position().x, 305);
-    shuttle.mouseUp({305, 40});
     EXPECT_EQ(label(), "-0.5x");
+    shuttle.mouseUp({305, 40});
     EXPECT_EQ(pointer().position().x, 316.25);
 }
 
-TEST_F(ShuttleLayerTest, ThePlayButtonPausesAndRestartsAtTheShownSpeed)
+// The play button asks for a pause, or for play at the motion shown, and
+// shows what the window draws.
+TEST_F(ShuttleLayerTest, ThePlayButtonAsksToPauseOrToStartAtTheShownSpeed)
 {
     click(onButton());
-    EXPECT_FALSE(shuttle.isPlaying());
-    EXPECT_EQ(button().imageName(), "PlayNormal");
+    EXPECT_EQ(requests.calls, QStringList({"pause"}));
+    EXPECT_TRUE(shuttle.isPlaying()) << "until the window draws the answer";
+    EXPECT_EQ(button().imageName(), "PauseNormal");
 
-    // Paused at -3.0x backwards.
-    shuttle.mouseDown(onPointer());
-    shuttle.mouseDragged({297.5, 40});
-    shuttle.mouseUp({297.5, 40});
+    shuttle.showPlaying(false);
+    shuttle.showMotion(-3);
     requests.calls.clear();
     click(onButton());
     EXPECT_EQ(requests.calls, QStringList({"start 3.0 -1"}));
-    EXPECT_TRUE(shuttle.isPlaying());
-    EXPECT_EQ(button().imageName(), "PauseNormal.png");
+    EXPECT_FALSE(shuttle.isPlaying());
+    EXPECT_EQ(button().imageName(), "PlayNormalR");
 }
 
 TEST_F(ShuttleLayerTest, HoverShowsThePlayPictureOfTheDirectionWhileStopped)
@@ -258,12 +245,12 @@ TEST_F(ShuttleLayerTest, HoverShowsThePlayPictureOfTheDirectionWhileStopped)
     const Point elsewhere{40, 160};
     shuttle.mouseMoved(onPointer());
     EXPECT_EQ(button().imageName(), "PauseNormal") << "playing";
-    shuttle.setIsPlaying(false);
+    shuttle.showPlaying(false);
     shuttle.mouseMoved(onPointer());
     EXPECT_EQ(button().imageName(), "PlayHoverR");
     shuttle.mouseMoved(elsewhere);
     EXPECT_EQ(button().imageName(), "PlayNormalR");
-    shuttle.setPbDir(1);
+    shuttle.showMotion(1);
     shuttle.mouseMoved(onButton());
     EXPECT_EQ(button().imageName(), "PlayHover");
     shuttle.mouseMoved(elsewhere);
@@ -281,6 +268,7 @@ TEST_F(ShuttleLayerTest, WithoutPermissionThePointerDoesNothing)
     EXPECT_TRUE(requests.calls.isEmpty());
     EXPECT_TRUE(shuttle.isPlaying());
     EXPECT_EQ(label(), "-1.0x");
+    EXPECT_EQ(pointer().position().x, 312.5);
 }
 
 } // namespace

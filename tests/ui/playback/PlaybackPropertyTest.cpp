@@ -2,11 +2,14 @@
 // sequence of what users and recorders do: presses on the panel's own
 // widgets (play, pause, speed arrows, shuttle and seek-bar drags, day steps,
 // date ranges, the alarm filter, channel double-clicks, live mode and back,
-// export and its cancel) mixed with recorder events (a restart, a broken or
+// export and its cancel; shuttle drags, day opens and live mode and back
+// while no session is open, a filter switch while paused in a gap of the
+// alarm recordings) mixed with recorder events (a restart, a broken or
 // stalled stream, a refused open). After each step, once the window is quiet
 // (at most 3 s), what the panel shows (play or pause, speed and direction,
-// day, time to 2 s, channel) is what the recorder's session does, and the
-// recorder holds exactly the sessions the window shows.
+// day, time to 2 s, channel) is what the recorder's session does, the speed
+// label is the motion Play asks for and the time is where the session
+// stands, and the recorder holds exactly the sessions the window shows.
 //
 // A failure prints its seed and the shortest sequence found that still
 // fails. WP_PLAYBACK_PROPERTY_SEED and WP_PLAYBACK_PROPERTY_ACTIONS choose
@@ -71,6 +74,11 @@ enum class Step {
     StreamCut,
     StreamStall,
     RefusedOpen,
+    ShuttleWithoutSession,
+    DayOpenWithoutSession,
+    LiveAndBackWithoutSession,
+    LetGoAndShuttle,
+    FilterInGap,
 };
 
 struct Action {
@@ -102,6 +110,15 @@ std::string describe(const Action &a)
     case Step::StreamCut: return "the recorder cuts the next stream after " + std::to_string(a.value) + " pictures";
     case Step::StreamStall: return "the recorder stalls the next stream after " + std::to_string(a.value) + " pictures";
     case Step::RefusedOpen: return "the recorder refuses the next open";
+    case Step::ShuttleWithoutSession:
+        return "with no session open, drag the shuttle to " + std::to_string(a.value) + " units off its centre";
+    case Step::DayOpenWithoutSession: return "with no session open, press the day after";
+    case Step::LiveAndBackWithoutSession: return "with no session open, go to live mode and back";
+    case Step::LetGoAndShuttle:
+        return "let go of the channel and drag the shuttle to " + std::to_string(a.value) + " units off its centre";
+    case Step::FilterInGap:
+        return "paused at " + QTime(0, 0).addSecs(a.value).toString(QStringLiteral("HH:mm:ss")).toStdString() +
+               ", before any alarm recording, choose the alarm filter";
     }
     return "?";
 }
@@ -117,6 +134,8 @@ std::vector<Action> generate(std::uint64_t seed, int count)
         {Step::LiveAndBack, 2}, {Step::Export, 2},       {Step::CancelExport, 2},    {Step::Wait, 6},
         {Step::RecorderRestart, 1},
         {Step::StreamCut, 2},   {Step::StreamStall, 1},  {Step::RefusedOpen, 1},
+        {Step::ShuttleWithoutSession, 2}, {Step::DayOpenWithoutSession, 1}, {Step::LiveAndBackWithoutSession, 1},
+        {Step::LetGoAndShuttle, 1},       {Step::FilterInGap, 2},
     };
     int total = 0;
     for (const auto &[step, weight] : weights)
@@ -134,7 +153,13 @@ std::vector<Action> generate(std::uint64_t seed, int count)
         }
         Action action{step};
         switch (step) {
-        case Step::DragShuttle: action.value = std::uniform_int_distribution<int>(-55, 55)(random); break;
+        case Step::DragShuttle:
+        case Step::ShuttleWithoutSession:
+        case Step::LetGoAndShuttle: action.value = std::uniform_int_distribution<int>(-55, 55)(random); break;
+        // Before the first alarm recording of either day (10:15 today, 12:00 yesterday).
+        case Step::FilterInGap:
+            action.value = std::uniform_int_distribution<int>(0, 10 * 3600 + 14 * 60)(random);
+            break;
         case Step::DragSeekBar: action.value = std::uniform_int_distribution<int>(0, 86399)(random); break;
         case Step::Filter: action.value = std::uniform_int_distribution<int>(0, 2)(random); break;
         case Step::DoubleClick: action.value = std::uniform_int_distribution<int>(0, 2)(random) == 0 ? 1 : 0; break;
@@ -157,10 +182,12 @@ std::int64_t environmentNumber(const char *name, std::int64_t fallback)
 }
 
 // Both cameras recorded all through yesterday and today; the first has ten
-// alarm minutes yesterday at noon.
+// alarm minutes yesterday at noon and today from 10:15.
 std::string propertyScenario()
 {
     auto scenario = nlohmann::json::parse(playbackScenario());
+    scenario["recordings"].push_back(
+        {{"channel", 1}, {"type", "alarm"}, {"days_ago", 0}, {"start", "10:15:00"}, {"end", "10:25:00"}});
     for (int daysAgo : {1, 0})
         scenario["recordings"].push_back(
             {{"channel", 2}, {"type", "normal"}, {"days_ago", daysAgo}, {"start", "00:00:00"}, {"end", "24:00:00"}});
@@ -231,11 +258,20 @@ public:
         case Step::PressPlay: press(timeline, "PLAYBACK_SHUTTLEBTN"); break;
         case Step::Faster: press(timeline, "SHUTTLE_SPEED_ADD"); break;
         case Step::Slower: press(timeline, "SHUTTLE_SPEED_MINUS"); break;
-        case Step::DragShuttle:
-            if (const wp::ui::SceneNode *bar = timeline.childNodeWithName(QStringLiteral("SHUTTLEBAR"));
-                bar && PlaybackRig::pointOn(timeline, QStringLiteral("SHUTTLE")))
-                rig_.dragShuttleTo(bar->position().x + a.value * timeline.scaleRate() / 0.45);
+        case Step::ShuttleWithoutSession:
+            failTheSession();
+            [[fallthrough]];
+        case Step::DragShuttle: dragShuttle(a.value); break;
+        case Step::DayOpenWithoutSession:
+            failTheSession();
+            press(rig_.w.timePanel(), "DATEAFTER");
             break;
+        case Step::LetGoAndShuttle:
+            if (const std::shared_ptr<KLNVRChannel> channel = panel.currentPlaybackChannel())
+                rig_.w->playbackSourceListDoubleClicked(channel);
+            dragShuttle(a.value);
+            break;
+        case Step::FilterInGap: filterInGap(a.value); break;
         case Step::DragSeekBar:
             if (PlaybackRig::pointOn(timeline, QStringLiteral("SEEKBAR")))
                 rig_.dragSeekBarTo(a.value);
@@ -261,6 +297,9 @@ public:
             panel.menuRecordingtType()->actions().value(a.value)->trigger();
             break;
         case Step::DoubleClick: rig_.play(a.value); break;
+        case Step::LiveAndBackWithoutSession:
+            failTheSession();
+            [[fallthrough]];
         case Step::LiveAndBack:
             rig_.w->customBtnClickedInside(rig_.w->toolbarButton(wp::ui::kMonitorTag));
             // Live mode holds no playback session of the panel's, nor thumbnails.
@@ -315,6 +354,45 @@ private:
             scene.mouseDown(*at);
             scene.mouseUp(*at);
         }
+    }
+
+    void dragShuttle(int offset)
+    {
+        KLTimeSliderLayer &timeline = rig_.w.timeline();
+        if (const wp::ui::SceneNode *bar = timeline.childNodeWithName(QStringLiteral("SHUTTLEBAR"));
+            bar && PlaybackRig::pointOn(timeline, QStringLiteral("SHUTTLE")))
+            rig_.dragShuttleTo(bar->position().x + offset * timeline.scaleRate() / 0.45);
+    }
+
+    // A session open or on its way fails: the recorder refuses the open of
+    // the day before. Nothing changes while none is open.
+    void failTheSession()
+    {
+        const PlaybackSession *session = rig_.w->playbackPanel().session();
+        if (!session || session->state() == PlaybackSession::State::Failed ||
+            session->state() == PlaybackSession::State::Closed)
+            return;
+        rig_.sim.control("/sim/playback/faults", {{"cmd", "open"}, {"code", -2}});
+        press(rig_.w.timePanel(), "DATEBEFORE");
+        spinUntil([&] {
+            const PlaybackSession *now = rig_.w->playbackPanel().session();
+            return !now || now->state() == PlaybackSession::State::Failed;
+        }, 3s);
+    }
+
+    // Paused at a time with every recording but no alarm recording, once the
+    // session stands there, the alarm filter's session is sent there too.
+    void filterInGap(int second)
+    {
+        PlaybackPanelController &panel = rig_.w->playbackPanel();
+        KLTimeSliderLayer &timeline = rig_.w.timeline();
+        panel.menuRecordingtType()->actions().value(0)->trigger();
+        if (timeline.isPlaying())
+            press(timeline, "PLAYBACK_SHUTTLEBTN");
+        if (PlaybackRig::pointOn(timeline, QStringLiteral("SEEKBAR")))
+            rig_.dragSeekBarTo(second);
+        spinUntil([&] { return !panel.session() || panel.session()->isSettled(); }, 3s);
+        panel.menuRecordingtType()->actions().value(1)->trigger();
     }
 
     // The calendar button's panel, its pickers set to the range, and OK.
@@ -409,6 +487,17 @@ private:
                 << (session ? int(session->state()) : -1);
             return out.str();
         }
+        // The shuttle shows what Play asks for, open or not.
+        const QString asked = QString::asprintf("%.1fx", wp::ui::PlaybackShuttle::shownSpeed(panel.wantedMotion()));
+        if (rig_.speedLabel() != asked)
+            return "the label shows " + rig_.speedLabel().toStdString() + ", Play asks for " + asked.toStdString();
+        // The time shown is where the session stands.
+        const QDateTime shownTime(PlaybackDay::fromLabel(rig_.w.dateLabel()),
+                                  QTime::fromString(rig_.w.timeLabel(), QStringLiteral("HH:mm:ss")));
+        if (session && session->position().isValid() &&
+            (!shownTime.isValid() || std::abs(shownTime.secsTo(session->position().toLocalTime())) > 2))
+            return "the panel shows " + rig_.w.dateLabel().toStdString() + " " + rig_.w.timeLabel().toStdString() +
+                   ", the session stands at " + session->position().toLocalTime().toString(Qt::ISODate).toStdString();
         if (!open)
             return std::nullopt;
         nlohmann::json mine;
@@ -424,8 +513,6 @@ private:
             "%.1fx", wp::ui::PlaybackShuttle::shownSpeed(mine.at("speed").get<int>(), mine.at("direction").get<int>()));
         if (rig_.speedLabel() != label)
             return "the label shows " + rig_.speedLabel().toStdString() + ", the recorder plays " + mine.dump();
-        const QDateTime shownTime(PlaybackDay::fromLabel(rig_.w.dateLabel()),
-                                  QTime::fromString(rig_.w.timeLabel(), QStringLiteral("HH:mm:ss")));
         const QDateTime position = QDateTime::fromString(QString::fromStdString(mine.at("position").get<std::string>()),
                                                          QStringLiteral("yyyyMMddHHmmss"));
         if (!shownTime.isValid() || std::abs(shownTime.secsTo(position)) > 2)

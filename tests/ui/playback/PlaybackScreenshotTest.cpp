@@ -121,15 +121,15 @@ TEST(PlaybackScreenshot, AtTheMinimumSizeButtonsKeepTheirHitAreaAndHourLabelsKee
         for (const char *name : {"CALENDAR", "DATEBEFORE", "DATEAFTER"})
             button(timePanel, *leftView, timePanel.childNodeWithName(QLatin1String(name)));
 
-        // The pointer dragged to either end of the bar.
+        // The pointer held at either end of the bar.
         const auto *bar = timeline.childNodeWithName(QStringLiteral("SHUTTLEBAR"));
         const double reach = bar->frame().width / 2;
         for (const double end : {bar->position().x + reach, bar->position().x - reach}) {
             timeline.mouseDown(timeline.convertToScene(pointer->position()));
             timeline.mouseDragged({end, 40});
-            timeline.mouseUp({end, 40});
             ASSERT_EQ(pointer->position().x, end);
             shuttleButtons();
+            timeline.mouseUp({end, 40});
         }
 
         panel.exportVideo();

@@ -1,5 +1,5 @@
-// The speed rules both playback windows' shuttles share: the session speed
-// a shuttle asks for, what a label shows, the arrows' steps and the warning.
+// The speed rules both playback windows' shuttles share: the motion a drag
+// or an arrow asks for, what a label shows, and the warning.
 #include "ui/playback/PlaybackShuttle.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <vector>
 
 using wp::ui::PlaybackShuttle;
+using Motion = wp::media::PlaybackMotion;
 
 namespace {
 
@@ -20,35 +21,41 @@ TEST(PlaybackShuttle, SessionSpeedIsWholeAndAtMostFour)
         EXPECT_EQ(PlaybackShuttle::sessionSpeed(shuttle), session) << shuttle;
 }
 
-// While dragged the label follows the pointer, up to what the session plays
-// either way; otherwise it shows what the session plays.
 TEST(PlaybackShuttle, LabelShowsWhatTheSessionPlays)
 {
-    for (const auto &[shuttle, shown] : std::vector<std::pair<double, double>>{
-             {0.2, 0.2}, {-0.9, -0.9}, {3.5, 3.5}, {4, 4}, {7, 4}, {16, 4}, {-16, -4}})
-        EXPECT_EQ(PlaybackShuttle::shownSpeed(shuttle), shown) << shuttle;
     for (const auto &[speed, direction, shown] : std::vector<std::tuple<std::int64_t, int, double>>{
              {0, 1, 0.5}, {0, -1, -0.5}, {1, 1, 1}, {3, -1, -3}, {4, 1, 4}, {9, 1, 4}})
         EXPECT_EQ(PlaybackShuttle::shownSpeed(speed, direction), shown) << speed << " " << direction;
 }
 
-// An arrow steps through the speeds the session plays; past the slowest the
-// direction turns and the speed starts again at 1. A label between two steps
-// (left by a drag) goes to the next step its way.
+// A drag tells a speed and a direction, each changing only its own half of
+// the motion wanted.
+TEST(PlaybackShuttle, ADragChangesTheSpeedOrTheDirectionWanted)
+{
+    const Motion backAtTwo{2, -1};
+    EXPECT_EQ(PlaybackShuttle::withSpeed(backAtTwo, 3.7), (Motion{3, -1}));
+    EXPECT_EQ(PlaybackShuttle::withSpeed(backAtTwo, 16), (Motion{4, -1})) << "the session plays no faster";
+    EXPECT_EQ(PlaybackShuttle::withSpeed(backAtTwo, 0.3), (Motion{0, -1})) << "half of real time";
+    EXPECT_EQ(PlaybackShuttle::withDirection(backAtTwo, 1), (Motion{2, 1}));
+    EXPECT_EQ(PlaybackShuttle::withDirection(Motion{0, 1}, -1), (Motion{0, -1}));
+}
+
+// An arrow steps from the motion wanted through the speeds the session
+// plays; past the slowest the direction turns and the speed starts again at 1.
 TEST(PlaybackShuttle, ArrowsStepThroughTheSessionsSpeeds)
 {
     const struct {
-        double from;
+        Motion from;
         bool faster;
-        double to;
+        Motion to;
     } steps[] = {
-        {1, true, 2},     {2, true, 3},    {4, true, 4},      {1, false, 0.5},  {0.5, false, -1},
-        {-1, true, -0.5}, {-0.5, true, 1}, {-1, false, -2},   {-4, false, -4},  {0, true, 0.5},
-        {0, false, -1},   {2.6, true, 3},  {2.6, false, 2},   {-2.6, true, -2}, {3.4, false, 3},
+        {{1, 1}, true, {2, 1}},   {{2, 1}, true, {3, 1}},   {{4, 1}, true, {4, 1}},   {{1, 1}, false, {0, 1}},
+        {{0, 1}, false, {1, -1}}, {{1, -1}, true, {0, -1}}, {{0, -1}, true, {1, 1}},  {{1, -1}, false, {2, -1}},
+        {{4, -1}, false, {4, -1}}, {{0, 1}, true, {1, 1}},  {{3, -1}, true, {2, -1}},
     };
     for (const auto &step : steps)
-        EXPECT_EQ(PlaybackShuttle::nextShownSpeed(step.from, step.faster), step.to)
-            << step.from << (step.faster ? " faster" : " slower");
+        EXPECT_EQ(PlaybackShuttle::stepped(step.from, step.faster), step.to)
+            << step.from.speed << "x " << step.from.direction << (step.faster ? " faster" : " slower");
 }
 
 TEST(PlaybackShuttle, MotionJpegWarningOnlyForwardsBelowTwice)

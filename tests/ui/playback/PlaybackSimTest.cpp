@@ -103,17 +103,22 @@ TEST_F(PlaybackSim, SeekBarReleaseSeeksPauseAndPlayFromPause)
     EXPECT_TRUE(spinUntil([&] { return r.lastSeek(today) == expected; }, 30s))
         << r.lastSeek(today) << r.session(today).dump();
 
+    // Paused, the shuttle asks for 4x backwards: the session takes it at
+    // once, and Play sends speed and direction again before it plays.
     r.w->playbackPanel().pausePlayback();
     ASSERT_TRUE(spinUntil([&] { return r.state() == PlaybackRig::State::Paused; }, 30s));
+    r.w->playbackPanel().playDirectionChaged(-1);
+    r.w->playbackPanel().speedChanged(4);
+    ASSERT_TRUE(spinUntil([&] { return r.w->playbackPanel().session()->isSettled(); }, 30s));
     r.w->playbackPanel().startPlayback(4, -1);
     ASSERT_TRUE(spinUntil([&] { return r.playing(); }, 30s)) << r.session(today).dump();
     const QStringList words = PlaybackRig::words(r.session(today));
     const qsizetype pause = words.lastIndexOf(QStringLiteral("pause"));
     ASSERT_GE(pause, 0) << words.join(QLatin1Char(' ')).toStdString();
-    EXPECT_EQ(words.mid(pause), (QStringList{QStringLiteral("pause"), QStringLiteral("speed"), QStringLiteral("rew"), QStringLiteral("play")}))
+    EXPECT_EQ(words.mid(words.size() - 3), (QStringList{"speed", "rew", "play"}))
         << words.join(QLatin1Char(' ')).toStdString();
     const nlohmann::json all = PlaybackRig::commands(r.session(today));
-    EXPECT_EQ(all.at(pause + 1).at("args").value("speed", ""), "4");
+    EXPECT_EQ(all.at(all.size() - 3).at("args").value("speed", ""), "4");
     EXPECT_EQ(r.session(today).at("direction"), -1);
 }
 

@@ -344,12 +344,9 @@ TEST(TimeSliderLayer, ASceneOfAnotherSizeTakesOverWhatTheEarlierOneShowed)
                                                    900)});
     earlier.setShowRecordingType(1);
     earlier.setSeekbarOnTime(QStringLiteral("10:30:00"), QStringLiteral("23:59:59"));
-    // Playing backwards at 2.0x.
-    for (int i = 0; i < 19; ++i)
-        f.click(f.middleOf("SHUTTLE_SPEED_MINUS"));
-    f.click(centreOf(sceneFrame(f.playButton())));
-    ASSERT_TRUE(earlier.isPlaying());
-    ASSERT_EQ(earlier.pbDir(), -1);
+    // The window drew its session playing backwards at 2.0x.
+    earlier.showMotion(-2);
+    earlier.showPlaying(true);
     earlier.setIsUserPermitted(false);
     earlier.setTimesliderMode(1);
     f.node("EXPORT_TIMEEND").setPosition({f.xOfTime(11, 0, 0), 20});
@@ -386,16 +383,14 @@ TEST(TimeSliderLayer, ASceneOfAnotherSizeTakesOverWhatTheEarlierOneShowed)
     EXPECT_EQ(later->pbSpeed(), earlier.pbSpeed());
     EXPECT_EQ(later->pbDir(), -1);
     const SceneNode *pointer = later->childNodeWithName(QStringLiteral("SHUTTLE"));
-    const SceneNode *bar = later->childNodeWithName(QStringLiteral("SHUTTLEBAR"));
     EXPECT_EQ(dynamic_cast<const SpriteNode *>(pointer->childNodeWithName(QStringLiteral("PLAYBACK_SHUTTLEBTN")))
                   ->imageName(),
               f.playButton().imageName());
     EXPECT_EQ(dynamic_cast<const wp::ui::LabelNode *>(pointer->childNodeWithName(QStringLiteral("SHUTTLE_SPEED_LABEL")))
                   ->text(),
               f.speedLabel());
-    EXPECT_NEAR((pointer->position().x - bar->position().x) / later->scaleRate(),
-                (f.node("SHUTTLE").position().x - f.node("SHUTTLEBAR").position().x) / earlier.scaleRate(), 1e-4)
-        << "the pointer keeps its place along the bar";
+    EXPECT_NEAR(pointer->position().x, later->centralPoint() - 2 * 7.5 * later->scaleRate(), 1e-4)
+        << "the pointer stands at the speed's mark";
 
     // Every n-th hour is labelled, from 00:00 to 24:00, and the labels keep apart.
     std::vector<const wp::ui::LabelNode *> labels;
@@ -433,11 +428,8 @@ TEST(TimeSliderLayer, RecoveryReturnsToAFreshChannelAndPlayStopOnlyStopsPlaying)
     const double x1 = f.block(1).position().x;
 
     // Playing backwards at 2.0x with bars shown and the seek bar moved.
-    for (int i = 0; i < 3; ++i)
-        f.click(f.middleOf("SHUTTLE_SPEED_MINUS"));
-    f.click(centreOf(sceneFrame(f.playButton())));
-    ASSERT_TRUE(layer.isPlaying());
-    ASSERT_EQ(layer.pbDir(), -1);
+    layer.showMotion(-2);
+    layer.showPlaying(true);
     layer.displayPlaybackFileContain({QStringLiteral("d/2014-04-21 01-00-00~02-00-00.avi")}, false);
     layer.setSeekbarOnTime(QStringLiteral("10:00:00"), QStringLiteral("23:59:59"));
     f.delegate.calls.clear();
@@ -457,8 +449,7 @@ TEST(TimeSliderLayer, RecoveryReturnsToAFreshChannelAndPlayStopOnlyStopsPlaying)
     f.playButton().setImageName(QStringLiteral("PlayNormalR"));
     layer.playStop();
     EXPECT_EQ(f.playButton().imageName(), QStringLiteral("PlayNormalR")) << "not playing: nothing to stop";
-    f.click(centreOf(sceneFrame(f.playButton())));
-    ASSERT_TRUE(layer.isPlaying());
+    layer.showPlaying(true);
     layer.playStop();
     EXPECT_FALSE(layer.isPlaying());
     EXPECT_EQ(f.playButton().imageName(), QStringLiteral("PlayNormal"));

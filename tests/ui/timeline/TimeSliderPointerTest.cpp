@@ -15,27 +15,25 @@ using wp::ui::SpriteNode;
 
 constexpr double kPointerNear = 1e-3;
 
-// The pointer held and dragged with the shuttle bar moved to x 900 (R = 56.25).
+// The pointer held and dragged with the shuttle bar moved to x 900 (R = 56.25):
+// the pointer follows, the window hears the speed (and first the side's
+// direction), and the label and the pointer's place once let go stay what
+// the window last drew.
 TEST(TimeSliderPointer, ShuttleSpeedFollowsThePointersDistanceFromTheBar)
 {
     struct Case {
         double x;
-        int directionBefore;
-        const char *label;    // nullptr: nothing moves and nothing is sent
-        QStringList calls;
+        QStringList calls; // empty: nothing moves and nothing is sent
     };
-    // The label shows no more than the 4x the session plays.
     const Case cases[] = {
-        {950, 1, "4.0x", {"speedChanged 9"}},
-        {956, 1, "4.0x", {"speedChanged 10"}},
-        {850, 1, "-4.0x", {"playDirectionChaged -1", "speedChanged 10"}},
-        {850, -1, "-4.0x", {"speedChanged 10"}},
-        {950, -1, "4.0x", {"playDirectionChaged 1", "speedChanged 9"}},
-        {901, -1, "0.0x", {"speedChanged 0"}}, // within a unit of the centre: no direction
-        {901.5, 1, "0.3x", {"speedChanged 0"}},
-        {956.2, 1, "4.0x", {"speedChanged 10"}},   // the bar's end
-        {956.5, 1, nullptr, {}},
-        {800, 1, nullptr, {}},
+        {950, {"playDirectionChaged 1", "speedChanged 9"}},
+        {956, {"playDirectionChaged 1", "speedChanged 10"}},
+        {850, {"playDirectionChaged -1", "speedChanged 10"}},
+        {901, {"speedChanged 0"}}, // within a unit of the centre: no direction
+        {901.5, {"playDirectionChaged 1", "speedChanged 0"}},
+        {956.2, {"playDirectionChaged 1", "speedChanged 10"}}, // the bar's end
+        {956.5, {}},
+        {800, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.x);
@@ -44,84 +42,75 @@ TEST(TimeSliderPointer, ShuttleSpeedFollowsThePointersDistanceFromTheBar)
         f.node("SHUTTLEBAR").setPosition({900, 35});
         SpriteNode &pointer = f.node("SHUTTLE");
         pointer.setPosition({900, 32});
-        if (c.directionBefore == -1) {
-            layer.mouseDown(moved(pointer.position(), 0, 6));
-            layer.mouseDragged({880, 38});
-            layer.mouseUp({880, 38});
-        }
-        ASSERT_EQ(layer.pbDir(), c.directionBefore);
         const Point start = pointer.position();
-        f.delegate.calls.clear();
 
         layer.mouseDown(moved(start, 0, 6));
         layer.mouseDragged({c.x, 38});
-        if (c.label) {
-            EXPECT_EQ(f.speedLabel(), QLatin1String(c.label));
-            EXPECT_EQ(pointer.position(), (Point{c.x, 32}));
-        } else {
-            EXPECT_EQ(pointer.position(), start);
-        }
+        EXPECT_EQ(pointer.position(), (Point{c.calls.isEmpty() ? start.x : c.x, 32}));
         EXPECT_EQ(f.delegate.calls, c.calls);
+        EXPECT_EQ(f.speedLabel(), QStringLiteral("1.0x")) << "what the window drew";
         layer.mouseUp({c.x, 38});
         EXPECT_EQ(f.delegate.calls, c.calls) << "a shuttle release sends nothing";
-        if (c.label) {
-            EXPECT_EQ(pointer.position(), (Point{c.x, 32})) << "and leaves the pointer there";
-        }
+        EXPECT_NEAR(pointer.position().x, layer.centralPoint() + 0.45 * 7.5, kPointerNear)
+            << "let go, at the mark of the speed shown";
+        EXPECT_EQ(layer.pbSpeed(), 1.0f);
+        EXPECT_EQ(layer.pbDir(), 1);
     }
 }
 
-// The arrows step through the speeds the session plays and ask the session
-// for each at once, playing or stopped; past the slowest the direction turns.
-TEST(TimeSliderPointer, ArrowsStepThroughTheSessionsSpeedsAndTurnTheDirectionPastTheSlowest)
+// One drag across the centre and back tells each crossing, whatever the
+// window drew meanwhile.
+TEST(TimeSliderPointer, ADragTellsTheDirectionAtEachCrossing)
+{
+    TimelineFixture f;
+    KLTimeSliderLayer &layer = f.layer();
+    const double centre = f.node("SHUTTLEBAR").position().x;
+    layer.mouseDown(moved(f.node("SHUTTLE").position(), 0, 6));
+    for (double x : {centre + 20, centre + 30, centre - 20, centre, centre - 30, centre + 20})
+        layer.mouseDragged({x, 38});
+    QStringList directions;
+    for (const QString &call : f.delegate.calls)
+        if (call.startsWith(QLatin1String("playDirectionChaged")))
+            directions << call;
+    EXPECT_EQ(directions, (QStringList{"playDirectionChaged 1", "playDirectionChaged -1", "playDirectionChaged 1"}));
+    EXPECT_EQ(f.delegate.calls.size(), 9) << "and every step its speed";
+    layer.mouseUp({centre + 20, 38});
+
+    // The next drag tells its side again, the same as before.
+    f.delegate.calls.clear();
+    layer.mouseDown(moved(f.node("SHUTTLE").position(), 0, 6));
+    layer.mouseDragged({centre + 20, 38});
+    EXPECT_EQ(f.delegate.calls.value(0), QStringLiteral("playDirectionChaged 1"));
+}
+
+// An arrow asks for one step of speed, playing or stopped, and shows nothing
+// of it before the window draws what the session took.
+TEST(TimeSliderPointer, ArrowsAskForAStepAndShowWhatTheWindowDraws)
 {
     for (bool playing : {false, true}) {
         SCOPED_TRACE(playing ? "playing" : "stopped");
         TimelineFixture f;
         KLTimeSliderLayer &layer = f.layer();
-        if (playing)
-            f.click(centreOf(sceneFrame(f.playButton())));
+        layer.showPlaying(playing);
         const QString playPicture = f.playButton().imageName();
-        f.delegate.calls.clear();
 
         layer.mouseDown(f.middleOf("SHUTTLE_SPEED_MINUS"));
         EXPECT_EQ(f.node("SHUTTLE_SPEED_MINUS").imageName(), QStringLiteral("arrow_left_click"));
         layer.mouseUp(f.middleOf("SHUTTLE_SPEED_MINUS"));
         EXPECT_EQ(f.node("SHUTTLE_SPEED_MINUS").imageName(), QStringLiteral("arrow_left_normal"));
-        EXPECT_EQ(f.speedLabel(), QStringLiteral("0.5x"));
-        EXPECT_NEAR(f.node("SHUTTLE").position().x, layer.centralPoint() + 0.45 * 7.5 * 0.5, kPointerNear);
-        EXPECT_EQ(f.delegate.calls, QStringList{QStringLiteral("speedChanged 0")}) << "half of real time";
-
-        f.delegate.calls.clear();
-        f.click(f.middleOf("SHUTTLE_SPEED_MINUS"));
-        EXPECT_EQ(layer.pbSpeed(), -1.0f);
-        EXPECT_EQ(layer.pbDir(), -1);
-        EXPECT_EQ(f.speedLabel(), QStringLiteral("-1.0x"));
-        EXPECT_EQ(f.delegate.calls,
-                  (QStringList{QStringLiteral("playDirectionChaged -1"), QStringLiteral("speedChanged 1")}));
-        EXPECT_EQ(f.playButton().imageName(), playing ? playPicture : QStringLiteral("PlayNormalR"));
-        EXPECT_NEAR(f.node("SHUTTLE").position().x, layer.centralPoint() - 0.45 * 7.5, kPointerNear);
-
-        // And back the other way.
-        f.delegate.calls.clear();
         f.click(f.middleOf("SHUTTLE_SPEED_ADD"));
-        f.click(f.middleOf("SHUTTLE_SPEED_ADD"));
+        EXPECT_EQ(f.node("SHUTTLE_SPEED_ADD").imageName(), QStringLiteral("arrow_right_normal"));
+        EXPECT_EQ(f.delegate.calls, (QStringList{"speedStepped slower", "speedStepped faster"}));
+        EXPECT_EQ(f.speedLabel(), QStringLiteral("1.0x"));
         EXPECT_EQ(layer.pbSpeed(), 1.0f);
-        EXPECT_EQ(layer.pbDir(), 1);
-        EXPECT_EQ(f.delegate.calls, (QStringList{QStringLiteral("speedChanged 0"), QStringLiteral("playDirectionChaged 1"),
-                                                 QStringLiteral("speedChanged 1")}));
-        EXPECT_EQ(f.playButton().imageName(), playing ? playPicture : QStringLiteral("PlayNormal"));
+        EXPECT_EQ(f.playButton().imageName(), playPicture);
+        EXPECT_NEAR(f.node("SHUTTLE").position().x, layer.centralPoint() + 0.45 * 7.5, kPointerNear);
     }
-
-    TimelineFixture f;
-    for (int i = 0; i < 5; ++i)
-        f.click(f.middleOf("SHUTTLE_SPEED_ADD"));
-    EXPECT_EQ(f.layer().pbSpeed(), 4.0f);
-    EXPECT_EQ(f.speedLabel(), QStringLiteral("4.0x")) << "the session plays no faster";
-    EXPECT_EQ(f.delegate.calls.last(), QStringLiteral("speedChanged 4"));
 }
 
-// The session's answer sets what the shuttle shows: speed, direction and the
-// play button; the pointer held in a drag stays where the drag put it.
+// What the window draws of its session sets what the shuttle shows: speed,
+// direction and the play button; a pointer held in a drag stays under the
+// pointer (its label shows the speed at once) and goes to its mark when let go.
 TEST(TimeSliderPointer, ShowsWhatTheSessionTook)
 {
     TimelineFixture f;
@@ -140,44 +129,45 @@ TEST(TimeSliderPointer, ShowsWhatTheSessionTook)
     layer.mouseDragged({pointer.x + 20, pointer.y + 10});
     layer.showMotion(2);
     EXPECT_EQ(f.node("SHUTTLE").position().x, pointer.x + 20) << "under the pointer while held";
-    layer.mouseUp({pointer.x + 20, pointer.y + 10});
     EXPECT_EQ(f.speedLabel(), QStringLiteral("2.0x"));
+    layer.mouseUp({pointer.x + 20, pointer.y + 10});
     EXPECT_NEAR(f.node("SHUTTLE").position().x, layer.centralPoint() + 0.45 * 7.5 * 2, kPointerNear);
 }
 
-TEST(TimeSliderPointer, PlayButtonStartsWithTheShownSpeedAndPauses)
+// The play button asks for play at the motion shown, or for a pause, and
+// shows what the window draws.
+TEST(TimeSliderPointer, PlayButtonAsksToStartAtTheShownSpeedOrToPause)
 {
     TimelineFixture f;
     KLTimeSliderLayer &layer = f.layer();
-    for (int i = 0; i < 3; ++i)
-        f.click(f.middleOf("SHUTTLE_SPEED_MINUS"));
-    ASSERT_FLOAT_EQ(layer.pbSpeed(), -2.0f);
-    f.delegate.calls.clear();
+    layer.showMotion(-2);
     const Point button = centreOf(sceneFrame(f.playButton()));
 
     f.click(button);
     EXPECT_EQ(f.delegate.calls, QStringList{QStringLiteral("startPlayback 2 -1")});
-    EXPECT_EQ(f.playButton().imageName(), QStringLiteral("PauseNormal.png"));
-    EXPECT_TRUE(layer.isPlaying());
-
-    f.click(button);
-    EXPECT_EQ(f.delegate.calls.last(), QStringLiteral("pausePlayback"));
-    EXPECT_EQ(f.playButton().imageName(), QStringLiteral("PlayNormal"));
+    EXPECT_EQ(f.playButton().imageName(), QStringLiteral("PlayNormalR")) << "until the window draws the answer";
     EXPECT_FALSE(layer.isPlaying());
 
-    // Hovering shows what a press would do.
+    layer.showPlaying(true);
+    f.click(button);
+    EXPECT_EQ(f.delegate.calls.last(), QStringLiteral("pausePlayback"));
+    EXPECT_EQ(f.playButton().imageName(), QStringLiteral("PauseNormal"));
+
+    // Hovering shows what a press would do, the way the session goes.
     const Point away = moved(f.middleOf("SHUTTLEBAR"), -40, 0);
     const struct {
         bool playing;
+        double speed;
         Point at;
         const char *picture;
-    } hovers[] = {{false, button, "PlayHover"}, {false, away, "PlayNormal"}, {true, button, "PauseHover"},
-                  {true, away, "PauseNormal"}};
+    } hovers[] = {{false, 1, button, "PlayHover"},   {false, 1, away, "PlayNormal"},
+                  {false, -2, button, "PlayHoverR"}, {false, -2, away, "PlayNormalR"},
+                  {true, 1, button, "PauseHover"},   {true, -2, away, "PauseNormal"}};
     for (const auto &h : hovers) {
-        if (layer.isPlaying() != h.playing)
-            f.click(button);
+        layer.showPlaying(h.playing);
+        layer.showMotion(h.speed);
         layer.mouseMoved(h.at);
-        EXPECT_EQ(f.playButton().imageName(), QLatin1String(h.picture));
+        EXPECT_EQ(f.playButton().imageName(), QLatin1String(h.picture)) << h.speed << " " << h.playing;
     }
 }
 
@@ -374,7 +364,6 @@ TEST(TimeSliderPointer, InputNeedsPermissionButTheExportMenuOnlyNeedsNoExport)
         EXPECT_EQ(f.playButton().imageName(), QLatin1String(c.primaryHeard ? "PlayHover" : "PlayNormal"));
         f.click(button);
         EXPECT_EQ(f.delegate.calls.contains(QStringLiteral("startPlayback 1 1")), c.primaryHeard);
-        EXPECT_EQ(layer.isPlaying(), c.primaryHeard);
 
         f.delegate.calls.clear();
         layer.setTimesliderMode(1);

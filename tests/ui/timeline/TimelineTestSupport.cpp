@@ -31,6 +31,11 @@ void RecordingShuttleDelegate::playDirectionChaged(int direction)
     calls << QStringLiteral("playDirectionChaged %1").arg(direction);
 }
 
+void RecordingShuttleDelegate::speedStepped(bool faster)
+{
+    calls << QStringLiteral("speedStepped %1").arg(faster ? QStringLiteral("faster") : QStringLiteral("slower"));
+}
+
 void RecordingShuttleDelegate::dragSeekbarOnPoint(double x, const QString &timeTag, const QString &snapshotTime)
 {
     calls << QStringLiteral("dragSeekbarOnPoint %1 %2 %3").arg(x).arg(timeTag, snapshotTime);

@@ -11,7 +11,8 @@
 
 namespace wp::test {
 
-// Writes each request as one line, e.g. "speedChanged 9" or "startPlayback 2 -1".
+// Writes each request as one line, e.g. "speedChanged 9" or "startPlayback 2 -1";
+// like a window that has no session, it draws nothing back on the scene.
 class RecordingShuttleDelegate final : public KLTimeSliderShuttleDelegate {
 public:
     QStringList calls;
@@ -23,6 +24,7 @@ public:
     void pausePlayback() override;
     void speedChanged(qint64 speed) override;
     void playDirectionChaged(int direction) override;
+    void speedStepped(bool faster) override;
     void dragSeekbarOnPoint(double x, const QString &timeTag, const QString &snapshotTime) override;
     void seekOnTime(const QString &time) override;
     void updateTimeDisplay(const QString &time) override;

@@ -46,6 +46,10 @@ void EventLogController::notifyLogEventUpdate(qint32 newEventCount, qint32 diskE
     KLLogDebug(wpUi(), QStringLiteral("new Log counter:%1").arg(newEventCount));
     if (newEventCount != 0) {
         const bool alert = isAlertDecided(newEventCount, diskEventCount, alertSettings_, fullScreen_.bIsFullScreen());
+        // The full-screen state keeps the alert quiet, not the button away for
+        // good: leaving it shows what came meanwhile.
+        if (isAlertDecided(newEventCount, diskEventCount, alertSettings_, false))
+            bNotifyDue_ = true;
         logEventArray_.create();
         if (bEnableRedAlarmFrame_) {
             for (const auto &event : eventArray) {
@@ -59,7 +63,6 @@ void EventLogController::notifyLogEventUpdate(qint32 newEventCount, qint32 diskE
         if (alert) {
             alertSound_->play();
             notifyBtn_->changeButtonStateTo(2);
-            notifyBtn_->show();
             // An earlier pending timer still fires; only the reference moves on.
             auto *timer = new QTimer(this);
             timer->setSingleShot(true);
@@ -72,8 +75,19 @@ void EventLogController::notifyLogEventUpdate(qint32 newEventCount, qint32 diskE
             notifyShowTimer_ = timer;
         }
     }
+    showNotifyButton();
     if (logEventWindow_)
         logEventWindow_->reloadData();
+}
+
+void EventLogController::showNotifyButton()
+{
+    notifyBtn_->setHidden(!bNotifyDue_ || fullScreen_.bIsFullScreen());
+}
+
+void EventLogController::fullScreenChanged()
+{
+    showNotifyButton();
 }
 
 void EventLogController::notifyShowTimerFired()
@@ -98,7 +112,8 @@ void EventLogController::btnClearAllEventClicked()
 {
     logEventArray_.clear();
     logEventWindow_->reloadData();
-    notifyBtn_->hide();
+    bNotifyDue_ = false;
+    showNotifyButton();
     notifyShowTimer_ = nullptr;
 }
 

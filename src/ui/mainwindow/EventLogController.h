@@ -27,7 +27,9 @@ class ServiceBridge;
 // ("Clear All", "Close"), the alert with the toolbar's notify button lit for
 // a while after it, and the red frame on the tiles of the shown page, as the
 // three event settings say. A red frame is the window's to draw and is
-// passed on as a signal.
+// passed on as a signal. The notify button is this controller's alone: it is
+// shown whenever an alert is due since the last "Clear All" and the window is
+// not in its full-screen state, which only hides it for a while.
 //
 // Threads: main thread only; the updates are the service's event-log
 // listener calls as the window's ServiceBridge emits them there. Owned by
@@ -57,6 +59,12 @@ public:
     void btnCloseLogEventClicked();
     // The notify button keeps whatever picture it has now.
     void stopNotifyShowTimer();
+    // The full-screen state changed: the notify button shows again on leaving
+    // it when an alert is due.
+    void fullScreenChanged();
+    // An alert came (or would have, but for the full-screen state) since the
+    // last "Clear All": the notify button belongs on the toolbar.
+    bool bNotifyDue() const { return bNotifyDue_; }
 
     wp::ui::EventLogWindow *logEventWindow() const { return logEventWindow_; }
     const wp::ui::EventLogList &eventList() const { return logEventArray_; }
@@ -69,11 +77,13 @@ signals:
 
 private:
     void notifyShowTimerFired();
+    void showNotifyButton();
 
     const std::shared_ptr<wp::ui::AlertSound> alertSound_;
     const wp::ui::MainWindowModel &model_;
     const wp::ui::FullScreenState &fullScreen_;
     KLCustomizedButton *notifyBtn_ = nullptr;
+    bool bNotifyDue_ = false;
 
     wp::ui::EventAlertSettings alertSettings_;
     bool bEnableRedAlarmFrame_ = false;

@@ -2,6 +2,7 @@
 
 #include "service/core/KLLog.h"
 #include "service/eventlog/KLLogEvent.h"
+#include "service/eventlog/KLNVRLogEventManager.h"
 #include "ui/common/ServiceBridge.h"
 #include "ui/common/UiLog.h"
 #include "ui/eventlog/AlertSound.h"
@@ -16,8 +17,10 @@
 using namespace wp::ui;
 
 EventLogController::EventLogController(ServiceBridge &bridge, std::shared_ptr<AlertSound> alertSound,
-                                       const MainWindowModel &model, const FullScreenState &fullScreen)
-    : alertSound_(std::move(alertSound)), model_(model), fullScreen_(fullScreen)
+                                       const MainWindowModel &model, const FullScreenState &fullScreen,
+                                       const KLNVRLogEventManager &store, std::shared_ptr<KLNVRServer> server)
+    : alertSound_(std::move(alertSound)), model_(model), fullScreen_(fullScreen), store_(store),
+      server_(std::move(server))
 {
     connect(&bridge, &ServiceBridge::logEventUpdate, this, &EventLogController::notifyLogEventUpdate);
 }
@@ -76,8 +79,10 @@ void EventLogController::notifyLogEventUpdate(qint32 newEventCount, qint32 diskE
         }
     }
     showNotifyButton();
+    refreshFromStore();
     if (logEventWindow_)
         logEventWindow_->reloadData();
+    emit listChanged();
 }
 
 void EventLogController::showNotifyButton()
@@ -88,6 +93,14 @@ void EventLogController::showNotifyButton()
 void EventLogController::fullScreenChanged()
 {
     showNotifyButton();
+}
+
+void EventLogController::refreshFromStore()
+{
+    // A record sent again under its number replaces the stored one without a
+    // word to the listeners.
+    if (logEventArray_.count() != 0)
+        logEventArray_.refresh(store_.getLogEventsOfNVR(server_));
 }
 
 void EventLogController::notifyShowTimerFired()
@@ -102,6 +115,7 @@ void EventLogController::stopNotifyShowTimer()
 
 void EventLogController::popupLogEventWindow()
 {
+    refreshFromStore();
     logEventWindow_->reloadData();
     logEventWindow_->show();
     logEventWindow_->raise();
@@ -115,6 +129,7 @@ void EventLogController::btnClearAllEventClicked()
     bNotifyDue_ = false;
     showNotifyButton();
     notifyShowTimer_ = nullptr;
+    emit listChanged();
 }
 
 void EventLogController::btnCloseLogEventClicked()

@@ -13,6 +13,8 @@
 
 class KLCustomizedButton;
 class KLLogEvent;
+class KLNVRLogEventManager;
+class KLNVRServer;
 class QTimer;
 class QWidget;
 
@@ -29,18 +31,21 @@ class ServiceBridge;
 // three event settings say. A red frame is the window's to draw and is
 // passed on as a signal. The notify button is this controller's alone: it is
 // shown whenever an alert is due since the last "Clear All" and the window is
-// not in its full-screen state, which only hides it for a while.
+// not in its full-screen state, which only hides it for a while. The list
+// shows each record as the event-log store holds it now.
 //
 // Threads: main thread only; the updates are the service's event-log
 // listener calls as the window's ServiceBridge emits them there. Owned by
 // the main window's controller, which outlives it together with the bridge,
 // the grid's model, the full-screen state and the notify button; the
-// event-log window belongs to the main window.
+// event-log window belongs to the main window; the store is the service's,
+// which outlives every window.
 class EventLogController : public QObject {
     Q_OBJECT
 public:
     EventLogController(wp::ui::ServiceBridge &bridge, std::shared_ptr<wp::ui::AlertSound> alertSound,
-                       const wp::ui::MainWindowModel &model, const wp::ui::FullScreenState &fullScreen);
+                       const wp::ui::MainWindowModel &model, const wp::ui::FullScreenState &fullScreen,
+                       const KLNVRLogEventManager &store, std::shared_ptr<KLNVRServer> server);
     ~EventLogController() override;
 
     // Makes the (hidden) event-log window over `window`; the alert lights `notifyBtn`.
@@ -74,14 +79,20 @@ public:
 signals:
     // A new listed event of the channel whose tile the shown page holds.
     void eventOnShownTile(qint64 channelIndex);
+    // The list may have grown or been emptied: what counts it is drawn again.
+    void listChanged();
 
 private:
     void notifyShowTimerFired();
     void showNotifyButton();
+    // The listed records become the ones the store holds under their numbers now.
+    void refreshFromStore();
 
     const std::shared_ptr<wp::ui::AlertSound> alertSound_;
     const wp::ui::MainWindowModel &model_;
     const wp::ui::FullScreenState &fullScreen_;
+    const KLNVRLogEventManager &store_;
+    const std::shared_ptr<KLNVRServer> server_;
     KLCustomizedButton *notifyBtn_ = nullptr;
     bool bNotifyDue_ = false;
 

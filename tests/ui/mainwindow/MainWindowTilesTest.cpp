@@ -19,7 +19,6 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
-#include <QScreen>
 #include <QTest>
 #include <QWindow>
 
@@ -296,18 +295,10 @@ TEST(MainWindowTilesSim, StatusIconsOnScreenFollowThePtzCapabilities)
     WindowAtLogin w(sim, QStringLiteral("admin"), QStringLiteral("admin-pass"));
     ASSERT_TRUE(w.waitForWindow());
     w->switchToLayout(4);
-    QWidget *window = w->window();
     const auto iconsOf = [&](int i) { return w->tileOfChannel(i)->cameraStatusView(); };
-    // Compares the screen (what was last painted) with the icons drawn now.
     const auto screenAgrees = [&] {
         for (int i = 0; i < 4; ++i) {
-            const QWidget *icons = iconsOf(i);
-            const QRect band = QRect(icons->mapTo(window, QPoint(0, 0)), icons->size()) & window->rect();
-            const QImage onScreen = window->screen()
-                                        ->grabWindow(window->winId(), band.x(), band.y(), band.width(), band.height())
-                                        .toImage()
-                                        .convertToFormat(QImage::Format_RGB32);
-            if (onScreen != window->grab(band).toImage().convertToFormat(QImage::Format_RGB32))
+            if (!screenShowsItAsItIsNow(iconsOf(i)))
                 return false;
         }
         return true;

@@ -454,14 +454,9 @@ void KLVideoViewController::customBtnClickedInside(KLCustomizedButton *sender)
     const qint64 tag = sender->tag();
     switch (tag) {
     case ManualRecord:
-        // Shown at once; the next status report corrects it.
-        if (nManualRecordingState_ == 3) {
-            cameraCommands_.setManualRecording(false);
-            sender->changeButtonStateTo(buttonstrip::Normal);
-        } else {
-            cameraCommands_.setManualRecording(true);
-            sender->changeButtonStateTo(buttonstrip::Selected);
-        }
+        // The button keeps showing what the channel holds: the status read
+        // after the command redraws it, and a refused command changes nothing.
+        cameraCommands_.setManualRecording(nManualRecordingState_ != 3);
         break;
     case Audio: changeAudioEnableStatus(); break;
     case SnapShot: popupSnapshotWindow(); break;

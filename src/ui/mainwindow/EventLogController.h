@@ -67,9 +67,6 @@ public:
     // The full-screen state changed: the notify button shows again on leaving
     // it when an alert is due.
     void fullScreenChanged();
-    // An alert came (or would have, but for the full-screen state) since the
-    // last "Clear All": the notify button belongs on the toolbar.
-    bool bNotifyDue() const { return bNotifyDue_; }
 
     wp::ui::EventLogWindow *logEventWindow() const { return logEventWindow_; }
     const wp::ui::EventLogList &eventList() const { return logEventArray_; }
@@ -94,6 +91,8 @@ private:
     const KLNVRLogEventManager &store_;
     const std::shared_ptr<KLNVRServer> server_;
     KLCustomizedButton *notifyBtn_ = nullptr;
+    // An alert came (or would have, but for the full-screen state) since the
+    // last "Clear All": the notify button belongs on the toolbar.
     bool bNotifyDue_ = false;
 
     wp::ui::EventAlertSettings alertSettings_;

@@ -56,8 +56,8 @@ KLVideoViewController::KLVideoViewController(const Rect &frame, qint64 channelIn
                                              std::shared_ptr<KLNVRServer> server, bool isMonitorWindow,
                                              KLDataService &service, QWidget *container)
     : mainServer_(std::move(server)), channelIndex_(channelIndex), shownChannelIndex_(channelIndex),
-      windowIndex_(channelIndex),
-      bIsMonitorWindow_(isMonitorWindow), cameraCommands_(service, mainServer_, channelIndex)
+      windowIndex_(channelIndex), bIsMonitorWindow_(isMonitorWindow),
+      cameraCommands_(service, mainServer_, channelIndex)
 {
     mainChannel_ = mainServer_ ? mainServer_->channelAt(channelIndex) : nullptr;
     tileView_ = std::make_unique<KLTileView>(frame, channelIndex, mainServer_, bIsMonitorWindow_, zoom_, container);

@@ -57,10 +57,11 @@ ShownRecords rowsOfTheWindow(const KLMainWindowController &window)
 ShownRecords recordsOfTheStore(const WindowAtLogin &w)
 {
     ShownRecords held;
-    for (const auto &event : WindowAtLogin::service().logEventManager().getLogEventsOfNVR(w.server))
-        held.push_back((event->date_time().toTimeZone(QTimeZone::utc()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-                        QStringLiteral(" | ") + event->message())
-                           .toStdString());
+    for (const auto &event : WindowAtLogin::service().logEventManager().getLogEventsOfNVR(w.server)) {
+        const QString when =
+            event->date_time().toTimeZone(QTimeZone::utc()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        held.push_back((when + QStringLiteral(" | ") + event->message()).toStdString());
+    }
     std::sort(held.begin(), held.end());
     return held;
 }

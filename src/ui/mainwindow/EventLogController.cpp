@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace wp::ui;
 
 EventLogController::EventLogController(ServiceBridge &bridge, std::shared_ptr<AlertSound> alertSound,
@@ -83,6 +85,21 @@ void EventLogController::notifyLogEventUpdate(qint32 newEventCount, qint32 diskE
     if (logEventWindow_)
         logEventWindow_->reloadData();
     emit listChanged();
+}
+
+void EventLogController::takeWhatTheStoreHolds()
+{
+    // The window is made when the login succeeds, while the login's first
+    // event-log query may already be under way: an answer stored before the
+    // window listened reaches it only this way. One stored just as it began to
+    // listen comes twice, and is listed once.
+    KLNVRLogEventManager::EventList stored = store_.getLogEventsOfNVR(server_);
+    if (stored.isEmpty())
+        return;
+    std::reverse(stored.begin(), stored.end());
+    const auto disk = std::count_if(stored.cbegin(), stored.cend(),
+                                    [](const std::shared_ptr<KLLogEvent> &event) { return event->isDiskEvent() != 0; });
+    notifyLogEventUpdate(qint32(stored.size()), qint32(disk), stored);
 }
 
 void EventLogController::showNotifyButton()

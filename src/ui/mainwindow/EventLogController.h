@@ -59,6 +59,9 @@ public:
 
     void notifyLogEventUpdate(qint32 newEventCount, qint32 diskEventCount,
                               const QList<std::shared_ptr<KLLogEvent>> &eventArray);
+    // Once the window listens and is built: what the store took for the
+    // server before comes as one update, as the store announces a first answer.
+    void takeWhatTheStoreHolds();
     void popupLogEventWindow();
     void btnClearAllEventClicked();
     void btnCloseLogEventClicked();

@@ -78,6 +78,7 @@ KLMainWindowController::KLMainWindowController(std::shared_ptr<KLNVRServer> serv
     });
     awakeFromNib();
     windowDidLoad();
+    eventLog_->takeWhatTheStoreHolds();
 }
 
 KLMainWindowController::~KLMainWindowController()

@@ -98,6 +98,24 @@ void reopenTheEventLog(KLMainWindowController &window)
 
 } // namespace
 
+// A window made after the login's first event-log answer was stored (the
+// window is made as the login succeeds, while that query may already run)
+// lists that answer and lights the notify button as if it had heard it.
+TEST(EventLogSim, AWindowMadeAfterTheFirstAnswerTakesItFromTheStore)
+{
+    const QuickTimings quick;
+    NvrSim sim; // two events in the log
+    SimLogin login(sim, kAdmin, kAdminPassword);
+    ASSERT_TRUE(login.ready);
+    ASSERT_EQ(SimLogin::service().logEventManager().getLogEventsOfNVR(login.server).size(), 2);
+
+    WindowFixture w(login.server, {{QStringLiteral("enable_red_alarm_frame"), true}});
+    EXPECT_EQ(w->eventLog().eventList().count(), 2);
+    EXPECT_FALSE(w->notifyBtn()->isHidden());
+    EXPECT_EQ(w.alert->plays, 1);
+    EXPECT_EQ(serverRowCount(*w), 2);
+}
+
 // The full-screen state hides the notify button only while it lasts: Escape
 // brings back the button the recorder's events lit, in either mode, with or
 // without the events listed.

@@ -12,14 +12,15 @@
 
 namespace wp::test {
 
-// The simulator's demo scenario without the events it makes up by itself: a
-// picture shows only the events its test adds.
+// The simulator's demo scenario without the events in its log and those it
+// makes up by itself: a picture shows only the events its test adds.
 inline std::string quietDemoScenario()
 {
     QFile file(QStringLiteral(WP_DEMO_SCENARIO));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     auto scenario = nlohmann::json::parse(file.readAll().toStdString());
     scenario["event_interval_s"] = 0;
+    scenario.erase("events");
     return scenario.dump();
 }
 

@@ -13,6 +13,8 @@
 #include "ui/tile/KLVideoViewController.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -109,6 +111,20 @@ inline bool picturesShown(const KLMainWindowController &c)
             return false;
     }
     return true;
+}
+
+// Whether the screen shows of `widget` what it would show drawn afresh now:
+// false while a change it shows has not been drawn yet (or never will be).
+// The screen is what the window last painted, read from its backing store.
+inline bool screenShowsItAsItIsNow(const QWidget *widget)
+{
+    QWidget *window = widget->window();
+    const QRect area = QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()) & window->rect();
+    const QImage onScreen = window->screen()
+                                ->grabWindow(window->winId(), area.x(), area.y(), area.width(), area.height())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+    return onScreen == window->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 // The visible top-level window with this title, if any.

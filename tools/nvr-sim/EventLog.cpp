@@ -21,6 +21,15 @@ long long EventLog::append(EventSpec event)
     return seqNum;
 }
 
+bool EventLog::repeat(long long seqNum, EventSpec event)
+{
+    std::lock_guard lock(mMutex);
+    if (seqNum < 1 || seqNum >= mNextSeqNum)
+        return false;
+    mEntries.push_back({seqNum, std::move(event), Clock::now()});
+    return true;
+}
+
 std::vector<EventLog::Entry> EventLog::within(long long seconds) const
 {
     const auto now = Clock::now();

@@ -23,6 +23,10 @@ public:
 
     // Appends an event that happens now; returns its sequence number.
     long long append(EventSpec event);
+    // Appends an event that happens now under a number given before (as a
+    // recorder that amends a record does, e.g. a disk's fill level); false,
+    // and nothing appended, for a number not given yet.
+    bool repeat(long long seqNum, EventSpec event);
     // Entries with a time in [now - seconds, now], oldest first.
     std::vector<Entry> within(long long seconds) const;
     long long maxSeqNum() const;

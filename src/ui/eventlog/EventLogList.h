@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -23,16 +24,21 @@ struct EventRow {
 };
 
 // The events the main window lists (logEventArray) and their rows
-// (eventDictArray), oldest first, each record once: records are matched by
-// identity, as they have no value equality. The list does not exist until
-// the first update creates it.
+// (eventDictArray), oldest first, each sequence number once: a server may
+// send a number again with a changed record, and the store then keeps the
+// newer record under it, so the list does too. The list does not exist
+// until the first update creates it.
 // Threads: main thread only; records are shared with the event-log store.
 class EventLogList {
 public:
     bool exists() const { return exists_; }
     void create() { exists_ = true; }
-    // False (nothing changes) when this very record is listed already.
+    // True when the record's sequence number was not listed yet. A listed
+    // number keeps its place and shows this record from now on.
     bool add(const std::shared_ptr<KLLogEvent> &event);
+    // Every listed number that `records` holds shows that record from now on;
+    // nothing is added or removed.
+    void refresh(const QList<std::shared_ptr<KLLogEvent>> &records);
     void clear();
 
     qsizetype count() const { return logEventArray.size(); }
@@ -41,9 +47,13 @@ public:
     const QList<std::shared_ptr<KLLogEvent>> &events() const { return logEventArray; }
 
 private:
+    void replaceAt(qsizetype index, const std::shared_ptr<KLLogEvent> &event);
+
     bool exists_ = false;
     QList<std::shared_ptr<KLLogEvent>> logEventArray;
     QList<EventRow> eventDictArray;
+    // Sequence number -> its place in both lists.
+    QHash<QString, qsizetype> listedAt_;
 };
 
 } // namespace wp::ui

@@ -1,6 +1,5 @@
 #include "ui/mainwindow/ChannelChangesController.h"
 
-#include "service/dataservice/KLNotificationCenter.h"
 #include "service/records/KLNVRServer.h"
 #include "ui/common/ServiceBridge.h"
 #include "ui/mainwindow/ChannelChangesHost.h"
@@ -11,11 +10,6 @@ using wp::ui::ServiceBridge;
 using Trees = ChannelChangesHost::Trees;
 
 namespace {
-
-constexpr char kChannelStatus[] = "getChannelStatusNotification%1";
-constexpr char kConnectionStatus[] = "updateConnectionStatusNotification%1";
-constexpr char kFloatingBtn[] = "updateFloatingBtnNotification%1";
-constexpr char kContextMenu[] = "updateContextMenuNotification%1";
 
 bool hasChannel(const std::shared_ptr<KLNVRServer> &server, qint64 channelIdx)
 {
@@ -50,9 +44,10 @@ ChannelChangesController::ChannelChangesController(ServiceBridge &bridge, wp::ui
 
 ChannelChangesController::~ChannelChangesController() = default;
 
-void ChannelChangesController::postChannelNotification(const char *pattern, qint64 channelIdx)
+void ChannelChangesController::channelSetUpChanged(qint64 channelIdx)
 {
-    KLNotificationCenter::defaultCenter().postNotificationName(QString::fromLatin1(pattern).arg(channelIdx));
+    emit recordChanges_.connectionChanged(channelIdx);
+    emit recordChanges_.recordChanged(channelIdx);
 }
 
 void ChannelChangesController::notifyNVRInformationChanged(const std::shared_ptr<KLNVRServer> &)
@@ -66,7 +61,7 @@ void ChannelChangesController::notifyChannelInformationChanged(qint64 channelIdx
     if (!hasChannel(server, channelIdx))
         return;
     host_.reloadTrees(Trees::Both);
-    postChannelNotification(kFloatingBtn, channelIdx);
+    emit recordChanges_.recordChanged(channelIdx);
 }
 
 void ChannelChangesController::notifyChannelRemove(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server)
@@ -76,17 +71,13 @@ void ChannelChangesController::notifyChannelRemove(qint64 channelIdx, const std:
         if (KLVideoViewController *tile = host_.tileOfChannel(channelIdx))
             tile->updateCameraName();
     }
-    postChannelNotification(kChannelStatus, channelIdx);
-    postChannelNotification(kConnectionStatus, channelIdx);
-    postChannelNotification(kFloatingBtn, channelIdx);
+    channelSetUpChanged(channelIdx);
 }
 
 void ChannelChangesController::notifyIsSettingAbleChanged(qint64 channelIdx,
                                                           const std::shared_ptr<KLNVRServer> &server)
 {
-    postChannelNotification(kChannelStatus, channelIdx);
-    postChannelNotification(kConnectionStatus, channelIdx);
-    postChannelNotification(kFloatingBtn, channelIdx);
+    channelSetUpChanged(channelIdx);
     if (hasChannel(server, channelIdx))
         host_.reloadTrees(Trees::Both);
 }
@@ -100,37 +91,34 @@ void ChannelChangesController::notifyIsSettingAbleChanged(const std::shared_ptr<
 
 void ChannelChangesController::notifyChannelStatusChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &)
 {
-    postChannelNotification(kChannelStatus, channelIdx);
+    emit recordChanges_.statusChanged(channelIdx);
 }
 
 void ChannelChangesController::notifyCapabilityAudioChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &)
 {
-    postChannelNotification(kChannelStatus, channelIdx);
-    postChannelNotification(kFloatingBtn, channelIdx);
+    emit recordChanges_.recordChanged(channelIdx);
 }
 
 void ChannelChangesController::notifyCapabilityPTZChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &)
 {
-    postChannelNotification(kChannelStatus, channelIdx);
-    postChannelNotification(kFloatingBtn, channelIdx);
+    emit recordChanges_.recordChanged(channelIdx);
     host_.reloadTrees(Trees::Both);
 }
 
 void ChannelChangesController::notifyPTZCapbilitiesChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &)
 {
-    postChannelNotification(kFloatingBtn, channelIdx);
+    emit recordChanges_.recordChanged(channelIdx);
 }
 
 void ChannelChangesController::notifyMultiStreamInformationChanged(qint64 channelIdx,
                                                                    const std::shared_ptr<KLNVRServer> &)
 {
-    postChannelNotification(kContextMenu, channelIdx);
+    emit recordChanges_.recordChanged(channelIdx);
 }
 
 void ChannelChangesController::notifyPresetArrayChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &)
 {
-    postChannelNotification(kContextMenu, channelIdx);
-    postChannelNotification(kFloatingBtn, channelIdx);
+    emit recordChanges_.recordChanged(channelIdx);
 }
 
 void ChannelChangesController::notifyMonitorPermissionChanged(qint64 channelIdx,
@@ -138,7 +126,7 @@ void ChannelChangesController::notifyMonitorPermissionChanged(qint64 channelIdx,
 {
     model_.monitorPermissionChanged(channelIdx);
     host_.reloadTrees(Trees::Monitor);
-    postChannelNotification(kConnectionStatus, channelIdx);
+    emit recordChanges_.connectionChanged(channelIdx);
 }
 
 void ChannelChangesController::notifyPlaybackPermissionChanged(qint64, const std::shared_ptr<KLNVRServer> &)
@@ -151,5 +139,5 @@ void ChannelChangesController::notifyChannelAuthenChanged(qint64 channelIdx,
 {
     notifyMonitorPermissionChanged(channelIdx, server);
     host_.reloadTrees(Trees::Playback);
-    postChannelNotification(kFloatingBtn, channelIdx);
+    emit recordChanges_.recordChanged(channelIdx);
 }

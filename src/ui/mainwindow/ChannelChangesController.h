@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/ChannelRecordChanges.h"
+
 #include <QObject>
 
 #include <memory>
@@ -16,9 +18,7 @@ class ServiceBridge;
 // changed rows in the channel trees again, keeps the grid's channel filter
 // and the tiles' live streams in step with set-up and permission changes, and
 // passes every channel-level change on to the tiles and status views of that
-// channel as per-channel notifications ("getChannelStatusNotification<N>",
-// "updateConnectionStatusNotification<N>", "updateFloatingBtnNotification<N>",
-// "updateContextMenuNotification<N>").
+// channel through the window's ChannelRecordChanges.
 //
 // Threads: main thread only; the handlers are the service's listener
 // handlers as the window's ServiceBridge emits them there. Owned by the main
@@ -29,6 +29,9 @@ class ChannelChangesController : public QObject {
 public:
     ChannelChangesController(wp::ui::ServiceBridge &bridge, wp::ui::MainWindowModel &model, ChannelChangesHost &host);
     ~ChannelChangesController() override;
+
+    // What the tiles and status views of this window connect to.
+    const ChannelRecordChanges &recordChanges() const { return recordChanges_; }
 
     void notifyNVRInformationChanged(const std::shared_ptr<KLNVRServer> &server);
     // A change without a name (a rename, the fisheye type).
@@ -48,8 +51,10 @@ public:
     void notifyChannelAuthenChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server);
 
 private:
-    static void postChannelNotification(const char *pattern, qint64 channelIdx);
+    // The camera came, went or changed: the stream and everything shown follow.
+    void channelSetUpChanged(qint64 channelIdx);
 
     wp::ui::MainWindowModel &model_;
     ChannelChangesHost &host_;
+    ChannelRecordChanges recordChanges_;
 };

@@ -2,6 +2,7 @@
 
 #include "service/core/KLLog.h"
 #include "service/eventlog/KLLogEvent.h"
+#include "service/eventlog/KLNVRLogEventManager.h"
 #include "ui/common/ServiceBridge.h"
 #include "ui/common/UiLog.h"
 #include "ui/eventlog/AlertSound.h"
@@ -13,11 +14,15 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace wp::ui;
 
 EventLogController::EventLogController(ServiceBridge &bridge, std::shared_ptr<AlertSound> alertSound,
-                                       const MainWindowModel &model, const FullScreenState &fullScreen)
-    : alertSound_(std::move(alertSound)), model_(model), fullScreen_(fullScreen)
+                                       const MainWindowModel &model, const FullScreenState &fullScreen,
+                                       const KLNVRLogEventManager &store, std::shared_ptr<KLNVRServer> server)
+    : alertSound_(std::move(alertSound)), model_(model), fullScreen_(fullScreen), store_(store),
+      server_(std::move(server))
 {
     connect(&bridge, &ServiceBridge::logEventUpdate, this, &EventLogController::notifyLogEventUpdate);
 }
@@ -46,6 +51,10 @@ void EventLogController::notifyLogEventUpdate(qint32 newEventCount, qint32 diskE
     KLLogDebug(wpUi(), QStringLiteral("new Log counter:%1").arg(newEventCount));
     if (newEventCount != 0) {
         const bool alert = isAlertDecided(newEventCount, diskEventCount, alertSettings_, fullScreen_.bIsFullScreen());
+        // The full-screen state keeps the alert quiet, not the button away for
+        // good: leaving it shows what came meanwhile.
+        if (isAlertDecided(newEventCount, diskEventCount, alertSettings_, false))
+            bNotifyDue_ = true;
         logEventArray_.create();
         if (bEnableRedAlarmFrame_) {
             for (const auto &event : eventArray) {
@@ -59,7 +68,6 @@ void EventLogController::notifyLogEventUpdate(qint32 newEventCount, qint32 diskE
         if (alert) {
             alertSound_->play();
             notifyBtn_->changeButtonStateTo(2);
-            notifyBtn_->show();
             // An earlier pending timer still fires; only the reference moves on.
             auto *timer = new QTimer(this);
             timer->setSingleShot(true);
@@ -72,8 +80,44 @@ void EventLogController::notifyLogEventUpdate(qint32 newEventCount, qint32 diskE
             notifyShowTimer_ = timer;
         }
     }
+    showNotifyButton();
+    refreshFromStore();
     if (logEventWindow_)
         logEventWindow_->reloadData();
+    emit listChanged();
+}
+
+void EventLogController::takeWhatTheStoreHolds()
+{
+    // The window is made when the login succeeds, while the login's first
+    // event-log query may already be under way: an answer stored before the
+    // window listened reaches it only this way. One stored just as it began to
+    // listen comes twice, and is listed once.
+    KLNVRLogEventManager::EventList stored = store_.getLogEventsOfNVR(server_);
+    if (stored.isEmpty())
+        return;
+    std::reverse(stored.begin(), stored.end());
+    const auto disk = std::count_if(stored.cbegin(), stored.cend(),
+                                    [](const std::shared_ptr<KLLogEvent> &event) { return event->isDiskEvent() != 0; });
+    notifyLogEventUpdate(qint32(stored.size()), qint32(disk), stored);
+}
+
+void EventLogController::showNotifyButton()
+{
+    notifyBtn_->setHidden(!bNotifyDue_ || fullScreen_.bIsFullScreen());
+}
+
+void EventLogController::fullScreenChanged()
+{
+    showNotifyButton();
+}
+
+void EventLogController::refreshFromStore()
+{
+    // A record sent again under its number replaces the stored one without a
+    // word to the listeners.
+    if (logEventArray_.count() != 0)
+        logEventArray_.refresh(store_.getLogEventsOfNVR(server_));
 }
 
 void EventLogController::notifyShowTimerFired()
@@ -88,6 +132,7 @@ void EventLogController::stopNotifyShowTimer()
 
 void EventLogController::popupLogEventWindow()
 {
+    refreshFromStore();
     logEventWindow_->reloadData();
     logEventWindow_->show();
     logEventWindow_->raise();
@@ -98,8 +143,10 @@ void EventLogController::btnClearAllEventClicked()
 {
     logEventArray_.clear();
     logEventWindow_->reloadData();
-    notifyBtn_->hide();
+    bNotifyDue_ = false;
+    showNotifyButton();
     notifyShowTimer_ = nullptr;
+    emit listChanged();
 }
 
 void EventLogController::btnCloseLogEventClicked()

@@ -78,6 +78,7 @@ KLMainWindowController::KLMainWindowController(std::shared_ptr<KLNVRServer> serv
     });
     awakeFromNib();
     windowDidLoad();
+    eventLog_->takeWhatTheStoreHolds();
 }
 
 KLMainWindowController::~KLMainWindowController()
@@ -139,6 +140,7 @@ void KLMainWindowController::awakeFromNib()
         model_.getRectForLayout(1, 0, false), 0, mainServer_, false, service_, views_.playbackContainer);
     currentPlaybackView_->setViewControllerDelegate(this);
     currentPlaybackView_->setCustomButtonDelegate(this);
+    currentPlaybackView_->followChanges(channelChanges_->recordChanges());
     currentPlaybackView_->changeBackgroundColor(kSelectedBorder);
 
     views_.monitorView->show();
@@ -204,6 +206,7 @@ void KLMainWindowController::makeTiles()
                                                             mainServer_, true, service_, views_.monitorContainer);
         tile->setViewControllerDelegate(this);
         tile->setCustomButtonDelegate(this);
+        tile->followChanges(channelChanges_->recordChanges());
         tile->view()->hide();
         monitorTiles_.push_back(std::move(tile));
     }

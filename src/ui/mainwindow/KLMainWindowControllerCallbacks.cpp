@@ -2,6 +2,7 @@
 // its event list.
 #include "ui/mainwindow/KLMainWindowController.h"
 
+#include "service/dataservice/KLDataService.h"
 #include "ui/common/ServiceBridge.h"
 #include "ui/mainwindow/ChannelChangesController.h"
 #include "ui/mainwindow/EventLogController.h"
@@ -14,9 +15,15 @@ void KLMainWindowController::connectBridge()
 {
     ChannelChangesHost &host = *this;
     channelChanges_ = std::make_unique<ChannelChangesController>(*bridge_, model_, host);
-    eventLog_ = std::make_unique<EventLogController>(*bridge_, alertSound_, model_, fullScreen_);
+    eventLog_ = std::make_unique<EventLogController>(*bridge_, alertSound_, model_, fullScreen_,
+                                                     service_.logEventManager(), mainServer_);
     connect(eventLog_.get(), &EventLogController::eventOnShownTile, this,
             [this](qint64 channelIndex) { tileOfChannel(channelIndex)->showAlarmRedFrame(); });
+    // The server row's badge counts the list.
+    connect(eventLog_.get(), &EventLogController::listChanged, this, [this] {
+        if (trees_)
+            reloadTrees(Trees::Both);
+    });
 }
 
 void KLMainWindowController::reloadTrees(Trees trees)

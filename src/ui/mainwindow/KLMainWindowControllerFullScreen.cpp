@@ -2,6 +2,7 @@
 #include "ui/mainwindow/KLMainWindowController.h"
 
 #include "ui/common/QtCoordinates.h"
+#include "ui/mainwindow/EventLogController.h"
 #include "ui/mainwindow/KLWatchpostMainWindow.h"
 #include "ui/mainwindow/ToolbarButtons.h"
 #include "ui/tile/KLVideoViewController.h"
@@ -42,9 +43,7 @@ void KLMainWindowController::hideForFullScreen(bool hidden)
     }
     for (QWidget *widget : followers)
         widget->setHidden(hidden);
-    // Leaving leaves the notify button hidden until new events show it.
-    if (hidden)
-        notifyBtn()->hide();
+    eventLog_->fullScreenChanged();
     for (QWidget *widget : {views_.line4Btn, static_cast<QWidget *>(toolbarButton(kAboutTag)),
                             static_cast<QWidget *>(toolbarButton(kLogoutTag))})
         widget->setHidden(hidden);

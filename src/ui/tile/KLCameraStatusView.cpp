@@ -1,8 +1,8 @@
 #include "ui/tile/KLCameraStatusView.h"
 
+#include "ui/common/ChannelRecordChanges.h"
 #include "ui/common/QtCoordinates.h"
 #include "ui/common/UiImageLibrary.h"
-#include "service/dataservice/KLNotificationCenter.h"
 #include "service/records/KLNVRChannel.h"
 #include "service/records/KLNVRChannelCapability.h"
 #include "service/records/KLNVRServer.h"
@@ -19,28 +19,23 @@ KLCameraStatusView::KLCameraStatusView(const Rect &frame, qint64 channelIndex, s
     // Only the tile's own background takes the tree's drags.
     setAcceptDrops(false);
     mainChannel_ = mainServer_ ? mainServer_->channelAt(channelIndex) : nullptr;
-    observeChannel();
 }
 
-KLCameraStatusView::~KLCameraStatusView()
+void KLCameraStatusView::followChanges(const ChannelRecordChanges &changes)
 {
-    KLNotificationCenter::defaultCenter().removeObserver(this);
+    const auto redrawIfShown = [this](qint64 changedChannel) {
+        if (changedChannel == channelIndex())
+            updateChannelStatus();
+    };
+    connect(&changes, &ChannelRecordChanges::recordChanged, this, redrawIfShown);
+    connect(&changes, &ChannelRecordChanges::statusChanged, this, redrawIfShown);
 }
 
 void KLCameraStatusView::followChannel(qint64 channelIndex)
 {
     setChannelIndex(channelIndex);
     mainChannel_ = mainServer_ ? mainServer_->channelAt(channelIndex) : nullptr;
-    observeChannel();
     updateChannelStatus();
-}
-
-void KLCameraStatusView::observeChannel()
-{
-    auto &center = KLNotificationCenter::defaultCenter();
-    center.removeObserver(this);
-    center.addObserver(this, QStringLiteral("getChannelStatusNotification%1").arg(channelIndex()),
-                       [this] { updateChannelStatus(); });
 }
 
 void KLCameraStatusView::setBIsMonitorWindow(bool isMonitorWindow)

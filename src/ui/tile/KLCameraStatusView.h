@@ -5,26 +5,27 @@
 
 #include <memory>
 
+class ChannelRecordChanges;
 class KLNVRChannel;
 class KLNVRServer;
 
 // The row of status icons at the top right of a monitor tile (events, audio,
 // PTZ, recording, digital zoom). It reads the channel's values when it draws
-// and redraws on the channel's "getChannelStatusNotification%ld"; whatever may
-// change the icons is told by iconsChanged(), so the name beside them can
-// make room.
+// and redraws whenever its window reports a change of the channel's record or
+// status; whatever may change the icons is told by iconsChanged(), so the
+// name beside them can make room.
 //
-// Threads: main thread only (the notification is delivered there). Shares
+// Threads: main thread only (the window's changes are emitted there). Shares
 // the server and channel records with its tile.
 class KLCameraStatusView : public KLBackgroundView {
     Q_OBJECT
 public:
     KLCameraStatusView(const wp::ui::Rect &frame, qint64 channelIndex, std::shared_ptr<KLNVRServer> server,
                        QWidget *parent = nullptr);
-    ~KLCameraStatusView() override;
 
-    // Shows the server's channel at `channelIndex` from now on and hears its
-    // notifications instead of the old channel's.
+    // Redraws on `changes` of the channel it shows, whichever that is then.
+    void followChanges(const ChannelRecordChanges &changes);
+    // Shows the server's channel at `channelIndex` from now on.
     void followChannel(qint64 channelIndex);
 
     std::shared_ptr<KLNVRChannel> mainChannel() const { return mainChannel_; }
@@ -48,8 +49,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void observeChannel();
-
     const std::shared_ptr<KLNVRServer> mainServer_;
     std::shared_ptr<KLNVRChannel> mainChannel_;
     bool bIsMonitorWindow_ = false;

@@ -1,5 +1,6 @@
 #include "ui/tile/KLVideoViewController.h"
 
+#include "ui/common/ChannelRecordChanges.h"
 #include "ui/common/QtCoordinates.h"
 #include "service/core/KLLog.h"
 #include "ui/common/UiLog.h"
@@ -24,6 +25,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QTimer>
+
+#include <utility>
 
 using namespace wp::ui;
 using namespace wp::ui::tiletoolbar;
@@ -52,8 +55,9 @@ const QString kSuspended = QStringLiteral("checked.png");
 KLVideoViewController::KLVideoViewController(const Rect &frame, qint64 channelIndex,
                                              std::shared_ptr<KLNVRServer> server, bool isMonitorWindow,
                                              KLDataService &service, QWidget *container)
-    : mainServer_(std::move(server)), channelIndex_(channelIndex), windowIndex_(channelIndex),
-      bIsMonitorWindow_(isMonitorWindow), cameraCommands_(service, mainServer_, channelIndex)
+    : mainServer_(std::move(server)), channelIndex_(channelIndex), shownChannelIndex_(channelIndex),
+      windowIndex_(channelIndex), bIsMonitorWindow_(isMonitorWindow),
+      cameraCommands_(service, mainServer_, channelIndex)
 {
     mainChannel_ = mainServer_ ? mainServer_->channelAt(channelIndex) : nullptr;
     tileView_ = std::make_unique<KLTileView>(frame, channelIndex, mainServer_, bIsMonitorWindow_, zoom_, container);
@@ -179,6 +183,8 @@ qint64 KLVideoViewController::currentStreamID() const
 void KLVideoViewController::releaseStreamAndObservers()
 {
     KLNotificationCenter::defaultCenter().removeObserver(this);
+    for (const QMetaObject::Connection &connection : std::exchange(changeConnections_, {}))
+        disconnect(connection);
     stopWatchingPointer();
     if (liveController_)
         liveController_->releaseStream();
@@ -194,14 +200,24 @@ void KLVideoViewController::picturePlaced()
 
 void KLVideoViewController::observeChannel(qint64 channelIndex)
 {
+    shownChannelIndex_ = channelIndex;
     auto &center = KLNotificationCenter::defaultCenter();
     center.removeObserver(this);
-    const QString n = QString::number(channelIndex);
-    center.addObserver(this, QStringLiteral("updateConnectionStatusNotification") + n,
-                       [this] { updateConnectionStatus(); });
-    center.addObserver(this, QStringLiteral("updateFloatingBtnNotification") + n, [this] { updateFloatingBtns(); });
-    center.addObserver(this, QStringLiteral("updateContextMenuNotification") + n,
-                       [this] { updateChannelCapibility(); });
+    center.addObserver(this, QStringLiteral("updateFloatingBtnNotification%1").arg(channelIndex),
+                       [this] { updateFloatingBtns(); });
+}
+
+void KLVideoViewController::followChanges(const ChannelRecordChanges &changes)
+{
+    changeConnections_ << connect(&changes, &ChannelRecordChanges::recordChanged, this, [this](qint64 changed) {
+        if (changed == shownChannelIndex_)
+            updateFloatingBtns();
+    });
+    changeConnections_ << connect(&changes, &ChannelRecordChanges::connectionChanged, this, [this](qint64 changed) {
+        if (changed == shownChannelIndex_)
+            updateConnectionStatus();
+    });
+    tileView_->cameraStatusView()->followChanges(changes);
 }
 
 void KLVideoViewController::startManager()
@@ -438,14 +454,9 @@ void KLVideoViewController::customBtnClickedInside(KLCustomizedButton *sender)
     const qint64 tag = sender->tag();
     switch (tag) {
     case ManualRecord:
-        // Shown at once; the next status report corrects it.
-        if (nManualRecordingState_ == 3) {
-            cameraCommands_.setManualRecording(false);
-            sender->changeButtonStateTo(buttonstrip::Normal);
-        } else {
-            cameraCommands_.setManualRecording(true);
-            sender->changeButtonStateTo(buttonstrip::Selected);
-        }
+        // The button keeps showing what the channel holds: the status read
+        // after the command redraws it, and a refused command changes nothing.
+        cameraCommands_.setManualRecording(nManualRecordingState_ != 3);
         break;
     case Audio: changeAudioEnableStatus(); break;
     case SnapShot: popupSnapshotWindow(); break;

@@ -15,6 +15,7 @@
 
 #include <memory>
 
+class ChannelRecordChanges;
 class KLCameraStatusView;
 class KLCustomizedButton;
 class KLDataService;
@@ -39,7 +40,10 @@ class QWidget;
 // What it shows is its view (KLTileView), which the playback panel draws
 // into; a monitor tile's live stream is its KLLiveTileController (the
 // playback tile has none); camera commands go through its KLCameraCommands.
-// It follows the channel's per-channel notifications.
+// It reads its capability fields, buttons, menus and status icons from the
+// channel record again whenever its window reports a change of that record,
+// and its manual-recording button when the status query posts the channel's
+// "updateFloatingBtnNotification%ld".
 //
 // Threads: main thread only; the stream manager delivers there. The main
 // window owns its tiles; a tile owns its view, live controller, camera
@@ -75,10 +79,14 @@ public:
     // Shows the server's channel at `channelIndex` from now on (the playback
     // tile changes channel this way); `channelIndex()` stays as it was.
     void changeChannelName(qint64 channelIndex);
+    // Follows the window's `changes` of the channel it shows, its status
+    // icons too; `changes` outlives the tile or disconnects it as it goes.
+    void followChanges(const ChannelRecordChanges &changes);
 
-    // Notification handlers; each also shows the channel's name as it is now.
+    // Change handlers; each also shows the channel's name as it is now.
     void updateConnectionStatus();
-    // Re-reads the capabilities and rebuilds the toolbar.
+    // Re-reads the capabilities, rebuilds the popover menus and lists and
+    // then the toolbar.
     void updateFloatingBtns();
     // Re-reads the capabilities and rebuilds the popover menus and lists.
     void updateChannelCapibility();
@@ -226,6 +234,8 @@ private:
     const std::shared_ptr<KLNVRServer> mainServer_;
     std::shared_ptr<KLNVRChannel> mainChannel_;
     const qint64 channelIndex_;
+    // The channel shown, whose changes the tile follows.
+    qint64 shownChannelIndex_;
     qint64 windowIndex_;
     qint64 filteredIndex_ = -1;
     qint64 filteredChannelIndex_ = -1;
@@ -245,6 +255,7 @@ private:
     bool bSkipOnce_ = false;
     KLDigitalZoomModel zoom_;
     QTimer *pointerWatch_ = nullptr;
+    QList<QMetaObject::Connection> changeConnections_;
 
     std::unique_ptr<KLTileView> tileView_;
     std::unique_ptr<KLLiveTileController> liveController_;

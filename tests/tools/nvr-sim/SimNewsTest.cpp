@@ -105,6 +105,30 @@ TEST(SimEventLog, AnswersTheEventsOfTheWindowUnderBothUrls)
     EXPECT_NE(recent.find("<msg>Door &lt;open&gt; &amp; &quot;left&quot;</msg>"), std::string::npos) << recent;
 }
 
+TEST(SimEventLog, SendsAnAmendedRecordAgainUnderItsNumber)
+{
+    NvrSim sim;   // events 1 and 2
+    const auto amended = sim.control("/sim/events", {{"event_id", 3}, {"type", "System"}, {"camera", 0},
+                                                     {"msg", "Disk space is almost full (96% used)"},
+                                                     {"seq_num", 2}});
+    EXPECT_EQ(amended["seq_num"], 2);
+    EXPECT_EQ(seqNums(get(sim, "/cgi-bin/nvrlog_xml.cgi?sec=5")), std::vector<std::string>{"2"})
+        << "the amendment is dated now";
+    const std::string all = get(sim, "/cgi-bin/nvrlog_xml.cgi?sec=800000000");
+    EXPECT_EQ(seqNums(all), (std::vector<std::string>{"1", "2", "2"})) << "the earlier entry stays";
+    EXPECT_NE(all.find("<msg>Disk space is almost full (96% used)</msg><seq_num>2</seq_num>"), std::string::npos)
+        << all;
+    EXPECT_EQ(sim.control("/sim/events", {{"msg", "next"}})["seq_num"], 3) << "numbering goes on";
+
+    httplib::Client client("127.0.0.1", sim.httpPort());
+    for (const char *body : {"{\"seq_num\": 4}", "{\"seq_num\": 0}", "{\"seq_num\": \"2\"}"}) {
+        const auto result = client.Post("/sim/events", body, "application/json");
+        ASSERT_TRUE(result) << body;
+        EXPECT_NE(result->status, 200) << body;
+    }
+    EXPECT_EQ(seqNums(get(sim, "/cgi-bin/nvrlog_xml.cgi?sec=800000000")).size(), 4u) << "a refusal adds nothing";
+}
+
 TEST(SimLongPoll, AnnouncesEachChangeAsItsLine)
 {
     NvrSim sim;

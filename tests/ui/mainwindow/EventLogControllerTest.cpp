@@ -5,6 +5,7 @@
 #include "ui/eventlog/EventLogWindow.h"
 #include "ui/mainwindow/EventLogController.h"
 #include "ui/tile/KLVideoViewController.h"
+#include "ui/tree/KLSourceListView.h"
 #include "ui/widgets/KLCustomizedButton.h"
 
 #include <QLabel>
@@ -92,13 +93,16 @@ TEST(EventLog, RedFrameOnlyOnTheCurrentPage)
     EXPECT_FALSE(w->tileOfChannel(0)->isAlarmFrameShown());
 }
 
-TEST(EventLog, EventListHoldsEachRecordOnceNewestFirstUntilClearAll)
+TEST(EventLog, EventListHoldsEachSequenceNumberOnceNewestFirstUntilClearAll)
 {
     WindowFixture w(serverWithChannels(4), {{QStringLiteral("enable_red_alarm_frame"), true}});
     const auto first = logEvent("41", 2, "Motion <b>detected</b>", loggedAt(8, 15, 0));
     const auto second = logEvent("42", 1, "Disk space is almost full", loggedAt(9, 30, 5), true);
     w->eventLog().notifyLogEventUpdate(1, 0, {first});
     w->eventLog().notifyLogEventUpdate(2, 1, {first, second});
+    ASSERT_EQ(w->eventLog().eventList().count(), 2);
+    // A record is its sequence number: another record under 41 takes its row.
+    w->eventLog().notifyLogEventUpdate(1, 0, {logEvent("41", 2, "Motion <b>detected</b> again", loggedAt(8, 15, 0))});
     ASSERT_EQ(w->eventLog().eventList().count(), 2);
 
     w->customBtnClickedInside(w->notifyBtn());
@@ -110,7 +114,7 @@ TEST(EventLog, EventListHoldsEachRecordOnceNewestFirstUntilClearAll)
     EXPECT_EQ(cell(0, 0), QStringLiteral("Disk"));
     EXPECT_EQ(cell(0, 1), QStringLiteral("1"));
     EXPECT_EQ(cell(0, 2), QStringLiteral("2026-03-14 09:30:05"));
-    EXPECT_EQ(cell(1, 3), QStringLiteral("Motion <b>detected</b>")) << "server text stays plain";
+    EXPECT_EQ(cell(1, 3), QStringLiteral("Motion <b>detected</b> again")) << "server text stays plain";
     EXPECT_EQ(rows->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Date & Time"));
     EXPECT_EQ(window->lbClearAllEvents()->text(),
               QStringLiteral("The system event logs are shown in this dialog. Click \"Clear All\" to delete all logs."));
@@ -153,4 +157,21 @@ TEST(EventLog, EachAlertTimerResetsTheNotifyButton)
     EXPECT_FALSE(button->isHidden()) << "the button stays visible";
     // ...and the second one does so again later.
     EXPECT_TRUE(spinUntil([&] { return button->buttonState() == 0; }, 3s));
+}
+
+// The server row counts the listed events on the screen as soon as the list
+// changes, not the next time something else has the tree drawn.
+TEST(EventLog, TheServerRowsCountIsDrawnWhenTheListChanges)
+{
+    WindowFixture w(serverWithChannels(2), {{QStringLiteral("enable_red_alarm_frame"), true}});
+    const QWidget *tree = w->views().monitorSourceList->viewport();
+    ASSERT_TRUE(spinUntil([&] { return wp::test::screenShowsItAsItIsNow(tree); })) << "the window is drawn";
+
+    w->eventLog().notifyLogEventUpdate(2, 0, {logEvent("1", 1, "first", loggedAt(8, 0, 0)),
+                                               logEvent("2", 2, "second", loggedAt(8, 0, 1))});
+    EXPECT_TRUE(spinUntil([&] { return wp::test::screenShowsItAsItIsNow(tree); }, 5s)) << "two events";
+
+    w->customBtnClickedInside(w->notifyBtn());
+    w->eventLog().logEventWindow()->btnEventClearAll()->click();
+    EXPECT_TRUE(spinUntil([&] { return wp::test::screenShowsItAsItIsNow(tree); }, 5s)) << "cleared";
 }

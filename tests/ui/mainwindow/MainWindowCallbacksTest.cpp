@@ -1,7 +1,6 @@
 #include "EventLoop.h"
 #include "MainWindowTestSupport.h"
 #include "ui/common/ServiceBridge.h"
-#include "service/dataservice/KLNotificationCenter.h"
 #include "ui/mainwindow/ChannelChangesController.h"
 #include "ui/mainwindow/EventLogController.h"
 #include "ui/tile/KLVideoViewController.h"
@@ -23,18 +22,18 @@ using wp::test::WindowFixture;
 
 namespace {
 
-// Every per-channel notification of one channel, in the order posted.
-class NotificationTrail {
+// Every change the window reports to its tiles, in order, as "<what> <channel>".
+class ChangeTrail : public QObject {
 public:
-    explicit NotificationTrail(qint64 channel)
+    explicit ChangeTrail(const ChannelRecordChanges &changes)
     {
-        for (const char *name : {"getChannelStatusNotification", "updateConnectionStatusNotification",
-                                 "updateFloatingBtnNotification", "updateContextMenuNotification"}) {
-            const QString full = QString::fromLatin1(name) + QString::number(channel);
-            KLNotificationCenter::defaultCenter().addObserver(this, full, [this, name] { names.push_back(name); });
-        }
+        const auto note = [this](const char *what) {
+            return [this, what](qint64 channel) { names.push_back(what + std::string(" ") + std::to_string(channel)); };
+        };
+        connect(&changes, &ChannelRecordChanges::recordChanged, this, note("record"));
+        connect(&changes, &ChannelRecordChanges::statusChanged, this, note("status"));
+        connect(&changes, &ChannelRecordChanges::connectionChanged, this, note("connection"));
     }
-    ~NotificationTrail() { KLNotificationCenter::defaultCenter().removeObserver(this); }
 
     std::vector<std::string> names;
 };
@@ -46,50 +45,47 @@ QDateTime utc(int h, int m, int s)
 
 } // namespace
 
-TEST(MainWindowCallbacks, EachHandlerPostsItsChannelNotificationsInOrder)
+TEST(MainWindowCallbacks, EachChannelChangeReachesTheTilesOfThatChannel)
 {
     WindowFixture w(serverWithChannels(4));
     const auto server = w->mainServer();
-    const std::string status = "getChannelStatusNotification", connection = "updateConnectionStatusNotification",
-                      floating = "updateFloatingBtnNotification", context = "updateContextMenuNotification";
+    const std::string record = "record 2", status = "status 2", connection = "connection 2";
     using Handler = std::function<void(ChannelChangesController &, qint64)>;
     struct Case {
         const char *handler;
         qint64 channel;
         Handler call;
-        std::vector<std::string> posted;
+        std::vector<std::string> reported;
     } cases[] = {
         {"channel information", 2, [&](auto &c, qint64 i) { c.notifyChannelInformationChanged(i, server); },
-         {floating}},
+         {record}},
         {"channel information, no such channel", 9,
          [&](auto &c, qint64 i) { c.notifyChannelInformationChanged(i, server); }, {}},
-        {"channel removed", 2, [&](auto &c, qint64 i) { c.notifyChannelRemove(i, server); },
-         {status, connection, floating}},
+        {"channel removed", 2, [&](auto &c, qint64 i) { c.notifyChannelRemove(i, server); }, {connection, record}},
         {"channel removed, no such channel", 9, [&](auto &c, qint64 i) { c.notifyChannelRemove(i, server); },
-         {status, connection, floating}},
+         {"connection 9", "record 9"}},
         {"set-up changed", 2, [&](auto &c, qint64 i) { c.notifyIsSettingAbleChanged(i, server); },
-         {status, connection, floating}},
+         {connection, record}},
         {"status", 2, [&](auto &c, qint64 i) { c.notifyChannelStatusChanged(i, server); }, {status}},
-        {"audio capability", 2, [&](auto &c, qint64 i) { c.notifyCapabilityAudioChanged(i, server); },
-         {status, floating}},
-        {"PTZ capability", 2, [&](auto &c, qint64 i) { c.notifyCapabilityPTZChanged(i, server); },
-         {status, floating}},
-        {"PTZ capabilities", 2, [&](auto &c, qint64 i) { c.notifyPTZCapbilitiesChanged(i, server); }, {floating}},
-        {"streams", 2, [&](auto &c, qint64 i) { c.notifyMultiStreamInformationChanged(i, server); }, {context}},
-        {"presets", 2, [&](auto &c, qint64 i) { c.notifyPresetArrayChanged(i, server); }, {context, floating}},
+        {"audio capability", 2, [&](auto &c, qint64 i) { c.notifyCapabilityAudioChanged(i, server); }, {record}},
+        {"PTZ capability", 2, [&](auto &c, qint64 i) { c.notifyCapabilityPTZChanged(i, server); }, {record}},
+        // The status icons show the continuous-move flag of these.
+        {"PTZ capabilities", 2, [&](auto &c, qint64 i) { c.notifyPTZCapbilitiesChanged(i, server); }, {record}},
+        {"streams", 2, [&](auto &c, qint64 i) { c.notifyMultiStreamInformationChanged(i, server); }, {record}},
+        {"presets", 2, [&](auto &c, qint64 i) { c.notifyPresetArrayChanged(i, server); }, {record}},
         {"live permission", 2, [&](auto &c, qint64 i) { c.notifyMonitorPermissionChanged(i, server); },
          {connection}},
         {"live permission, no tile", 9, [&](auto &c, qint64 i) { c.notifyMonitorPermissionChanged(i, server); },
-         {connection}},
+         {"connection 9"}},
         {"user permissions", 2, [&](auto &c, qint64 i) { c.notifyChannelAuthenChanged(i, server); },
-         {connection, floating}},
+         {connection, record}},
         {"playback permission", 2, [&](auto &c, qint64 i) { c.notifyPlaybackPermissionChanged(i, server); }, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.handler);
-        NotificationTrail trail(c.channel);
+        ChangeTrail trail(w->channelChanges().recordChanges());
         c.call(w->channelChanges(), c.channel);
-        EXPECT_EQ(trail.names, c.posted);
+        EXPECT_EQ(trail.names, c.reported);
     }
 }
 

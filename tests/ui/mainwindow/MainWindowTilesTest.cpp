@@ -8,6 +8,7 @@
 #include "ui/common/QtCoordinates.h"
 #include "ui/instantplayback/InstantWindowCloseDelegate.h"
 #include "ui/mainwindow/ChildWindowsController.h"
+#include "ui/tile/KLCameraStatusView.h"
 #include "ui/tile/KLPictureView.h"
 #include "ui/tile/KLTileMenus.h"
 #include "ui/tile/KLTileToolbar.h"
@@ -276,4 +277,62 @@ TEST(MainWindowTiles, TheToolbarKeepsBothRowsAfterALayoutSwitchDuringItsSlideOut
         const bool top = tag == Audio || tag == SnapShot || tag == DigitalZoom;
         EXPECT_EQ(wp::ui::frameOf(button).y, top ? 51 : 1) << tag;
     }
+}
+
+// What the screen shows of a tile's status icons is what they show drawn
+// afresh from the channel now: no change of the channel (here its PTZ
+// capabilities, answered after the window opened at login) leaves icons
+// drawn from an earlier state on the screen.
+TEST(MainWindowTilesSim, StatusIconsOnScreenFollowThePtzCapabilities)
+{
+    const QuickTimings quick;
+    auto scenario = nlohmann::json::parse(gridScenario(4));
+    for (auto &channel : scenario["channels"])
+        channel["camera"]["ptz"] = true;
+    NvrSim sim(scenario.dump());
+    // Command 16 fails at login: the tiles show PTZ without continuous move.
+    sim.addFault({{"path", "/cgi-bin/ptz.cgi"}, {"body", "empty"}});
+    WindowAtLogin w(sim, QStringLiteral("admin"), QStringLiteral("admin-pass"));
+    ASSERT_TRUE(w.waitForWindow());
+    w->switchToLayout(4);
+    const auto iconsOf = [&](int i) { return w->tileOfChannel(i)->cameraStatusView(); };
+    const auto screenAgrees = [&] {
+        for (int i = 0; i < 4; ++i) {
+            if (!screenShowsItAsItIsNow(iconsOf(i)))
+                return false;
+        }
+        return true;
+    };
+    const auto allChannels = [&](const std::function<bool(const KLNVRChannel &)> &holds) {
+        for (int i = 0; i < 4; ++i) {
+            const auto channel = w.server->channelAt(i);
+            if (!channel || !holds(*channel))
+                return false;
+        }
+        return WindowAtLogin::service().pendingOperationCount() == 0;
+    };
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return allChannels([](const KLNVRChannel &c) { return c.mCapability() && c.mCapability()->ptz(); });
+        },
+        30s));
+    ASSERT_TRUE(spinUntil(screenAgrees, 10s)) << "the window is drawn";
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(iconsOf(i)->currentIconNames().contains(QStringLiteral("INPTZ.png"))) << i;
+
+    // The cameras change (a new name, a fisheye lens): their capabilities are
+    // read again, and now command 16 answers.
+    sim.clearFaults();
+    for (int i = 0; i < 4; ++i) {
+        nlohmann::json camera = scenario["channels"][i]["camera"];
+        camera["fisheye_type"] = 1;
+        sim.control("/sim/channels/" + std::to_string(i),
+                    {{"name", "PTZ " + std::to_string(i)}, {"camera", camera}});
+    }
+    ASSERT_TRUE(spinUntil(
+        [&] { return allChannels([](const KLNVRChannel &c) { return c.mPTZCapbility().continuousMove; }); }, 30s));
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(iconsOf(i)->currentIconNames().contains(QStringLiteral("ConstPTZ.png"))) << i;
+    EXPECT_TRUE(spinUntil(screenAgrees, 10s)) << "a tile shows the icons of an earlier state";
 }

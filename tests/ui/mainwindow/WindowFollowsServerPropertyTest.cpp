@@ -1,23 +1,35 @@
 // The live window follows the server: a seeded random sequence of server
 // changes (live rights withdrawn and given, heldSlots emptied and restored, names
-// changed, audio capability switched) is sent while the service is busy (the
-// login, a slow PTZ or status reply, changes 0.1-3 s apart); once the last is
-// sent, every tile's title, status text and stream at the server, and every
-// row of both channel trees, agree with what the server holds within 15 s.
+// changed, audio and PTZ capability switched, bursts of events, some of them
+// sent again under an earlier sequence number with a changed message) and of
+// the user's full-screen state entered and left is sent while the service is
+// busy (the login, a slow PTZ or status reply, changes 0.1-3 s apart); once
+// the last is sent, every tile's title, status text, status icons (on the
+// screen too) and stream at the server, every row of both channel trees, the
+// notify button and the event log agree with what the server holds within
+// 15 s.
 //
 // WP_FOLLOW_SEED and WP_FOLLOW_CHANGES choose the sequence (a fixed seed and
 // a short one by default); a failure names the seed that makes it.
 #include "EventLoop.h"
 #include "MainWindowSimSupport.h"
 #include "MainWindowTestSupport.h"
+#include "ui/eventlog/EventLogWindow.h"
+#include "ui/mainwindow/EventLogController.h"
+#include "ui/tile/KLCameraStatusView.h"
 #include "ui/tile/KLVideoViewController.h"
 #include "ui/tree/ChannelTreeModel.h"
 #include "ui/tree/ChannelTreesController.h"
+#include "ui/widgets/KLCustomizedButton.h"
 
+#include <QTest>
+#include <QTreeView>
 #include <QtGlobal>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -92,6 +104,26 @@ QString expectedName(int channel, const Slot &slot)
     return slot.name.empty() ? QStringLiteral("Camera %1").arg(channel + 1) : QString::fromStdString(slot.name);
 }
 
+// The event log as the server holds it: the latest message under each
+// sequence number.
+using HeldEvents = std::map<long long, std::string>;
+
+// The PTZ status icon a tile shows: every camera answers command 16, so a PTZ
+// camera moves continuously.
+QString expectedPtzIcon(const Slot &slot)
+{
+    return slot.camera && slot.ptz ? QStringLiteral("ConstPTZ.png") : QString();
+}
+
+QString shownPtzIcon(const KLVideoViewController &tile)
+{
+    const QStringList icons = tile.cameraStatusView()->currentIconNames();
+    for (const QString &icon : {QStringLiteral("ConstPTZ.png"), QStringLiteral("INPTZ.png")})
+        if (icons.contains(icon))
+            return icon;
+    return {};
+}
+
 QString expectedIcon(const Slot &slot, bool playbackTree)
 {
     if (!slot.camera)
@@ -104,7 +136,8 @@ QString expectedIcon(const Slot &slot, bool playbackTree)
 // Every way the window differs from the server, one line each; empty when
 // they agree.
 std::vector<std::string> differences(const KLMainWindowController &window, const StreamCounts &streams,
-                                     const std::vector<Slot> &heldSlots)
+                                     const std::vector<Slot> &heldSlots, const HeldEvents &heldEvents,
+                                     bool fullScreen)
 {
     std::vector<std::string> found;
     const auto differ = [&](int channel, const char *what, const QString &shown, const QString &held) {
@@ -126,6 +159,9 @@ std::vector<std::string> differences(const KLMainWindowController &window, const
         differ(i, "streams open", QString::number(count("open")), QString::number(streaming ? 1 : 0));
         differ(i, "streams with audio", QString::number(count("with_audio")),
                QString::number(streaming && slot.audio ? 1 : 0));
+        differ(i, "PTZ status icon", shownPtzIcon(*tile), expectedPtzIcon(slot));
+        if (!tile->view()->isHidden() && !screenShowsItAsItIsNow(tile->cameraStatusView()))
+            found.push_back("channel " + std::to_string(i) + " status icons: the screen shows an earlier state");
         for (const bool playback : {false, true}) {
             const ChannelTreeModel *tree = playback ? window.channelTrees().playbackTreeModel()
                                                     : window.channelTrees().monitorTreeModel();
@@ -135,6 +171,35 @@ std::vector<std::string> differences(const KLMainWindowController &window, const
                    row.data(ChannelTreeModel::IconNameRole).toString(), expectedIcon(slot, playback));
         }
     }
+
+    // The notify button is there once events came, unless the full-screen
+    // state hides it; the log, as the button opens it, lists the server's
+    // records, each once, and the server row counts them.
+    const auto differAll = [&](const char *what, const std::string &shown, const std::string &held) {
+        if (shown != held)
+            found.push_back(std::string(what) + ": shows " + shown + ", the server holds " + held);
+    };
+    const bool bellDue = !heldEvents.empty() && !fullScreen;
+    differAll("notify button", window.notifyBtn()->isHidden() ? "hidden" : "shown", bellDue ? "shown" : "hidden");
+    std::vector<std::string> held;
+    for (const auto &[seqNum, message] : heldEvents)
+        held.push_back(message);
+    std::sort(held.begin(), held.end());
+    const QAbstractItemModel *rows = window.eventLog().logEventWindow()->logOutlineView()->model();
+    std::vector<std::string> shown;
+    for (int row = 0; row < rows->rowCount(); ++row)
+        shown.push_back(rows->index(row, 3).data().toString().toStdString());
+    std::sort(shown.begin(), shown.end());
+    const auto joined = [](const std::vector<std::string> &lines) {
+        std::string text = "{";
+        for (const std::string &line : lines)
+            text += " \"" + line + "\"";
+        return text + " }";
+    };
+    differAll("event log", joined(shown), joined(held));
+    const ChannelTreeModel *tree = window.channelTrees().monitorTreeModel();
+    differAll("server row count", std::to_string(tree->serverIndex().data(ChannelTreeModel::BadgeRole).toLongLong()),
+              std::to_string(held.size()));
     return found;
 }
 
@@ -157,8 +222,13 @@ TEST(WindowFollowsServerProperty, AfterAnySequenceOfChangesTheWindowAgreesWithTh
     StreamCounts streams(sim);
     std::ostringstream journal;
 
-    // The changes begin with the login.
-    WindowAtLogin w(sim, QStringLiteral("admin"), QStringLiteral("admin-pass"));
+    HeldEvents heldEvents;
+    int eventsSent = 0;
+    bool fullScreen = false;
+
+    // The changes begin with the login. Events are listed, so the log shows them.
+    WindowAtLogin w(sim, QStringLiteral("admin"), QStringLiteral("admin-pass"),
+                    {{QStringLiteral("enable_red_alarm_frame"), true}});
     bool laidOut = false;
     for (int k = 0; k < changes; ++k) {
         if (w.window && !laidOut) {
@@ -179,7 +249,7 @@ TEST(WindowFollowsServerProperty, AfterAnySequenceOfChangesTheWindowAgreesWithTh
         }
         const int channel = pick(0, kChannels - 1);
         Slot &slot = heldSlots[channel];
-        switch (pick(0, 3)) {
+        switch (pick(0, 6)) {
         case 0:
             slot.live = !slot.live;
             sim.control("/sim/rights", {{"user", "admin"}, {"monitor", liveRights(heldSlots)}});
@@ -196,12 +266,48 @@ TEST(WindowFollowsServerProperty, AfterAnySequenceOfChangesTheWindowAgreesWithTh
             sim.control("/sim/channels/" + std::to_string(channel), {{"name", slot.name}});
             journal << "  channel " << channel << " renamed \"" << slot.name << "\"\n";
             break;
-        default:
+        case 3:
             slot.audio = !slot.audio;
             if (slot.camera)
                 sim.control("/sim/channels/" + std::to_string(channel), {{"camera", cameraOf(channel, slot)}});
             journal << "  channel " << channel << " audio " << (slot.audio ? "on" : "off")
                     << (slot.camera ? "\n" : " (for its next camera)\n");
+            break;
+        case 4:
+            slot.ptz = !slot.ptz;
+            if (slot.camera)
+                sim.control("/sim/channels/" + std::to_string(channel), {{"camera", cameraOf(channel, slot)}});
+            journal << "  channel " << channel << " PTZ " << (slot.ptz ? "on" : "off")
+                    << (slot.camera ? "\n" : " (for its next camera)\n");
+            break;
+        case 5: {
+            // A burst of events, now and then one of them an earlier number sent again.
+            const int burst = pick(1, 3);
+            for (int e = 0; e < burst; ++e) {
+                const bool again = !heldEvents.empty() && chance(0.3);
+                const std::string message = "Motion " + std::to_string(++eventsSent) + (again ? " (amended)" : "");
+                nlohmann::json event = {{"camera", channel + 1}, {"msg", message}};
+                if (again) {
+                    auto earlier = heldEvents.begin();
+                    std::advance(earlier, pick(0, int(heldEvents.size()) - 1));
+                    event["seq_num"] = earlier->first;
+                }
+                const long long seqNum = sim.control("/sim/events", event).at("seq_num").get<long long>();
+                heldEvents[seqNum] = message;
+                journal << "  event " << seqNum << (again ? " sent again: \"" : ": \"") << message << "\"\n";
+            }
+            break;
+        }
+        default:
+            // The window is made once the login succeeds; until then there is no full screen to enter.
+            if (!w.window)
+                break;
+            if (fullScreen)
+                QTest::keyClick(w->window(), Qt::Key_Escape);
+            else
+                click(*w, wp::ui::kFullScreenTag);
+            fullScreen = !fullScreen;
+            journal << (fullScreen ? "  full screen entered\n" : "  full screen left with Escape\n");
             break;
         }
         spinFor(std::chrono::milliseconds(pick(100, 3000))); // the pace of the sequence itself
@@ -214,7 +320,10 @@ TEST(WindowFollowsServerProperty, AfterAnySequenceOfChangesTheWindowAgreesWithTh
     std::vector<std::string> found;
     const bool agreed = spinUntilAsking(
         [&] {
-            found = differences(*w, streams, heldSlots);
+            // As the user opens it: a record sent again alone is seen by the
+            // store only, and the log shows it once opened again.
+            w->eventLog().popupLogEventWindow();
+            found = differences(*w, streams, heldSlots, heldEvents, fullScreen);
             return found.empty();
         },
         15s, 250ms);

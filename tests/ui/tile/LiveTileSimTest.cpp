@@ -1,9 +1,9 @@
 #include "EventLoop.h"
 #include "NvrSim.h"
 #include "TileSimScenario.h"
+#include "ui/common/ChannelRecordChanges.h"
 #include "ui/common/ServiceBridge.h"
 #include "service/dataservice/KLDataService.h"
-#include "service/dataservice/KLNotificationCenter.h"
 #include "service/records/KLNVRChannel.h"
 #include "service/records/KLNVRChannelCapability.h"
 #include "service/records/KLNVRServer.h"
@@ -85,16 +85,14 @@ protected:
         ASSERT_TRUE(client.Post("/sim/live-faults", fault.dump(), "application/json"));
     }
 
-    static void postConnectionStatus(int channel)
-    {
-        KLNotificationCenter::defaultCenter().postNotificationName(
-            QStringLiteral("updateConnectionStatusNotification%1").arg(channel));
-    }
+    // What the main window reports to the tiles that follow `changes_`.
+    void reportConnectionChange(int channel) { emit changes_.connectionChanged(channel); }
 
     wp::KLMediaTimings timings_;
     std::unique_ptr<NvrSim> sim_;
     std::shared_ptr<KLNVRServer> server_;
     std::shared_ptr<wp::ui::ServiceBridge> bridge_;
+    ChannelRecordChanges changes_;
 };
 
 namespace {
@@ -137,9 +135,10 @@ struct StatusTrail : KLLiveStreamManagerDelegate {
 TEST_F(LiveTileSimTest, ATileShowsTheLivePictureAndClearsItsStatus)
 {
     KLVideoViewController tile({0, 0, 480, 300}, 0, server_, true, service());
+    tile.followChanges(changes_);
     tile.view()->show();
     EXPECT_EQ(tile.statusText(), QStringLiteral("Connecting"));
-    postConnectionStatus(0);
+    reportConnectionChange(0);
     EXPECT_TRUE(tile.isStarted());
     ASSERT_TRUE(spinUntil([&] { return !tile.video_view()->image().isNull(); }));
     EXPECT_TRUE(tile.getFrame());
@@ -195,11 +194,13 @@ TEST_F(LiveTileSimTest, AStreamThatEndsShowsDisconnectedAndReconnects)
 TEST_F(LiveTileSimTest, AnEmptySlotOrAHiddenTileStartsNoStream)
 {
     KLVideoViewController empty({0, 0, 480, 300}, 3, server_, true, service());
+    empty.followChanges(changes_);
     empty.view()->show();
     KLVideoViewController hidden({0, 0, 480, 300}, 1, server_, true, service());
+    hidden.followChanges(changes_);
     hidden.view()->hide();
-    postConnectionStatus(3);
-    postConnectionStatus(1);
+    reportConnectionChange(3);
+    reportConnectionChange(1);
     empty.liveController()->requestConnectStatusChanged(StreamConnectStatus::FirstDataReceived);
     ASSERT_TRUE(spinUntilQueuedWorkRan());
     EXPECT_EQ(empty.statusText(), QStringLiteral("No Settings"));
@@ -217,12 +218,13 @@ TEST_F(LiveTileSimTest, APlaybackTileMovedToAnotherChannelHearsThatChannelOnly)
         return capability && capability->audio();
     }));
     KLVideoViewController playback({0, 0, 480, 300}, 0, server_, false, service());
+    playback.followChanges(changes_);
     EXPECT_TRUE(playback.bIsAudioSupported()) << "channel 0 has a camera with audio";
 
     playback.changeChannelName(3); // the empty slot
     EXPECT_FALSE(playback.bIsAudioSupported());
     EXPECT_EQ(playback.cameraStatusView()->mainChannel(), server_->channelAt(3));
-    KLNotificationCenter::defaultCenter().postNotificationName(QStringLiteral("updateContextMenuNotification0"));
+    emit changes_.recordChanged(0);
     EXPECT_FALSE(playback.bIsAudioSupported()) << "channel 0's changes no longer reach it";
     EXPECT_EQ(playback.channelIndex(), 0);
 }

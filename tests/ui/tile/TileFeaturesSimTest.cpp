@@ -229,7 +229,7 @@ TEST_F(TileFeaturesSimTest, ManualRecordingTogglesWithTheServersStatus)
     EXPECT_EQ(recording->buttonState(), 3);
 
     click(tile, ManualRecord);
-    EXPECT_EQ(recording->buttonState(), 0) << "shown at once";
+    EXPECT_EQ(recording->buttonState(), 3) << "recording until the server says otherwise";
     // The status that follows rebuilds the toolbar through the channel's
     // notification.
     ASSERT_TRUE(spinUntil([&] { return tile.nManualRecordingState() == 2; }));

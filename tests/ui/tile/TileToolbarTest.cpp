@@ -624,7 +624,7 @@ TEST(TileToolbar, SnapshotInstantPlaybackAndAudioNeedAPictureOrTheirTile)
     EXPECT_EQ(delegate.playbackAudio, (QList<bool>{true, false}));
 }
 
-TEST(TileToolbar, ManualRecordingShowsTheRequestedStateAtOnce)
+TEST(TileToolbar, ManualRecordingShowsTheChannelsStateAndAPressOnlyAsks)
 {
     ChannelSpec spec;
     spec.manualRecording = 3;
@@ -634,14 +634,13 @@ TEST(TileToolbar, ManualRecordingShowsTheRequestedStateAtOnce)
     ASSERT_NE(recording, nullptr);
     EXPECT_EQ(recording->buttonState(), 3);
     click(tile, ManualRecord);
-    EXPECT_EQ(recording->buttonState(), 0);
-    EXPECT_EQ(tile.nManualRecordingState(), 3) << "the next status report tells";
+    EXPECT_EQ(recording->buttonState(), 3) << "the next status report tells";
     // The report came: not recording by hand.
     server->channelAt(0)->setMManualRecordingStatus(2);
     tile.updateFloatingBtns();
     EXPECT_EQ(recording->buttonState(), 0);
     click(tile, ManualRecord);
-    EXPECT_EQ(recording->buttonState(), 3);
+    EXPECT_EQ(recording->buttonState(), 0);
 }
 
 // The whole road of the pointer, through the window system as a user's mouse

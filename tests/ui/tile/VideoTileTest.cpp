@@ -1,5 +1,6 @@
 #include "EventLoop.h"
 #include "TileFixtures.h"
+#include "ui/common/ChannelRecordChanges.h"
 #include "ui/common/QtCoordinates.h"
 #include "ui/common/UiImageLibrary.h"
 #include "service/dataservice/KLNotificationCenter.h"
@@ -240,6 +241,8 @@ TEST(VideoTile, APlaybackTileMovedToAnotherChannelHearsThatChannelOnly)
     wp::test::setUp(*server->channelAt(0), true, false);
     wp::test::setUp(*server->channelAt(3), true, true);
     KLVideoViewController tile({0, 0, 400, 300}, 0, server, false, tileService());
+    ChannelRecordChanges changes;
+    tile.followChanges(changes);
     EXPECT_FALSE(tile.bIsAudioSupported());
 
     tile.changeChannelName(3);
@@ -247,11 +250,10 @@ TEST(VideoTile, APlaybackTileMovedToAnotherChannelHearsThatChannelOnly)
     EXPECT_TRUE(tile.bIsAudioSupported()) << "capabilities re-read for the new channel";
     EXPECT_EQ(tile.cameraStatusView()->mainChannel(), server->channelAt(3));
 
-    auto &center = KLNotificationCenter::defaultCenter();
     server->channelAt(3)->mCapability()->setAudio(false);
-    center.postNotificationName(QStringLiteral("updateContextMenuNotification0"));
+    emit changes.recordChanged(0);
     EXPECT_TRUE(tile.bIsAudioSupported()) << "channel 0 is no longer heard";
-    center.postNotificationName(QStringLiteral("updateContextMenuNotification3"));
+    emit changes.recordChanged(3);
     EXPECT_FALSE(tile.bIsAudioSupported());
 }
 
@@ -276,12 +278,16 @@ TEST(VideoTile, ATileWhoseViewWentWithItsContainerHearsNothingMore)
     auto server = serverWith(Ready);
     auto grid = std::make_unique<QWidget>();
     KLVideoViewController tile({0, 0, 400, 300}, 0, server, true, tileService(), grid.get());
+    ChannelRecordChanges changes;
+    tile.followChanges(changes);
     tile.tileView()->setAlarmFrameDuration(50ms);
     tile.showAlarmRedFrame();
     grid.reset(); // takes the tile's view along
     EXPECT_EQ(tile.view(), nullptr);
-    KLNotificationCenter::defaultCenter().postNotificationName(QStringLiteral("updateConnectionStatusNotification0"));
-    KLNotificationCenter::defaultCenter().postNotificationName(QStringLiteral("updateContextMenuNotification0"));
+    emit changes.connectionChanged(0);
+    emit changes.recordChanged(0);
+    emit changes.statusChanged(0);
+    KLNotificationCenter::defaultCenter().postNotificationName(QStringLiteral("updateFloatingBtnNotification0"));
     ASSERT_TRUE(wp::test::spinUntilTimersDue(100ms)); // the alarm timer is gone too
     EXPECT_FALSE(tile.isStarted());
 }

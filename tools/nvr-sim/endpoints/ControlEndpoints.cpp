@@ -65,8 +65,9 @@ Reply changeChannel(const RequestContext &context, MediaClipCache &clips, std::s
     return done();
 }
 
-// Body: {"event_id", "type", "camera" (from 1), "level", "msg"}; the event
-// happens now and is announced as "1".
+// Body: {"event_id", "type", "camera" (from 1), "level", "msg", "seq_num"};
+// the event happens now and is announced as "1". With "seq_num" it is sent
+// again under that earlier number, the earlier entry staying in the log.
 Reply addEvent(const RequestContext &context)
 {
     long long seqNum = 0;
@@ -80,7 +81,13 @@ Reply addEvent(const RequestContext &context)
         event.camera = body.value("camera", 1);
         event.level = body.value("level", 1);
         event.message = body.value("msg", "");
-        seqNum = context.state.events.append(std::move(event));
+        if (body.contains("seq_num")) {
+            seqNum = body.at("seq_num").get<long long>();
+            if (!context.state.events.repeat(seqNum, std::move(event)))
+                return json(404, {{"error", "no event has that seq_num yet"}});
+        } else {
+            seqNum = context.state.events.append(std::move(event));
+        }
     } catch (const std::exception &e) {
         return json(400, {{"error", e.what()}});
     }

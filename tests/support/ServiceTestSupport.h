@@ -6,6 +6,7 @@
 #include "service/core/MainThread.h"
 #include "service/dataservice/KLOperationDelegate.h"
 #include "service/operation/KLTimings.h"
+#include "service/records/GuardedProperty.h"
 #include "service/records/KLNVRChannel.h"
 #include "service/records/KLNVRServer.h"
 
@@ -47,7 +48,7 @@ public:
     QStringList reports() const
     {
         std::lock_guard guard(mLock);
-        return mReports;
+        return kl_record::ownCopy(mReports);
     }
 
 private:

@@ -94,7 +94,8 @@ public:
     {
         KLTimings timings = mSaved;
         timings.startPause = 0.005;
-        timings.requestTimeout = 5;
+        // A request that answers at all answers well within this, however slow the build.
+        timings.requestTimeout = scaledSeconds(5);
         timings.channelConnectionPause = 0.01;
         timings.notifyAliveCheckInterval = 0.05;
         timings.notifySilenceLimit = 30;

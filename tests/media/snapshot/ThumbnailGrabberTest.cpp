@@ -297,7 +297,7 @@ TEST_F(ThumbnailSim, RangeSessionAsksTheInstalledServiceAndNothingReachesItOnceG
         30s));
     KLPlaybackThumbnailRequester::install(nullptr);
     service.reset();
-    wp::test::spinUntil([] { return false; }, 3s);
+    wp::test::spinFor(3s);
     session.setWindow_delegate(nullptr);
 }
 

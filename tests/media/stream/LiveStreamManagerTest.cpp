@@ -32,8 +32,6 @@ using Clock = std::chrono::steady_clock;
 // order, not by a reading of the clock.
 class MarkedStatuses : public StreamRecorder {
 public:
-    static constexpr int kMark = -1;
-
     MarkedStatuses(StreamConnectStatus trigger, std::vector<std::chrono::milliseconds> marks)
         : trigger_(trigger), marks_(std::move(marks))
     {
@@ -45,11 +43,14 @@ public:
         sequence_.push_back(int(status));
         if (status != trigger_ || started_ == marks_.size())
             return;
+        // A mark is heard as -1 - the number of its trigger: marks may come
+        // in another order than their triggers.
+        const int mark = -1 - int(started_);
         const std::weak_ptr<int> alive = alive_;
-        QTimer::singleShot(marks_[started_++], Qt::PreciseTimer, &context_, [this, alive] {
-            MainThread::post([this, alive] {
+        QTimer::singleShot(marks_[started_++], Qt::PreciseTimer, &context_, [this, alive, mark] {
+            MainThread::post([this, alive, mark] {
                 if (alive.lock())
-                    sequence_.push_back(kMark);
+                    sequence_.push_back(mark);
             });
         });
     }
@@ -58,25 +59,24 @@ public:
     // "Connecting" came before that trigger's mark.
     ::testing::AssertionResult restartsBeforeTheirMarks(std::size_t count) const
     {
-        std::size_t triggers = 0;
-        std::size_t marks = 0;
         std::vector<bool> restarted; // one per trigger, in order
+        std::size_t marks = 0;
         for (const int heard : sequence_) {
             if (heard == int(trigger_)) {
-                ++triggers;
                 restarted.push_back(false);
             } else if (heard == int(StreamConnectStatus::Connecting)) {
-                // The restart answers the latest trigger.
+                // A restart answers the latest trigger.
                 if (!restarted.empty())
                     restarted.back() = true;
-            } else if (heard == kMark) {
-                if (marks >= restarted.size() || !restarted[marks])
-                    return ::testing::AssertionFailure() << "trigger " << marks << "'s mark came before its restart";
+            } else if (heard < 0) {
+                const std::size_t trigger = std::size_t(-1 - heard);
+                if (trigger >= restarted.size() || !restarted[trigger])
+                    return ::testing::AssertionFailure() << "trigger " << trigger << "'s mark came before its restart";
                 ++marks;
             }
         }
-        if (triggers < count || marks < count)
-            return ::testing::AssertionFailure() << triggers << " triggers and " << marks << " marks heard";
+        if (restarted.size() < count || marks < count)
+            return ::testing::AssertionFailure() << restarted.size() << " triggers and " << marks << " marks heard";
         return ::testing::AssertionSuccess();
     }
 
@@ -242,12 +242,14 @@ TEST_F(LiveStreamManagerTest, StreamErrorRestartsBackOffUntilAPictureIsDecoded)
     addLiveFault(*sim, {{"garbage", true}, {"times", 4}});
     addLiveFault(*sim, {{"bad_length_after", 25}, {"times", 1}});
     addLiveFault(*sim, {{"garbage", true}, {"times", 1}});
-    // Doubling up to the maximum: at once, 0.3, 0.6, 1.2 (not 2.4); the
-    // pictures before the fifth error make its restart immediate again. The
-    // sixth may find a late picture of the fifth connection and restart at
-    // once, or wait the first delay. Each mark lies between the delay and
-    // the next one it could wrongly have been.
-    MarkedStatuses heard(Status::StreamError, {150ms, 450ms, 900ms, 1800ms, 150ms, 600ms});
+    // Doubling up to the maximum: at once, 0.3, 0.6, 1.2 (not 2.4). The
+    // pictures of the fifth connection start the back-off again: the fifth
+    // error restarts at once if its pictures were decoded before it came, and
+    // then the sixth waits the first delay; if they were decoded after it,
+    // the fifth waits the maximum and the sixth restarts at once. Either way
+    // the sixth waits less than the 1.2 s it would wait without them. Each
+    // mark lies between the delay and the next one it could wrongly have been.
+    MarkedStatuses heard(Status::StreamError, {150ms, 450ms, 900ms, 1800ms, 1800ms, 600ms});
     auto manager = makeManager(kH264);
     manager->setDelegate(&heard);
     manager->start();

@@ -414,11 +414,13 @@ void KLDataService::ChannelInformationChanged(const QString &operationClassName,
 {
     if (!isCurrent(server))
         return;
+    // Told before the query it sets off is queued: that query's own report,
+    // handed to the main thread from another thread, cannot overtake it.
+    deliverChannelEvent(server, channelId, event);
     if (operationClassName == kCapabilitiesOperation && isSetUpWithPtz(server, channelId))
         queueIfCurrent(server, {std::make_shared<KLGetPTZCapabilitiesOperation>(server, channelId)});
     else if (operationClassName == kGetPTZCapabilitiesOperation && isSetUpWithPtz(server, channelId))
         requestPtzControl(server, channelId, kPtzPresetList, -1, -1);
-    deliverChannelEvent(server, channelId, event);
 }
 
 bool KLDataService::isSetUpWithPtz(const std::shared_ptr<KLNVRServer> &server, qint64 channelId) const

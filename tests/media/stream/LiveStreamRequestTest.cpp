@@ -191,7 +191,10 @@ TEST_F(LiveStreamRequestTest, OneByteChunksGiveTheSamePictures)
 
 TEST_F(LiveStreamRequestTest, PicturesKeepComingThroughASizeChange)
 {
-    addLiveFault(*sim, {{"resize_after", 8}, {"resize_to", {320, 240}}, {"times", 1}});
+    // A second of the first size, and more in a slower build: pictures still
+    // waiting for the decoder when the size changes are dropped with the old
+    // size, so the decoder must have shown one before.
+    addLiveFault(*sim, {{"resize_after", 25 * kTimeScale}, {"resize_to", {320, 240}}, {"times", 1}});
     auto request = startRequest(kH264);
     const auto bigOnes = [&] {
         const auto pictures = recorder.pictures();

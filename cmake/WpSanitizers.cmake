@@ -5,9 +5,10 @@
 # work of its own.
 #
 # WP_TEST_TIME_SCALE: how many times longer the tests' limits are in this build
-# (tests/support/TimeScale.h). A step that only computes runs up to about 3
-# times slower under ASan and 8 times under ThreadSanitizer (a TLS connection
-# to the simulator: 0.06 s in the normal build, 0.45 s under ThreadSanitizer).
+# (tests/support/TimeScale.h). The instrumented code runs slower, and the more
+# so on a loaded machine: a TLS connection to the simulator took 0.45 s under
+# ThreadSanitizer there against 0.06 s in the normal build. The factors leave
+# room above what was measured.
 set(WP_TEST_TIME_SCALE 1)
 if(WP_SANITIZE STREQUAL "address")
   add_compile_options(-O1 -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

@@ -1,4 +1,5 @@
 #include "DataStoreFixture.h"
+#include "TimeScale.h"
 
 #include "datastore/LFDataStoreNodeStreamWriter.h"
 #include "datastore/LFPropertyList.h"
@@ -31,7 +32,7 @@ QVariantMap nodeEntry(const QDateTime &date, quint64 length)
 
 bool waitFor(const std::function<bool()> &done, std::chrono::milliseconds limit = 3s)
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
+    const auto end = std::chrono::steady_clock::now() + wp::test::scaled(limit);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end)
             return false;

@@ -8,6 +8,7 @@
 #include "service/core/MainThread.h"
 #include "service/dataservice/KLDataService.h"
 #include "service/dataservice/KLDataServiceDelegate.h"
+#include "service/records/GuardedProperty.h"
 #include "service/records/KLNVRServer.h"
 
 #include <QStringList>
@@ -95,7 +96,7 @@ public:
     QStringList calls() const
     {
         std::lock_guard guard(mLock);
-        return mCalls;
+        return kl_record::ownCopy(mCalls);
     }
     bool allOnMainThread() const
     {

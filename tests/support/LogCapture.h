@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/core/KLLog.h"
+#include "service/records/GuardedProperty.h"
 
 #include <QStringList>
 
@@ -20,10 +21,12 @@ public:
     LogCapture(const LogCapture &) = delete;
     LogCapture &operator=(const LogCapture &) = delete;
 
+    // A list of its own: the sink appends on other threads, which a list
+    // sharing the store's storage would see changed under its reader.
     QStringList lines() const
     {
         std::lock_guard g(lock());
-        return store();
+        return kl_record::ownCopy(store());
     }
     int count(const QString &line) const { return int(lines().count(line)); }
     bool anyContains(const QString &text) const

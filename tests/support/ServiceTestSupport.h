@@ -6,6 +6,7 @@
 #include "service/core/MainThread.h"
 #include "service/dataservice/KLOperationDelegate.h"
 #include "service/operation/KLTimings.h"
+#include "service/records/GuardedProperty.h"
 #include "service/records/KLNVRChannel.h"
 #include "service/records/KLNVRServer.h"
 
@@ -47,7 +48,7 @@ public:
     QStringList reports() const
     {
         std::lock_guard guard(mLock);
-        return mReports;
+        return kl_record::ownCopy(mReports);
     }
 
 private:
@@ -93,7 +94,8 @@ public:
     {
         KLTimings timings = mSaved;
         timings.startPause = 0.005;
-        timings.requestTimeout = 5;
+        // A request that answers at all answers well within this, however slow the build.
+        timings.requestTimeout = scaledSeconds(5);
         timings.channelConnectionPause = 0.01;
         timings.notifyAliveCheckInterval = 0.05;
         timings.notifySilenceLimit = 30;

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <utility>
+
 KLExportMediaWriter::KLExportMediaWriter(const QString &path)
     : outputPath(QFileInfo(path).absoluteFilePath())
     , m_worker(std::make_shared<ExportWriterWorker>(
@@ -55,7 +57,7 @@ void KLExportMediaWriter::notify(ExportWriterEvent event)
 }
 
 template <class Picture>
-void KLExportMediaWriter::queuePicture(const Picture &picture, const ImageInfo &info)
+void KLExportMediaWriter::queuePicture(Picture picture, const ImageInfo &info)
 {
     if (m_ended)
         return;
@@ -63,12 +65,18 @@ void KLExportMediaWriter::queuePicture(const Picture &picture, const ImageInfo &
         imageInfo = info;
         m_started = true;
     }
-    m_worker->queue(ExportWriterWorker::Picture{picture, info, imageInfo.dwWidth, imageInfo.dwHeight});
+    m_worker->queue(ExportWriterWorker::Picture{std::move(picture), info, imageInfo.dwWidth, imageInfo.dwHeight});
 }
 
 void KLExportMediaWriter::appendVideoFrame(const QImage &picture, const ImageInfo &info)
 {
-    queuePicture(picture, info);
+    if (m_ended)
+        return;
+    // Pixels shared with the caller would be freed by whichever side lets go
+    // last, the worker's reading ordered before that only by the count Qt
+    // keeps inside its own library, where ThreadSanitizer cannot follow it.
+    // A copy of the worker's own is read and freed on the worker alone.
+    queuePicture(picture.copy(), info);
 }
 
 void KLExportMediaWriter::appendVideoFrame(const DecodedVideoFrame &picture, const ImageInfo &info)

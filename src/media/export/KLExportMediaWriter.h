@@ -48,6 +48,7 @@ public:
     void setDelegate(KLExportMediaWriterDelegate *delegate) { m_delegate = delegate; }
     void setImageInfo(const ImageInfo &info) { imageInfo = info; }
 
+    // The worker gets a copy of the pixels, made here, that it alone holds.
     void appendVideoFrame(const QImage &picture, const ImageInfo &info);
     // A decoded 4:2:0 picture of the movie's size is encoded without a
     // conversion. The worker lets go of it once it is encoded.
@@ -70,7 +71,7 @@ private:
     void notify(ExportWriterEvent event);
     // Either form of picture: the worker takes both.
     template <class Picture>
-    void queuePicture(const Picture &picture, const ImageInfo &info);
+    void queuePicture(Picture picture, const ImageInfo &info);
 
     const QString outputPath;
 

@@ -41,8 +41,13 @@ void PlaybackThumbnailWriter::run()
             m_jobs.pop_front();
         }
         const bool written = PlaybackThumbnailFile::write(job.picture, job.name);
-        job.picture = QImage();
-        wp::MainThread::post([alive = std::weak_ptr<const int>(m_alive), done = std::move(job.written), written] {
+        // The picture goes back to the main thread with the result and is let
+        // go there, where its other holders are: its pixels are then freed
+        // after this hand-over, not on whichever thread happens to let go
+        // last, ordered only by the count Qt keeps inside its own library,
+        // where ThreadSanitizer cannot follow it.
+        wp::MainThread::post([alive = std::weak_ptr<const int>(m_alive), done = std::move(job.written), written,
+                              picture = std::move(job.picture)] {
             if (alive.lock() && done)
                 done(written);
         });

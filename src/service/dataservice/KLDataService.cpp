@@ -33,6 +33,7 @@
 #include <QDateTime>
 #include <QUrl>
 
+#include <algorithm>
 #include <initializer_list>
 #include <thread>
 #include <vector>
@@ -182,9 +183,9 @@ bool KLDataService::addListener(const std::shared_ptr<KLDataServiceDelegate> &li
     if (!listener)
         return false;
     std::lock_guard guard(mLock);
-    if (mArrayListeners.contains(listener))
+    if (std::find(mArrayListeners.cbegin(), mArrayListeners.cend(), listener) != mArrayListeners.cend())
         return false;
-    mArrayListeners.append(listener);
+    mArrayListeners.push_back(listener);
     return true;
 }
 
@@ -192,9 +193,11 @@ void KLDataService::removeListener(const std::shared_ptr<KLDataServiceDelegate> 
 {
     std::shared_ptr<KLDataServiceDelegate> released; // may be the last hold: released outside the lock
     std::lock_guard guard(mLock);
-    const qsizetype index = mArrayListeners.indexOf(listener);
-    if (index >= 0)
-        released = mArrayListeners.takeAt(index);
+    const auto found = std::find(mArrayListeners.begin(), mArrayListeners.end(), listener);
+    if (found != mArrayListeners.end()) {
+        released = std::move(*found);
+        mArrayListeners.erase(found);
+    }
 }
 
 bool KLDataService::isListener(const KLDataServiceDelegate *listener) const
@@ -231,12 +234,12 @@ void KLDataService::deliver(const ListenerCall &call)
 
 void KLDataService::deliverHere(const ListenerCall &call)
 {
-    QList<std::shared_ptr<KLDataServiceDelegate>> snapshot;
+    std::vector<std::shared_ptr<KLDataServiceDelegate>> snapshot;
     {
         std::lock_guard guard(mLock);
         snapshot = mArrayListeners;
     }
-    for (const auto &listener : std::as_const(snapshot))
+    for (const auto &listener : snapshot)
         call(*listener);
 }
 
@@ -411,11 +414,13 @@ void KLDataService::ChannelInformationChanged(const QString &operationClassName,
 {
     if (!isCurrent(server))
         return;
+    // Told before the query it sets off is queued: that query's own report,
+    // handed to the main thread from another thread, cannot overtake it.
+    deliverChannelEvent(server, channelId, event);
     if (operationClassName == kCapabilitiesOperation && isSetUpWithPtz(server, channelId))
         queueIfCurrent(server, {std::make_shared<KLGetPTZCapabilitiesOperation>(server, channelId)});
     else if (operationClassName == kGetPTZCapabilitiesOperation && isSetUpWithPtz(server, channelId))
         requestPtzControl(server, channelId, kPtzPresetList, -1, -1);
-    deliverChannelEvent(server, channelId, event);
 }
 
 bool KLDataService::isSetUpWithPtz(const std::shared_ptr<KLNVRServer> &server, qint64 channelId) const
@@ -794,7 +799,7 @@ bool KLDataService::logoutAndUnregister(const std::shared_ptr<KLDataServiceDeleg
     // A day's recording lists are dozens of queries: none is sent after logout.
     mQueryTimeDisplayQueue.cancelAllOperations();
 
-    QList<std::shared_ptr<KLDataServiceDelegate>> listeners;
+    std::vector<std::shared_ptr<KLDataServiceDelegate>> listeners;
     {
         std::lock_guard guard(mLock);
         listeners.swap(mArrayListeners);

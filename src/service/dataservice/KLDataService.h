@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 class KLCommandSequence;
 class KLDataServiceDelegate;
@@ -193,7 +194,10 @@ private:
     wp::DelayedCalls mDelayedCalls;
 
     mutable std::mutex mLock;
-    QList<std::shared_ptr<KLDataServiceDelegate>> mArrayListeners;
+    // A vector, so that every copy taken under the lock is one of its own: a
+    // copy-on-write list would share its storage with the copy that listeners
+    // are called on outside the lock while the main thread adds and removes.
+    std::vector<std::shared_ptr<KLDataServiceDelegate>> mArrayListeners;
     QHash<QString, std::shared_ptr<KLNVRServer>> mDictionaryServers;
     QHash<QString, std::shared_ptr<KLNotifyBackoff>> mNotifyBackoffs;
     // Keys of the servers owed a channel-connection pass: a change notice

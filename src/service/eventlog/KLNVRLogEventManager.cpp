@@ -42,7 +42,7 @@ void KLNVRLogEventManager::addEvents(const EventList &events, const std::shared_
     qint32 newCount = 0;
     qint32 diskCount = 0;
     EventList announced;
-    QList<std::shared_ptr<KLNVRLogEventManagerDelegate>> listeners;
+    std::vector<std::shared_ptr<KLNVRLogEventManagerDelegate>> listeners;
     {
         std::lock_guard guard(mLock);
         auto entry = mDictionaryLogEvents.find(key);
@@ -123,9 +123,10 @@ bool KLNVRLogEventManager::addListener(const std::shared_ptr<KLNVRLogEventManage
     if (!listener)
         return false;
     std::lock_guard guard(mLock);
-    if (mArrayLogEventListener.contains(listener))
+    if (std::find(mArrayLogEventListener.cbegin(), mArrayLogEventListener.cend(), listener) !=
+        mArrayLogEventListener.cend())
         return false;
-    mArrayLogEventListener.append(listener);
+    mArrayLogEventListener.push_back(listener);
     return true;
 }
 
@@ -134,15 +135,17 @@ void KLNVRLogEventManager::removeListener(const std::shared_ptr<KLNVRLogEventMan
     // The store may hold the last reference: release it outside the lock.
     std::shared_ptr<KLNVRLogEventManagerDelegate> released;
     std::lock_guard guard(mLock);
-    const qsizetype index = mArrayLogEventListener.indexOf(listener);
-    if (index >= 0)
-        released = mArrayLogEventListener.takeAt(index);
+    const auto found = std::find(mArrayLogEventListener.begin(), mArrayLogEventListener.end(), listener);
+    if (found != mArrayLogEventListener.end()) {
+        released = std::move(*found);
+        mArrayLogEventListener.erase(found);
+    }
 }
 
 void KLNVRLogEventManager::stopAndremoveAllListener()
 {
     clearAllLogEvents();
-    QList<std::shared_ptr<KLNVRLogEventManagerDelegate>> released;
+    std::vector<std::shared_ptr<KLNVRLogEventManagerDelegate>> released;
     {
         std::lock_guard guard(mLock);
         released.swap(mArrayLogEventListener);

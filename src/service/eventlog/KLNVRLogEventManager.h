@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class KLLogEvent;
 class KLNVRLogEventManagerDelegate;
@@ -17,7 +18,9 @@ class KLNVRServer;
 // Threads: batches are merged on the event-log query's thread while listeners
 // are added and removed, and the records read, on the main thread; the maps
 // and the listener list are guarded, and listeners are called outside the
-// lock on a snapshot of the list, so a listener may read the store.
+// lock on a copy of the list that shares no storage with it (a copy-on-write
+// list would be detached outside the lock while the main thread changes the
+// original), so a listener may read the store.
 class KLNVRLogEventManager {
 public:
     using EventList = QList<std::shared_ptr<KLLogEvent>>;
@@ -46,5 +49,5 @@ private:
 
     mutable std::mutex mLock;
     QHash<QString, EventMap> mDictionaryLogEvents;
-    QList<std::shared_ptr<KLNVRLogEventManagerDelegate>> mArrayLogEventListener;
+    std::vector<std::shared_ptr<KLNVRLogEventManagerDelegate>> mArrayLogEventListener;
 };

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using wp::test::MovieSummary;
@@ -147,6 +148,27 @@ TEST_F(ExportMediaWriter, WritesH264AndAacTimedFromTheFirstPicture)
     ASSERT_TRUE(wp::test::spinUntilQueuedWorkRan());
     EXPECT_EQ(delegate.calls.size(), calls);
     EXPECT_TRUE(readMovie(target).opened);
+}
+
+// The worker encodes pixels of its own, so a caller may let go of its
+// picture at any moment, also after the worker has read it: the pixels are
+// never freed on the caller's thread under the worker's reading
+// (ThreadSanitizer watches them).
+TEST_F(ExportMediaWriter, TheCallerLetsGoOfItsPictureWhenItLikes)
+{
+    KLExportMediaWriter writer(target);
+    writer.setDelegate(&delegate);
+    for (int i = 0; i < 3; ++i) {
+        const QImage held = picture(160, 120, i);
+        writer.appendVideoFrame(held, pictureInfo(160, 120, kStart + i * 40));
+        // A plain sleep gives the worker time to read the picture; turning the
+        // event loop would take its reports, which order the two threads and
+        // would hide what the sanitizer looks for.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    writer.stopWriter();
+    ASSERT_TRUE(delegate.waitForStop());
+    EXPECT_EQ(writer.frameCount(), 3);
 }
 
 TEST_F(ExportMediaWriter, AudioGapIsFilledSoSoundStaysWithThePictures)

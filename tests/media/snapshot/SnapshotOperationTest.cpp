@@ -118,7 +118,7 @@ TEST_F(SnapshotOperationSim, ArmedMediaCommandWritesTheNextPicture)
     const QImage picture(PlaybackThumbnailFile::path(QStringLiteral("tb-command-level")), "PNG");
     EXPECT_EQ(picture.size(), QSize(320, 180));
     // Disarmed after one picture.
-    wp::test::spinUntil([] { return false; }, 500ms);
+    wp::test::spinFor(500ms);
     EXPECT_EQ(recorder->snapshots, 1);
     get->cancel();
 }

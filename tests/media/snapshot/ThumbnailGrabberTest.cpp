@@ -166,8 +166,10 @@ TEST_F(ThumbnailSim, ShortRangeGivesOneDecodablePngPerSeekTime)
 
 TEST_F(ThumbnailSim, EachThumbnailShowsThePictureOfItsTimeOrThereIsNone)
 {
+    // Short, so that a seek that is not made costs the test little; still
+    // long enough for a picture that does come, however slow the build.
     wp::KLPlaybackTimings timings = wp::KLPlaybackTimings::current();
-    timings.thumbnailPictureWait = 1.0;
+    timings.thumbnailPictureWait = wp::test::scaledSeconds(1.0);
     wp::KLPlaybackTimings::setCurrent(timings);
     struct Case {
         const char *name;
@@ -297,7 +299,7 @@ TEST_F(ThumbnailSim, RangeSessionAsksTheInstalledServiceAndNothingReachesItOnceG
         30s));
     KLPlaybackThumbnailRequester::install(nullptr);
     service.reset();
-    wp::test::spinUntil([] { return false; }, 3s);
+    wp::test::spinFor(3s);
     session.setWindow_delegate(nullptr);
 }
 

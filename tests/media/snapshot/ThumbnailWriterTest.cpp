@@ -81,4 +81,29 @@ TEST(PlaybackThumbnailWriter, AFileIsNeverSeenHalfWrittenAndEachWriteIsAnsweredO
     qunsetenv("XDG_CACHE_HOME");
 }
 
+// The caller may let go of its picture at any moment, also after the
+// writer's thread has read it: the pixels are then freed after the written
+// answer's hand-over, not under the writer's reading (ThreadSanitizer watches
+// them).
+TEST(PlaybackThumbnailWriter, TheCallerLetsGoOfItsPictureWhenItLikes)
+{
+    QTemporaryDir cache;
+    ASSERT_TRUE(cache.isValid());
+    qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+    bool written = false;
+    {
+        PlaybackThumbnailWriter writer;
+        {
+            const QImage held = noise(320, 240, 1);
+            writer.write(held, QStringLiteral("tb-[test]-ch[0]-held"), [&](bool ok) { written = ok; });
+            // A plain sleep gives the writer's thread time to read the picture;
+            // turning the event loop would take its answer, which orders the two
+            // threads and would hide what the sanitizer looks for.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        EXPECT_TRUE(wp::test::spinUntil([&] { return written; }));
+    }
+    qunsetenv("XDG_CACHE_HOME");
+}
+
 } // namespace

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QObject>
+#include <QTimer>
+
 #include <algorithm>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -17,6 +21,95 @@ namespace wp::test {
 namespace {
 
 using Status = StreamConnectStatus;
+using Clock = std::chrono::steady_clock;
+
+// What the tile hears, with marks among it: each time `trigger` arrives, the
+// next of `marks` starts a main-thread timer, and when that fires, a mark is
+// posted to the main thread behind whatever waits there. Main-thread timers
+// fire in the order they fall due, and the posted work keeps its order, so a
+// restart made by the manager's own timer, due before the mark, is heard
+// before the mark however late the loop runs: the marks bound the delays by
+// order, not by a reading of the clock.
+class MarkedStatuses : public StreamRecorder {
+public:
+    MarkedStatuses(StreamConnectStatus trigger, std::vector<std::chrono::milliseconds> marks)
+        : trigger_(trigger), marks_(std::move(marks))
+    {
+    }
+
+    void requestConnectStatusChanged(StreamConnectStatus status) override
+    {
+        StreamRecorder::requestConnectStatusChanged(status);
+        sequence_.push_back(int(status));
+        if (status != trigger_ || started_ == marks_.size())
+            return;
+        // A mark is heard as -1 - the number of its trigger: marks may come
+        // in another order than their triggers.
+        const int mark = -1 - int(started_);
+        const std::weak_ptr<int> alive = alive_;
+        QTimer::singleShot(marks_[started_++], Qt::PreciseTimer, &context_, [this, alive, mark] {
+            MainThread::post([this, alive, mark] {
+                if (alive.lock())
+                    sequence_.push_back(mark);
+            });
+        });
+    }
+
+    // Whether, after each of the first `count` triggers, the restart's
+    // "Connecting" came before that trigger's mark.
+    ::testing::AssertionResult restartsBeforeTheirMarks(std::size_t count) const
+    {
+        std::vector<bool> restarted; // one per trigger, in order
+        std::size_t marks = 0;
+        for (const int heard : sequence_) {
+            if (heard == int(trigger_)) {
+                restarted.push_back(false);
+            } else if (heard == int(StreamConnectStatus::Connecting)) {
+                // A restart answers the latest trigger.
+                if (!restarted.empty())
+                    restarted.back() = true;
+            } else if (heard < 0) {
+                const std::size_t trigger = std::size_t(-1 - heard);
+                if (trigger >= restarted.size() || !restarted[trigger])
+                    return ::testing::AssertionFailure() << "trigger " << trigger << "'s mark came before its restart";
+                ++marks;
+            }
+        }
+        if (restarted.size() < count || marks < count)
+            return ::testing::AssertionFailure() << restarted.size() << " triggers and " << marks << " marks heard";
+        return ::testing::AssertionSuccess();
+    }
+
+    // From the "Connecting" of each connection that ended in a trigger to
+    // the next "Connecting": the connection's start is heard before the
+    // manager hears the trigger and starts its delay, so each span is at
+    // least the delay, however late the statuses are heard.
+    std::vector<double> spansFromConnectingToRestart() const
+    {
+        std::vector<double> spans;
+        std::optional<Clock::time_point> connecting;
+        bool triggered = false;
+        for (const StreamRecorder::Status &record : statusRecords()) {
+            if (record.status == trigger_) {
+                triggered = connecting.has_value();
+            } else if (record.status == StreamConnectStatus::Connecting) {
+                if (triggered)
+                    spans.push_back(std::chrono::duration<double>(record.at - *connecting).count());
+                connecting = record.at;
+                triggered = false;
+            }
+        }
+        return spans;
+    }
+
+private:
+    const StreamConnectStatus trigger_;
+    const std::vector<std::chrono::milliseconds> marks_;
+    std::size_t started_ = 0;
+    std::vector<int> sequence_; // main thread only
+    QObject context_;           // ends the timers with the recorder
+    const std::shared_ptr<int> alive_ = std::make_shared<int>();
+};
 
 class LiveStreamManagerTest : public LiveSimSuite {
 protected:
@@ -86,60 +179,60 @@ TEST_F(LiveStreamManagerTest, ReconnectionDelaysGrowUntilDataArrive)
     timings.liveReconnectDelayStep = 0.2;
     timings.liveReconnectDelayMax = 0.4;
     KLMediaTimings::setCurrent(timings);
-    // Three replies end before any data, the fourth streams.
+    // Three replies end before any data, the fourth streams. The marks fall
+    // between each delay and the next one it could wrongly have been: 0.2,
+    // then 0.4 (not 0.6), then 0.4 again, capped.
     addLiveFault(*sim, {{"end_after", 0}, {"times", 3}});
+    MarkedStatuses heard(Status::RequestEnded, {300ms, 500ms, 500ms});
     auto manager = makeManager(kH264);
+    manager->setDelegate(&heard);
     manager->start();
-    ASSERT_TRUE(spinUntil([&] { return tile.sawStatus(Status::FirstDataReceived); }));
+    ASSERT_TRUE(spinUntil([&] { return heard.sawStatus(Status::FirstDataReceived); }));
     EXPECT_DOUBLE_EQ(manager->delayTimeInterval(), 0.2);
+    ASSERT_TRUE(spinUntilTimersDue(500ms));
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
+    EXPECT_TRUE(heard.restartsBeforeTheirMarks(3));
 
-    // Each end is followed, after the delay, by the restart's 0, 0, 1.
-    const auto records = tile.statusRecords();
-    std::vector<double> waits;
-    for (std::size_t i = 0; i + 3 < records.size(); ++i)
+    // Each end is followed by the restart's 0, 0, 1.
+    const auto records = heard.statusRecords();
+    for (std::size_t i = 0; i + 3 < records.size(); ++i) {
         if (records[i].status == Status::RequestEnded) {
             EXPECT_EQ(records[i + 3].status, Status::Connecting);
-            waits.push_back(std::chrono::duration<double>(records[i + 3].at - records[i].at).count());
         }
-    ASSERT_EQ(waits.size(), 3u);
-    const double expected[] = {0.2, 0.4, 0.4};
-    for (std::size_t i = 0; i < waits.size(); ++i) {
-        EXPECT_GE(waits[i], expected[i] - 0.02) << "end " << i;
-        EXPECT_LT(waits[i], expected[i] + 0.15) << "end " << i;
     }
+    const auto spans = heard.spansFromConnectingToRestart();
+    ASSERT_EQ(spans.size(), 3u);
+    const double delays[] = {0.2, 0.4, 0.4};
+    for (std::size_t i = 0; i < spans.size(); ++i)
+        EXPECT_GE(spans[i], delays[i] - 0.002) << "end " << i; // the timer's whole milliseconds
     EXPECT_EQ(streamRequests(), 4);
 }
 
 TEST_F(LiveStreamManagerTest, AStreamOfGarbageIsNotReopenedInAStorm)
 {
-    // The timings in force: at once, then after 1 s, then 2 s later; the
-    // next would come 4 s after that.
+    // The timings in force: at once, then after 1 s, then 2 s later, then 4 s.
     addLiveFault(*sim, {{"garbage", true}});
+    MarkedStatuses heard(Status::StreamError, {});
     auto manager = makeManager(kH264);
+    manager->setDelegate(&heard);
     manager->start();
-    const auto errorTimes = [&] {
-        std::vector<std::chrono::steady_clock::time_point> times;
-        for (const auto &record : tile.statusRecords())
-            if (record.status == Status::StreamError)
-                times.push_back(record.at);
-        return times;
+    const auto errors = [&] {
+        const auto statuses = heard.statuses();
+        return std::count(statuses.begin(), statuses.end(), int(Status::StreamError));
     };
-    ASSERT_TRUE(spinUntil([&] { return errorTimes().size() >= 4; }, 30s));
-    EXPECT_EQ(streamRequests(), 4);
-    // No fifth connection for the first 3 of the 4 s after the fourth error.
-    const auto quietUntil = errorTimes()[3] + 3s;
-    EXPECT_FALSE(spinUntilAsking([&] { return streamRequests() > 4; },
-                                 std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     quietUntil - std::chrono::steady_clock::now()),
-                                 100ms));
+    ASSERT_TRUE(spinUntil([&] { return errors() >= 5; }, 30s));
     manager->stop();
-    EXPECT_EQ(streamRequests(), 4);
-    EXPECT_EQ(tile.pictureCount(), 0u);
+    const auto spans = heard.spansFromConnectingToRestart();
+    ASSERT_GE(spans.size(), 4u);
+    const double delays[] = {0, 1, 2, 4};
+    for (std::size_t i = 0; i < std::size(delays); ++i)
+        EXPECT_GE(spans[i], delays[i] - 0.002) << "restart " << i;
+    EXPECT_EQ(streamRequests(), 5);
+    EXPECT_EQ(heard.pictureCount(), 0u);
 }
 
 TEST_F(LiveStreamManagerTest, StreamErrorRestartsBackOffUntilAPictureIsDecoded)
 {
-    using Clock = std::chrono::steady_clock;
     KLMediaTimings timings;
     timings.liveErrorRestartDelayFirst = 0.3;
     timings.liveErrorRestartDelayMax = 1.2;
@@ -149,40 +242,29 @@ TEST_F(LiveStreamManagerTest, StreamErrorRestartsBackOffUntilAPictureIsDecoded)
     addLiveFault(*sim, {{"garbage", true}, {"times", 4}});
     addLiveFault(*sim, {{"bad_length_after", 25}, {"times", 1}});
     addLiveFault(*sim, {{"garbage", true}, {"times", 1}});
+    // Doubling up to the maximum: at once, 0.3, 0.6, 1.2 (not 2.4). The
+    // pictures of the fifth connection start the back-off again: the fifth
+    // error restarts at once if its pictures were decoded before it came, and
+    // then the sixth waits the first delay; if they were decoded after it,
+    // the fifth waits the maximum and the sixth restarts at once. Either way
+    // the sixth waits less than the 1.2 s it would wait without them. Each
+    // mark lies between the delay and the next one it could wrongly have been.
+    MarkedStatuses heard(Status::StreamError, {150ms, 450ms, 900ms, 1800ms, 1800ms, 600ms});
     auto manager = makeManager(kH264);
+    manager->setDelegate(&heard);
     manager->start();
-    ASSERT_TRUE(spinUntil([&] { return tile.pictureCount() >= 30 && streamRequests() == 7; }, 20s));
+    ASSERT_TRUE(spinUntil([&] { return heard.pictureCount() >= 30 && streamRequests() == 7; }, 20s));
     manager->stop();
+    ASSERT_TRUE(spinUntilTimersDue(1800ms));
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
+    EXPECT_TRUE(heard.restartsBeforeTheirMarks(6));
 
-    // Each error is reported before the restart that answers it: an
-    // immediate restart's connecting follows at once, a delayed one's the
-    // delay later.
-    std::vector<double> waits;
-    const auto records = tile.statusRecords();
-    const Clock::time_point *error = nullptr;
-    for (const auto &record : records) {
-        if (record.status == Status::StreamError) {
-            error = &record.at;
-        } else if (record.status == Status::Connecting && error) {
-            waits.push_back(std::chrono::duration<double>(record.at - *error).count());
-            error = nullptr;
-        }
-    }
-    ASSERT_EQ(waits.size(), 6u);
-    // Doubling up to the maximum; the pictures before the fifth error make
-    // its restart immediate again. (The sixth may find a late picture of
-    // the fifth connection and restart at once, or wait the first delay.)
-    const double expected[] = {0, 0.3, 0.6, 1.2, 0};
-    for (std::size_t i = 0; i < std::size(expected); ++i) {
-        SCOPED_TRACE("error " + std::to_string(i));
-        if (expected[i] == 0) {
-            EXPECT_LT(waits[i], timings.liveErrorRestartDelayFirst - 0.02);
-        } else {
-            EXPECT_GE(waits[i], expected[i] - 0.02);
-            EXPECT_LT(waits[i], 2 * expected[i]);
-        }
-    }
-    EXPECT_LT(waits[5], 1.2);
+    // Each error is reported before the restart that answers it.
+    const auto spans = heard.spansFromConnectingToRestart();
+    ASSERT_EQ(spans.size(), 6u);
+    const double delays[] = {0, 0.3, 0.6, 1.2};
+    for (std::size_t i = 0; i < std::size(delays); ++i)
+        EXPECT_GE(spans[i], delays[i] - 0.002) << "error " << i;
 }
 
 TEST_F(LiveStreamManagerTest, StopWithinTheDelayPreventsTheReconnection)

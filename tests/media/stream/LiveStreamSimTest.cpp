@@ -162,7 +162,7 @@ TEST_F(LiveStreamSimTest, PacesInRealTimeByDefault)
     ASSERT_EQ(frames.size(), 13u);
     const double seconds = std::chrono::duration<double>(frames.back().arrived - frames.front().arrived).count();
     EXPECT_GT(seconds, 0.40); // 12 intervals of 40 ms
-    EXPECT_LT(seconds, 2.0);
+    EXPECT_LT(seconds, scaledSeconds(2.0));
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "LoopbackListener.h"
 
+#include "service/records/GuardedProperty.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -51,7 +53,7 @@ public:
     QList<QByteArray> requestLines() const
     {
         std::lock_guard g(mLock);
-        return mRequestLines;
+        return kl_record::ownCopy(mRequestLines);
     }
 
 private:

@@ -1,6 +1,7 @@
 // How reports reach the listeners.
 #include "DataServiceFixture.h"
 
+#include <atomic>
 #include <thread>
 
 namespace wp::test {
@@ -57,6 +58,42 @@ TEST_F(DataServiceTest, ReportsReachRegisteredListenersByName)
     EXPECT_TRUE(mListener->allOnMainThread());
     EXPECT_EQ(partial->mStatus, QList<qint64>({1}));
     EXPECT_EQ(partial->mServers, QList<const KLNVRServer *>({server.get()}));
+}
+
+// Counts the edge-span reports, from whichever thread they come.
+class EdgeSpanCounter : public KLDataServiceDelegate {
+public:
+    void notifyGetEdgeRecordingDataOfChannelIdx(qint64, const std::shared_ptr<KLNVRServer> &) override { ++reports; }
+    std::atomic<int> reports{0};
+};
+
+// Edge spans reach the listeners on the query's own thread while the main
+// thread registers and removes others (ThreadSanitizer watches the list).
+TEST_F(DataServiceTest, ListenersComeAndGoWhileAQueryThreadReports)
+{
+    NvrSim sim;
+    const auto server = newServer(sim.httpPort());
+    ASSERT_TRUE(login(server));
+    ASSERT_TRUE(waitQuiet());
+    const auto counter = std::make_shared<EdgeSpanCounter>();
+    ASSERT_TRUE(service().addListener(counter));
+
+    constexpr int kReports = 200;
+    std::thread query([&] {
+        for (int i = 0; i < kReports; ++i)
+            service().notifyEdgeRecordingDataOfNVR(server, 0, {}, 0);
+    });
+    for (int i = 0; i < kReports; ++i) {
+        const auto first = std::make_shared<EdgeSpanCounter>();
+        const auto second = std::make_shared<EdgeSpanCounter>();
+        service().addListener(first);
+        service().addListener(second);
+        service().removeListener(first);
+        service().removeListener(second);
+    }
+    query.join();
+    service().removeListener(counter);
+    EXPECT_EQ(counter->reports.load(), kReports);
 }
 
 } // namespace

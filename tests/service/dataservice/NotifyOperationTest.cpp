@@ -145,9 +145,12 @@ TEST_F(NotifyPollTest, EndsByServerSilenceOrClose)
         const auto poll = std::make_shared<KLGetNotifyOperation>(server);
         poll->setDelegate(&recorder);
         startPoll(poll);
-        ASSERT_TRUE(wp::test::waitForOpenPolls(mSim, 1));
-        if (c.closeByServer)
+        // A silent poll may be given up before it could be seen open: only
+        // the close needs it open first.
+        if (c.closeByServer) {
+            ASSERT_TRUE(wp::test::waitForOpenPolls(mSim, 1));
             mSim.control("/sim/notify/close");
+        }
         ASSERT_TRUE(wp::test::spinUntil([&] { return poll->isFinished(); }));
         mPollThread.join();
         EXPECT_EQ(recorder.reports(), c.reports);

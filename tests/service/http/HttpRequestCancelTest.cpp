@@ -1,7 +1,5 @@
 #include "HttpTestSupport.h"
 
-#include <QElapsedTimer>
-
 namespace wp::test {
 namespace {
 
@@ -81,13 +79,13 @@ TEST_F(HttpRequestCancelTest, CancelEndsASynchronousRequestWaitingOnASilentServe
 {
     sim.addFault({{"path", "/sim/text"}, {"stall", true}});
     auto request = this->request("/sim/text?size=10");
+    // Far past the wait below: only the cancel can end the request within it.
+    request->setTimeoutSeconds(scaledSeconds(60));
     auto outcome = std::make_shared<Outcome>();
     observe(*request, outcome);
 
     std::atomic<bool> returned{false};
     bool finished = true;
-    QElapsedTimer clock;
-    clock.start();
     std::thread worker([&] {
         finished = request->startSynchronous();
         returned = true;
@@ -99,7 +97,6 @@ TEST_F(HttpRequestCancelTest, CancelEndsASynchronousRequestWaitingOnASilentServe
     worker.join();
 
     EXPECT_TRUE(ended);
-    EXPECT_LT(clock.elapsed(), 5000); // well before the 10 s time-out
     EXPECT_FALSE(finished);
     // A failure would have been posted before the request returned.
     ASSERT_TRUE(spinUntilQueuedWorkRan());

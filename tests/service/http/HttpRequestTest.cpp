@@ -284,7 +284,7 @@ TEST_F(HttpRequestTest, FailuresArriveOnTheMainThreadWithTheirKind)
         clock.start();
         request->startAsynchronous();
         ASSERT_TRUE(spinUntil([&] { return outcome->ended(); }, 20s));
-        EXPECT_LT(clock.elapsed(), 8000);
+        EXPECT_LT(clock.elapsed(), std::chrono::milliseconds(scaled(8s)).count());
 
         std::lock_guard g(outcome->lock);
         EXPECT_EQ(outcome->finished, 0);

@@ -68,7 +68,7 @@ protected:
         mSaved = wp::KLTimings::current();
         wp::KLTimings fast = mSaved;
         fast.startPause = 0.005;
-        fast.requestTimeout = 5;
+        fast.requestTimeout = wp::test::scaledSeconds(5);
         wp::KLTimings::setCurrent(fast);
     }
     void TearDown() override { wp::KLTimings::setCurrent(mSaved); }

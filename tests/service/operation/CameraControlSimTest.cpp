@@ -4,6 +4,7 @@
 
 #include "service/core/KLLocalized.h"
 #include "service/dataservice/KLURLOpener.h"
+#include "service/records/GuardedProperty.h"
 #include "service/records/KLNVRChannel.h"
 
 #include <QElapsedTimer>
@@ -22,7 +23,7 @@ public:
     QStringList urls() const
     {
         std::lock_guard guard(mLock);
-        return mUrls;
+        return kl_record::ownCopy(mUrls);
     }
 
 private:

@@ -2,6 +2,7 @@
 #include "service/operation/KLCommandSequence.h"
 #include "service/operation/KLMRecordingControlOperation.h"
 #include "service/operation/KLOpenURLWithSidOperation.h"
+#include "service/records/GuardedProperty.h"
 
 #include "EventLoop.h"
 #include "RecordingsTestSupport.h"
@@ -30,7 +31,7 @@ public:
     QStringList urls() const
     {
         std::lock_guard guard(mLock);
-        return mUrls;
+        return kl_record::ownCopy(mUrls);
     }
     bool onMainThread() const
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TimeScale.h"
+
 #include "service/core/MainThread.h"
 #include "service/dataservice/KLOperationDelegate.h"
 #include "service/eventlog/KLLogEvent.h"
@@ -100,7 +102,8 @@ public:
     {
         KLTimings fast = mSaved;
         fast.startPause = 0.005;
-        fast.requestTimeout = 5;
+        // A request that answers at all answers well within this, however slow the build.
+        fast.requestTimeout = scaledSeconds(5);
         fast.capabilitiesTimeoutUnit = 0.25;
         KLTimings::setCurrent(fast);
     }

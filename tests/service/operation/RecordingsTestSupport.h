@@ -2,6 +2,7 @@
 
 #include "service/dataservice/KLOperationDelegate.h"
 #include "service/operation/KLTimings.h"
+#include "service/records/GuardedProperty.h"
 #include "service/records/KLEdgeRecordingTimeData.h"
 #include "service/records/KLNVRChannel.h"
 #include "service/records/KLNVRServer.h"
@@ -42,7 +43,7 @@ public:
     QStringList reports() const
     {
         std::lock_guard guard(mLock);
-        return mReports;
+        return kl_record::ownCopy(mReports);
     }
 
 private:

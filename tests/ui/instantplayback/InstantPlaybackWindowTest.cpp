@@ -149,7 +149,9 @@ TEST_F(InstantPlaybackTest, ShuttleRequestsBecomeSessionCommands)
     EXPECT_EQ(window.currentSpeed(), 4) << "the session plays no faster, and is asked for that";
     EXPECT_EQ(window.currentDir(), 1);
     EXPECT_TRUE(recorderPlays(true, 4, 1)) << atRecorder().dump();
-    EXPECT_EQ(shuttle.pbSpeed(), 4.0f) << "the shuttle shows what the session took";
+    // The recorder takes each command before the session hears its answer.
+    EXPECT_TRUE(waitFor([&] { return shuttle.pbSpeed() == 4.0f; }))
+        << "the shuttle shows what the session took: " << shuttle.pbSpeed();
 }
 
 TEST_F(InstantPlaybackTest, ClosingWhileTheOpenIsPendingClosesTheSessionOnceItAnswers)

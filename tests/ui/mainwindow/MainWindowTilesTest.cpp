@@ -215,7 +215,7 @@ TEST(MainWindowTilesSim, AToolbarGoesOnceThePointerIsElsewhereAfterSomethingTook
             ASSERT_TRUE(tile->menus()->isShown(KLTileMenus::CameraInformation));
             pointerTaken();
             moveTo(centreOf(c.pointerEndsOver));
-            EXPECT_FALSE(spinUntil([&] { return tile->toolbar()->isHidden(); }, 600ms))
+            EXPECT_FALSE(happensWithin([&] { return tile->toolbar()->isHidden(); }, 600ms))
                 << "the toolbar stays while its popover is open";
             tile->menus()->close(KLTileMenus::CameraInformation);
         } else {
@@ -224,7 +224,7 @@ TEST(MainWindowTilesSim, AToolbarGoesOnceThePointerIsElsewhereAfterSomethingTook
             pointerTaken();
         }
         if (c.toolbarStays)
-            EXPECT_FALSE(spinUntil([&] { return tile->toolbar()->isHidden(); }, 600ms));
+            EXPECT_FALSE(happensWithin([&] { return tile->toolbar()->isHidden(); }, 600ms));
         else
             EXPECT_TRUE(spinUntil([&] { return tile->toolbar()->isHidden(); }, 3s));
         for (QWidget *top : QApplication::topLevelWidgets())

@@ -160,8 +160,11 @@ private:
     // found the general queue busy, once that queue holds nothing.
     void queueDuePasses();
 
+    // What a login's result changes in the service, before it is told.
     void loginSucceeded(const std::shared_ptr<KLNVRServer> &server);
     void loginFailed(const std::shared_ptr<KLNVRServer> &server);
+    // After the success is told: the channel-connection pass and the permissions.
+    void queueLoginChain(const std::shared_ptr<KLNVRServer> &server);
     void queueChannelFollowUps(const std::shared_ptr<KLNVRServer> &server);
     void permissionsProcessed(const std::shared_ptr<KLNVRServer> &server);
     bool isSetUpWithPtz(const std::shared_ptr<KLNVRServer> &server, qint64 channelId) const;

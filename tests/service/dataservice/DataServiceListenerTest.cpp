@@ -60,6 +60,76 @@ TEST_F(DataServiceTest, ReportsReachRegisteredListenersByName)
     EXPECT_EQ(partial->mServers, QList<const KLNVRServer *>({server.get()}));
 }
 
+// What the service holds at the moment each server-level report reaches it.
+class StateAtReportListener : public KLDataServiceDelegate {
+public:
+    explicit StateAtReportListener(int port) : port_(port) {}
+
+    void notifyLoginSuccess(const std::shared_ptr<KLNVRServer> &) override { note("notifyLoginSuccess"); }
+    void notifyLoginFail(const KLError &) override { note("notifyLoginFail"); }
+    using KLDataServiceDelegate::notifyIsSettingAbleChanged;
+    void notifyIsSettingAbleChanged(const std::shared_ptr<KLNVRServer> &) override
+    {
+        note("notifyIsSettingAbleChanged");
+    }
+
+    QStringList heard;
+
+private:
+    void note(const char *call)
+    {
+        const KLDataService &service = KLDataService::sharedInstance();
+        heard << QStringLiteral("%1: %2 queued, %3")
+                     .arg(QLatin1String(call))
+                     .arg(service.pendingOperationCount())
+                     .arg(service.getNVRWithIP(QStringLiteral("127.0.0.1"), port_) ? QStringLiteral("current")
+                                                                                    : QStringLiteral("gone"));
+    }
+
+    const int port_;
+};
+
+class ServerReportTest : public LoggedInDataServiceTest {};
+
+// A server-level report is told before the queries it sets off are queued,
+// and after the service's own state has followed it. On the main thread the
+// listeners hear it inside the report, so what they see is exactly that
+// order; from another thread the telling is queued for the main thread
+// before the queries are, so their reports cannot overtake it.
+TEST_F(ServerReportTest, IsToldAfterTheStateFollowsItAndBeforeItsQueriesAreQueued)
+{
+    const auto listener = std::make_shared<StateAtReportListener>(mSim.httpPort());
+    ASSERT_TRUE(service().addListener(listener));
+    const struct {
+        const char *operation;
+        const char *event;
+        const char *heard;
+        const char *query; // the first query it sets off, if any
+    } rows[] = {
+        {"KLGetParamOperation", "notifyLoginSuccess", "notifyLoginSuccess: 0 queued, current",
+         "param.cgi?action=list&group=Channel.Connection"},
+        {"KLParamAllChannelConnectionOperation", "notifyIsSettingAbleChanged",
+         "notifyIsSettingAbleChanged: 0 queued, current", "kstatusex.cgi"},
+        // A listener told of a failed login may add the server again at once.
+        {"KLGetParamOperation", "notifyLoginFail", "notifyLoginFail: 0 queued, gone", nullptr},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.heard);
+        ASSERT_TRUE(waitQuiet());
+        mSim.clearLog();
+        listener->heard.clear();
+        service().NVRInformationChanged(QLatin1String(row.operation), mServer, QLatin1String(row.event),
+                                        std::nullopt);
+        EXPECT_EQ(listener->heard.join(QLatin1String(" | ")).toStdString(), row.heard);
+        if (row.query) {
+            EXPECT_TRUE(waitForRequests(mSim, [&](const QStringList &log) {
+                return countStartingWith(log, QLatin1String(row.query)) > 0;
+            }));
+        }
+    }
+    service().removeListener(listener);
+}
+
 // Counts the edge-span reports, from whichever thread they come.
 class EdgeSpanCounter : public KLDataServiceDelegate {
 public:

@@ -564,6 +564,15 @@ int KLDataService::pendingOperationCount() const
     return mOperationQueue.operationCount() + mQueryLogQueue.operationCount();
 }
 
+bool KLDataService::isQuiet() const
+{
+    // Under the lock that owed work is recorded under and queued from, so a
+    // pass on its way from the owed set to the queue is seen in one or the other.
+    std::lock_guard guard(mLock);
+    return pendingOperationCount() == 0 && mPassesDue.isEmpty() && mStatusRefreshesDue.isEmpty() &&
+           mDelayedCalls.pendingCount() == 0;
+}
+
 int KLDataService::pendingRecordingListCount() const
 {
     return mQueryTimeDisplayQueue.operationCount();

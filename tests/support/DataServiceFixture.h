@@ -167,17 +167,21 @@ protected:
         return mListener->heard(QStringLiteral("notifyLoginSuccess"));
     }
 
-    // Waits until the general and event-log queues have been empty for a while.
-    static bool waitQuiet(std::chrono::milliseconds quietFor = std::chrono::milliseconds(400))
+    // Waits until what the service was set off to do has run its course
+    // (isQuiet), and is still so once the main thread has run what was
+    // queued for it by then: the deliveries the operations handed over
+    // before they ended, whose listeners may start more.
+    static bool waitQuiet()
     {
-        auto quietSince = std::chrono::steady_clock::now();
-        return spinUntil(
-            [&] {
-                if (service().pendingOperationCount() != 0)
-                    quietSince = std::chrono::steady_clock::now();
-                return std::chrono::steady_clock::now() - quietSince >= quietFor;
-            },
-            std::chrono::seconds(30));
+        const auto quiet = [] { return service().isQuiet(); };
+        const auto deadline = std::chrono::steady_clock::now() + scaled(std::chrono::seconds(30));
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (!spinUntil(quiet, std::chrono::seconds(30)) || !spinUntilQueuedWorkRan())
+                return false;
+            if (quiet())
+                return true;
+        }
+        return false;
     }
 
     // After a logout: waits until no queue holds an operation, the long poll

@@ -145,9 +145,9 @@ void NvrSim::launch(int httpPort, int httpsPort)
 
 NvrSim::~NvrSim() { stop(); }
 
-void NvrSim::goDown()
+bool NvrSim::goDown()
 {
-    stopProcess();
+    return stopProcess();
 }
 
 void NvrSim::comeBack()
@@ -168,8 +168,9 @@ void NvrSim::comeBack()
     }
 }
 
-void NvrSim::stopProcess()
+bool NvrSim::stopProcess()
 {
+    bool endedByItself = true;
     if (mPid > 0) {
         ::kill(mPid, SIGTERM);
         const auto deadline = std::chrono::steady_clock::now() + exitLimit;
@@ -178,6 +179,7 @@ void NvrSim::stopProcess()
             if (std::chrono::steady_clock::now() > deadline) {
                 ::kill(mPid, SIGKILL);
                 ::waitpid(mPid, &status, 0);
+                endedByItself = false;
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -188,6 +190,7 @@ void NvrSim::stopProcess()
         ::close(mStdout);
         mStdout = -1;
     }
+    return endedByItself;
 }
 
 void NvrSim::stop()

@@ -27,8 +27,10 @@ public:
 
     // A recorder going down and coming back: the process ends (its sessions
     // with it) and a new one starts on the same ports with the same scenario.
-    // Throws when it does not come up again.
-    void goDown();
+    // goDown() is true when the process ended by itself on the stop signal,
+    // false when it had to be killed. comeBack() throws when it does not come
+    // up again.
+    bool goDown();
     void comeBack();
     void restart()
     {
@@ -64,7 +66,8 @@ public:
 private:
     // Starts the process on those ports (0: ephemeral ones) and reads its ready line.
     void launch(int httpPort, int httpsPort);
-    void stopProcess();
+    // Whether the process ended by itself on the stop signal (or was not running).
+    bool stopProcess();
     void stop();
 
     pid_t mPid = -1;

@@ -335,29 +335,38 @@ void KLDataService::NVRInformationChanged(const QString &operationClassName, con
 {
     if (!isCurrent(server))
         return;
-    if (operationClassName == kGetParamOperation) {
-        if (event == kLoginSuccess)
-            loginSucceeded(server);
-        else if (event == kLoginFail)
-            loginFailed(server);
-    } else if (operationClassName == kParamAllChannelConnectionOperation && event == kIsSettingAbleChanged) {
-        queueChannelFollowUps(server);
-    } else if (operationClassName == kParamOperation && event.isEmpty()) {
-        permissionsProcessed(server);
-    }
+    const bool loginResult = operationClassName == kGetParamOperation;
+    // The service's own state follows the report before anyone hears of it:
+    // a listener told that a login failed may add that server again at once.
+    if (loginResult && event == kLoginSuccess)
+        loginSucceeded(server);
+    else if (loginResult && event == kLoginFail)
+        loginFailed(server);
+    // Told before the queries it sets off are queued: their own reports,
+    // handed to the main thread from other threads, cannot overtake it.
     deliverServerEvent(server, event, object);
+    if (loginResult && event == kLoginSuccess)
+        queueLoginChain(server);
+    else if (operationClassName == kParamAllChannelConnectionOperation && event == kIsSettingAbleChanged)
+        queueChannelFollowUps(server);
+    else if (operationClassName == kParamOperation && event.isEmpty())
+        permissionsProcessed(server);
 }
 
 void KLDataService::loginSucceeded(const std::shared_ptr<KLNVRServer> &server)
 {
+    std::lock_guard guard(mLock);
+    const QString key = serverKey(*server);
+    if (bIsWaitLogin && keyWaitLoginServerIP == key && mDictionaryServers.value(key) == server)
+        server->setMLoginTime(QDateTime::currentDateTimeUtc());
+}
+
+void KLDataService::queueLoginChain(const std::shared_ptr<KLNVRServer> &server)
+{
     const auto connections = std::make_shared<KLParamAllChannelConnectionOperation>(server);
     const auto permissions = std::make_shared<KLParamOperation>(server, -1, KLParamOperation::kActionList,
                                                                 KLParamOperation::kGroupUserAuthentication);
-    if (!queueIfCurrent(server, {connections, permissions}))
-        return;
-    std::lock_guard guard(mLock);
-    if (bIsWaitLogin && keyWaitLoginServerIP == serverKey(*server))
-        server->setMLoginTime(QDateTime::currentDateTimeUtc());
+    queueIfCurrent(server, {connections, permissions});
 }
 
 void KLDataService::loginFailed(const std::shared_ptr<KLNVRServer> &server)
@@ -553,6 +562,15 @@ void KLDataService::awakeNotifyCGIOfNVR(const std::shared_ptr<KLNVRServer> &serv
 int KLDataService::pendingOperationCount() const
 {
     return mOperationQueue.operationCount() + mQueryLogQueue.operationCount();
+}
+
+bool KLDataService::isQuiet() const
+{
+    // Under the lock that owed work is recorded under and queued from, so a
+    // pass on its way from the owed set to the queue is seen in one or the other.
+    std::lock_guard guard(mLock);
+    return pendingOperationCount() == 0 && mPassesDue.isEmpty() && mStatusRefreshesDue.isEmpty() &&
+           mDelayedCalls.pendingCount() == 0;
 }
 
 int KLDataService::pendingRecordingListCount() const

@@ -110,6 +110,12 @@ public:
     // once a login chain or refresh has run its course (the long poll and the
     // recording lists are not counted).
     int pendingOperationCount() const;
+    // Main thread. What a login or a refresh set off has run its course: no
+    // operation waits or runs on the general and event-log queues, and none
+    // is owed later (a channel pass due once the general queue drains, a
+    // status refresh or PTZ stop waiting for its time). Only news from the
+    // server, or a manual-recording command's status read, starts more.
+    bool isQuiet() const;
     // Recording-file listings waiting or running.
     int pendingRecordingListCount() const;
     // No operation waits or runs on any queue, the long poll included, and
@@ -160,8 +166,11 @@ private:
     // found the general queue busy, once that queue holds nothing.
     void queueDuePasses();
 
+    // What a login's result changes in the service, before it is told.
     void loginSucceeded(const std::shared_ptr<KLNVRServer> &server);
     void loginFailed(const std::shared_ptr<KLNVRServer> &server);
+    // After the success is told: the channel-connection pass and the permissions.
+    void queueLoginChain(const std::shared_ptr<KLNVRServer> &server);
     void queueChannelFollowUps(const std::shared_ptr<KLNVRServer> &server);
     void permissionsProcessed(const std::shared_ptr<KLNVRServer> &server);
     bool isSetUpWithPtz(const std::shared_ptr<KLNVRServer> &server, qint64 channelId) const;

@@ -398,7 +398,9 @@ TEST_F(SlowEncoder, CancelWhileTheWorkerIsBusyKeepsThePreviousFile)
 TEST_F(SlowEncoder, AWriterGoneMidExportNeitherWaitsNorLosesTheMovie)
 {
     constexpr int kPictures = 10;
-    constexpr double kDelay = 0.2;
+    // Longer in the slower builds, so that the worker's work always outlasts
+    // the few steps from the first picture to the check below.
+    const double kDelay = wp::test::scaledSeconds(0.2);
     wp::KLExportTimings slower;
     slower.extraEncodeTimePerPicture = kDelay;
     wp::KLExportTimings::setCurrent(slower);
@@ -407,11 +409,10 @@ TEST_F(SlowEncoder, AWriterGoneMidExportNeitherWaitsNorLosesTheMovie)
     writer->setDelegate(&delegate);
     for (int i = 0; i < kPictures; ++i)
         writer->appendVideoFrame(picture(160, 120, i), pictureInfo(160, 120, kStart + i * 40));
-    const auto start = std::chrono::steady_clock::now();
     writer.reset();
-    // The worker had at least (kPictures - 1) * kDelay of work left.
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-              (kPictures - 1) * kDelay)
+    // Told by order, not by how long the reset took: an owner that had waited
+    // would find the worker done.
+    EXPECT_FALSE(ExportWriterWorker::waitForAll(std::chrono::milliseconds(0)))
         << "the owner's thread waited for the worker";
     ASSERT_TRUE(ExportWriterWorker::waitForAll(std::chrono::seconds(60)));
     // The worker completed the movie by itself and told nobody.

@@ -168,7 +168,10 @@ TEST_F(LiveStreamManagerTest, StreamErrorRestartsAtOnceAndIsReportedFirst)
     ASSERT_TRUE(spinUntil([&] { return tile.statuses().size() >= 8; }));
     const auto statuses = tile.statuses();
     EXPECT_EQ(std::vector<int>(statuses.begin(), statuses.begin() + 8), (std::vector<int>{0, 1, 2, 4, 0, 0, 1, 2}));
-    EXPECT_TRUE(spinUntil([&] { return tile.pictureCount() >= 5; }));
+    // Counted from the restarted stream's own start on: the first stream's
+    // pictures reached the tile before its error did.
+    const std::size_t before = tile.pictureCount();
+    EXPECT_TRUE(spinUntil([&] { return tile.pictureCount() >= before + 3; }));
     EXPECT_EQ(streamRequests(), 2);
 }
 

@@ -2,6 +2,7 @@
 #include "DataServiceFixture.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace wp::test {
@@ -58,6 +59,89 @@ TEST_F(DataServiceTest, ReportsReachRegisteredListenersByName)
     EXPECT_TRUE(mListener->allOnMainThread());
     EXPECT_EQ(partial->mStatus, QList<qint64>({1}));
     EXPECT_EQ(partial->mServers, QList<const KLNVRServer *>({server.get()}));
+}
+
+// What the service holds at the moment each report reaches it.
+class StateAtReportListener : public KLDataServiceDelegate {
+public:
+    explicit StateAtReportListener(int port) : port_(port) {}
+
+    void notifyLoginSuccess(const std::shared_ptr<KLNVRServer> &) override { note("notifyLoginSuccess"); }
+    void notifyLoginFail(const KLError &) override { note("notifyLoginFail"); }
+    using KLDataServiceDelegate::notifyIsSettingAbleChanged;
+    void notifyIsSettingAbleChanged(const std::shared_ptr<KLNVRServer> &) override
+    {
+        note("notifyIsSettingAbleChanged");
+    }
+    void notifyCapabilityPTZChanged(qint64, const std::shared_ptr<KLNVRServer> &) override
+    {
+        note("notifyCapabilityPTZChanged");
+    }
+
+    QStringList heard;
+
+private:
+    void note(const char *call)
+    {
+        const KLDataService &service = KLDataService::sharedInstance();
+        heard << QStringLiteral("%1: %2 queued, %3")
+                     .arg(QLatin1String(call))
+                     .arg(service.pendingOperationCount())
+                     .arg(service.getNVRWithIP(QStringLiteral("127.0.0.1"), port_) ? QStringLiteral("current")
+                                                                                    : QStringLiteral("gone"));
+    }
+
+    const int port_;
+};
+
+class OperationReportTest : public LoggedInDataServiceTest {};
+
+// A report is told before the queries it sets off are queued, and after the
+// service's own state has followed it. On the main thread the listeners hear
+// it inside the report, so what they see there is exactly that order; from
+// another thread the telling is queued for the main thread before the
+// queries are, so their own reports cannot overtake it.
+TEST_F(OperationReportTest, IsToldAfterTheStateFollowsItAndBeforeItsQueriesAreQueued)
+{
+    const auto listener = std::make_shared<StateAtReportListener>(mSim.httpPort());
+    ASSERT_TRUE(service().addListener(listener));
+    const auto serverReport = [this](const char *operation, const char *event) {
+        return [this, operation, event] {
+            service().NVRInformationChanged(QLatin1String(operation), mServer, QLatin1String(event), std::nullopt);
+        };
+    };
+    const struct {
+        std::function<void()> report;
+        const char *heard;
+        const char *query; // the first query it sets off, if any
+    } rows[] = {
+        {serverReport("KLGetParamOperation", "notifyLoginSuccess"), "notifyLoginSuccess: 0 queued, current",
+         "param.cgi?action=list&group=Channel.Connection"},
+        {serverReport("KLParamAllChannelConnectionOperation", "notifyIsSettingAbleChanged"),
+         "notifyIsSettingAbleChanged: 0 queued, current", "kstatusex.cgi"},
+        // Channel 0 holds the PTZ camera: its functions are asked for next.
+        {[this] {
+             service().ChannelInformationChanged(QStringLiteral("KLCapabilitiesOperation"), mServer, 0,
+                                                 QStringLiteral("notifyCapabilityPTZChanged"));
+         },
+         "notifyCapabilityPTZChanged: 0 queued, current", "ptz.cgi?ch=0&command=16"},
+        // A listener told of a failed login may add the server again at once.
+        {serverReport("KLGetParamOperation", "notifyLoginFail"), "notifyLoginFail: 0 queued, gone", nullptr},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.heard);
+        ASSERT_TRUE(waitQuiet());
+        mSim.clearLog();
+        listener->heard.clear();
+        row.report();
+        EXPECT_EQ(listener->heard.join(QLatin1String(" | ")).toStdString(), row.heard);
+        if (row.query) {
+            EXPECT_TRUE(waitForRequests(mSim, [&](const QStringList &log) {
+                return countStartingWith(log, QLatin1String(row.query)) > 0;
+            }));
+        }
+    }
+    service().removeListener(listener);
 }
 
 // Counts the edge-span reports, from whichever thread they come.

@@ -189,6 +189,17 @@ TEST_F(LoggedInTest, AStatusNoticeTooSoonAfterARefreshIsReadOnceTheIntervalIsOve
     EXPECT_EQ(countStartingWith(requests(mSim), QStringLiteral("k_status.cgi")), 1);
 }
 
+// A refresh waiting for its time is work the service still owes: nothing
+// runs meanwhile, yet the service is not quiet until it has been read.
+TEST_F(LoggedInTest, AStatusRefreshWaitingForItsTimeKeepsTheServiceFromQuiet)
+{
+    service().notifyStatusLater(mServer, 1.0);
+    EXPECT_EQ(service().pendingOperationCount(), 0);
+    EXPECT_FALSE(service().isQuiet());
+    ASSERT_TRUE(waitQuiet());
+    EXPECT_EQ(countStartingWith(requests(mSim), QStringLiteral("k_status.cgi?user=admin")), 1);
+}
+
 TEST_F(LoggedInTest, MomentaryPtzMoveIsStoppedASecondLaterUnlessLoggedOut)
 {
     for (const bool logout : {false, true}) {

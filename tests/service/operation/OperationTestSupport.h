@@ -104,7 +104,10 @@ public:
         fast.startPause = 0.005;
         // A request that answers at all answers well within this, however slow the build.
         fast.requestTimeout = scaledSeconds(5);
-        fast.capabilitiesTimeoutUnit = 0.25;
+        // Short, for the test of the capabilities query's retries, whose
+        // stalls last two, two, three and four times this; the attempt that
+        // is answered must be answered within four, so it grows with the build.
+        fast.capabilitiesTimeoutUnit = scaledSeconds(0.25);
         KLTimings::setCurrent(fast);
     }
     ~FastTimings() { KLTimings::setCurrent(mSaved); }

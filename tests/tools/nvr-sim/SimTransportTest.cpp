@@ -72,10 +72,9 @@ TEST(SimStream, EndlessStreamCountsUpAndEndsWithTheClientOrTheSimulator)
     RawConnection held(sim->httpPort());
     held.send(request("/sim/stream?chunk=10&interval_ms=50"));
     ASSERT_FALSE(held.read(replyLimit, 100).empty());
-    const auto stopStarted = std::chrono::steady_clock::now();
-    sim.reset();
-    // The simulator stops promptly although a stream was still running.
-    EXPECT_LT(std::chrono::steady_clock::now() - stopStarted, 3s);
+    // The simulator stops on the signal although a stream was still running:
+    // it is not left to be killed.
+    EXPECT_TRUE(sim->goDown());
 }
 
 TEST(SimText, IsGzippedOnlyWhenTheClientAcceptsGzip)
@@ -119,13 +118,28 @@ TEST(SimText, IsGzippedOnlyWhenTheClientAcceptsGzip)
 TEST(SimControl, RequestsWithoutABodyTakeEffect)
 {
     NvrSim sim;
-    const auto bodiless = [&](const std::string &method, const std::string &target, const char *version) {
+    // Once the answer is read, a second request goes on the same connection:
+    // a simulator that had waited for a body until its read time-out would
+    // have closed the connection by then, and one that still waited would not
+    // have answered at all. Told by what was answered, not by how soon.
+    const auto bodiless = [&](const std::string &method, const std::string &target, const std::string &version) {
         RawConnection connection(sim.httpPort());
-        connection.send(method + " " + target + " " + version + "\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-        const auto started = std::chrono::steady_clock::now();
-        const RawResponse response = parseResponse(connection.read(replyLimit));
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 3s) << "answered without waiting for a body";
-        return response.status;
+        connection.send(method + " " + target + " " + version
+                        + "\r\nHost: 127.0.0.1\r\nConnection: Keep-Alive\r\n\r\n");
+        std::string wire;
+        while (wire.find("\r\n\r\n") == std::string::npos && !connection.peerClosed()) {
+            const std::string byte = connection.read(replyLimit, 1);
+            if (byte.empty())
+                break;
+            wire += byte;
+        }
+        const RawResponse first = parseResponse(wire);
+        const std::size_t bodyLength = std::stoul("0" + first.header("content-length"));
+        if (bodyLength > 0)
+            connection.read(replyLimit, bodyLength);
+        connection.send("GET /sim/notify " + version + "\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        EXPECT_EQ(parseResponse(connection.read(replyLimit)).status, 200) << "the connection carried a second request";
+        return first.status;
     };
     for (const char *version : {"HTTP/1.1", "HTTP/1.0"}) {
         SCOPED_TRACE(version);

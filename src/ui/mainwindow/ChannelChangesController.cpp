@@ -85,7 +85,6 @@ void ChannelChangesController::notifyIsSettingAbleChanged(qint64 channelIdx,
 void ChannelChangesController::notifyIsSettingAbleChanged(const std::shared_ptr<KLNVRServer> &)
 {
     model_.refilterKeepingSelection();
-    host_.reloadPageSelector();
     host_.reloadTrees(Trees::Both);
 }
 

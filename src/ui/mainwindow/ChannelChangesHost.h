@@ -14,8 +14,6 @@ public:
 
     // Lists the server's rows of the live tree, the playback tree or both again.
     virtual void reloadTrees(Trees trees) = 0;
-    // Refills the page selector after the paged list changed.
-    virtual void reloadPageSelector() = 0;
     // The live tile made for the channel, if it has one.
     virtual KLVideoViewController *tileOfChannel(qint64 channelIndex) const = 0;
 

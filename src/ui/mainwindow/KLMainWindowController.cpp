@@ -71,7 +71,6 @@ KLMainWindowController::KLMainWindowController(std::shared_ptr<KLNVRServer> serv
     bridge_->startListening(service_);
     settings_ = std::make_unique<MainWindowSettingsController>(environment.settings, *eventLog_, model_, sheets_);
     connect(settings_.get(), &MainWindowSettingsController::settingsApplied, this, [this] {
-        reloadPageSelector();
         reloadTrees(Trees::Both);
         if (model_.bOneChannelDigitalZoom())
             cropModeEnabledNotify();
@@ -134,7 +133,6 @@ void KLMainWindowController::awakeFromNib()
     settings_->initDefaultSettings();
     model_.updateFilteredArray();
     model_.showFirstPage();
-    reloadPageSelector();
 
     currentPlaybackView_ = std::make_unique<KLVideoViewController>(
         model_.getRectForLayout(1, 0, false), 0, mainServer_, false, service_, views_.playbackContainer);
@@ -292,7 +290,6 @@ void KLMainWindowController::switchToLayout(qint64 layout)
     if (layout != 0) {
         model_.switchLayout(layout);
         updateLayoutBtnImages();
-        reloadPageSelector();
         return;
     }
     switchFullScreenState();
@@ -305,18 +302,6 @@ void KLMainWindowController::updateLayoutBtnImages()
     for (KLCustomizedButton *button : toolbarButtons_)
         if (isLayoutTag(button->tag()))
             button->changeButtonStateTo(button->tag() == model_.currentLayoutNumber() ? 3 : 0);
-}
-
-void KLMainWindowController::reloadPageSelector()
-{
-    QComboBox *combo = views_.pageSelectCombo;
-    const QSignalBlocker quiet(combo);
-    combo->clear();
-    const qint64 pages = model_.numberOfPages();
-    for (qint64 i = 0; i < pages; ++i)
-        combo->addItem(QString::number(i + 1));
-    if (model_.currentSelectedPage() >= 0 && model_.currentSelectedPage() < pages)
-        combo->setCurrentIndex(int(model_.currentSelectedPage()));
 }
 
 void KLMainWindowController::comboBoxSelected(int index)
@@ -537,6 +522,20 @@ void KLMainWindowController::forceDisableCropMode(std::int64_t channelIndex)
 {
     if (KLVideoViewController *t = tileOfChannel(channelIndex))
         t->forceDisableCropMode();
+}
+
+void KLMainWindowController::pagesChanged(std::int64_t numberOfPages, std::int64_t currentSelectedPage)
+{
+    // Items are added or taken at the end only, so a list the user has open
+    // keeps its place.
+    QComboBox *combo = views_.pageSelectCombo;
+    const QSignalBlocker quiet(combo);
+    while (combo->count() > numberOfPages)
+        combo->removeItem(combo->count() - 1);
+    while (combo->count() < numberOfPages)
+        combo->addItem(QString::number(combo->count() + 1));
+    combo->setCurrentIndex(currentSelectedPage >= 0 && currentSelectedPage < numberOfPages ? int(currentSelectedPage)
+                                                                                           : -1);
 }
 
 void KLMainWindowController::log(const std::string &line)

@@ -197,7 +197,6 @@ private:
     void hideForFullScreen(bool hidden);
 
     // ChannelChangesHost (tileOfChannel above answers it too)
-    void reloadPageSelector() override;
     void reloadTrees(Trees trees) override;
 
     // MainWindowModelHost
@@ -215,6 +214,7 @@ private:
     void setTileSelected(std::int64_t channelIndex, bool selected) override;
     bool isTileCropEnabled(std::int64_t channelIndex) const override;
     void forceDisableCropMode(std::int64_t channelIndex) override;
+    void pagesChanged(std::int64_t numberOfPages, std::int64_t currentSelectedPage) override;
     void log(const std::string &line) override;
 
     // Toolbar, sheets and logout.

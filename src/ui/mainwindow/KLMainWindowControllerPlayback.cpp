@@ -68,7 +68,6 @@ void KLMainWindowController::monitorSourceListDoubleClicked(qint64 selectedRow)
     }
     const qint64 layout = model_.currentLayoutNumber();
     changeMonitorViewContentToPage(slot / layout, slot % layout);
-    views_.pageSelectCombo->setCurrentIndex(int(model_.currentSelectedWindow() / layout));
 }
 
 void KLMainWindowController::notifyToogleFullScreen(bool isFullScreen)

@@ -14,7 +14,6 @@
 #include "ui/tile/KLVideoViewController.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
@@ -56,7 +55,7 @@ void KLMainWindowController::initTitleValueInPanels()
     s.lbProduct->setText(QCoreApplication::applicationName());
     s.lbVersion->setText(QStringLiteral("%1 %2").arg(tr("Version:"), QCoreApplication::applicationVersion()));
     s.btnAboutClose->setText(tr("Close"));
-    sequence_ = std::make_unique<SequentialPagingController>(model_, views_.pageSelectCombo, sheets_);
+    sequence_ = std::make_unique<SequentialPagingController>(model_, sheets_);
 }
 
 void KLMainWindowController::connectSheets()
@@ -78,8 +77,6 @@ void KLMainWindowController::btnAboutCloseClicked()
 void KLMainWindowController::btnResetClicked()
 {
     model_.resetDisplayOrder();
-    const QSignalBlocker quiet(views_.pageSelectCombo);
-    views_.pageSelectCombo->setCurrentIndex(int(model_.currentSelectedPage()));
 }
 
 // --- Logout ---

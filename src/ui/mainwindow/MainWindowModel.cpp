@@ -6,8 +6,25 @@ namespace wp::ui {
 
 MainWindowModel::MainWindowModel(MainWindowModelHost &host) : host_(host) {}
 
+MainWindowModel::PagesReport::PagesReport(MainWindowModel &model) : model_(model)
+{
+    ++model_.pagesReportDepth_;
+}
+
+MainWindowModel::PagesReport::~PagesReport()
+{
+    if (--model_.pagesReportDepth_ > 0)
+        return;
+    const std::pair<std::int64_t, std::int64_t> pages{model_.numberOfPages(), model_.currentSelectedPage_};
+    if (model_.reportedPages_ == pages)
+        return;
+    model_.reportedPages_ = pages;
+    model_.host_.pagesChanged(pages.first, pages.second);
+}
+
 void MainWindowModel::makeTiles(std::int64_t count)
 {
+    const PagesReport report(*this);
     tiles_.clear();
     monitorViewArray_.clear();
     filteredViewArray_.clear();
@@ -42,6 +59,7 @@ void MainWindowModel::setIndices(GridTile &tile, std::int64_t filteredIndex, std
 
 void MainWindowModel::setFilterSettings(bool showUnPermittedChannels, bool showUnSetChannels)
 {
+    const PagesReport report(*this);
     bShowUnPermittedChannels_ = showUnPermittedChannels;
     bShowUnSetChannels_ = showUnSetChannels;
     bUseCahnnelFilter_ = !(showUnPermittedChannels && showUnSetChannels);
@@ -62,6 +80,7 @@ bool MainWindowModel::passesPlaybackFilter(std::int64_t channelIndex) const
 
 void MainWindowModel::updateFilteredArray()
 {
+    const PagesReport report(*this);
     filteredViewArray_.clear();
     for (const std::int64_t channelIndex : monitorViewArray_) {
         GridTile &tile = tileRef(channelIndex);
@@ -173,6 +192,7 @@ void MainWindowModel::showFirstPage()
 
 void MainWindowModel::changeMonitorViewContentToPage(std::int64_t page, std::int64_t position)
 {
+    const PagesReport report(*this);
     const std::int64_t L = currentLayoutNumber_;
     shownTiles_.clear();
     for (const std::int64_t channelIndex : monitorViewArray_) {
@@ -200,6 +220,7 @@ std::int64_t MainWindowModel::nextSequentialPage() const
 
 void MainWindowModel::switchLayout(std::int64_t layout)
 {
+    const PagesReport report(*this);
     if (layout <= 0)
         return;
     currentLayoutNumber_ = layout;
@@ -339,6 +360,7 @@ void MainWindowModel::clampSelection()
 
 void MainWindowModel::monitorPermissionChanged(std::int64_t channelIndex)
 {
+    const PagesReport report(*this);
     const ChannelAccess access = host_.channelAccess(channelIndex);
     const bool hasTileNow = hasTile(channelIndex);
     if (hasTileNow) {
@@ -373,6 +395,7 @@ std::optional<std::int64_t> MainWindowModel::selectedChannel() const
 
 void MainWindowModel::refilterKeepingSelection(std::optional<std::int64_t> selected)
 {
+    const PagesReport report(*this);
     if (bUseCahnnelFilter_) {
         updateFilteredArray();
         // Read after the rebuild: a tile still in the list is followed to its
@@ -464,6 +487,7 @@ bool MainWindowModel::exchangeTiles(std::int64_t pickedChannel, std::int64_t tar
 
 void MainWindowModel::resetDisplayOrder()
 {
+    const PagesReport report(*this);
     const std::int64_t L = currentLayoutNumber_;
     if (const auto selected = selectedChannel()) {
         const GridTile &t = tileRef(*selected);
@@ -480,6 +504,7 @@ void MainWindowModel::resetDisplayOrder()
 
 void MainWindowModel::changeFilterSettings(bool showUnPermittedChannels, bool showUnSetChannels)
 {
+    const PagesReport report(*this);
     const auto selected = selectedChannel();
     setFilterSettings(showUnPermittedChannels, showUnSetChannels);
     refilterKeepingSelection(selected);

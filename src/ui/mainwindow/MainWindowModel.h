@@ -12,7 +12,9 @@
 // four indices, the channel filter, layouts and pages, the selection, the
 // tile rectangles, the audio-reset flag, and the admission and removal of a
 // tile when its channel's live permission changes. It drives the tiles only
-// through its host, so every rule here runs without a window.
+// through its host, so every rule here runs without a window, and it tells
+// the host whenever the number of pages or the page shown changes, whatever
+// changed it, so the page selector never keeps pages of its own.
 //
 // Terms: the paged list is the filtered list while the filter is in force,
 // else the unfiltered one; a tile's slot is its position in the paged list;
@@ -142,6 +144,20 @@ public:
     void changeFilterSettings(bool showUnPermittedChannels, bool showUnSetChannels);
 
 private:
+    // Held by every operation that may change the number of pages or the
+    // page shown; once the outermost one is done, the host hears of a change,
+    // and never of a state half made.
+    class PagesReport {
+    public:
+        explicit PagesReport(MainWindowModel &model);
+        ~PagesReport();
+        PagesReport(const PagesReport &) = delete;
+        PagesReport &operator=(const PagesReport &) = delete;
+
+    private:
+        MainWindowModel &model_;
+    };
+
     GridTile &tileRef(std::int64_t channelIndex) { return tiles_[std::size_t(channelIndex)]; }
     const GridTile &tileRef(std::int64_t channelIndex) const { return tiles_[std::size_t(channelIndex)]; }
     bool hasTile(std::int64_t channelIndex) const;
@@ -174,6 +190,10 @@ private:
     bool bShowUnSetChannels_ = true;
     bool bUseCahnnelFilter_ = false;
     bool bOneChannelDigitalZoom_ = false;
+
+    int pagesReportDepth_ = 0;
+    // The number of pages and the page shown, as the host was last told them.
+    std::optional<std::pair<std::int64_t, std::int64_t>> reportedPages_;
 };
 
 } // namespace wp::ui

@@ -66,6 +66,10 @@ public:
     virtual void setTileSelected(std::int64_t channelIndex, bool selected) = 0;
     virtual bool isTileCropEnabled(std::int64_t channelIndex) const = 0;
     virtual void forceDisableCropMode(std::int64_t channelIndex) = 0;
+    // The number of pages or the page shown changed: the page selector lists
+    // `numberOfPages` pages and shows page `currentSelectedPage` (none when
+    // there is no such page).
+    virtual void pagesChanged(std::int64_t numberOfPages, std::int64_t currentSelectedPage) = 0;
 
     virtual void log(const std::string &line) = 0;
 

@@ -4,7 +4,6 @@
 #include "ui/mainwindow/MainWindowSheets.h"
 #include "ui/widgets/KLNumberFormatter.h"
 
-#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialog>
 #include <QLineEdit>
@@ -23,9 +22,8 @@ constexpr qint64 kInitialInterval = 5;
 
 } // namespace
 
-SequentialPagingController::SequentialPagingController(MainWindowModel &model, QComboBox *pageSelectCombo,
-                                                       const MainWindowSheets &sheets)
-    : model_(model), pageSelectCombo_(pageSelectCombo), sheets_(sheets)
+SequentialPagingController::SequentialPagingController(MainWindowModel &model, const MainWindowSheets &sheets)
+    : model_(model), sheets_(sheets)
 {
     using C = SequentialPagingController;
     // Clamped once the typing is done: clamped on every keystroke, 10 could
@@ -77,12 +75,7 @@ void SequentialPagingController::timerFired()
 {
     if (!bIsSequentialMode_)
         return;
-    const qint64 next = model_.nextSequentialPage();
-    {
-        const QSignalBlocker quiet(pageSelectCombo_);
-        pageSelectCombo_->setCurrentIndex(int(next));
-    }
-    model_.changeMonitorViewContentToPage(next, 0);
+    model_.changeMonitorViewContentToPage(model_.nextSequentialPage(), 0);
 }
 
 void SequentialPagingController::controlTextDidChange()

@@ -5,7 +5,6 @@
 
 #include <chrono>
 
-class QComboBox;
 class QTimer;
 
 namespace wp::ui {
@@ -18,14 +17,13 @@ struct MainWindowSheets;
 // the interval sheet that sets that pace (3 to 9999 seconds).
 //
 // Threads: main thread only. Owned by the main window's controller, which
-// outlives it together with the grid's model, the page selector and the
-// sheets; the timer is its own.
+// outlives it together with the grid's model and the sheets; the timer is
+// its own. The page selector follows the model, not this class.
 class SequentialPagingController : public QObject {
     Q_OBJECT
 public:
     // Sets the interval sheet to the first interval, 5 seconds.
-    SequentialPagingController(wp::ui::MainWindowModel &model, QComboBox *pageSelectCombo,
-                               const wp::ui::MainWindowSheets &sheets);
+    SequentialPagingController(wp::ui::MainWindowModel &model, const wp::ui::MainWindowSheets &sheets);
     ~SequentialPagingController() override;
 
     bool bIsSequentialMode() const { return bIsSequentialMode_; }
@@ -49,7 +47,6 @@ private:
     void stopSequenceTimer();
 
     wp::ui::MainWindowModel &model_;
-    QComboBox *const pageSelectCombo_;
     const wp::ui::MainWindowSheets &sheets_;
     bool bIsSequentialMode_ = false;
     qint64 settingsTimerInterval_;

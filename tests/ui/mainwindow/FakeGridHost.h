@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace wp::test {
@@ -45,6 +46,8 @@ public:
     std::vector<std::string> calls; // "start 3", "stop 3", "hide 3", "show 3", "uncrop 3"
     std::vector<std::string> logLines;
     int starts = 0, stops = 0;
+    // What the page selector was told, in order: the number of pages and the page shown.
+    std::vector<std::pair<std::int64_t, std::int64_t>> pageReports;
 
     std::int64_t channelCount() const override { return std::int64_t(access.size()); }
     wp::ui::ChannelAccess channelAccess(std::int64_t c) const override
@@ -91,6 +94,10 @@ public:
     {
         cropping.erase(c);
         calls.push_back("uncrop " + std::to_string(c));
+    }
+    void pagesChanged(std::int64_t numberOfPages, std::int64_t currentSelectedPage) override
+    {
+        pageReports.emplace_back(numberOfPages, currentSelectedPage);
     }
     void log(const std::string &line) override { logLines.push_back(line); }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace wp::ui;
 using wp::test::FakeGridHost;
 using Ids = std::vector<std::int64_t>;
@@ -425,4 +427,104 @@ TEST(MainWindowModel, SequenceStepsToTheNextPageOfThePagedListAndWraps)
         }
         EXPECT_EQ(model.nextSequentialPage(), c.next);
     }
+}
+
+// The page selector lists the model's pages and shows its page whatever
+// changed them: the model tells its host once an operation is done, and only
+// when the number of pages or the page shown differs from what it last told.
+TEST(MainWindowModel, ThePageSelectorIsToldOfEveryChangeOfThePagesByAnyRoad)
+{
+    using Pages = std::pair<std::int64_t, std::int64_t>; // number of pages, page shown
+    using Change = std::function<void(MainWindowModel &, FakeGridHost &)>;
+    const auto permit = [](std::int64_t channel, bool permitted) {
+        return [=](MainWindowModel &model, FakeGridHost &host) {
+            host.access[std::size_t(channel)].mMonitorPermission = permitted;
+            model.monitorPermissionChanged(channel);
+        };
+    };
+    struct Case {
+        const char *road;
+        int channels;
+        Ids unPermitted;
+        bool showUnPermitted, showUnSet;
+        std::int64_t layout, selectedSlot; // the page of that slot is shown first
+        Change change;
+        std::optional<Pages> told; // nothing told when empty
+    } cases[] = {
+        {"a live permission given later adds a page", 9, {4}, false, true, 4, 4, permit(4, true), Pages{3, 1}},
+        {"a live permission withdrawn takes the last page and the selection with it", 5, {}, false, true, 4, 4,
+         permit(4, false), Pages{1, 0}},
+        {"a permission change while unauthorized channels are listed changes no page", 5, {}, true, true, 4, 4,
+         permit(4, false), std::nullopt},
+        {"channels that lose their camera take a page", 6, {}, true, false, 4, 5,
+         [](MainWindowModel &model, FakeGridHost &host) {
+             host.access[1].isSettingAble = host.access[2].isSettingAble = false;
+             model.refilterKeepingSelection();
+         },
+         Pages{1, 0}},
+        {"new filter settings", 6, {1}, true, true, 4, 4,
+         [](MainWindowModel &model, FakeGridHost &) { model.changeFilterSettings(false, true); }, Pages{2, 0}},
+        {"a layout switch", 10, {}, true, true, 4, 9,
+         [](MainWindowModel &model, FakeGridHost &) { model.switchLayout(9); }, Pages{2, 1}},
+        {"the sequence steps on", 10, {}, true, true, 4, 8,
+         [](MainWindowModel &model, FakeGridHost &) {
+             model.changeMonitorViewContentToPage(model.nextSequentialPage(), 0);
+         },
+         Pages{3, 0}},
+        {"the display order reset shows the selected channel's page", 8, {}, true, true, 4, 1,
+         [](MainWindowModel &model, FakeGridHost &) {
+             model.exchangeTiles(5, 1);
+             model.resetDisplayOrder();
+         },
+         Pages{2, 1}},
+        {"a tile selected on another page, then its page shown", 10, {}, true, true, 4, 0,
+         [](MainWindowModel &model, FakeGridHost &) {
+             model.userChangedSelection(9, 9);
+             model.showPageOfSelection();
+         },
+         Pages{3, 2}},
+        {"a click on a tile of the page", 10, {}, true, true, 4, 4,
+         [](MainWindowModel &model, FakeGridHost &) { model.userChangedSelection(6, 6); }, std::nullopt},
+        {"the page shown chosen again", 10, {}, true, true, 4, 4,
+         [](MainWindowModel &model, FakeGridHost &) { model.changeMonitorViewContentToPage(1, 0); }, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.road);
+        FakeGridHost host(c.channels);
+        for (auto ch : c.unPermitted)
+            host.access[std::size_t(ch)].mMonitorPermission = false;
+        MainWindowModel model(host);
+        load(model, host, c.showUnPermitted, c.showUnSet);
+        model.switchLayout(c.layout);
+        model.changeMonitorViewContentToPage(c.selectedSlot / c.layout, c.selectedSlot % c.layout);
+        ASSERT_FALSE(host.pageReports.empty());
+        ASSERT_EQ(host.pageReports.back(), Pages(model.numberOfPages(), model.currentSelectedPage()));
+        host.pageReports.clear();
+
+        c.change(model, host);
+        if (c.told) {
+            EXPECT_EQ(host.pageReports, std::vector<Pages>{*c.told}) << "told once, when the change is complete";
+            EXPECT_EQ(*c.told, Pages(model.numberOfPages(), model.currentSelectedPage()));
+        } else {
+            EXPECT_TRUE(host.pageReports.empty());
+        }
+    }
+}
+
+TEST(MainWindowModel, ThePageSelectorOfAWindowWithoutPagesIsToldSo)
+{
+    // No channel passes the filter: no page, and page 0 is the one shown.
+    FakeGridHost host(3);
+    for (auto &a : host.access)
+        a.mMonitorPermission = false;
+    MainWindowModel model(host);
+    load(model, host, false, true);
+    ASSERT_FALSE(host.pageReports.empty());
+    EXPECT_EQ(host.pageReports.back(), (std::pair<std::int64_t, std::int64_t>{0, 0}));
+
+    FakeGridHost none(0);
+    MainWindowModel empty(none);
+    empty.makeTiles(0);
+    EXPECT_EQ(none.pageReports, (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 0}}))
+        << "told even when the first state has no page";
 }

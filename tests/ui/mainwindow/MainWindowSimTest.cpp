@@ -7,7 +7,9 @@
 #include "media/stream/KLLiveStreamManager.h"
 #include "ui/tile/KLVideoViewController.h"
 
+#include <QComboBox>
 #include <QEvent>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +117,38 @@ TEST(MainWindowSim, PermissionLossAndRegainThroughTheLongPoll)
     EXPECT_EQ(w->tileOfChannel(1)->filteredIndex(), 1) << "back in its earlier place";
     EXPECT_FALSE(w->tileOfChannel(1)->view()->isHidden());
     EXPECT_EQ(w->tileOfChannel(4)->filteredIndex(), 4);
+}
+
+// With unauthorized channels hidden, a live permission the server gives
+// later adds a page: the page selector lists it and the user can choose it;
+// withdrawn again, the page goes from the selector too.
+TEST(MainWindowSim, ALivePermissionGivenLaterAddsAPageThePageSelectorLists)
+{
+    const QuickTimings quick;
+    NvrSim sim(gridScenario(5));
+    sim.control("/sim/rights", {{"user", "admin"}, {"monitor", {0, 1, 2, 3}}});
+    SimLogin login(sim, QStringLiteral("admin"), QStringLiteral("admin-pass"));
+    ASSERT_TRUE(login.ready);
+    StreamCounts streams(sim);
+    WindowFixture w(login.server, {{QStringLiteral("show_channel_without_permission"), false}});
+    QComboBox *selector = w->views().pageSelectCombo;
+    w->switchToLayout(4);
+    ASSERT_TRUE(streams.waitForOpen({0, 1, 2, 3}));
+    ASSERT_EQ(selector->count(), 1);
+
+    sim.control("/sim/rights", {{"user", "admin"}, {"monitor", "all"}});
+    ASSERT_TRUE(spinUntil([&] { return w->model().numberOfPages() == 2; })) << "the permission reached the grid";
+    EXPECT_EQ(selector->count(), 2);
+    EXPECT_EQ(selector->currentIndex(), 0);
+    QTest::keyClick(selector, Qt::Key_Down);
+    EXPECT_EQ(selector->currentText(), QStringLiteral("2"));
+    EXPECT_TRUE(streams.waitForOpen({4})) << "the new page shows channel 5's tile";
+
+    sim.control("/sim/rights", {{"user", "admin"}, {"monitor", {0, 1, 2, 3}}});
+    ASSERT_TRUE(spinUntil([&] { return w->model().numberOfPages() == 1; }));
+    EXPECT_EQ(selector->count(), 1);
+    EXPECT_EQ(selector->currentIndex(), 0);
+    EXPECT_TRUE(streams.waitForOpen({0, 1, 2, 3}));
 }
 
 // The window reads the channels while it is built. A change that an operation

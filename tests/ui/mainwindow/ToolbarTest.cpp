@@ -139,20 +139,24 @@ TEST(Toolbar, SequenceStepsThroughThePagesUntilTurnedOff)
     EXPECT_FALSE(w->sequence().bIsSequentialMode());
 }
 
-TEST(Toolbar, SequenceReachesAPageThatAChannelAdmittedLaterAdds)
+TEST(Toolbar, ThePageSelectorAndTheSequenceReachAPageThatAChannelAdmittedLaterAdds)
 {
     // 8 of 9 channels may be watched: two pages of four. Channel 4's
     // permission comes later and its tile joins the filtered list, which now
-    // needs a third page; the page selector keeps its two items.
+    // needs a third page: the page selector lists it, and shows each page the
+    // sequence steps to.
     auto server = serverWithChannels(9, true);
     server->channelAt(4)->setMMonitorPermission(false);
     WindowFixture w(server, {{QStringLiteral("show_channel_without_permission"), false}});
+    QComboBox *selector = w->views().pageSelectCombo;
     w->sequence().setSequentialSecond(10ms);
     click(*w, 4);
-    ASSERT_EQ(w->views().pageSelectCombo->count(), 2);
+    ASSERT_EQ(selector->count(), 2);
     server->channelAt(4)->setMMonitorPermission(true);
     w->channelChanges().notifyMonitorPermissionChanged(4, server);
     ASSERT_EQ(w->model().numberOfPages(), 3);
+    EXPECT_EQ(selector->count(), 3);
+    EXPECT_EQ(selector->itemText(2), QStringLiteral("3"));
 
     click(*w, kSequentialEnableTag);
     std::vector<qint64> pages;
@@ -160,9 +164,23 @@ TEST(Toolbar, SequenceReachesAPageThatAChannelAdmittedLaterAdds)
         const qint64 before = w->model().currentSelectedPage();
         ASSERT_TRUE(spinUntil([&] { return w->model().currentSelectedPage() != before; }));
         pages.push_back(w->model().currentSelectedPage());
+        EXPECT_EQ(selector->currentIndex(), pages.back());
     }
     click(*w, kSequentialEnableTag);
     EXPECT_EQ(pages, (std::vector<qint64>{1, 2, 0}));
+
+    // The user chooses the new page in the selector itself.
+    QTest::keyClick(selector, Qt::Key_End);
+    EXPECT_EQ(w->model().currentSelectedPage(), 2);
+    EXPECT_FALSE(w->tileOfChannel(8)->view()->isHidden());
+
+    // The permission withdrawn again while its page is shown: the page goes
+    // and the selector shows the page the selection moved to.
+    server->channelAt(3)->setMMonitorPermission(false);
+    w->channelChanges().notifyChannelAuthenChanged(3, server);
+    EXPECT_EQ(selector->count(), 2);
+    EXPECT_EQ(selector->currentIndex(), w->model().currentSelectedPage());
+    EXPECT_EQ(w->model().currentSelectedPage(), 1);
 }
 
 TEST(Toolbar, IntervalFieldIsClampedWhenTypingEndsAndOKTakesTheNewInterval)

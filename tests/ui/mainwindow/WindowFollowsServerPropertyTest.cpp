@@ -2,12 +2,16 @@
 // changes (live rights withdrawn and given, heldSlots emptied and restored, names
 // changed, audio and PTZ capability switched, bursts of events, some of them
 // sent again under an earlier sequence number with a changed message) and of
-// the user's full-screen state entered and left is sent while the service is
-// busy (the login, a slow PTZ or status reply, changes 0.1-3 s apart); once
-// the last is sent, every tile's title, status text, status icons (on the
-// screen too) and stream at the server, every row of both channel trees, the
-// notify button and the event log agree with what the server holds within
-// 15 s.
+// the user's own steps (the full-screen state entered and left, a layout
+// button, a page chosen in the page selector, the two "Display ..." settings
+// switched on the settings sheet) is sent while the service is busy (the
+// login, a slow PTZ or status reply, changes 0.1-3 s apart); once the last is
+// sent, every tile's title, status text, status icons (on the screen too),
+// place on the page shown and stream at the server, every row of both channel
+// trees, the layout buttons, the page selector, the notify button and the
+// event log agree with what the server holds within 15 s. The window logs in
+// with unauthorized channels hidden, so the live rights decide which tiles
+// are paged, and the pages grow as the rights arrive.
 //
 // WP_FOLLOW_SEED and WP_FOLLOW_CHANGES choose the sequence (a fixed seed and
 // a short one by default); a failure names the seed that makes it.
@@ -20,8 +24,14 @@
 #include "ui/tile/KLVideoViewController.h"
 #include "ui/tree/ChannelTreeModel.h"
 #include "ui/tree/ChannelTreesController.h"
+#include "ui/mainwindow/MainWindowSheets.h"
+#include "ui/mainwindow/ToolbarButtons.h"
 #include "ui/widgets/KLCustomizedButton.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeView>
 #include <QtGlobal>
@@ -39,6 +49,7 @@ using namespace wp::test;
 namespace {
 
 constexpr int kChannels = 8;
+constexpr qint64 kLayouts[] = {1, 4, 6, 8, 9, 10, 12, 16};
 
 quint64 environmentNumber(const char *name, quint64 fallback)
 {
@@ -99,6 +110,25 @@ nlohmann::json liveRights(const std::vector<Slot> &heldSlots)
     return channels;
 }
 
+// The two "Display ..." settings as the user left them on the settings sheet.
+struct ShowSettings {
+    bool unPermitted = false; // "show_channel_without_permission"
+    bool unSet = true;        // "show_channel_not_set"
+
+    bool filterOn() const { return !(unPermitted && unSet); }
+    bool lists(const Slot &slot) const { return (unSet || slot.camera) && (unPermitted || slot.live); }
+};
+
+// The channels the grid pages, in their order (no tile is moved here).
+std::vector<int> pagedChannels(const std::vector<Slot> &heldSlots, const ShowSettings &show)
+{
+    std::vector<int> paged;
+    for (int i = 0; i < kChannels; ++i)
+        if (!show.filterOn() || show.lists(heldSlots[i]))
+            paged.push_back(i);
+    return paged;
+}
+
 QString expectedName(int channel, const Slot &slot)
 {
     return slot.name.empty() ? QStringLiteral("Camera %1").arg(channel + 1) : QString::fromStdString(slot.name);
@@ -137,7 +167,7 @@ QString expectedIcon(const Slot &slot, bool playbackTree)
 // they agree.
 std::vector<std::string> differences(const KLMainWindowController &window, const StreamCounts &streams,
                                      const std::vector<Slot> &heldSlots, const HeldEvents &heldEvents,
-                                     bool fullScreen)
+                                     bool fullScreen, qint64 layout, const ShowSettings &show)
 {
     std::vector<std::string> found;
     const auto differ = [&](int channel, const char *what, const QString &shown, const QString &held) {
@@ -145,6 +175,35 @@ std::vector<std::string> differences(const KLMainWindowController &window, const
             found.push_back("channel " + std::to_string(channel) + " " + what + ": shows \"" + shown.toStdString() +
                             "\", the server holds \"" + held.toStdString() + "\"");
     };
+    const auto differAll = [&](const char *what, const std::string &shown, const std::string &held) {
+        if (shown != held)
+            found.push_back(std::string(what) + ": shows " + shown + ", the server holds " + held);
+    };
+
+    // The pages: the selector lists as many as the paged channels fill in the
+    // layout chosen, and shows the page whose tiles the grid shows.
+    const std::vector<int> paged = pagedChannels(heldSlots, show);
+    const auto pages = qint64((paged.size() + std::size_t(layout) - 1) / std::size_t(layout));
+    const wp::ui::MainWindowModel &model = window.model();
+    const qint64 page = model.currentSelectedPage();
+    differAll("layout", std::to_string(model.currentLayoutNumber()), std::to_string(layout));
+    for (const qint64 tag : kLayouts)
+        differAll(("layout button " + std::to_string(tag) + " lit").c_str(),
+                  window.toolbarButton(tag)->buttonState() == 3 ? "yes" : "no", tag == layout ? "yes" : "no");
+    const QComboBox *selector = window.views().pageSelectCombo;
+    QStringList listed, held;
+    for (int item = 0; item < selector->count(); ++item)
+        listed << selector->itemText(item);
+    for (qint64 item = 0; item < pages; ++item)
+        held << QString::number(item + 1);
+    differAll("page selector", listed.join(QLatin1Char(' ')).toStdString(), held.join(QLatin1Char(' ')).toStdString());
+    differAll("model's pages", std::to_string(model.numberOfPages()), std::to_string(pages));
+    differAll("page shown in the selector", std::to_string(selector->currentIndex()),
+              std::to_string(page < pages ? page : -1));
+    std::vector<bool> onPage(kChannels, false);
+    for (std::size_t at = std::size_t(page * layout); at < paged.size() && at < std::size_t((page + 1) * layout); ++at)
+        onPage[std::size_t(paged[at])] = true;
+
     const auto counts = streams.all();
     for (int i = 0; i < kChannels; ++i) {
         const Slot &slot = heldSlots[i];
@@ -153,8 +212,13 @@ std::vector<std::string> differences(const KLMainWindowController &window, const
         const QString status = !slot.camera ? QStringLiteral("No Settings")
                                : !slot.live ? QStringLiteral("No Permission")
                                             : QString();
-        differ(i, "tile status", tile->statusText(), status);
-        const bool streaming = slot.camera && slot.live;
+        // A tile off the page shown streams nothing: it says why when the
+        // server gives a reason, else what became of its last stream.
+        if (onPage[std::size_t(i)] || !status.isEmpty())
+            differ(i, "tile status", tile->statusText(), status);
+        differ(i, "tile on the page shown", tile->view()->isHidden() ? QStringLiteral("no") : QStringLiteral("yes"),
+               onPage[std::size_t(i)] ? QStringLiteral("yes") : QStringLiteral("no"));
+        const bool streaming = onPage[std::size_t(i)] && slot.camera && slot.live;
         const auto count = [&](const char *which) { return counts.at(which).value(std::to_string(i), 0); };
         differ(i, "streams open", QString::number(count("open")), QString::number(streaming ? 1 : 0));
         differ(i, "streams with audio", QString::number(count("with_audio")),
@@ -162,29 +226,38 @@ std::vector<std::string> differences(const KLMainWindowController &window, const
         differ(i, "PTZ status icon", shownPtzIcon(*tile), expectedPtzIcon(slot));
         if (!tile->view()->isHidden() && !screenShowsItAsItIsNow(tile->cameraStatusView()))
             found.push_back("channel " + std::to_string(i) + " status icons: the screen shows an earlier state");
-        for (const bool playback : {false, true}) {
-            const ChannelTreeModel *tree = playback ? window.channelTrees().playbackTreeModel()
-                                                    : window.channelTrees().monitorTreeModel();
-            const QModelIndex row = tree->index(i, 0, tree->serverIndex());
-            differ(i, playback ? "playback row" : "live row", row.data().toString(), expectedName(i, slot));
+    }
+    // The live tree lists the channels the live grid pages, in channel
+    // order. The playback tree is drawn in playback mode only, and listed
+    // anew by that mode's filter as it opens: in live mode its rows are
+    // checked while nothing is filtered.
+    for (const bool playback : {false, true}) {
+        if (playback && show.filterOn())
+            continue;
+        const ChannelTreeModel *tree = playback ? window.channelTrees().playbackTreeModel()
+                                                : window.channelTrees().monitorTreeModel();
+        std::vector<int> rows = paged;
+        std::sort(rows.begin(), rows.end());
+        differAll(playback ? "playback rows" : "live rows", std::to_string(tree->rowCount(tree->serverIndex())),
+                  std::to_string(rows.size()));
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const int i = rows[r];
+            const QModelIndex row = tree->index(int(r), 0, tree->serverIndex());
+            differ(i, playback ? "playback row" : "live row", row.data().toString(), expectedName(i, heldSlots[i]));
             differ(i, playback ? "playback row icon" : "live row icon",
-                   row.data(ChannelTreeModel::IconNameRole).toString(), expectedIcon(slot, playback));
+                   row.data(ChannelTreeModel::IconNameRole).toString(), expectedIcon(heldSlots[i], playback));
         }
     }
 
     // The notify button is there once events came, unless the full-screen
     // state hides it; the log, as the button opens it, lists the server's
     // records, each once, and the server row counts them.
-    const auto differAll = [&](const char *what, const std::string &shown, const std::string &held) {
-        if (shown != held)
-            found.push_back(std::string(what) + ": shows " + shown + ", the server holds " + held);
-    };
     const bool bellDue = !heldEvents.empty() && !fullScreen;
     differAll("notify button", window.notifyBtn()->isHidden() ? "hidden" : "shown", bellDue ? "shown" : "hidden");
-    std::vector<std::string> held;
+    std::vector<std::string> heldMessages;
     for (const auto &[seqNum, message] : heldEvents)
-        held.push_back(message);
-    std::sort(held.begin(), held.end());
+        heldMessages.push_back(message);
+    std::sort(heldMessages.begin(), heldMessages.end());
     const QAbstractItemModel *rows = window.eventLog().logEventWindow()->logOutlineView()->model();
     std::vector<std::string> shown;
     for (int row = 0; row < rows->rowCount(); ++row)
@@ -196,10 +269,10 @@ std::vector<std::string> differences(const KLMainWindowController &window, const
             text += " \"" + line + "\"";
         return text + " }";
     };
-    differAll("event log", joined(shown), joined(held));
+    differAll("event log", joined(shown), joined(heldMessages));
     const ChannelTreeModel *tree = window.channelTrees().monitorTreeModel();
     differAll("server row count", std::to_string(tree->serverIndex().data(ChannelTreeModel::BadgeRole).toLongLong()),
-              std::to_string(held.size()));
+              std::to_string(heldMessages.size()));
     return found;
 }
 
@@ -225,16 +298,22 @@ TEST(WindowFollowsServerProperty, AfterAnySequenceOfChangesTheWindowAgreesWithTh
     HeldEvents heldEvents;
     int eventsSent = 0;
     bool fullScreen = false;
+    qint64 layout = 9;
+    ShowSettings show;
 
     // The changes begin with the login. Events are listed, so the log shows them.
     WindowAtLogin w(sim, QStringLiteral("admin"), QStringLiteral("admin-pass"),
-                    {{QStringLiteral("enable_red_alarm_frame"), true}});
+                    {{QStringLiteral("enable_red_alarm_frame"), true},
+                     {QStringLiteral("show_channel_without_permission"), show.unPermitted},
+                     {QStringLiteral("show_channel_not_set"), show.unSet}});
     bool laidOut = false;
     for (int k = 0; k < changes; ++k) {
         if (w.window && !laidOut) {
-            w->switchToLayout(9);
+            w->switchToLayout(layout);
             laidOut = true;
         }
+        // The toolbar the user presses is there: the window is made and not in its full-screen state.
+        const bool toolbarShown = w.window && !fullScreen;
         // Now and then the service is kept busy by a slow reply first.
         if (chance(0.3)) {
             const bool ptz = chance(0.5);
@@ -249,7 +328,7 @@ TEST(WindowFollowsServerProperty, AfterAnySequenceOfChangesTheWindowAgreesWithTh
         }
         const int channel = pick(0, kChannels - 1);
         Slot &slot = heldSlots[channel];
-        switch (pick(0, 6)) {
+        switch (pick(0, 9)) {
         case 0:
             slot.live = !slot.live;
             sim.control("/sim/rights", {{"user", "admin"}, {"monitor", liveRights(heldSlots)}});
@@ -298,14 +377,50 @@ TEST(WindowFollowsServerProperty, AfterAnySequenceOfChangesTheWindowAgreesWithTh
             }
             break;
         }
+        case 7:
+            if (!toolbarShown)
+                break;
+            layout = kLayouts[pick(0, int(std::size(kLayouts)) - 1)];
+            click(*w, layout);
+            journal << "  layout " << layout << " chosen\n";
+            break;
+        case 8: {
+            QComboBox *selector = w->views().pageSelectCombo;
+            if (!toolbarShown || selector->count() < 2)
+                break;
+            // As the user steps through the list with the keys.
+            const bool down = selector->currentIndex() < selector->count() - 1 && chance(0.7);
+            QTest::keyClick(selector, down ? Qt::Key_Down : Qt::Key_Up);
+            journal << "  page " << selector->currentText().toStdString() << " chosen in the page selector\n";
+            break;
+        }
+        case 9: {
+            if (!toolbarShown)
+                break;
+            const wp::ui::MainWindowSheets &sheets = w->sheets();
+            click(*w, wp::ui::kOptionTag);
+            const bool unPermitted = chance(0.5);
+            (unPermitted ? sheets.chbDisplayUnAuthen : sheets.chbDisplayUnConfigure)->click();
+            sheets.btnSettingsOK->click();
+            (unPermitted ? show.unPermitted : show.unSet) ^= true;
+            journal << "  settings: unauthorized channels " << (show.unPermitted ? "shown" : "hidden")
+                    << ", unconfigured channels " << (show.unSet ? "shown" : "hidden") << "\n";
+            break;
+        }
         default:
             // The window is made once the login succeeds; until then there is no full screen to enter.
             if (!w.window)
                 break;
-            if (fullScreen)
+            if (fullScreen) {
+                // The key goes to the window in front. Offscreen, a sheet
+                // that closed stays the active window until another is made
+                // so, as a click on the window would.
+                w->window()->activateWindow();
+                EXPECT_TRUE(spinUntil([&] { return QApplication::activeWindow() == w->window(); }));
                 QTest::keyClick(w->window(), Qt::Key_Escape);
-            else
+            } else {
                 click(*w, wp::ui::kFullScreenTag);
+            }
             fullScreen = !fullScreen;
             journal << (fullScreen ? "  full screen entered\n" : "  full screen left with Escape\n");
             break;
@@ -314,7 +429,7 @@ TEST(WindowFollowsServerProperty, AfterAnySequenceOfChangesTheWindowAgreesWithTh
     }
     ASSERT_TRUE(w.waitForWindow());
     if (!laidOut)
-        w->switchToLayout(9);
+        w->switchToLayout(layout);
     sim.clearFaults();
 
     std::vector<std::string> found;
@@ -323,7 +438,7 @@ TEST(WindowFollowsServerProperty, AfterAnySequenceOfChangesTheWindowAgreesWithTh
             // As the user opens it: a record sent again alone is seen by the
             // store only, and the log shows it once opened again.
             w->eventLog().popupLogEventWindow();
-            found = differences(*w, streams, heldSlots, heldEvents, fullScreen);
+            found = differences(*w, streams, heldSlots, heldEvents, fullScreen, layout, show);
             return found.empty();
         },
         15s, 250ms);

@@ -385,8 +385,10 @@ TEST(WindowFollowsServerProperty, AfterAnySequenceOfChangesTheWindowAgreesWithTh
             journal << "  layout " << layout << " chosen\n";
             break;
         case 8: {
+            if (!toolbarShown)
+                break;
             QComboBox *selector = w->views().pageSelectCombo;
-            if (!toolbarShown || selector->count() < 2)
+            if (selector->count() < 2)
                 break;
             // As the user steps through the list with the keys.
             const bool down = selector->currentIndex() < selector->count() - 1 && chance(0.7);

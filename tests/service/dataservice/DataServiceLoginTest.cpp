@@ -276,11 +276,16 @@ TEST_F(DataServiceTest, ReloginAfterLogoutGetsExactlyOneLongPoll)
     ASSERT_TRUE(waitForOpenPolls(sim, 1));
     service().logoutAndUnregister(mListener);
     ASSERT_TRUE(waitQuiet());
+    // The simulator notices a hung-up poll on its own time: the first poll
+    // is seen gone before the second login, so the count below is the
+    // second login's alone.
+    ASSERT_TRUE(waitForOpenPolls(sim, 0)) << "the logout closed the long poll";
 
     mListener->clear();
     service().addListener(mListener);
     ASSERT_TRUE(login(newServer(sim.httpPort())));
     ASSERT_TRUE(waitForRequests(sim, [](const QStringList &log) { return log.count(QStringLiteral("notify.cgi")) == 2; }));
+    ASSERT_TRUE(waitForOpenPolls(sim, 1));
     ASSERT_TRUE(waitQuiet());
     ASSERT_TRUE(spinUntilQueuedWorkRan());
     EXPECT_EQ(openPolls(sim), 1);

@@ -248,11 +248,16 @@ TEST_F(DataServiceTest, FailedPermissionQueryStartsNoLongPoll)
 TEST_F(DataServiceTest, LogoutWhileOperationsAreQueuedStopsTheChain)
 {
     NvrSim sim;
-    // Each slot's question waits long enough that a loaded machine still
-    // logs out in the first ones.
-    sim.addFault({{"path", "/cgi-bin/param.cgi"}, {"delay_ms", 3000}});
+    // Every slot's question is held unanswered; the simulator logs it as it
+    // arrives. A cancel reaches only an operation that has started (one still
+    // waiting in its queue runs later as usual), so the logout comes once the
+    // pass is seen asking, however late a loaded machine starts it.
+    sim.addFault({{"path", "/cgi-bin/param.cgi"}, {"stall", true}});
     const auto server = newServer(sim.httpPort());
     ASSERT_TRUE(login(server));
+    ASSERT_TRUE(waitForRequests(sim, [](const QStringList &log) {
+        return countStartingWith(log, QStringLiteral("param.cgi?action=list&group=Channel.Connection")) >= 1;
+    }));
     EXPECT_TRUE(service().logoutAndUnregister(mListener));
     const QStringList heardBeforeLogout = mListener->calls();
     ASSERT_TRUE(waitQuiet());

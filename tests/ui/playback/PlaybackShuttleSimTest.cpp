@@ -163,21 +163,29 @@ TEST_F(PlaybackShuttleSim, ADragWhoseTurnIsRefusedLeavesTheShuttleOnWhatPlayed)
         ASSERT_TRUE(recorderAt(today, true, 1, 1)) << r.openNow().dump();
         r.sim.control("/sim/playback/faults", {{"cmd", "rew"}, {"code", -8}});
 
+        KLTimeSliderLayer &timeline = r.w.timeline();
+        const std::optional<wp::ui::Point> from = PlaybackRig::pointOn(timeline, QStringLiteral("SHUTTLE"));
+        ASSERT_TRUE(from);
+        timeline.mouseDown(*from);
         if (refusedDuringTheDrag) {
-            KLTimeSliderLayer &timeline = r.w.timeline();
-            const std::optional<wp::ui::Point> from = PlaybackRig::pointOn(timeline, QStringLiteral("SHUTTLE"));
-            ASSERT_TRUE(from);
             // Backwards at 1x: the turn alone goes to the recorder.
-            timeline.mouseDown(*from);
             timeline.mouseDragged({xOfShuttleSpeed(-1.5), from->y});
             ASSERT_TRUE(spinUntil([&] { return r.state() == PlaybackRig::State::Failed; }, 30s));
-            for (double speed = -2; speed >= -4.5; speed -= 0.5)
-                timeline.mouseDragged({xOfShuttleSpeed(speed), from->y});
-            timeline.mouseUp({xOfShuttleSpeed(-4.5), from->y});
         } else {
-            r.dragShuttleTo(xOfShuttleSpeed(-4.5));
-            ASSERT_TRUE(spinUntil([&] { return r.state() == PlaybackRig::State::Failed; }, 30s));
+            // Forward at 2x first: a new speed is on its way before the turn.
+            timeline.mouseDragged({xOfShuttleSpeed(2.5), from->y});
+            for (double speed = 2; speed > -1.5; speed -= 0.5)
+                timeline.mouseDragged({xOfShuttleSpeed(speed), from->y});
         }
+        for (double speed = -2; speed >= -4.5; speed -= 0.5)
+            timeline.mouseDragged({xOfShuttleSpeed(speed), from->y});
+        timeline.mouseUp({xOfShuttleSpeed(-4.5), from->y});
+        ASSERT_TRUE(spinUntil([&] { return r.state() == PlaybackRig::State::Failed; }, 30s));
+        // What the recorder heard after the play: the refused turn, alone or after the new speed.
+        const QStringList words = PlaybackRig::words(r.session(today, "closed"));
+        const QStringList afterPlay = words.mid(words.lastIndexOf(QStringLiteral("play")) + 1);
+        EXPECT_EQ(afterPlay.mid(afterPlay.size() - 2), (QStringList{"rew", "close"})) << words.join(' ').toStdString();
+        EXPECT_EQ(afterPlay.contains(QStringLiteral("speed")), !refusedDuringTheDrag) << words.join(' ').toStdString();
         EXPECT_EQ(r.w->playbackPanel().session()->failureCode(), PlaybackSession::kNothingThere);
         EXPECT_EQ(r.tileStatus(), QStringLiteral("Playback stopped"));
         EXPECT_EQ(r.speedLabel(), QStringLiteral("1.0x"));

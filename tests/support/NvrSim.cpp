@@ -237,6 +237,12 @@ void NvrSim::clearFaults() const
     expectOk(client.Delete("/sim/faults"), "DELETE /sim/faults");
 }
 
+void NvrSim::controlDelete(const std::string &path) const
+{
+    auto client = controlClient(mHttpPort);
+    expectOk(client.Delete(path), ("DELETE " + path).c_str());
+}
+
 std::string NvrSim::defaultScenario()
 {
     const nlohmann::json all = "all";

@@ -54,6 +54,8 @@ public:
     nlohmann::json control(const std::string &path,
                            const nlohmann::json &body = nlohmann::json::object()) const;
     nlohmann::json controlGet(const std::string &path) const;
+    // DELETE of a control endpoint ("/sim/playback/faults" ...); throws on a refusal.
+    void controlDelete(const std::string &path) const;
 
     // Basic auth; users admin/admin-pass (all rights) and viewer/viewer-pass
     // (live on all channels, playback on channel 0); four channels: 0 a PTZ

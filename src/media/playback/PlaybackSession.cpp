@@ -257,6 +257,7 @@ void PlaybackSession::settle()
     if (!running)
         control_->keepAlive();
     settled_ = true;
+    emit settled();
 }
 
 void PlaybackSession::startOpen()
@@ -407,8 +408,10 @@ void PlaybackSession::fail(int code)
     failed_ = true;
     failureCode_ = code;
     wantPlaying_ = false;
+    // A motion change is taken whole or not at all: a speed taken before its
+    // turn was refused is no more wanted than the turn.
     if (inFlight_ == Command::Speed || inFlight_ == Command::Direction)
-        wantedMotion_ = serverMotion_;
+        wantedMotion_ = takenMotion_;
     pendingSeek_.reset();
     resendSpeed_ = resendDirection_ = false;
     streamEnded_ = movedSinceEnd_ = false;
@@ -465,6 +468,8 @@ void PlaybackSession::showMotion()
     // wanted: the steps between (a new speed before its turn, the real time
     // of a fresh open) do not show.
     const bool open = state_ == State::Paused || state_ == State::Playing;
+    if (open && serverMotion_ == wantedMotion_)
+        takenMotion_ = serverMotion_;
     if ((open && serverMotion_ != wantedMotion_) || shownMotion_ == wantedMotion_)
         return;
     shownMotion_ = wantedMotion_;
@@ -477,6 +482,7 @@ void PlaybackSession::playbackSessionDidOpen()
 {
     inFlight_ = Command::None;
     // A session opens forward at real time.
+    takenMotion_ = {};
     setServerMotion({});
     if (wantOpen_)
         setState(State::Paused);

@@ -103,8 +103,11 @@ public:
     // when the server has taken it); while nothing is open at the server, the
     // wanted one, which the next open asks for. motionChanged tells each change.
     PlaybackMotion motion() const { return shownMotion_; }
-    // The motion asked for last. A speed or turn the server refused is not
-    // wanted any more: the session then wants what the server played.
+    // The motion asked for last. A speed or turn the server refused (or that
+    // failed on its way) is not wanted any more, nor is any change asked for
+    // since the server last had all that was wanted: the session then wants
+    // the motion it had then (at an open, forward at real time), which is
+    // what it showed and played.
     PlaybackMotion wantedMotion() const { return wantedMotion_; }
     // The time of the last picture, or the time sought since; none once a
     // time asked for before the open was refused (the server then stands
@@ -137,6 +140,9 @@ signals:
     void seekRefused(const QDateTime &time, int code);
     // The recordings have been played to their end (or, backward, their start).
     void playedOut();
+    // The open session has carried out every intent: it plays or stands
+    // paused as wanted, and nothing is on its way (isSettled() is true).
+    void settled();
 
 private:
     enum class Command { None, Open, Speed, Direction, Seek, Play, Pause, Probe, Close };
@@ -207,6 +213,8 @@ private:
 
     // What the server has.
     PlaybackMotion serverMotion_;
+    // What the server last had of all that was wanted, or the open's own.
+    PlaybackMotion takenMotion_;
     PlaybackMotion shownMotion_;
     PlaybackMotion sentMotion_; // of the speed or turn on its way
     bool settled_ = true;

@@ -137,6 +137,8 @@ KLDataService::KLDataService()
     , mLogEventManager(std::make_unique<KLNVRLogEventManager>())
 {
     mOperationQueue.setDrainedHandler([this] { queueDuePasses(); });
+    mQueryTimeDisplayQueue.setDrainedHandler(
+        [this] { deliverHere([](KLDataServiceDelegate &listener) { listener.notifyRecordingListsFinished(); }); });
 }
 
 KLDataService::~KLDataService() = default;

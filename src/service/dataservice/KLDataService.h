@@ -100,7 +100,9 @@ public:
     // channel numbered `channelNumber` from 1: of today, or of the day before
     // `endDate` and the day of it (days of the user's calendar). Files are
     // announced on the HTTP client's network thread, spans on the query's
-    // thread, each through the listeners' recording handlers.
+    // thread, each through the listeners' recording handlers; once none
+    // waits or runs, the listeners hear notifyRecordingListsFinished on the
+    // thread where the last one ended.
     void qurey24hourRecFilesOfChannelIdx(qint32 channelNumber, const std::shared_ptr<KLNVRServer> &server,
                                          bool isAlarmOnly);
     void qurey24hourRecFilesOfChannelIdx(qint32 channelNumber, const std::shared_ptr<KLNVRServer> &server,

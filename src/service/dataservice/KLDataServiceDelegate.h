@@ -16,7 +16,7 @@ class KLNVRServer;
 // notifyIsSettingAbleChanged has a server and a channel form: a listener that
 // overrides one adds `using KLDataServiceDelegate::notifyIsSettingAbleChanged;`.
 //
-// Threads: every handler runs on the main thread, except the two recording
+// Threads: every handler runs on the main thread, except the three recording
 // handlers, which run on the thread that produced the result.
 class KLDataServiceDelegate {
 public:
@@ -44,6 +44,9 @@ public:
     {
         (void)channelIdx, (void)server;
     }
+    // Every recording-file list asked for has been answered or has failed:
+    // none waits or runs (a list with no files is told of only here).
+    virtual void notifyRecordingListsFinished() {}
 
     virtual void notifyChannelAuthenChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server)
     {

@@ -98,6 +98,11 @@ void ServiceBridge::notifyGetRecfileNamesOfChannelIdx(qint64 channelIdx, const s
     onMainThread([this, channelIdx, server, isAlarm] { emit recFileNamesReceived(channelIdx, server, isAlarm); });
 }
 
+void ServiceBridge::notifyRecordingListsFinished()
+{
+    onMainThread([this] { emit recordingListsFinished(); });
+}
+
 void ServiceBridge::notifyLogEventUpdate(qint32 newEventCount, qint32 diskEventCount,
                                          const QList<std::shared_ptr<KLLogEvent>> &eventArray)
 {

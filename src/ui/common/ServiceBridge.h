@@ -16,10 +16,10 @@ namespace wp::ui {
 
 // One window's ear on the data service: it is the window's listener of the
 // service and of the event-log store and turns every call into a Qt signal.
-// The calls the service makes on other threads (recording lists, edge spans,
-// event-log updates) are handed to the main thread; a window that is gone by
-// then is simply not reached (its connections went with it), and so the
-// widgets never touch a record from another thread.
+// The calls the service makes on other threads (recording lists and their
+// end, edge spans, event-log updates) are handed to the main thread; a window
+// that is gone by then is simply not reached (its connections went with it),
+// and so the widgets never touch a record from another thread.
 //
 // Threads: signals are always emitted on the main thread. Made with create()
 // because the service holds its listeners shared; the window keeps one
@@ -48,6 +48,7 @@ public:
                                            bool isAlarm) override;
     void notifyGetEdgeRecordingDataOfChannelIdx(qint64 channelIdx,
                                                 const std::shared_ptr<KLNVRServer> &server) override;
+    void notifyRecordingListsFinished() override;
     void notifyChannelAuthenChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server) override;
     void notifyMonitorPermissionChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server) override;
     void notifyChannelStatusChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server) override;
@@ -72,6 +73,7 @@ signals:
     void channelInformationChanged(qint64 channelIdx, std::shared_ptr<KLNVRServer> server);
     void recFileNamesReceived(qint64 channelIdx, std::shared_ptr<KLNVRServer> server, bool isAlarm);
     void edgeRecordingDataReceived(qint64 channelIdx, std::shared_ptr<KLNVRServer> server);
+    void recordingListsFinished();
     void channelAuthenChanged(qint64 channelIdx, std::shared_ptr<KLNVRServer> server);
     void monitorPermissionChanged(qint64 channelIdx, std::shared_ptr<KLNVRServer> server);
     void channelStatusChanged(qint64 channelIdx, std::shared_ptr<KLNVRServer> server);

@@ -172,6 +172,10 @@ void KLInstantPlaybackWindowController::drawState(wp::media::PlaybackSession::St
                                                    : QStringLiteral("[Window Controller] -- Session did pause playing"));
         break;
     case State::Failed:
+        // What a drag of the shuttle asked for was refused, or nothing plays
+        // it any more: the rest of the drag asks for nothing.
+        if (shuttle_)
+            shuttle_->cancelShuttleDrag();
         KLLogWarning(wpUi(), QStringLiteral("[Window Controller] playbackSessionDidEncounterError:"));
         KLLogWarning(wpUi(), QStringLiteral("[Window Controller] errorCode: %1").arg(m_pbSession->failureCode()));
         if (m_pbSession->failureCode() == wp::media::PlaybackSession::kNoRecordings && placeholderText)
@@ -257,16 +261,11 @@ void KLInstantPlaybackWindowController::timeSliderChange(SliderEvent event)
 
 // --- the shuttle ------------------------------------------------------------------
 
-// The scene's speed and direction are what it shows; the session plays the
-// motion it wants, which may be on its way to the server still.
-void KLInstantPlaybackWindowController::startPlayback(float, int)
+// The session plays the motion it wants, which may be on its way to the
+// server still.
+void KLInstantPlaybackWindowController::startPlayback()
 {
-    startPlaybackSessionFromPauseWithSpeed(currentSpeed(), currentDir());
-}
-
-void KLInstantPlaybackWindowController::startPlaybackSessionFromPauseWithSpeed(qint64 speed, int direction)
-{
-    m_pbSession->play({int(wp::ui::PlaybackShuttle::sessionSpeed(double(speed))), direction});
+    m_pbSession->play(m_pbSession->wantedMotion());
     drawPlaying();
 }
 

@@ -76,12 +76,11 @@ public:
     void timeSliderChange(SliderEvent event);
 
     // KLTimeSliderShuttleDelegate
-    void startPlayback(float speed, int direction) override;
+    void startPlayback() override;
     void pausePlayback() override;
     void speedChanged(qint64 speed) override;
     void playDirectionChaged(int direction) override;
     void speedStepped(bool faster) override;
-    void startPlaybackSessionFromPauseWithSpeed(qint64 speed, int direction);
 
     // A picture of the session (the window plays no sound).
     void decodedFrameImage(const QImage &picture, const ImageInfo &info);

@@ -223,7 +223,7 @@ void KLShuttleLayer::releasePlayButton()
     if (isPlaying_)
         delegate_->pausePlayback();
     else
-        delegate_->startPlayback(std::fabs(pbSpeed_), pbDir_);
+        delegate_->startPlayback();
 }
 
 // An arrow asks for the next of the speeds the session plays; the label
@@ -255,4 +255,13 @@ void KLShuttleLayer::showMotion(double shownSpeed)
     if (!isShuttleHold)
         placePointerOnSpeedMark();
     showPlaying(isPlaying_);
+}
+
+void KLShuttleLayer::cancelShuttleDrag()
+{
+    if (!isShuttleHold)
+        return;
+    isShuttleHold = false;
+    isShuttleMoved = false;
+    placePointerOnSpeedMark();
 }

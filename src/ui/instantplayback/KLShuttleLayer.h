@@ -45,6 +45,10 @@ public:
     // PlaybackShuttle::shownSpeed gives it. A pointer held in a drag stays
     // under the pointer until the drag ends, then stands at the speed's mark.
     void showMotion(double shownSpeed);
+    // A drag of the pointer going on asks for nothing more until the pointer
+    // is pressed again, and the pointer stands at the speed's mark: its
+    // window's session refused what the drag asked for, or failed.
+    void cancelShuttleDrag();
 
     void mouseDown(wp::ui::Point point) override;
     void mouseMoved(wp::ui::Point point) override;

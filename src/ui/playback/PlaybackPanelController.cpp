@@ -38,19 +38,13 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimeZone>
-#include <QTimer>
 #include <QVBoxLayout>
-
-#include <chrono>
 
 using namespace wp::ui;
 using wp::media::PlaybackMotion;
 using wp::media::PlaybackSession;
 
 namespace {
-
-// How soon a landing that waits for recording lists still on their way looks again.
-constexpr std::chrono::milliseconds kLandingRetry{100};
 
 // Scale rates of the timeline: in the window, and in the system's full
 // screen on a wide and on a narrow panel.
@@ -129,11 +123,6 @@ void PlaybackPanelController::initPlaybackPanel()
     snapshotPopover_ = new PlaybackSnapshotPopover(window_.window);
     snapshotPopover_->hide();
 
-    landingRetry_ = new QTimer(this);
-    landingRetry_->setSingleShot(true);
-    landingRetry_->setInterval(kLandingRetry);
-    connect(landingRetry_, &QTimer::timeout, this, &PlaybackPanelController::landSoughtPosition);
-
     // The timeline takes no input while an export runs.
     connect(export_.get(), &PlaybackExportController::exportingChanged, this, [this](bool exporting) {
         if (timeSliderLayer_)
@@ -143,6 +132,8 @@ void PlaybackPanelController::initPlaybackPanel()
             &PlaybackPanelController::notifyGetRecfileNamesOfChannelIdx);
     connect(window_.bridge, &ServiceBridge::edgeRecordingDataReceived, this,
             &PlaybackPanelController::notifyGetEdgeRecordingDataOfChannelIdx);
+    connect(window_.bridge, &ServiceBridge::recordingListsFinished, this,
+            &PlaybackPanelController::landSoughtPosition);
     layoutPlaybackPane();
 }
 
@@ -257,11 +248,15 @@ void PlaybackPanelController::playbackSourceListDoubleClicked(const std::shared_
         session_->open();
         return;
     }
-    timeSliderLayer_->recoveryStatus();
     // What the panel no longer shows is closed: the session and its thumbnails.
     releaseSession();
-    // A channel chosen, or let go of, starts afresh: forward at real time.
+    // A channel chosen, or let go of, starts afresh: forward at real time, at
+    // the start of the day, without bars.
     motionWithoutSession_ = {};
+    timeSliderLayer_->clearTimeDisplay();
+    timeSliderLayer_->setSeekbarOnTime(kStartOfDay, kEndOfDay);
+    if (timePanelScene_)
+        timePanelScene_->lblTime()->setText(kStartOfDay);
     showPlaceholder();
     window_.playbackView->showNotSupportingWarming(false);
     window_.playbackView->showPlaybackStatus(QString());
@@ -314,6 +309,13 @@ void PlaybackPanelController::startSession(const QDateTime &start, const QDateTi
     connect(session, &PlaybackSession::pictureArrived, this, &PlaybackPanelController::showPicture);
     connect(session, &PlaybackSession::audioArrived, this, &PlaybackPanelController::playAudio);
     connect(session, &PlaybackSession::seekRefused, this, &PlaybackPanelController::refuseSeek);
+    connect(session, &PlaybackSession::settled, this, &PlaybackPanelController::landSoughtPosition);
+    connect(session, &PlaybackSession::stateChanged, this, [this](PlaybackSession::State state) {
+        // What a drag of the shuttle asked for was refused, or nothing plays
+        // it any more: the rest of the drag asks for nothing.
+        if (state == PlaybackSession::State::Failed && timeSliderLayer_)
+            timeSliderLayer_->cancelShuttleDrag();
+    });
     isPBAudioNeedReset_ = true;
     session->setMotion(motionWithoutSession_);
     // Sent into a gap, the recorder lands on the next recording: the time
@@ -326,6 +328,7 @@ void PlaybackPanelController::startSession(const QDateTime &start, const QDateTi
         session->open();
     drawSession();
     showOpeningTime();
+    keepExportRangeInside();
 }
 
 QDateTime PlaybackPanelController::openingTime() const
@@ -505,9 +508,9 @@ void PlaybackPanelController::stopAllPlayback()
 
 // --- Timeline requests ---
 
-// The scene's speed and direction are what it shows; the session plays the
-// motion it wants, which may be on its way to the server still.
-void PlaybackPanelController::startPlayback(float, int)
+// The session plays the motion it wants, which may be on its way to the
+// server still.
+void PlaybackPanelController::startPlayback()
 {
     if (!session_) {
         // Nothing to play: the button shows play again.
@@ -552,6 +555,9 @@ void PlaybackPanelController::seekOnTime(const QString &time)
 {
     if (currentPlaybackChannel_ && !time.isEmpty())
         seekTo(time);
+    else if (timeSliderLayer_ && timePanelScene_)
+        // Without a channel nothing is sought: the bar goes back to the time shown.
+        timeSliderLayer_->setSeekbarOnTime(timePanelScene_->lblTime()->text(), kEndOfDay);
     if (popover_ && popover_->isVisible())
         popover_->close();
 }
@@ -579,12 +585,6 @@ void PlaybackPanelController::dragSeekbarOnPoint(double x, const QString &timeTa
     showPopover(x);
     if (const QString seekTime = seekTimeOfTag(timeTag); !seekTime.isEmpty())
         seekTo(seekTime);
-}
-
-void PlaybackPanelController::updateTimeDisplay(const QString &time)
-{
-    if (timePanelScene_)
-        timePanelScene_->lblTime()->setText(time);
 }
 
 Point PlaybackPanelController::timelineScreenPoint(Point scenePoint) const
@@ -661,7 +661,34 @@ void PlaybackPanelController::exportVideo()
 {
     if (timeSliderLayer_)
         timeSliderLayer_->setTimesliderMode(timeSliderLayer_->timesliderMode() == 0 ? 1 : 0);
+    keepExportRangeInside();
     menuExport_->close();
+}
+
+void PlaybackPanelController::keepExportRangeInside()
+{
+    if (!timeSliderLayer_ || timeSliderLayer_->timesliderMode() != 1)
+        return;
+    // The part of the shown day that the range played covers (all of it
+    // without a session), in seconds of that day.
+    const QDate day = shownPlaybackDay();
+    qint64 from = 0;
+    qint64 to = 86400;
+    if (session_ && day.isValid()) {
+        const QDateTime start = session_->source().start.toLocalTime();
+        const QDateTime end = session_->source().end.toLocalTime();
+        if (start.isValid() && start.date() == day)
+            from = start.time().msecsSinceStartOfDay() / 1000;
+        if (end.isValid() && end.date() == day)
+            to = end.time().msecsSinceStartOfDay() / 1000;
+    }
+    if (from >= to)
+        return;
+    // Handles outside it would export what the timeline does not show.
+    const qint64 begin = timeSliderLayer_->exportBeginSecond();
+    const qint64 end = timeSliderLayer_->exportEndSecond();
+    if (begin < from || end > to || begin >= end)
+        timeSliderLayer_->setExportRange(from, to);
 }
 
 // --- Preview ---
@@ -725,6 +752,7 @@ void PlaybackPanelController::followPlayedDay(const QDate &day)
     showRecordingsOfShownDay(true);
     showRecordingsOfShownDay(false);
     notifyGetEdgeRecordingDataOfChannelIdx(currentPlaybackChannel_->mSortOrder(), mainServer_);
+    keepExportRangeInside();
 }
 
 void PlaybackPanelController::changePlaybackDay(qint64 days)
@@ -736,7 +764,6 @@ void PlaybackPanelController::changePlaybackDay(qint64 days)
     const PlaybackDay::Window window = PlaybackDay::window(day);
     showPlaybackDay(day);
     timePanelScene_->lblMs()->setText(kNoMilliseconds);
-    timeSliderLayer_->playStop();
     timeSliderLayer_->clearTimeDisplay();
     timeSliderLayer_->setSeekbarOnTime(kStartOfDay, kEndOfDay);
     timePanelScene_->lblTime()->setText(kStartOfDay);
@@ -761,7 +788,6 @@ bool PlaybackPanelController::playbackDateSettingsPanelComfirmDateWithString(con
     panelPlaybackTimeSetting_->accept();
     timePanelScene_->lblDate()->setText(date);
     timePanelScene_->lblTime()->setText(time);
-    timeSliderLayer_->playStop();
     timeSliderLayer_->clearTimeDisplay();
     timeSliderLayer_->setPlaybackDate(dateBegin);
     const QTime end = dateEnd.time();
@@ -829,17 +855,12 @@ void PlaybackPanelController::landSoughtPosition()
     if (!session_ || !session_->positionSought() || session_->wantsToPlay() || !timeSliderLayer_ ||
         timeSliderLayer_->holdsSeekBar())
         return;
-    const PlaybackSession::State state = session_->state();
-    if (state != PlaybackSession::State::Opening && state != PlaybackSession::State::Paused)
+    // While a list, or a command of the session, is on its way, the landing
+    // waits: the session says when it has settled, the service when the
+    // lists are all in.
+    if (session_->state() != PlaybackSession::State::Paused || !session_->isSettled() ||
+        service_.pendingRecordingListCount() > 0)
         return;
-    // The last list may be told of before its query is over, and a day
-    // without recordings is told of not at all: while a list, or a command
-    // of the session, is on its way, look again shortly.
-    if (state != PlaybackSession::State::Paused || !session_->isSettled() ||
-        service_.pendingRecordingListCount() > 0) {
-        landingRetry_->start();
-        return;
-    }
     const QDateTime position = session_->position();
     if (const QDateTime landed = landedTime(position, session_->source().alarmOnly, Lists::AllArrived);
         landed != position)

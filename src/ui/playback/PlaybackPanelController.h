@@ -27,7 +27,6 @@ class PlaybackExportController;
 class PlaybackPanelHost;
 class QAction;
 class QMenu;
-class QTimer;
 
 namespace wp::ui {
 class ServiceBridge;
@@ -124,14 +123,13 @@ public:
     void showPopover(double x);
 
     // KLTimeSliderShuttleDelegate
-    void startPlayback(float speed, int direction) override;
+    void startPlayback() override;
     void pausePlayback() override;
     void speedChanged(qint64 speed) override;
     void playDirectionChaged(int direction) override;
     void speedStepped(bool faster) override;
     void dragSeekbarOnPoint(double x, const QString &timeTag, const QString &snapshotTime) override;
     void seekOnTime(const QString &time) override;
-    void updateTimeDisplay(const QString &time) override;
     void changeRecordingType(wp::ui::Point position) override;
     void showExportMenu(wp::ui::Point position) override;
     bool startExportVideoWithBeginDate(const QDateTime &begin, const QDateTime &end, bool isAlarmOnly) override;
@@ -179,8 +177,12 @@ private:
     // Before a session's first picture: the time it opened at.
     void showOpeningTime();
     // A time the paused session was sent to while recording lists were on
-    // their way is moved to where the recorder landed it once they are all in.
+    // their way is moved to where the recorder landed it once they are all in
+    // and the session has settled.
     void landSoughtPosition();
+    // In export mode, handles outside the part of the shown day that the
+    // range played covers open on that part.
+    void keepExportRangeInside();
     // A time chosen on the timeline, as the session's seek ("yyyyMMddHHmmss").
     void seekTo(const QString &seekTime);
     // Where the recorder lands when sent to `time`: there, or at the next
@@ -222,8 +224,6 @@ private:
     bool isPBAudioNeedReset_ = false;
     // The tile tells why a time chosen was not played, until the next picture.
     bool seekNoteShown_ = false;
-    // Looks again for a landing that waits for the recording lists.
-    QTimer *landingRetry_ = nullptr;
     QPointer<KLPlaybackTimeDetailSettingPanel> panelPlaybackTimeSetting_;
     QMenu *menuRecordingtType_ = nullptr;
     QMenu *menuExport_ = nullptr;

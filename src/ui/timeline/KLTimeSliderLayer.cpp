@@ -491,15 +491,6 @@ void KLTimeSliderLayer::clearTimeDisplay()
     edgeSpans_.clear();
 }
 
-void KLTimeSliderLayer::playStop()
-{
-    if (!isPlaying_)
-        return;
-    if (SpriteNode *button = playButton())
-        button->setImageName(QStringLiteral("PlayNormal"));
-    isPlaying_ = false;
-}
-
 void KLTimeSliderLayer::showPlaying(bool playing)
 {
     isPlaying_ = playing;
@@ -523,26 +514,6 @@ void KLTimeSliderLayer::showMotion(double shownSpeed)
     showPlayButton();
 }
 
-void KLTimeSliderLayer::recoveryStatus()
-{
-    if (SpriteNode *button = playButton())
-        button->setImageName(QStringLiteral("PlayNormal"));
-    SceneNode *pointer = childNodeWithName(kShuttle);
-    if (const SpriteNode *bar = sprite(kShuttleBar); pointer && bar)
-        pointer->setPosition({bar->position().x + 3.78125, bar->position().y - 3});
-    setSpeedLabel(1.0f);
-    clearTimeDisplay();
-    isPlaying_ = false;
-    pbSpeed_ = 1.0f;
-    pbDir_ = 1;
-    if (const SpriteNode *first = block(1)) {
-        if (SpriteNode *seekBar = sprite(kSeekBar))
-            seekBar->setPosition({first->position().x, 21.5});
-    }
-    if (delegate_)
-        delegate_->updateTimeDisplay(QStringLiteral("00:00:00"));
-}
-
 void KLTimeSliderLayer::setTimesliderMode(int mode)
 {
     auto showExportRange = [this](bool shown) {
@@ -558,6 +529,39 @@ void KLTimeSliderLayer::setTimesliderMode(int mode)
     else if (timesliderMode_ == 0 && mode != 0)
         showExportRange(true);
     timesliderMode_ = mode;
+}
+
+qint64 KLTimeSliderLayer::exportBeginSecond() const
+{
+    const SceneNode *begin = childNodeWithName(kExportBegin);
+    return begin ? secondsOfDayAt(begin->position().x) : 0;
+}
+
+qint64 KLTimeSliderLayer::exportEndSecond() const
+{
+    const SceneNode *end = childNodeWithName(kExportEnd);
+    return end ? secondsOfDayAt(end->position().x) : 0;
+}
+
+void KLTimeSliderLayer::setExportRange(qint64 beginSecond, qint64 endSecond)
+{
+    // In the middle of its second, so that the handle reports that very one.
+    const auto fractionOf = [](qint64 second) {
+        return std::clamp((double(second) + 0.5) / kSecondsPerDay, 0.0, 1.0);
+    };
+    placeOnAxis(kExportBegin, fractionOf(beginSecond));
+    placeOnAxis(kExportEnd, fractionOf(endSecond));
+    placeExportSection();
+}
+
+void KLTimeSliderLayer::placeExportSection() const
+{
+    const SceneNode *begin = childNodeWithName(kExportBegin);
+    const SceneNode *end = childNodeWithName(kExportEnd);
+    if (SceneNode *section = childNodeWithName(kExportSection); section && begin && end) {
+        section->setPosition({begin->position().x, section->position().y});
+        section->setXScale(end->position().x - begin->position().x);
+    }
 }
 
 void KLTimeSliderLayer::setShowRecordingType(int type)
@@ -622,12 +626,7 @@ void KLTimeSliderLayer::continueFrom(const KLTimeSliderLayer &earlier)
     // What stands on the axis keeps its time of day.
     for (QLatin1String name : {kSeekBar, kExportBegin, kExportEnd})
         placeOnAxis(name, earlier.axisFractionOf(name));
-    const SceneNode *begin = childNodeWithName(kExportBegin);
-    const SceneNode *end = childNodeWithName(kExportEnd);
-    if (SceneNode *section = childNodeWithName(kExportSection); section && begin && end) {
-        section->setPosition({begin->position().x, section->position().y});
-        section->setXScale(end->position().x - begin->position().x);
-    }
+    placeExportSection();
 
     // The shuttle keeps what its window drew of the session.
     isPlaying_ = earlier.isPlaying_;

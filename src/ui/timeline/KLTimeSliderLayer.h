@@ -86,7 +86,6 @@ public:
     bool holdsSeekBar() const { return isSeekBarHold; }
     // Removes every bar and forgets the entries drawn.
     void clearTimeDisplay();
-    void playStop();
     // The play button as what the session does: pause while it plays (or is
     // about to), play otherwise.
     void showPlaying(bool playing);
@@ -95,10 +94,18 @@ public:
     // While the user drags the pointer it stays under the pointer; the drag's
     // end puts it at the speed's mark.
     void showMotion(double shownSpeed);
-    // Back to the state of a freshly opened channel.
-    void recoveryStatus();
+    // A drag of the pointer going on asks for nothing more until the pointer
+    // is pressed again, and the pointer stands at the speed's mark: its
+    // window's session refused what the drag asked for, or failed.
+    void cancelShuttleDrag();
     // 0 play (seek bar shown), 1 export (export range shown).
     void setTimesliderMode(int mode);
+    // The seconds of the shown day the export handles stand at (begin, end),
+    // and placing them there: from 0 (00:00:00) to 86400 (the day's end,
+    // which the end handle reports as 23:59:59).
+    qint64 exportBeginSecond() const;
+    qint64 exportEndSecond() const;
+    void setExportRange(qint64 beginSecond, qint64 endSecond);
     // 0 all, 1 alarm, 2 regular.
     void setShowRecordingType(int type);
 
@@ -115,6 +122,7 @@ public:
     void rightMouseUp(wp::ui::Point point) override;
 
 private:
+    static constexpr qint64 kSecondsPerDay = 86400;
     static constexpr QLatin1String kBlockPrefix{"TIMEBLOCK_INDEX_"};
     static constexpr QLatin1String kRecordingTypeButton{"BTN_RECORDINGTYPE"};
     static constexpr QLatin1String kRecordingTypePicture{"DISPLAY_RECORDINGTYPE"};
@@ -136,6 +144,8 @@ private:
     // Where a node stands on the axis, 0 at 00:00 and 1 at 24:00, and back.
     double axisFractionOf(QLatin1String name) const;
     void placeOnAxis(QLatin1String name, double fraction) const;
+    // The export section between the handles, where they stand.
+    void placeExportSection() const;
 
     wp::ui::SpriteNode *sprite(QLatin1String name) const;
     wp::ui::SpriteNode *block(qint64 index) const;

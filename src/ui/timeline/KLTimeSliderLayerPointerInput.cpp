@@ -15,12 +15,6 @@ using wp::ui::SceneNode;
 using wp::ui::Size;
 using wp::ui::SpriteNode;
 
-namespace {
-
-constexpr qint64 kSecondsPerDay = 86400;
-
-} // namespace
-
 QString KLTimeSliderLayer::nameOfNodeAt(Point point)
 {
     const SceneNode *node = nodeAtPoint(point);
@@ -78,6 +72,14 @@ void KLTimeSliderLayer::movePointerToSpeedMark() const
 {
     placePointerOnSpeedMark();
     setSpeedLabel(pbSpeed_);
+}
+
+void KLTimeSliderLayer::cancelShuttleDrag()
+{
+    if (!isShuttleHold)
+        return;
+    isShuttleHold = false;
+    placePointerOnSpeedMark();
 }
 
 void KLTimeSliderLayer::mouseDown(Point point)
@@ -168,8 +170,7 @@ void KLTimeSliderLayer::dragExportHandle(double x)
 {
     SpriteNode *begin = sprite(kExportBegin);
     SpriteNode *end = sprite(kExportEnd);
-    SpriteNode *section = sprite(kExportSection);
-    if (!begin || !end || !section)
+    if (!begin || !end)
         return;
     // The handles never cross each other nor leave the axis.
     if (isTimeBeginHold && x >= timeSegMinX_ && x < end->position().x)
@@ -178,8 +179,7 @@ void KLTimeSliderLayer::dragExportHandle(double x)
         end->setPosition({x, end->position().y});
     else
         return;
-    section->setPosition({begin->position().x, section->position().y});
-    section->setXScale(end->position().x - begin->position().x);
+    placeExportSection();
 }
 
 // The speed follows the pointer's distance from the bar's centre; the divisors
@@ -251,7 +251,7 @@ void KLTimeSliderLayer::mouseUp(Point point)
         if (isPlaying_)
             delegate_->pausePlayback();
         else
-            delegate_->startPlayback(std::fabs(pbSpeed_), pbDir_);
+            delegate_->startPlayback();
         return;
     }
     if (isSeekBarHold) {

@@ -17,9 +17,9 @@ class KLTimeSliderShuttleDelegate {
 public:
     virtual ~KLTimeSliderShuttleDelegate() = default;
 
-    // The play button was pressed while it showed play: speed is the
-    // magnitude of the speed shown, direction 1 forward or -1 backward.
-    virtual void startPlayback(float speed, int direction) = 0;
+    // The play button was pressed while it showed play: play at the motion
+    // the window's session wants, which the scene shows.
+    virtual void startPlayback() = 0;
     // The play button was pressed while it showed pause.
     virtual void pausePlayback() = 0;
     // The shuttle speed's magnitude, truncated, at each step of a drag of the shuttle.
@@ -35,8 +35,6 @@ public:
     virtual void dragSeekbarOnPoint(double /*x*/, const QString & /*timeTag*/, const QString & /*snapshotTime*/) {}
     // The seek bar was released at that time, "yyyyMMddHHmmss".
     virtual void seekOnTime(const QString & /*time*/) {}
-    // A time of day, "HH:mm:ss", for the time panel.
-    virtual void updateTimeDisplay(const QString & /*time*/) {}
     // The recording-type button, at that scene position, was released.
     virtual void changeRecordingType(wp::ui::Point /*position*/) {}
     // The secondary button was released at that scene position.
@@ -49,6 +47,7 @@ public:
         return false;
     }
     // Part of the protocol that neither scene sends.
+    virtual void updateTimeDisplay(const QString & /*time*/) {}
     virtual void stopPlayback() {}
     virtual void mouseStayOnTimePoint(double /*x*/) {}
     virtual void mouseMoveOut() {}

@@ -51,6 +51,11 @@ protected:
 TEST_F(PlaybackSessionRules, AMotionShowsOnceTheServerHasTakenIt)
 {
     openPaused();
+    int settled = 0;
+    QObject::connect(&session, &PlaybackSession::settled, [&] {
+        EXPECT_TRUE(session.isSettled());
+        ++settled;
+    });
     session.setMotion({3, -1});
     EXPECT_EQ(session.wantedMotion(), (PlaybackMotion{3, -1}));
     EXPECT_EQ(session.motion(), PlaybackMotion{}) << "not taken yet";
@@ -58,37 +63,70 @@ TEST_F(PlaybackSessionRules, AMotionShowsOnceTheServerHasTakenIt)
     script.answer();
     EXPECT_EQ(session.motion(), PlaybackMotion{}) << "half of it";
     ASSERT_EQ(script.oldestWaiting(), QStringLiteral("rew"));
+    EXPECT_EQ(settled, 0);
     script.answer();
     EXPECT_EQ(session.motion(), (PlaybackMotion{3, -1}));
     EXPECT_EQ(motions, (std::vector<PlaybackMotion>{{3, -1}}));
     EXPECT_TRUE(session.isSettled());
+    EXPECT_EQ(settled, 1) << "told once all of it is taken";
     EXPECT_EQ(session.state(), State::Paused) << "paused, the motion still goes to the server at once";
 }
 
 // A speed or turn the server refuses fails the session; what is left of it
-// is closed, and the session wants (and shows) what the server played, so
-// that the next Play does not ask for the refused one again.
+// is closed, and the session wants (and shows) the motion the server had
+// taken whole before: a change is taken all or not at all, so a new speed
+// the server took before refusing its turn is not wanted either, and at an
+// open that is the open's own real time forward. The next Play does not
+// ask for the refused motion again.
 TEST_F(PlaybackSessionRules, ARefusedMotionIsNotWantedAnyMore)
 {
-    for (const char *refused : {"speed 2", "ff"}) {
-        SCOPED_TRACE(refused);
+    const struct {
+        const char *what;
+        std::optional<PlaybackMotion> played; // taken before the change; none: asked before the open
+        PlaybackMotion asked;
+        QStringList taken; // answered OK before the refusal
+        const char *refused;
+        PlaybackMotion wanted;
+    } cases[] = {
+        {"a speed", PlaybackMotion{1, -1}, {2, -1}, {}, "speed 2", {1, -1}},
+        {"a turn", PlaybackMotion{1, -1}, {1, 1}, {}, "ff", {1, -1}},
+        {"a turn after its new speed", PlaybackMotion{1, -1}, {3, 1}, {"speed 3"}, "ff", {1, -1}},
+        {"a turn asked before the open", std::nullopt, {4, -1}, {"open", "speed 4"}, "rew", {1, 1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
         SessionScript freshScript;
         PlaybackSession fresh(nullptr, day(), freshScript.maker());
         std::vector<PlaybackMotion> seen;
+        int failures = 0;
+        QObject::connect(&fresh, &PlaybackSession::stateChanged, [&](State state) {
+            failures += state == State::Failed ? 1 : 0;
+        });
+        if (c.played) {
+            fresh.setMotion(*c.played);
+            fresh.open();
+            freshScript.answerAll();
+            ASSERT_EQ(fresh.motion(), *c.played);
+        }
         QObject::connect(&fresh, &PlaybackSession::motionChanged, [&](PlaybackMotion m) { seen.push_back(m); });
-        fresh.setMotion({1, -1});
-        fresh.open();
-        freshScript.answerAll();
-        ASSERT_EQ(fresh.motion(), (PlaybackMotion{1, -1}));
-
-        fresh.setMotion(QLatin1String(refused) == QLatin1String("ff") ? PlaybackMotion{1, 1} : PlaybackMotion{2, -1});
-        ASSERT_EQ(freshScript.oldestWaiting(), QLatin1String(refused));
+        fresh.setMotion(c.asked);
+        if (!c.played)
+            fresh.open();
+        for (const QString &word : c.taken) {
+            ASSERT_EQ(freshScript.oldestWaiting(), word);
+            freshScript.answer();
+        }
+        ASSERT_EQ(freshScript.oldestWaiting(), QLatin1String(c.refused));
         freshScript.refuse(PlaybackSession::kNothingThere);
         EXPECT_EQ(fresh.state(), State::Failed);
+        EXPECT_EQ(failures, 1);
         EXPECT_EQ(fresh.failureCode(), PlaybackSession::kNothingThere);
-        EXPECT_EQ(fresh.wantedMotion(), (PlaybackMotion{1, -1}));
-        EXPECT_EQ(fresh.motion(), (PlaybackMotion{1, -1}));
-        EXPECT_EQ(seen, (std::vector<PlaybackMotion>{{1, -1}})) << "the refused motion never showed";
+        EXPECT_EQ(fresh.wantedMotion(), c.wanted);
+        EXPECT_EQ(fresh.motion(), c.wanted);
+        if (c.played)
+            EXPECT_TRUE(seen.empty()) << "neither the refused motion nor a part of it showed";
+        else
+            EXPECT_EQ(seen, (std::vector<PlaybackMotion>{c.asked, c.wanted})) << "wanted before the open, then not";
         EXPECT_EQ(freshScript.oldestWaiting(), QStringLiteral("close")) << "what is left of it is closed";
         freshScript.answerAll();
 
@@ -96,7 +134,8 @@ TEST_F(PlaybackSessionRules, ARefusedMotionIsNotWantedAnyMore)
         fresh.play(fresh.wantedMotion());
         freshScript.answerAll();
         EXPECT_EQ(fresh.state(), State::Playing);
-        EXPECT_FALSE(freshScript.sent.contains(QLatin1String(refused) == QLatin1String("ff") ? "ff" : "speed 2"));
+        EXPECT_FALSE(freshScript.sent.contains(QLatin1String(c.refused)));
+        EXPECT_EQ(fresh.motion(), c.wanted);
     }
 }
 

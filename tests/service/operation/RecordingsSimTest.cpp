@@ -8,7 +8,8 @@
 namespace wp::test {
 namespace {
 
-// Hears the two recording handlers, which run on the threads that produced the results.
+// Hears the recording handlers, which run on the threads that produced the
+// results; the end of the lists as "finished after N" of the file lists.
 class RecordingListener : public KLDataServiceDelegate {
 public:
     void notifyGetRecfileNamesOfChannelIdx(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &,
@@ -19,6 +20,13 @@ public:
     void notifyGetEdgeRecordingDataOfChannelIdx(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &) override
     {
         record(QStringLiteral("edge %1").arg(channelIdx));
+    }
+    void notifyRecordingListsFinished() override
+    {
+        std::lock_guard guard(mLock);
+        const auto files = std::count_if(mCalls.cbegin(), mCalls.cend(),
+                                         [](const QString &call) { return call.startsWith(QLatin1String("files")); });
+        mCalls << QStringLiteral("finished after %1").arg(files);
     }
     int count(const QString &call) const
     {
@@ -109,7 +117,12 @@ TEST_F(RecordingsSimTest, DaysListedByHourUnderTheirDayKeysOnceHoweverOftenAsked
         SCOPED_TRACE(round);
         service().qurey24hourRecFilesOfChannelIdx(1, mServer, noon(2), false);
         // One listing per hour directory: 08 and 09 of the day before, 10 of the day.
-        ASSERT_TRUE(spinUntil([&] { return mRecordings->count(QStringLiteral("files 0")) == 3 * round; }));
+        // The end of the lists is told once, after all of them.
+        ASSERT_TRUE(spinUntil([&] {
+            return mRecordings->count(QStringLiteral("finished after %1").arg(3 * round)) == 1;
+        }));
+        ASSERT_TRUE(spinUntil([] { return service().pendingRecordingListCount() == 0; }));
+        EXPECT_EQ(mRecordings->count(QStringLiteral("files 0")), 3 * round);
         ASSERT_TRUE(spinUntil([&] { return mRecordings->count(QStringLiteral("edge 0")) == 2 * round; }));
         const KLNVRChannel::RecFileIndex index = mChannel->mDictionaryRecFiles();
         EXPECT_EQ(index.keys(), (QStringList{"2015-03-01", "2015-03-02"}));
@@ -156,7 +169,7 @@ TEST_F(RecordingsSimTest, EdgeSpansOfTheDaySortedAndClearedByADayWithout)
     EXPECT_TRUE(mChannel->mArrayEdgeRecodingData().isEmpty());
 }
 
-TEST_F(RecordingsSimTest, ADayWithoutRecordingsStoresAndReportsNothing)
+TEST_F(RecordingsSimTest, ADayWithoutRecordingsStoresNothingAndReportsOnlyTheEnd)
 {
     service().qurey24hourRecFilesOfChannelIdx(1, mServer, utc(2015, 4, 2, 12), false);
     ASSERT_TRUE(spinUntil([&] { return mRecordings->count(QStringLiteral("edge 0")) == 2; }));
@@ -170,6 +183,8 @@ TEST_F(RecordingsSimTest, ADayWithoutRecordingsStoresAndReportsNothing)
     EXPECT_EQ(service().pendingRecordingListCount(), 0);
     EXPECT_EQ(countStartingWith(requests(mSim), QStringLiteral("rec_file.cgi")), 2);
     EXPECT_EQ(mRecordings->count(QStringLiteral("files 0")), 0);
+    EXPECT_TRUE(spinUntil([&] { return mRecordings->count(QStringLiteral("finished after 0")) == 1; }))
+        << "the end of the lists is told all the same";
     EXPECT_TRUE(mChannel->mDictionaryRecFiles().isEmpty());
 }
 

@@ -57,7 +57,7 @@ TEST(ServiceBridge, CallsFromOtherThreadsArriveOnTheMainThread)
 {
     auto bridge = ServiceBridge::create();
     QObject receiver;
-    Ear files, spans;
+    Ear files, spans, finished;
     bool alarm = false;
     QObject::connect(bridge.get(), &ServiceBridge::recFileNamesReceived, &receiver,
                      [&](qint64, std::shared_ptr<KLNVRServer>, bool isAlarm) {
@@ -66,16 +66,19 @@ TEST(ServiceBridge, CallsFromOtherThreadsArriveOnTheMainThread)
                      });
     QObject::connect(bridge.get(), &ServiceBridge::edgeRecordingDataReceived, &receiver,
                      [&](qint64, std::shared_ptr<KLNVRServer>) { spans.hear(); });
+    QObject::connect(bridge.get(), &ServiceBridge::recordingListsFinished, &receiver, [&] { finished.hear(); });
 
     std::thread worker([&] {
         bridge->notifyGetRecfileNamesOfChannelIdx(2, nullptr, true);
         bridge->notifyGetEdgeRecordingDataOfChannelIdx(2, nullptr);
+        bridge->notifyRecordingListsFinished();
     });
     worker.join();
     EXPECT_EQ(files.heard, 0) << "nothing runs on the worker";
-    ASSERT_TRUE(spinUntil([&] { return files.heard == 1 && spans.heard == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return files.heard == 1 && spans.heard == 1 && finished.heard == 1; }));
     EXPECT_EQ(files.thread, QThread::currentThread());
     EXPECT_EQ(spans.thread, QThread::currentThread());
+    EXPECT_EQ(finished.thread, QThread::currentThread());
     EXPECT_TRUE(alarm);
 }
 

@@ -227,6 +227,47 @@ TEST_F(InstantPlaybackTest, AShuttleDragWhileNothingIsOpenShowsWhatPlayAsksFor)
     EXPECT_EQ(label->text(), QStringLiteral("3.0x"));
 }
 
+// Playing backwards at 1.0x, a drag of the shuttle to the right whose turn
+// the recorder refuses during the drag: the session stops, the drag's later
+// steps ask for nothing, and the label, the pointer and the next Play are on
+// what played.
+TEST_F(InstantPlaybackTest, ADragWhoseTurnIsRefusedLeavesTheShuttleOnWhatPlayed)
+{
+    auto &window = open();
+    ASSERT_TRUE(waitForFirstPicture());
+    using State = wp::media::PlaybackSession::State;
+    ASSERT_EQ(window.session().state(), State::Playing);
+    sim.control("/sim/playback/faults", {{"cmd", "ff"}, {"code", -8}});
+    KLShuttleLayer &shuttle = *window.shuttle();
+    SceneNode *pointer = shuttle.childNodeWithName(KLShuttleLayer::kShuttle);
+    const auto *label =
+        dynamic_cast<const wp::ui::LabelNode *>(pointer->childNodeWithName(KLShuttleLayer::kSpeedLabel));
+    // Where a drag asks for that many times real time forward.
+    const auto xOf = [&](double speed) { return shuttle.centralPoint() + speed / 0.1 * 0.75; };
+
+    shuttle.mouseDown(pointOn(shuttle, *pointer));
+    shuttle.mouseDragged({xOf(1.5), 40});
+    ASSERT_TRUE(waitFor([&] { return window.session().state() == State::Failed; }));
+    for (double speed = 2; speed <= 4.5; speed += 0.5)
+        shuttle.mouseDragged({xOf(speed), 40});
+    shuttle.mouseUp({xOf(4.5), 40});
+    EXPECT_EQ(window.session().failureCode(), wp::media::PlaybackSession::kNothingThere);
+    EXPECT_EQ(label->text(), QStringLiteral("-1.0x"));
+    EXPECT_EQ(pointer->position().x, shuttle.centralPoint() - 7.5);
+    EXPECT_EQ(window.currentSpeed(), 1);
+    EXPECT_EQ(window.currentDir(), -1);
+
+    const wp::ui::Point onButton = pointOn(shuttle, *pointer->childNodeWithName(KLShuttleLayer::kPlayButton));
+    shuttle.mouseDown(onButton);
+    shuttle.mouseUp(onButton);
+    ASSERT_TRUE(spinUntilAsking([&] {
+        const nlohmann::json open = sim.controlGet("/sim/playback/sessions").at("sessions");
+        return open.size() == 1 && open[0].at("playing") == true && open[0].at("speed") == 1 &&
+               open[0].at("direction") == -1;
+    }, 20s)) << sim.controlGet("/sim/playback/sessions").dump();
+    EXPECT_EQ(label->text(), QStringLiteral("-1.0x"));
+}
+
 TEST(InstantPlaybackWarning, FollowsTheLastRequestOnMxpegPicturesOnly)
 {
     // No server answers here: only the window's own rule is at work.
@@ -256,7 +297,10 @@ TEST(InstantPlaybackWarning, FollowsTheLastRequestOnMxpegPicturesOnly)
         {"forwards at 2", [&] { window.speedChanged(2); }, wp::media::kCodecMxPEG, true},
         {"back to 1, JPEG", [&] { window.speedChanged(1); }, wp::media::kCodecJpeg, true},
         {"forwards at 1 again", [] {}, wp::media::kCodecMxPEG, false},
-        {"backwards from pause at 1", [&] { window.startPlaybackSessionFromPauseWithSpeed(1, -1); },
+        {"backwards, then play", [&] {
+             window.playDirectionChaged(-1);
+             window.startPlayback();
+         },
          wp::media::kCodecMxPEG, true},
     };
     for (const auto &step : steps) {

@@ -39,10 +39,7 @@ public:
 
 class Requests : public KLTimeSliderShuttleDelegate {
 public:
-    void startPlayback(float speed, int direction) override
-    {
-        calls << QStringLiteral("start %1 %2").arg(double(speed), 0, 'f', 1).arg(direction);
-    }
+    void startPlayback() override { calls << "start"; }
     void pausePlayback() override { calls << "pause"; }
     void speedChanged(qint64 speed) override { calls << QStringLiteral("speed %1").arg(speed); }
     void playDirectionChaged(int direction) override { calls << QStringLiteral("direction %1").arg(direction); }
@@ -148,6 +145,30 @@ TEST_F(ShuttleLayerTest, DraggingThePointerAsksForSpeedAndDirection)
 
 // With the pointer held at either end, its button and the arrow beyond it
 // can each be hit all over: neither covers the other.
+// A drag whose session refused what it asked (or failed) is cancelled by
+// the window: the pointer goes to the mark of the speed shown, the rest of
+// the drag and its release ask for nothing, and the next press drags again.
+TEST_F(ShuttleLayerTest, ACancelledDragAsksForNothingMore)
+{
+    shuttle.mouseDown(onPointer());
+    shuttle.mouseDragged({340, 40});
+    ASSERT_EQ(requests.calls, QStringList({"direction 1", "speed 2"}));
+
+    shuttle.cancelShuttleDrag();
+    EXPECT_EQ(pointer().position().x, 312.5) << "at the -1.0 mark";
+    shuttle.mouseDragged({360, 40});
+    shuttle.mouseDragged({300, 40});
+    shuttle.mouseUp({300, 40});
+    EXPECT_EQ(requests.calls, QStringList({"direction 1", "speed 2"}));
+    EXPECT_EQ(pointer().position().x, 312.5);
+    EXPECT_EQ(label(), "-1.0x");
+
+    shuttle.mouseDown(onPointer());
+    shuttle.mouseDragged({340, 40});
+    EXPECT_EQ(requests.calls.mid(2), QStringList({"direction 1", "speed 2"}));
+    EXPECT_EQ(pointer().position().x, 340);
+}
+
 TEST_F(ShuttleLayerTest, AtEitherEndThePointersButtonLeavesTheArrowWhole)
 {
     const auto hitAllOver = [&](const wp::ui::SceneNode &node, Rect frame) {
@@ -222,9 +243,9 @@ TEST_F(ShuttleLayerTest, ShowsWhatTheSessionDoes)
     EXPECT_EQ(pointer().position().x, 316.25);
 }
 
-// The play button asks for a pause, or for play at the motion shown, and
-// shows what the window draws.
-TEST_F(ShuttleLayerTest, ThePlayButtonAsksToPauseOrToStartAtTheShownSpeed)
+// The play button asks for a pause, or for play (at the motion the window's
+// session wants, which is shown), and shows what the window draws.
+TEST_F(ShuttleLayerTest, ThePlayButtonAsksToPauseOrToStart)
 {
     click(onButton());
     EXPECT_EQ(requests.calls, QStringList({"pause"}));
@@ -235,7 +256,7 @@ TEST_F(ShuttleLayerTest, ThePlayButtonAsksToPauseOrToStartAtTheShownSpeed)
     shuttle.showMotion(-3);
     requests.calls.clear();
     click(onButton());
-    EXPECT_EQ(requests.calls, QStringList({"start 3.0 -1"}));
+    EXPECT_EQ(requests.calls, QStringList({"start"}));
     EXPECT_FALSE(shuttle.isPlaying());
     EXPECT_EQ(button().imageName(), "PlayNormalR");
 }

@@ -208,7 +208,7 @@ TEST_F(SessionLog, ASessionPrintsNoSecretAndByDefaultOnlyWhatFailed)
                     const auto *session = c.playbackPanel().session();
                     return session && session->state() == wp::media::PlaybackSession::State::Paused;
                 }, 30s));
-        c.playbackPanel().startPlayback(1, 1);
+        c.playbackPanel().startPlayback();
         reached("playback", spinUntil([&] { return c.currentPlaybackView()->latestPlaybackImg() != placeholder; }, 30s));
         const QDateTime noon(QDate::currentDate().addDays(-1), QTime(12, 0));
         c.playbackPanel().timeSliderLayer()->setIsExporting(true); // as the timeline does when it asks

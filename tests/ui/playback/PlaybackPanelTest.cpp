@@ -475,6 +475,93 @@ TEST_F(PlaybackPanel, ExportFailureReportsEndTheSheetAndUnlockTheTimeline)
     }
 }
 
+// Without a channel nothing is sought: a drag of the seek bar leaves it,
+// once let go, at the time the panel shows (the start of the day), before
+// any channel was chosen and after one was let go.
+TEST_F(PlaybackPanel, WithoutAChannelTheSeekBarShowsTheTimeShown)
+{
+    enterPlayback();
+    KLTimeSliderLayer &timeline = w.timeline();
+    const wp::ui::SceneNode *seekBar = timeline.childNodeWithName(QStringLiteral("SEEKBAR"));
+    const double startOfDay = timeline.timeSegMinX();
+    // 36 s past the hour, in the middle of that second.
+    const auto xOfHour = [&](int hour) {
+        return startOfDay + (hour * 3600 + 36.5) / 86400 * (double(timeline.timeSegMaxX()) - timeline.timeSegMinX());
+    };
+    const auto dragTo = [&](double x) {
+        timeline.mouseDown({seekBar->position().x, 40});
+        for (double at = seekBar->position().x + 5; at < x; at += 5)
+            timeline.mouseDragged({at, 40});
+        timeline.mouseDragged({x, 40});
+        timeline.mouseUp({x, 40});
+    };
+    for (bool letGo : {false, true}) {
+        SCOPED_TRACE(letGo ? "a channel let go of" : "no channel chosen yet");
+        if (letGo) {
+            play(0);
+            dragTo(xOfHour(15));
+            ASSERT_EQ(w.timeLabel(), QStringLiteral("15:00:36"));
+            ASSERT_GT(seekBar->position().x, xOfHour(14));
+            play(0);
+        }
+        ASSERT_FALSE(w->playbackPanel().currentPlaybackChannel());
+        EXPECT_EQ(w.timeLabel(), QStringLiteral("00:00:00"));
+        EXPECT_NEAR(seekBar->position().x, startOfDay, 1e-3);
+        dragTo(xOfHour(22));
+        EXPECT_EQ(w.timeLabel(), QStringLiteral("00:00:00"));
+        EXPECT_NEAR(seekBar->position().x, startOfDay, 1e-3);
+    }
+}
+
+// Export mode opens its handles inside the range the timeline shows: where
+// they were when that holds (at first about 00:30 to 02:30 of a day), else on
+// the shown part of the range. The export button asks for what they show.
+TEST_F(PlaybackPanel, ExportModeOpensItsHandlesInsideTheRangeShown)
+{
+    enterPlayback();
+    play(0);
+    KLTimeSliderLayer &timeline = w.timeline();
+    const QDate day(2014, 4, 21);
+    const struct {
+        const char *what;
+        QDateTime begin; // invalid: the whole of today
+        QDateTime end;
+        qint64 from; // the seconds of the shown day the export asks for
+        qint64 to;
+    } cases[] = {
+        {"a day", {}, {}, timeline.exportBeginSecond(), timeline.exportEndSecond()},
+        {"10:00 to 10:01", QDateTime(day, QTime(10, 0)), QDateTime(day, QTime(10, 1)), 36000, 36060},
+        {"22:00 to 02:00 the next day", QDateTime(day, QTime(22, 0)), QDateTime(day.addDays(1), QTime(2, 0)), 79200,
+         86399},
+    };
+    ASSERT_NEAR(double(cases[0].from), 1800, 1);
+    ASSERT_NEAR(double(cases[0].to), 9000, 1);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.begin.isValid()) {
+            ASSERT_TRUE(w->playbackPanel().playbackDateSettingsPanelComfirmDateWithString(
+                c.begin.toString(QStringLiteral("yyyy.MM.dd")), c.begin.toString(QStringLiteral("HH:mm:ss")),
+                c.begin, c.end));
+        }
+        w->playbackPanel().funcExport()->trigger();
+        ASSERT_EQ(timeline.timesliderMode(), 1);
+        const wp::ui::SceneNode *button = timeline.childNodeWithName(QStringLiteral("BTN_EXPORT"));
+        const wp::ui::Rect frame = button->frame();
+        const Point middle{frame.x + frame.width / 2, frame.y + frame.height / 2};
+        ASSERT_EQ(timeline.nodeAtPoint(middle), button);
+        timeline.mouseDown(middle);
+        timeline.mouseUp(middle);
+        const QDateTime midnight(c.begin.isValid() ? day : QDate::currentDate(), QTime(0, 0));
+        const QString pattern = QStringLiteral("yyyy-MM-dd HH-mm-ss");
+        EXPECT_EQ(w.savePanel->lastProposedName, midnight.addSecs(c.from).toString(pattern) + QLatin1Char('~') +
+                                                     midnight.addSecs(c.to).toString(pattern) +
+                                                     QStringLiteral(".mp4"));
+        w.savePanel->answer(QString());
+        w->playbackPanel().funcExport()->trigger();
+        ASSERT_EQ(timeline.timesliderMode(), 0);
+    }
+}
+
 TEST_F(PlaybackPanel, DayButtonsAndRangeWaitForAChannel)
 {
     enterPlayback();

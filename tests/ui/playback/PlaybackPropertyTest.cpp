@@ -5,11 +5,13 @@
 // export and its cancel; shuttle drags, day opens and live mode and back
 // while no session is open, a filter switch while paused in a gap of the
 // alarm recordings) mixed with recorder events (a restart, a broken or
-// stalled stream, a refused open). After each step, once the window is quiet
-// (at most 3 s), what the panel shows (play or pause, speed and direction,
-// day, time to 2 s, channel) is what the recorder's session does, the speed
-// label is the motion Play asks for and the time is where the session
-// stands, and the recorder holds exactly the sessions the window shows.
+// stalled stream, a refused open, a turn refused during a shuttle drag).
+// After each step, once the window is quiet (at most 3 s), what the panel
+// shows (play or pause, speed and direction, day, time to 2 s, channel) is
+// what the recorder's session does, the speed label is the motion Play asks
+// for (after a refused turn: the one that played) and the time is where the
+// session stands, and the recorder holds exactly the sessions the window
+// shows.
 //
 // A failure prints its seed and the shortest sequence found that still
 // fails. WP_PLAYBACK_PROPERTY_SEED and WP_PLAYBACK_PROPERTY_ACTIONS choose
@@ -79,6 +81,7 @@ enum class Step {
     LiveAndBackWithoutSession,
     LetGoAndShuttle,
     FilterInGap,
+    RefusedTurnByDrag,
 };
 
 struct Action {
@@ -119,6 +122,9 @@ std::string describe(const Action &a)
     case Step::FilterInGap:
         return "paused at " + QTime(0, 0).addSecs(a.value).toString(QStringLiteral("HH:mm:ss")).toStdString() +
                ", before any alarm recording, choose the alarm filter";
+    case Step::RefusedTurnByDrag:
+        return "drag the shuttle " + std::to_string(a.value) +
+               " units to the other side of its centre, the recorder refusing the turn during the drag";
     }
     return "?";
 }
@@ -135,7 +141,7 @@ std::vector<Action> generate(std::uint64_t seed, int count)
         {Step::RecorderRestart, 1},
         {Step::StreamCut, 2},   {Step::StreamStall, 1},  {Step::RefusedOpen, 1},
         {Step::ShuttleWithoutSession, 2}, {Step::DayOpenWithoutSession, 1}, {Step::LiveAndBackWithoutSession, 1},
-        {Step::LetGoAndShuttle, 1},       {Step::FilterInGap, 2},
+        {Step::LetGoAndShuttle, 1},       {Step::FilterInGap, 2},           {Step::RefusedTurnByDrag, 2},
     };
     int total = 0;
     for (const auto &[step, weight] : weights)
@@ -156,6 +162,7 @@ std::vector<Action> generate(std::uint64_t seed, int count)
         case Step::DragShuttle:
         case Step::ShuttleWithoutSession:
         case Step::LetGoAndShuttle: action.value = std::uniform_int_distribution<int>(-55, 55)(random); break;
+        case Step::RefusedTurnByDrag: action.value = std::uniform_int_distribution<int>(12, 55)(random); break;
         // Before the first alarm recording of either day (10:15 today, 12:00 yesterday).
         case Step::FilterInGap:
             action.value = std::uniform_int_distribution<int>(0, 10 * 3600 + 14 * 60)(random);
@@ -254,6 +261,7 @@ public:
     {
         KLTimeSliderLayer &timeline = rig_.w.timeline();
         PlaybackPanelController &panel = rig_.w->playbackPanel();
+        playedBeforeRefusal_.reset();
         switch (a.step) {
         case Step::PressPlay: press(timeline, "PLAYBACK_SHUTTLEBTN"); break;
         case Step::Faster: press(timeline, "SHUTTLE_SPEED_ADD"); break;
@@ -272,6 +280,7 @@ public:
             dragShuttle(a.value);
             break;
         case Step::FilterInGap: filterInGap(a.value); break;
+        case Step::RefusedTurnByDrag: refusedTurnByDrag(a.value); break;
         case Step::DragSeekBar:
             if (PlaybackRig::pointOn(timeline, QStringLiteral("SEEKBAR")))
                 rig_.dragSeekBarTo(a.value);
@@ -362,6 +371,36 @@ private:
         if (const wp::ui::SceneNode *bar = timeline.childNodeWithName(QStringLiteral("SHUTTLEBAR"));
             bar && PlaybackRig::pointOn(timeline, QStringLiteral("SHUTTLE")))
             rig_.dragShuttleTo(bar->position().x + offset * timeline.scaleRate() / 0.45);
+    }
+
+    // While a session is open at the recorder, a drag of the shuttle to the
+    // other side of its centre, whose turn the recorder refuses while the
+    // drag goes on; the drag then goes on to `offset` units off the centre.
+    void refusedTurnByDrag(int offset)
+    {
+        KLTimeSliderLayer &timeline = rig_.w.timeline();
+        const PlaybackSession *session = rig_.w->playbackPanel().session();
+        const wp::ui::SceneNode *bar = timeline.childNodeWithName(QStringLiteral("SHUTTLEBAR"));
+        const std::optional<wp::ui::Point> from = PlaybackRig::pointOn(timeline, QStringLiteral("SHUTTLE"));
+        if (!session || !bar || !from ||
+            (session->state() != PlaybackSession::State::Paused && session->state() != PlaybackSession::State::Playing))
+            return;
+        const int turnTo = -session->motion().direction;
+        playedBeforeRefusal_ = rig_.speedLabel();
+        rig_.sim.control("/sim/playback/faults", {{"cmd", turnTo == 1 ? "ff" : "rew"}, {"code", -8}});
+        const double unit = timeline.scaleRate() / 0.45;
+        timeline.mouseDown(*from);
+        timeline.mouseDragged({bar->position().x + turnTo * 10 * unit, from->y});
+        spinUntil([&] {
+            const PlaybackSession *now = rig_.w->playbackPanel().session();
+            return !now || now->state() == PlaybackSession::State::Failed;
+        }, 3s);
+        const double to = bar->position().x + turnTo * offset * unit;
+        timeline.mouseDragged({(bar->position().x + turnTo * 10 * unit + to) / 2, from->y});
+        timeline.mouseDragged({to, from->y});
+        timeline.mouseUp({to, from->y});
+        // A turn not asked for after all leaves nothing armed for later.
+        rig_.sim.controlDelete("/sim/playback/faults");
     }
 
     // A session open or on its way fails: the recorder refuses the open of
@@ -491,6 +530,11 @@ private:
         const QString asked = QString::asprintf("%.1fx", wp::ui::PlaybackShuttle::shownSpeed(panel.wantedMotion()));
         if (rig_.speedLabel() != asked)
             return "the label shows " + rig_.speedLabel().toStdString() + ", Play asks for " + asked.toStdString();
+        // A turn refused: what played, not what the drag asked for before or after the refusal.
+        if (playedBeforeRefusal_ && session && session->state() == PlaybackSession::State::Failed &&
+            session->failureCode() == PlaybackSession::kNothingThere && rig_.speedLabel() != *playedBeforeRefusal_)
+            return "after the refused turn the label shows " + rig_.speedLabel().toStdString() + ", " +
+                   playedBeforeRefusal_->toStdString() + " played";
         // The time shown is where the session stands.
         const QDateTime shownTime(PlaybackDay::fromLabel(rig_.w.dateLabel()),
                                   QTime::fromString(rig_.w.timeLabel(), QStringLiteral("HH:mm:ss")));
@@ -525,6 +569,8 @@ private:
     const ThumbnailMaking thumbnails_{0.2};
     PlaybackRig rig_{"UTC", "admin", "admin-pass", propertyScenario()};
     std::optional<std::string> liveModeFailure_;
+    // The label before a drag whose turn the recorder refuses.
+    std::optional<QString> playedBeforeRefusal_;
     int exports_ = 0;
 };
 

@@ -192,7 +192,7 @@ TEST(PlaybackScreenshot, PlaybackModeExportModeAndTheProgressSheet)
         ASSERT_TRUE(spinUntil([&] {
             return w->playbackPanel().session()->state() == wp::media::PlaybackSession::State::Paused;
         }, 30s));
-        w->playbackPanel().startPlayback(1, 1);
+        w->playbackPanel().startPlayback();
         ASSERT_TRUE(spinUntil([&] {
             const QImage shown = w.playbackTile().latestPlaybackImg();
             return !shown.isNull() && shown != placeholder;

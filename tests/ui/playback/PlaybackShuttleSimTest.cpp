@@ -15,6 +15,7 @@
 
 using namespace std::chrono_literals;
 using namespace wp::test;
+using wp::media::PlaybackSession;
 using wp::ui::PlaybackDay;
 
 namespace {
@@ -140,6 +141,61 @@ TEST_F(PlaybackShuttleSim, ARefusedSpeedLeavesTheLabelOnWhatPlayAsksFor)
     r.pressPlay();
     EXPECT_TRUE(recorderAt(today, true, 1, 1)) << r.openNow().dump();
     EXPECT_EQ(r.speedLabel(), QStringLiteral("1.0x"));
+}
+
+// Playing at 1.0x forward, a drag of the shuttle to the left whose turn the
+// recorder refuses: refused during the drag (its speed steps after the
+// refusal ask for nothing), or after the release (the drag's new speed was
+// taken before the turn). Either way the session stops, and the label, the
+// pointer and the next Play are on what played, not on a faster forward.
+TEST_F(PlaybackShuttleSim, ADragWhoseTurnIsRefusedLeavesTheShuttleOnWhatPlayed)
+{
+    for (bool refusedDuringTheDrag : {true, false}) {
+        SCOPED_TRACE(refusedDuringTheDrag ? "refused during the drag" : "refused after the release");
+        rig.reset();
+        rig.emplace();
+        PlaybackRig &r = *rig;
+        ASSERT_TRUE(r.login.ready);
+        ASSERT_TRUE(r.openToday());
+        const PlaybackDay::Window today = PlaybackRig::today();
+        r.dragSeekBarTo(10 * 3600);
+        r.pressPlay();
+        ASSERT_TRUE(recorderAt(today, true, 1, 1)) << r.openNow().dump();
+        r.sim.control("/sim/playback/faults", {{"cmd", "rew"}, {"code", -8}});
+
+        KLTimeSliderLayer &timeline = r.w.timeline();
+        const std::optional<wp::ui::Point> from = PlaybackRig::pointOn(timeline, QStringLiteral("SHUTTLE"));
+        ASSERT_TRUE(from);
+        timeline.mouseDown(*from);
+        if (refusedDuringTheDrag) {
+            // Backwards at 1x: the turn alone goes to the recorder.
+            timeline.mouseDragged({xOfShuttleSpeed(-1.5), from->y});
+            ASSERT_TRUE(spinUntil([&] { return r.state() == PlaybackRig::State::Failed; }, 30s));
+        } else {
+            // Forward at 2x first: a new speed is on its way before the turn.
+            timeline.mouseDragged({xOfShuttleSpeed(2.5), from->y});
+            for (double speed = 2; speed > -1.5; speed -= 0.5)
+                timeline.mouseDragged({xOfShuttleSpeed(speed), from->y});
+        }
+        for (double speed = -2; speed >= -4.5; speed -= 0.5)
+            timeline.mouseDragged({xOfShuttleSpeed(speed), from->y});
+        timeline.mouseUp({xOfShuttleSpeed(-4.5), from->y});
+        ASSERT_TRUE(spinUntil([&] { return r.state() == PlaybackRig::State::Failed; }, 30s));
+        // What the recorder heard after the play: the refused turn, alone or after the new speed.
+        const QStringList words = PlaybackRig::words(r.session(today, "closed"));
+        const QStringList afterPlay = words.mid(words.lastIndexOf(QStringLiteral("play")) + 1);
+        EXPECT_EQ(afterPlay.mid(afterPlay.size() - 2), (QStringList{"rew", "close"})) << words.join(' ').toStdString();
+        EXPECT_EQ(afterPlay.contains(QStringLiteral("speed")), !refusedDuringTheDrag) << words.join(' ').toStdString();
+        EXPECT_EQ(r.w->playbackPanel().session()->failureCode(), PlaybackSession::kNothingThere);
+        EXPECT_EQ(r.tileStatus(), QStringLiteral("Playback stopped"));
+        EXPECT_EQ(r.speedLabel(), QStringLiteral("1.0x"));
+        EXPECT_NEAR(pointerX(), markOf(1), 1e-3);
+        EXPECT_EQ(r.w->playbackPanel().wantedMotion(), (wp::media::PlaybackMotion{1, 1}));
+
+        r.pressPlay();
+        EXPECT_TRUE(recorderAt(today, true, 1, 1)) << r.openNow().dump();
+        EXPECT_EQ(r.speedLabel(), QStringLiteral("1.0x"));
+    }
 }
 
 // Paused at a time the alarm recordings do not cover, the alarm filter's new

@@ -60,7 +60,7 @@ TEST_F(PlaybackSim, TreeDoubleClickOpensTodayPicturesFollowAndMonitorModeClosesI
     EXPECT_EQ(r.w.dateLabel(), PlaybackDay::label(QDate::currentDate()));
 
     // The shuttle's play button.
-    r.w->playbackPanel().startPlayback(1, 1);
+    r.w->playbackPanel().startPlayback();
     ASSERT_TRUE(spinUntil([&] { return r.pictureShown(); }, 30s)) << r.sessions().dump();
     EXPECT_TRUE(r.playing());
     const QString first = r.w.timeLabel();
@@ -83,7 +83,7 @@ TEST_F(PlaybackSim, SeekBarReleaseSeeksPauseAndPlayFromPause)
     const PlaybackDay::Window today = PlaybackRig::today();
 
     // A seek needs the session's stream: the shuttle's play button first.
-    r.w->playbackPanel().startPlayback(1, 1);
+    r.w->playbackPanel().startPlayback();
     ASSERT_TRUE(spinUntil([&] { return r.pictureShown(); }, 30s));
 
     // Drag the seek bar to 00:30:15 and let go.
@@ -110,7 +110,7 @@ TEST_F(PlaybackSim, SeekBarReleaseSeeksPauseAndPlayFromPause)
     r.w->playbackPanel().playDirectionChaged(-1);
     r.w->playbackPanel().speedChanged(4);
     ASSERT_TRUE(spinUntil([&] { return r.w->playbackPanel().session()->isSettled(); }, 30s));
-    r.w->playbackPanel().startPlayback(4, -1);
+    r.w->playbackPanel().startPlayback();
     ASSERT_TRUE(spinUntil([&] { return r.playing(); }, 30s)) << r.session(today).dump();
     const QStringList words = PlaybackRig::words(r.session(today));
     const qsizetype pause = words.lastIndexOf(QStringLiteral("pause"));
@@ -132,7 +132,7 @@ TEST_F(PlaybackSim, SeekBarDragWhilePicturesArriveSeeksWhereReleased)
     r.w->window()->resize(1280, 800);
     ASSERT_TRUE(r.openToday());
     const PlaybackDay::Window today = PlaybackRig::today();
-    r.w->playbackPanel().startPlayback(1, 1);
+    r.w->playbackPanel().startPlayback();
     ASSERT_TRUE(spinUntil([&] { return r.pictureShown(); }, 30s));
 
     auto *skView = r.w->window()->findChild<wp::ui::NodeSceneView *>(QStringLiteral("skView"));
@@ -359,7 +359,7 @@ TEST_F(PlaybackSim, TimeChosenWhileNothingPlaysIsWherePlayingStarts)
 
     r.dragSeekBarTo(11 * 3600 + 58 * 60 + 56);
     EXPECT_EQ(r.w.timeLabel(), QStringLiteral("11:58:56"));
-    r.w->playbackPanel().startPlayback(1, 1);
+    r.w->playbackPanel().startPlayback();
     ASSERT_TRUE(spinUntil([&] { return r.pictureShown(); }, 30s)) << r.session(today).dump();
     const QStringList words = PlaybackRig::words(r.session(today));
     EXPECT_EQ(words.value(0), QStringLiteral("open"));
@@ -372,7 +372,7 @@ TEST_F(PlaybackSim, TimeChosenWhileNothingPlaysIsWherePlayingStarts)
     r.w->playbackPanel().pausePlayback();
     ASSERT_TRUE(spinUntil([&] { return r.state() == PlaybackRig::State::Paused; }, 30s));
     r.dragSeekBarTo(15 * 3600 + 10 * 60);
-    r.w->playbackPanel().startPlayback(1, 1);
+    r.w->playbackPanel().startPlayback();
     ASSERT_TRUE(spinUntil([&] { return r.playing(); }, 30s));
     const QStringList later = PlaybackRig::words(r.session(today));
     EXPECT_TRUE(startsAt(later.mid(later.lastIndexOf(QStringLiteral("pause")) + 1), QStringLiteral("151000")))
@@ -415,7 +415,7 @@ TEST_F(PlaybackSim, RefusedOpenSaysStoppedAndPlayOpensANewSession)
     EXPECT_FALSE(r.playing());
     EXPECT_FALSE(r.w.timeline().isPlaying());
 
-    r.w->playbackPanel().startPlayback(1, 1);
+    r.w->playbackPanel().startPlayback();
     const PlaybackDay::Window today = PlaybackDay::window(QDate::currentDate());
     ASSERT_TRUE(r.waitForSession(today)) << r.sessions().dump();
     ASSERT_TRUE(spinUntil([&] { return r.pictureShown(); }, 30s)) << r.session(today).dump();
@@ -435,7 +435,7 @@ TEST_F(PlaybackSim, StreamBrokenOffSaysStoppedAndPlayGoesOnInANewSession)
     const PlaybackDay::Window today = PlaybackRig::today();
     r.dragSeekBarTo(9 * 3600);
     r.sim.control("/sim/playback/stream-faults", {{"end_after", 20}, {"cut_frame", true}});
-    r.w->playbackPanel().startPlayback(1, 1);
+    r.w->playbackPanel().startPlayback();
     ASSERT_TRUE(spinUntil([&] { return r.tileStatus() == QStringLiteral("Playback stopped"); }, 30s))
         << r.sessions().dump();
     EXPECT_FALSE(r.playing());
@@ -444,7 +444,7 @@ TEST_F(PlaybackSim, StreamBrokenOffSaysStoppedAndPlayGoesOnInANewSession)
     ASSERT_TRUE(stoppedAt.startsWith(QStringLiteral("09:00"))) << stoppedAt.toStdString();
 
     r.sim.control("/sim/playback/log/clear");
-    r.w->playbackPanel().startPlayback(1, 1);
+    r.w->playbackPanel().startPlayback();
     ASSERT_TRUE(r.waitForSession(today)) << r.sessions().dump();
     ASSERT_TRUE(spinUntil([&] { return r.playing(); }, 30s)) << r.sessions().dump();
     const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
@@ -473,14 +473,14 @@ TEST_F(PlaybackSim, StalledStreamSaysStoppedOnceItTimesOut)
     ASSERT_TRUE(r.openToday());
     const PlaybackDay::Window today = PlaybackRig::today();
     r.sim.control("/sim/playback/stream-faults", {{"stall_after", 10}});
-    r.w->playbackPanel().startPlayback(1, 1);
+    r.w->playbackPanel().startPlayback();
     ASSERT_TRUE(spinUntil([&] { return r.pictureShown(); }, 30s));
     ASSERT_TRUE(spinUntil([&] { return r.tileStatus() == QStringLiteral("Playback stopped"); }, 60s))
         << r.sessions().dump();
     EXPECT_FALSE(r.playing());
     ASSERT_TRUE(spinUntil([&] { return r.openSessions() == 0; }, 30s));
 
-    r.w->playbackPanel().startPlayback(1, 1);
+    r.w->playbackPanel().startPlayback();
     ASSERT_TRUE(r.waitForSession(today)) << r.sessions().dump();
     EXPECT_TRUE(spinUntil([&] { return r.playing(); }, 30s)) << r.sessions().dump();
 }

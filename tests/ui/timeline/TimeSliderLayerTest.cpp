@@ -420,39 +420,4 @@ TEST(TimeSliderLayer, ASceneOfAnotherSizeTakesOverWhatTheEarlierOneShowed)
     }
 }
 
-TEST(TimeSliderLayer, RecoveryReturnsToAFreshChannelAndPlayStopOnlyStopsPlaying)
-{
-    TimelineFixture f;
-    KLTimeSliderLayer &layer = f.layer();
-    const SpriteNode &bar = f.node("SHUTTLEBAR");
-    const double x1 = f.block(1).position().x;
-
-    // Playing backwards at 2.0x with bars shown and the seek bar moved.
-    layer.showMotion(-2);
-    layer.showPlaying(true);
-    layer.displayPlaybackFileContain({QStringLiteral("d/2014-04-21 01-00-00~02-00-00.avi")}, false);
-    layer.setSeekbarOnTime(QStringLiteral("10:00:00"), QStringLiteral("23:59:59"));
-    f.delegate.calls.clear();
-
-    layer.recoveryStatus();
-    EXPECT_EQ(f.playButton().imageName(), QStringLiteral("PlayNormal"));
-    EXPECT_NEAR(f.node("SHUTTLE").position().x, bar.position().x + 3.78125, kNear);
-    EXPECT_EQ(f.node("SHUTTLE").position().y, bar.position().y - 3);
-    EXPECT_EQ(f.speedLabel(), QStringLiteral("1.0x"));
-    EXPECT_TRUE(layer.arrayTimeDisplay().empty() && layer.arrayTimeFileName().isEmpty());
-    EXPECT_FALSE(layer.isPlaying());
-    EXPECT_EQ(layer.pbSpeed(), 1.0f);
-    EXPECT_EQ(layer.pbDir(), 1);
-    EXPECT_EQ(f.node("SEEKBAR").position(), (Point{x1, 21.5}));
-    EXPECT_EQ(f.delegate.calls, QStringList{QStringLiteral("updateTimeDisplay 00:00:00")});
-
-    f.playButton().setImageName(QStringLiteral("PlayNormalR"));
-    layer.playStop();
-    EXPECT_EQ(f.playButton().imageName(), QStringLiteral("PlayNormalR")) << "not playing: nothing to stop";
-    layer.showPlaying(true);
-    layer.playStop();
-    EXPECT_FALSE(layer.isPlaying());
-    EXPECT_EQ(f.playButton().imageName(), QStringLiteral("PlayNormal"));
-}
-
 } // namespace

@@ -83,6 +83,36 @@ TEST(TimeSliderPointer, ADragTellsTheDirectionAtEachCrossing)
     EXPECT_EQ(f.delegate.calls.value(0), QStringLiteral("playDirectionChaged 1"));
 }
 
+// A drag whose session refused what it asked (or failed) is cancelled by
+// the window: the pointer goes to the mark of the speed shown, the rest of
+// the drag and its release ask for nothing, and the next press drags again.
+TEST(TimeSliderPointer, ACancelledDragAsksForNothingMore)
+{
+    TimelineFixture f;
+    KLTimeSliderLayer &layer = f.layer();
+    const double centre = f.node("SHUTTLEBAR").position().x;
+    SpriteNode &pointer = f.node("SHUTTLE");
+    layer.mouseDown(moved(pointer.position(), 0, 6));
+    layer.mouseDragged({centre - 10, 38});
+    ASSERT_EQ(f.delegate.calls, (QStringList{"playDirectionChaged -1", "speedChanged 1"}));
+
+    layer.cancelShuttleDrag();
+    EXPECT_NEAR(pointer.position().x, layer.centralPoint() + 0.45 * 7.5, kPointerNear);
+    for (double x : {centre - 20, centre - 40, centre + 20})
+        layer.mouseDragged({x, 38});
+    layer.mouseUp({centre + 20, 38});
+    EXPECT_EQ(f.delegate.calls.size(), 2) << f.delegate.calls.join(QLatin1String(", ")).toStdString();
+    EXPECT_NEAR(pointer.position().x, layer.centralPoint() + 0.45 * 7.5, kPointerNear);
+    EXPECT_EQ(f.speedLabel(), QStringLiteral("1.0x"));
+
+    layer.cancelShuttleDrag();
+    EXPECT_EQ(f.delegate.calls.size(), 2) << "nothing to cancel";
+    layer.mouseDown(moved(pointer.position(), 0, 6));
+    layer.mouseDragged({centre - 10, 38});
+    EXPECT_EQ(f.delegate.calls.mid(2), (QStringList{"playDirectionChaged -1", "speedChanged 1"}));
+    EXPECT_EQ(pointer.position().x, centre - 10);
+}
+
 // An arrow asks for one step of speed, playing or stopped, and shows nothing
 // of it before the window draws what the session took.
 TEST(TimeSliderPointer, ArrowsAskForAStepAndShowWhatTheWindowDraws)
@@ -134,9 +164,9 @@ TEST(TimeSliderPointer, ShowsWhatTheSessionTook)
     EXPECT_NEAR(f.node("SHUTTLE").position().x, layer.centralPoint() + 0.45 * 7.5 * 2, kPointerNear);
 }
 
-// The play button asks for play at the motion shown, or for a pause, and
-// shows what the window draws.
-TEST(TimeSliderPointer, PlayButtonAsksToStartAtTheShownSpeedOrToPause)
+// The play button asks for play (at the motion the window's session wants,
+// which is shown), or for a pause, and shows what the window draws.
+TEST(TimeSliderPointer, PlayButtonAsksToStartOrToPause)
 {
     TimelineFixture f;
     KLTimeSliderLayer &layer = f.layer();
@@ -144,7 +174,7 @@ TEST(TimeSliderPointer, PlayButtonAsksToStartAtTheShownSpeedOrToPause)
     const Point button = centreOf(sceneFrame(f.playButton()));
 
     f.click(button);
-    EXPECT_EQ(f.delegate.calls, QStringList{QStringLiteral("startPlayback 2 -1")});
+    EXPECT_EQ(f.delegate.calls, QStringList{QStringLiteral("startPlayback")});
     EXPECT_EQ(f.playButton().imageName(), QStringLiteral("PlayNormalR")) << "until the window draws the answer";
     EXPECT_FALSE(layer.isPlaying());
 
@@ -363,7 +393,7 @@ TEST(TimeSliderPointer, InputNeedsPermissionButTheExportMenuOnlyNeedsNoExport)
         layer.mouseMoved(button);
         EXPECT_EQ(f.playButton().imageName(), QLatin1String(c.primaryHeard ? "PlayHover" : "PlayNormal"));
         f.click(button);
-        EXPECT_EQ(f.delegate.calls.contains(QStringLiteral("startPlayback 1 1")), c.primaryHeard);
+        EXPECT_EQ(f.delegate.calls.contains(QStringLiteral("startPlayback")), c.primaryHeard);
 
         f.delegate.calls.clear();
         layer.setTimesliderMode(1);

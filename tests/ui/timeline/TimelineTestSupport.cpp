@@ -11,9 +11,9 @@ using wp::ui::Rect;
 using wp::ui::SceneNode;
 using wp::ui::SpriteNode;
 
-void RecordingShuttleDelegate::startPlayback(float speed, int direction)
+void RecordingShuttleDelegate::startPlayback()
 {
-    calls << QStringLiteral("startPlayback %1 %2").arg(double(speed)).arg(direction);
+    calls << QStringLiteral("startPlayback");
 }
 
 void RecordingShuttleDelegate::pausePlayback()
@@ -44,11 +44,6 @@ void RecordingShuttleDelegate::dragSeekbarOnPoint(double x, const QString &timeT
 void RecordingShuttleDelegate::seekOnTime(const QString &time)
 {
     calls << QStringLiteral("seekOnTime %1").arg(time);
-}
-
-void RecordingShuttleDelegate::updateTimeDisplay(const QString &time)
-{
-    calls << QStringLiteral("updateTimeDisplay %1").arg(time);
 }
 
 void RecordingShuttleDelegate::changeRecordingType(Point position)

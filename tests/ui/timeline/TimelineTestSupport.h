@@ -11,7 +11,7 @@
 
 namespace wp::test {
 
-// Writes each request as one line, e.g. "speedChanged 9" or "startPlayback 2 -1";
+// Writes each request as one line, e.g. "speedChanged 9" or "startPlayback";
 // like a window that has no session, it draws nothing back on the scene.
 class RecordingShuttleDelegate final : public KLTimeSliderShuttleDelegate {
 public:
@@ -20,14 +20,13 @@ public:
     QDateTime exportBegin;
     QDateTime exportEnd;
 
-    void startPlayback(float speed, int direction) override;
+    void startPlayback() override;
     void pausePlayback() override;
     void speedChanged(qint64 speed) override;
     void playDirectionChaged(int direction) override;
     void speedStepped(bool faster) override;
     void dragSeekbarOnPoint(double x, const QString &timeTag, const QString &snapshotTime) override;
     void seekOnTime(const QString &time) override;
-    void updateTimeDisplay(const QString &time) override;
     void changeRecordingType(wp::ui::Point position) override;
     void showExportMenu(wp::ui::Point position) override;
     bool startExportVideoWithBeginDate(const QDateTime &begin, const QDateTime &end, bool isAlarmOnly) override;

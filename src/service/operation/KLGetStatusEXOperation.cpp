@@ -1,7 +1,7 @@
 #include "service/operation/KLGetStatusEXOperation.h"
 
-#include "service/http/HttpRequest.h"
 #include "service/dataservice/KLOperationDelegate.h"
+#include "service/http/HttpRequest.h"
 #include "service/operation/KLReplyText.h"
 #include "service/records/KLNVRChannel.h"
 #include "service/records/KLNVRServer.h"

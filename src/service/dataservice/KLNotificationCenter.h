@@ -7,7 +7,7 @@
 #include <vector>
 
 // The process-wide centre of named notifications without object, such as the
-// per-channel "updateFloatingBtnNotification%ld". Observers run on the main
+// child windows' "setWindowIgnoresMouseEventsTrue". Observers run on the main
 // thread: a post from the main thread calls them at once, a post from any
 // other thread is handed to the main thread. An observer removed before a
 // handed-over post runs does not receive it.

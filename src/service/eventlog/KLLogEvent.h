@@ -15,6 +15,9 @@ public:
     KLLogEvent &operator=(const KLLogEvent &) = delete;
 
     QString seq_num() const { return mSeqNum; }
+    // Every field equal: a server that sends a record again unchanged has
+    // nothing new to say about it.
+    bool sameRecordAs(const KLLogEvent &other) const;
 
 private:
     mutable std::mutex mLock;

@@ -59,16 +59,23 @@ void KLNVRLogEventManager::addEvents(const EventList &events, const std::shared_
         } else {
             EventMap &stored = entry.value();
             const qsizetype before = stored.size();
+            bool amended = false;
             for (const auto &event : events) {
-                if (!stored.contains(event->seq_num())) {
+                const auto known = stored.constFind(event->seq_num());
+                if (known == stored.cend()) {
                     announced.append(event);
                     if (event->isDiskEvent())
                         ++diskCount;
+                } else if (!known.value()->sameRecordAs(*event)) {
+                    amended = true;
                 }
                 stored.insert(event->seq_num(), event);
             }
-            notify = stored.size() > before;
             newCount = qint32(stored.size() - before);
+            // A record the server changed under a known number is news to a
+            // list that shows it, though nothing is new: it hears (0, 0, none)
+            // and reads the store again.
+            notify = newCount > 0 || amended;
         }
         if (notify)
             listeners = mArrayLogEventListener;

@@ -13,7 +13,9 @@ class KLNVRLogEventManagerDelegate;
 class KLNVRServer;
 
 // Keeps every event-log record of each server once, keyed by its sequence
-// number, and tells the listeners which records are new.
+// number, and tells the listeners which records are new. A batch that brings
+// nothing new but changes a stored record is told as an update with no new
+// records, so that a list showing the record can read it again.
 //
 // Threads: batches are merged on the event-log query's thread while listeners
 // are added and removed, and the records read, on the main thread; the maps

@@ -12,6 +12,8 @@ class KLNVRLogEventManagerDelegate {
 public:
     virtual ~KLNVRLogEventManagerDelegate() = default;
 
+    // The new records of a batch; (0, 0, none) when the batch only changed
+    // records the store held already.
     virtual void notifyLogEventUpdate(qint32 newEventCount, qint32 diskEventCount,
                                       const QList<std::shared_ptr<KLLogEvent>> &eventArray) = 0;
 

@@ -1,7 +1,7 @@
 #include "service/operation/KLGetStatusEXOperation.h"
 
+#include "service/dataservice/KLOperationDelegate.h"
 #include "service/http/HttpRequest.h"
-#include "service/operation/KLGetStatusOperation.h"
 #include "service/operation/KLReplyText.h"
 #include "service/records/KLNVRChannel.h"
 #include "service/records/KLNVRServer.h"
@@ -11,7 +11,8 @@ namespace {
 
 constexpr int kManualRecordingBit = 2;
 
-void applyElement(KLNVRChannel &channel, const KLXmlElementReader::Element &element)
+// True when the element changed the channel's manual-recording state.
+bool applyElement(KLNVRChannel &channel, const KLXmlElementReader::Element &element)
 {
     const qint64 value = KLReplyText::integerValue(element.text);
     if (element.name == QLatin1String("umsid_undefined")) {
@@ -23,16 +24,18 @@ void applyElement(KLNVRChannel &channel, const KLXmlElementReader::Element &elem
         const bool bitSet = (status & kManualRecordingBit) != 0;
         if (value == 1 && !bitSet) {
             channel.setMManualRecordingStatus(status | kManualRecordingBit);
-            KLGetStatusOperation::postFloatingBtnNotification(channel.mSortOrder());
-        } else if (value != 1 && bitSet) {
+            return true;
+        }
+        if (value != 1 && bitSet) {
             channel.setMManualRecordingStatus(0);
-            KLGetStatusOperation::postFloatingBtnNotification(channel.mSortOrder());
+            return true;
         }
     } else if (element.name == QLatin1String("connection_status")) {
         const int status = KLReplyText::intValue(element.text);
         if (status != channel.mConnectionStatus())
             channel.setMConnectionStatus(status);
     }
+    return false;
 }
 
 } // namespace
@@ -50,9 +53,13 @@ void KLGetStatusEXOperation::requestFinished(wp::HttpRequest &request)
 
 KLReplyOutcome KLGetStatusEXOperation::handleReply(const QByteArray &body)
 {
-    return readChannelBlocks(body, [](const std::shared_ptr<KLNVRChannel> &channel, const QString &block) {
+    return readChannelBlocks(body, [this](const std::shared_ptr<KLNVRChannel> &channel, const QString &block) {
+        bool manualRecordingChanged = false;
         KLXmlElementReader::read(block, [&](const KLXmlElementReader::Element &element) {
-            applyElement(*channel, element);
+            manualRecordingChanged = applyElement(*channel, element) || manualRecordingChanged;
         });
+        if (manualRecordingChanged && delegate())
+            delegate()->ChannelInformationChanged(className(), mServer(), channel->mSortOrder(),
+                                                  QStringLiteral("notifyChannelStatusChanged"));
     });
 }

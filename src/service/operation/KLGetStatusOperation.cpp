@@ -1,6 +1,5 @@
 #include "service/operation/KLGetStatusOperation.h"
 
-#include "service/dataservice/KLNotificationCenter.h"
 #include "service/dataservice/KLOperationDelegate.h"
 #include "service/http/HttpRequest.h"
 #include "service/operation/KLReplyText.h"
@@ -94,7 +93,7 @@ KLReplyOutcome KLGetStatusOperation::handleReply(const QByteArray &body)
         const int manual = digit(1, i);
         if (manual != channel->mManualRecordingStatus()) {
             channel->setMManualRecordingStatus(manual);
-            postFloatingBtnNotification(i);
+            statusChanged = true;
         }
         const int trigger = digit(2, i);
         if (trigger != channel->mEventTriggerStatus()) {
@@ -112,11 +111,4 @@ KLReplyOutcome KLGetStatusOperation::handleReply(const QByteArray &body)
             reportTo->ChannelInformationChanged(className(), server, i, QStringLiteral("notifyChannelStatusChanged"));
     }
     return KLReplyOutcome::Finish;
-}
-
-void KLGetStatusOperation::postFloatingBtnNotification(qint64 channelIndex)
-{
-    // The centre hands a post from another thread to the main thread.
-    KLNotificationCenter::defaultCenter().postNotificationName(
-        QStringLiteral("updateFloatingBtnNotification%1").arg(channelIndex));
 }

@@ -7,7 +7,8 @@
 
 // Reads the server's disk state and, per channel, the recording, manual
 // recording and event-trigger status and the live-video permission
-// ("k_status.cgi"; the service sets the query "user=...").
+// ("k_status.cgi"; the service sets the query "user=..."). A change of any
+// of the three states is reported as the channel's status change.
 class KLGetStatusOperation : public KLWatchpostBaseOperation {
 public:
     using KLWatchpostBaseOperation::KLWatchpostBaseOperation;
@@ -17,7 +18,4 @@ public:
 
     // Stores what changed in the records and reports it.
     KLReplyOutcome handleReply(const QByteArray &body);
-
-    // Posts "updateFloatingBtnNotification<index>"; observers hear it on the main thread.
-    static void postFloatingBtnNotification(qint64 channelIndex);
 };

@@ -20,7 +20,8 @@ signals:
     // the camera, the name, the rights, the capabilities, the PTZ
     // capabilities, the presets or the streams.
     void recordChanged(qint64 channelIndex);
-    // The recording or event state changed: the status icons follow.
+    // The recording, manual-recording or event state changed: the status
+    // icons follow, and the tile's manual-recording button.
     void statusChanged(qint64 channelIndex);
     // The camera or the user's live right changed: a tile's stream follows.
     void connectionChanged(qint64 channelIndex);

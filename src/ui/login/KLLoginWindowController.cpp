@@ -198,8 +198,6 @@ void KLLoginWindowController::buildWindow()
     droppedNotice_ = new QLabel(this);
     droppedNotice_->setObjectName(QStringLiteral("droppedNotice"));
     droppedNotice_->setWordWrap(true);
-    droppedNotice_->setText(
-        tr("A remembered field held an invisible character, so it was left empty. Type it again."));
     droppedNotice_->hide();
 
     loginIndicator = new wp::ui::BusyIndicator(this);
@@ -402,22 +400,33 @@ void KLLoginWindowController::windowDidLoad()
         // refused at every login: it is dropped here and from the settings,
         // and the user types it again. Blanks around the address and the
         // port are no part of them, as at a login.
-        const auto remembered = [&](const QString &key, bool blanksAround) {
+        QStringList dropped;
+        const auto remembered = [&](const QString &key, bool blanksAround, const QString &whatWasDropped) {
             const QString text = settings.value(key).toString();
-            if (!LoginFieldText::hasInvisibleCharacter(blanksAround ? text.trimmed() : text))
+            const auto invisible = LoginFieldText::firstInvisibleCharacter(text, blanksAround);
+            if (!invisible)
                 return text;
             settings.setValue(key, QString());
-            droppedNotice_->show();
+            dropped << whatWasDropped.arg(LoginFieldText::nameOf(invisible->codePoint),
+                                          QString::number(invisible->position));
             return QString();
         };
         if (bRememberServer_) {
-            serverName_tf->setText(remembered(QStringLiteral("server_ip"), true));
-            port_tf->setText(remembered(QStringLiteral("server_port"), true));
+            serverName_tf->setText(remembered(QStringLiteral("server_ip"), true,
+                                              tr("The remembered IP address held an invisible character, %1, at "
+                                                 "position %2, so it was left empty. Type it again.")));
+            port_tf->setText(remembered(QStringLiteral("server_port"), true,
+                                        tr("The remembered port held an invisible character, %1, at position %2, "
+                                           "so it was left empty. Type it again.")));
         }
         // The password is never read from the settings, whatever an older
         // file may hold there: it comes from the keyring.
         if (bRememberAdmin_)
-            userName_tf->setText(remembered(QStringLiteral("login_name"), false));
+            userName_tf->setText(remembered(QStringLiteral("login_name"), false,
+                                            tr("The remembered user name held an invisible character, %1, at "
+                                               "position %2, so it was left empty. Type it again.")));
+        droppedNotice_->setText(dropped.join(QLatin1Char('\n')));
+        droppedNotice_->setVisible(!dropped.isEmpty());
     });
     showSwitch(rememberServer_sqb, bRememberServer_);
     showSwitch(rememberAdmin_sqb, bRememberAdmin_);
@@ -556,9 +565,10 @@ QString KLLoginWindowController::addressProblem(const QString &address) const
 {
     if (address.isEmpty())
         return tr("Enter the server's IP address or host name.");
-    if (LoginFieldText::hasInvisibleCharacter(address))
-        return tr("The IP address holds an invisible character: a control character such as a tab or a line "
-                  "break, or a zero-width character. Clear the field and type the address again.");
+    if (const auto invisible = LoginFieldText::firstInvisibleCharacter(address))
+        return tr("The IP address holds an invisible character, %1, at position %2. Clear the field and type the "
+                  "address again.")
+            .arg(LoginFieldText::nameOf(invisible->codePoint), QString::number(invisible->position));
     if (!LoginAddress::isHostOnly(address))
         return tr("The IP address field takes the server's IP address or host name alone, without a port or "
                   "path. The port goes in its own field.");
@@ -567,9 +577,11 @@ QString KLLoginWindowController::addressProblem(const QString &address) const
 
 QString KLLoginWindowController::portProblem(const QString &portText) const
 {
-    if (LoginFieldText::hasInvisibleCharacter(portText.trimmed()))
-        return tr("The port holds an invisible character: a control character such as a tab or a line break, "
-                  "or a zero-width character. Clear the field and type the port again.");
+    // Blanks around the port are no part of it, as at a login.
+    if (const auto invisible = LoginFieldText::firstInvisibleCharacter(portText, true))
+        return tr("The port holds an invisible character, %1, at position %2. Clear the field and type the port "
+                  "again.")
+            .arg(LoginFieldText::nameOf(invisible->codePoint), QString::number(invisible->position));
     if (!LoginPort::portNumber(portText))
         return tr("The port must be a number from 1 to 65535.");
     return {};
@@ -577,9 +589,10 @@ QString KLLoginWindowController::portProblem(const QString &portText) const
 
 QString KLLoginWindowController::userNameProblem(const QString &userName) const
 {
-    if (LoginFieldText::hasInvisibleCharacter(userName))
-        return tr("The user name holds an invisible character: a control character such as a tab or a line "
-                  "break, or a zero-width character. Clear the field and type the user name again.");
+    if (const auto invisible = LoginFieldText::firstInvisibleCharacter(userName))
+        return tr("The user name holds an invisible character, %1, at position %2. Clear the field and type the "
+                  "user name again.")
+            .arg(LoginFieldText::nameOf(invisible->codePoint), QString::number(invisible->position));
     return {};
 }
 

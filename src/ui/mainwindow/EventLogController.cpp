@@ -114,8 +114,8 @@ void EventLogController::fullScreenChanged()
 
 void EventLogController::refreshFromStore()
 {
-    // A record sent again under its number replaces the stored one without a
-    // word to the listeners.
+    // A record the server sent again changed under its number comes as an
+    // update with nothing new: the listed records are read from the store.
     if (logEventArray_.count() != 0)
         logEventArray_.refresh(store_.getLogEventsOfNVR(server_));
 }

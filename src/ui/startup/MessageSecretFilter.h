@@ -7,6 +7,10 @@
 // which may carry a session id): session ids, passwords in an address or a
 // query, and authorisation headers become "***".
 //
+// It masks to the last line of the process: lines logged from static
+// destructors, exit handlers and other threads at exit need nothing that the
+// exit destroys.
+//
 // Threads: install() once on the main thread before other threads log; the
 // filter itself runs on whichever thread logs.
 class MessageSecretFilter {

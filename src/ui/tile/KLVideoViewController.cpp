@@ -4,7 +4,6 @@
 #include "ui/common/QtCoordinates.h"
 #include "service/core/KLLog.h"
 #include "ui/common/UiLog.h"
-#include "service/dataservice/KLNotificationCenter.h"
 #include "service/records/KLNVRChannel.h"
 #include "service/records/KLNVRChannelCapability.h"
 #include "service/records/KLNVRServer.h"
@@ -83,7 +82,6 @@ KLVideoViewController::KLVideoViewController(const Rect &frame, qint64 channelIn
     // A view taken down with its container first leaves nothing behind that
     // could still call into it.
     connect(view, &QObject::destroyed, this, [this] { releaseStreamAndObservers(); });
-    observeChannel(channelIndex_);
 }
 
 KLVideoViewController::~KLVideoViewController()
@@ -182,7 +180,6 @@ qint64 KLVideoViewController::currentStreamID() const
 
 void KLVideoViewController::releaseStreamAndObservers()
 {
-    KLNotificationCenter::defaultCenter().removeObserver(this);
     for (const QMetaObject::Connection &connection : std::exchange(changeConnections_, {}))
         disconnect(connection);
     stopWatchingPointer();
@@ -198,15 +195,6 @@ void KLVideoViewController::picturePlaced()
         liveController_->requestOutputSize();
 }
 
-void KLVideoViewController::observeChannel(qint64 channelIndex)
-{
-    shownChannelIndex_ = channelIndex;
-    auto &center = KLNotificationCenter::defaultCenter();
-    center.removeObserver(this);
-    center.addObserver(this, QStringLiteral("updateFloatingBtnNotification%1").arg(channelIndex),
-                       [this] { updateFloatingBtns(); });
-}
-
 void KLVideoViewController::followChanges(const ChannelRecordChanges &changes)
 {
     changeConnections_ << connect(&changes, &ChannelRecordChanges::recordChanged, this, [this](qint64 changed) {
@@ -216,6 +204,13 @@ void KLVideoViewController::followChanges(const ChannelRecordChanges &changes)
     changeConnections_ << connect(&changes, &ChannelRecordChanges::connectionChanged, this, [this](qint64 changed) {
         if (changed == shownChannelIndex_)
             updateConnectionStatus();
+    });
+    // A status change may be the recorder's word on manual recording, which
+    // the toolbar shows; the other states are the status icons' alone.
+    changeConnections_ << connect(&changes, &ChannelRecordChanges::statusChanged, this, [this](qint64 changed) {
+        const qint64 manualRecording = channelIsSetUp() ? mainChannel_->mManualRecordingStatus() : 0;
+        if (changed == shownChannelIndex_ && manualRecording != nManualRecordingState_)
+            updateFloatingBtns();
     });
     tileView_->cameraStatusView()->followChanges(changes);
 }
@@ -760,7 +755,7 @@ void KLVideoViewController::changeChannelName(qint64 channelIndex)
     mainChannel_ = mainServer_ ? mainServer_->channelAt(channelIndex) : nullptr;
     updateCameraName();
     // The tile hears the channel it shows, not the one it was made for.
-    observeChannel(channelIndex);
+    shownChannelIndex_ = channelIndex;
     tileView_->cameraStatusView()->followChannel(channelIndex);
     updateFloatingBtns();
 }

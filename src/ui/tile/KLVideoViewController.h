@@ -42,14 +42,14 @@ class QWidget;
 // playback tile has none); camera commands go through its KLCameraCommands.
 // It reads its capability fields, buttons, menus and status icons from the
 // channel record again whenever its window reports a change of that record,
-// and its manual-recording button when the status query posts the channel's
-// "updateFloatingBtnNotification%ld".
+// and its manual-recording button when the window reports a status change
+// of the channel that changed it.
 //
 // Threads: main thread only; the stream manager delivers there. The main
 // window owns its tiles; a tile owns its view, live controller, camera
 // commands, toolbar, menus and overlay; it shares the server and channel
 // records; its delegates and the service are not owned. A tile that goes
-// stops its stream and drops its observers, so nothing reaches it afterwards.
+// stops its stream and drops its connections, so nothing reaches it afterwards.
 class KLVideoViewController : public QObject,
                               public KLViewControllerDelegate,
                               public KLCustomButtonDelegate,
@@ -227,7 +227,6 @@ private:
     void pointerWatchFired();
     bool isPointerOverTile() const;
     bool channelIsSetUp() const;
-    void observeChannel(qint64 channelIndex);
     void nameChannelIfUnnamed();
     void releaseStreamAndObservers();
 

@@ -18,20 +18,20 @@ TEST(NotificationCenter, DeliversOnTheMainThreadToObserversStillRegistered)
     bool onMainThread = true;
     int keeper = 0;
     int leaver = 0;
-    center.addObserver(&keeper, QStringLiteral("updateFloatingBtnNotification2"), [&] {
+    center.addObserver(&keeper, QStringLiteral("channelNotice2"), [&] {
         ++kept;
         onMainThread = onMainThread && wp::MainThread::isCurrent();
     });
-    center.addObserver(&leaver, QStringLiteral("updateFloatingBtnNotification2"), [&] { ++removed; });
-    center.addObserver(&leaver, QStringLiteral("updateFloatingBtnNotification3"), [&] { ++otherName; });
+    center.addObserver(&leaver, QStringLiteral("channelNotice2"), [&] { ++removed; });
+    center.addObserver(&leaver, QStringLiteral("channelNotice3"), [&] { ++otherName; });
 
-    std::thread poster([&] { center.postNotificationName(QStringLiteral("updateFloatingBtnNotification2")); });
+    std::thread poster([&] { center.postNotificationName(QStringLiteral("channelNotice2")); });
     poster.join();
     // Removed after the post, before the main thread ran it.
     center.removeObserver(&leaver);
     wp::test::spinUntil([&] { return kept > 0; }, std::chrono::seconds(5));
 
-    center.postNotificationName(QStringLiteral("updateFloatingBtnNotification2")); // on the main thread: at once
+    center.postNotificationName(QStringLiteral("channelNotice2")); // on the main thread: at once
     EXPECT_EQ(kept, 2);
     EXPECT_TRUE(onMainThread);
     EXPECT_EQ(removed, 0);

@@ -141,13 +141,53 @@ TEST_F(LogStoreTest, TellsOnlyWhatIsNew)
 
     store.addEvents(events(three + record(4, "Motion", "2015-03-01 10:00:00")), server);
     EXPECT_EQ(listener->takeCalls(), std::vector<Call>({{1, 0, {"4"}}}));
+}
 
-    // A known number with a changed record replaces it silently.
-    store.addEvents(events(record(1, "Changed")), server);
-    EXPECT_TRUE(listener->takeCalls().empty());
-    const auto stored = store.getLogEventsOfNVR(server);
-    EXPECT_EQ(seqNumbers(stored), QStringList({"4", "2", "1", "3"}));
-    EXPECT_EQ(stored[2]->message(), QStringLiteral("Changed"));
+// A server may send a known number again with a changed record: the store
+// keeps the newer one and tells it as an update with nothing new, so a list
+// that shows the number reads it again; the same record again is no news.
+TEST_F(LogStoreTest, AChangedRecordUnderAKnownNumberIsToldAsNothingNew)
+{
+    using Call = RecordingListener::Call;
+    const QByteArray first = record(1, "Motion", "2015-03-01 08:00:00");
+    const auto changed = [&](const char *from, const char *to) { return QByteArray(first).replace(from, to); };
+    const struct {
+        const char *what;
+        QByteArray batch;
+        std::vector<Call> calls;
+    } cases[] = {
+        {"the same record again", first, {}},
+        {"the same three again", three, {}},
+        {"a changed message", record(1, "Motion (amended)"), {{0, 0, {}}}},
+        {"a changed time", record(1, "Motion", "2015-03-01 08:00:01"), {{0, 0, {}}}},
+        {"a changed type", changed("<type>Motion</type>", "<type>Alarm</type>"), {{0, 0, {}}}},
+        {"a changed camera", changed("<camera>2</camera>", "<camera>3</camera>"), {{0, 0, {}}}},
+        {"a changed level", changed("<level>1</level>", "<level>2</level>"), {{0, 0, {}}}},
+        {"a changed event id", changed("<event_ID>3</event_ID>", "<event_ID>4</event_ID>"), {{0, 0, {}}}},
+        {"a record changed into a disk event", record(3, "Disk space is almost full"), {{0, 0, {}}}},
+        {"two changed in one batch", record(1, "Changed") + record(3, "Changed"), {{0, 0, {}}}},
+        {"a changed record and a new one", record(1, "Changed") + record(4, "Motion"), {{1, 0, {"4"}}}},
+        {"a changed record and a new disk event", record(1, "Changed") + record(4, "Formatting failed"),
+         {{1, 1, {"4"}}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        KLNVRLogEventManager fresh;
+        auto heard = std::make_shared<RecordingListener>();
+        ASSERT_TRUE(fresh.addListener(heard));
+        fresh.addEvents(events(three), server);
+        heard->takeCalls();
+
+        const auto batch = events(c.batch);
+        fresh.addEvents(batch, server);
+        EXPECT_EQ(heard->takeCalls(), c.calls);
+        // Whatever was told, the store holds each number's latest record.
+        QHash<QString, std::shared_ptr<KLLogEvent>> held;
+        for (const auto &event : fresh.getLogEventsOfNVR(server))
+            held.insert(event->seq_num(), event);
+        for (const auto &event : batch)
+            EXPECT_EQ(held.value(event->seq_num()), event) << event->seq_num().toStdString();
+    }
 }
 
 TEST_F(LogStoreTest, FirstBatchIsAnnouncedEvenEmptyAndAgainAfterLogout)

@@ -1,5 +1,4 @@
 #include "service/core/KLLocalized.h"
-#include "service/dataservice/KLNotificationCenter.h"
 #include "service/eventlog/KLLogEvent.h"
 #include "service/http/HttpRequest.h"
 #include "service/operation/KLCapabilitiesOperation.h"
@@ -82,18 +81,10 @@ protected:
 
 TEST_F(OperationsSimTest, StatusQueriesFillTheChannels)
 {
-    // Manual recording on channel 1 is announced once, by the extended
-    // status, to observers on the main thread.
-    std::atomic<int> posts{0};
-    std::atomic<bool> offMainThread{false};
-    const int observer = 0;
-    KLNotificationCenter::defaultCenter().addObserver(&observer, QStringLiteral("updateFloatingBtnNotification1"), [&] {
-        ++posts;
-        if (!wp::MainThread::isCurrent())
-            offMainThread = true;
-    });
-
+    // Manual recording on channel 1 is reported once, by the extended status,
+    // as the channel's status change.
     run(std::make_shared<KLGetStatusEXOperation>(server), QStringLiteral("group=Channel"));
+    EXPECT_EQ(delegate.reportTexts(), QStringList({"1:notifyChannelStatusChanged"}));
     run(std::make_shared<KLGetStatusOperation>(server), QStringLiteral("user=viewer"));
     run(std::make_shared<KLGetPlaybackAuthOperation>(server), QStringLiteral("user=viewer"));
 
@@ -106,11 +97,6 @@ TEST_F(OperationsSimTest, StatusQueriesFillTheChannels)
         EXPECT_TRUE(server->channelAt(i)->mMonitorPermission()) << i;
         EXPECT_EQ(server->channelAt(i)->mPlaybackAuthorization(), i == 0) << i;
     }
-    // The posts were made before the operations ended.
-    ASSERT_TRUE(wp::test::spinUntilQueuedWorkRan());
-    KLNotificationCenter::defaultCenter().removeObserver(&observer);
-    EXPECT_EQ(posts.load(), 1);
-    EXPECT_FALSE(offMainThread.load());
     EXPECT_TRUE(delegate.reportTexts().contains("1:notifyChannelStatusChanged"));
     EXPECT_TRUE(delegate.reportTexts().contains("0:notifyPlaybackPermissionChanged"));
     for (const auto &report : delegate.channelReports())
@@ -125,6 +111,7 @@ TEST_F(OperationsSimTest, StatusQueriesFillTheChannels)
 
     // The same state again reports nothing.
     delegate.clear();
+    run(std::make_shared<KLGetStatusEXOperation>(server), QStringLiteral("group=Channel"));
     run(std::make_shared<KLGetStatusOperation>(server), QStringLiteral("user=viewer"));
     run(std::make_shared<KLGetPlaybackAuthOperation>(server), QStringLiteral("user=viewer"));
     EXPECT_TRUE(delegate.reportTexts().isEmpty());

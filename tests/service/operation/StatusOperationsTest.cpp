@@ -72,8 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"FourDiskFieldsStillReadsChannels", 1, "0-37-1863-9\n00110a01", KLReplyOutcome::Finish,
                    {{1, 0, 10, true}}, 0,
                    {"0:notifyMonitorPermissionChanged", "0:notifyChannelStatusChanged"}},
-        StatusCase{"ManualRecordingAloneReportsNothing", 1, "0-37-1863\n00102000", KLReplyOutcome::Finish,
-                   {{0, 2, 0, false}}, 37, {}},
+        StatusCase{"ManualRecordingAloneIsAStatusChange", 1, "0-37-1863\n00102000", KLReplyOutcome::Finish,
+                   {{0, 2, 0, false}}, 37, {"0:notifyChannelStatusChanged"}},
+        StatusCase{"ManualRecordingWithTheRecordingIsOneStatusChange", 1, "0-37-1863\n00112000",
+                   KLReplyOutcome::Finish, {{1, 2, 0, false}}, 37, {"0:notifyChannelStatusChanged"}},
         StatusCase{"PermissionIsDigitOneOnly", 1, "0-37-1863\n00100002", KLReplyOutcome::Finish, {kUnchanged}, 37,
                    {}},
         StatusCase{"OneLineChangesNothing", 1, "0-37-1863\n\n", KLReplyOutcome::Finish, {kUnchanged}, 0, {}},
@@ -100,27 +102,42 @@ QByteArray statusEx(const char *channelBlocks, int code = 0)
     return QByteArray("<r><return>") + QByteArray::number(code) + "</return>" + channelBlocks + "</r>";
 }
 
+// Each change of the bit is reported as the channel's status change, once.
 TEST(StatusExReply, ManualRecordingBitFollowsTheServer)
 {
     auto server = makeServer(2);
     const auto channel = server->channelAt(1);
     channel->setMManualRecordingStatus(1);
+    RecordingDelegate delegate;
     auto operation = std::make_shared<KLGetStatusEXOperation>(server);
+    operation->setDelegate(&delegate);
 
     struct Step {
         const char *value;
         int expected;
+        QStringList reports;
     };
-    for (const Step &step : {Step{"1", 3}, Step{"1", 3}, Step{"0", 0}, Step{"0", 0}}) {
+    const QStringList changed{"1:notifyChannelStatusChanged"};
+    for (const Step &step : {Step{"1", 3, changed}, Step{"1", 3, {}}, Step{"0", 0, changed}, Step{"0", 0, {}}}) {
+        SCOPED_TRACE(step.value);
+        delegate.clear();
         const QByteArray block = QByteArray("<ch1><manual_rec_enabled>") + step.value + "</manual_rec_enabled></ch1>";
         ASSERT_EQ(operation->handleReply(statusEx(block.constData())), KLReplyOutcome::Finish);
-        EXPECT_EQ(channel->mManualRecordingStatus(), step.expected) << "after " << step.value;
+        EXPECT_EQ(channel->mManualRecordingStatus(), step.expected);
+        EXPECT_EQ(delegate.reportTexts(), step.reports);
     }
 
     // A clear bit and a value other than 1 leave the other bits alone.
+    delegate.clear();
     channel->setMManualRecordingStatus(1);
     operation->handleReply(statusEx("<ch1><manual_rec_enabled>0</manual_rec_enabled></ch1>"));
     EXPECT_EQ(channel->mManualRecordingStatus(), 1);
+    EXPECT_TRUE(delegate.reportTexts().isEmpty());
+    // The driver and connection fields change no status the window shows.
+    operation->handleReply(statusEx("<ch1><umsid_undefined>1</umsid_undefined>"
+                                    "<connection_status>3</connection_status></ch1>"));
+    EXPECT_TRUE(channel->mIsNoDriver());
+    EXPECT_TRUE(delegate.reportTexts().isEmpty());
 }
 
 TEST(StatusExReply, ReadsEachChannelsOwnBlockOnly)

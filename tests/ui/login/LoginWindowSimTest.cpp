@@ -222,28 +222,51 @@ TEST_F(LoginWindowTest, InvisibleCharactersInAFieldAreNamedAndNeverTried)
 {
     NvrSim sim;
     const QString port = QString::number(sim.httpPort());
-    const QString kind = QStringLiteral(" holds an invisible character: a control character such as a tab or a line "
-                                        "break, or a zero-width character. Clear the field and type the ");
-    const QString inAddress = "The IP address" + kind + "address again.";
-    const QString inPort = "The port" + kind + "port again.";
-    const QString inUserName = "The user name" + kind + "user name again.";
+    // "<field> holds an invisible character, <name>, at position <n>. ..."
+    const auto alert = [](const char *field, const char *retype, const char *name, qsizetype position) {
+        return QStringLiteral("The %1 holds an invisible character, %2, at position %3. Clear the field and type "
+                              "the %4 again.")
+            .arg(QLatin1String(field), QLatin1String(name), QString::number(position), QLatin1String(retype));
+    };
+    const auto inAddress = [&](const char *name, qsizetype position) {
+        return alert("IP address", "address", name, position);
+    };
+    const auto inPort = [&](const char *name, qsizetype position) { return alert("port", "port", name, position); };
+    const auto inUserName = [&](const char *name, qsizetype position) {
+        return alert("user name", "user name", name, position);
+    };
+    const char *const zeroWidthSpace = "a zero-width space (U+200B)";
+    const char *const tab = "a tab (U+0009)";
+    const char *const lineBreak = "a line break (U+000A)";
     const struct {
         const char *name;
         const char *field;
         QString text;
         QString alert;
     } cases[] = {
-        {"tab inside the address", "serverName_tf", QStringLiteral("127.0.0.	1"), inAddress},
-        {"line feed inside the address", "serverName_tf", QStringLiteral("127.0.0.1\n10.0.0.1"), inAddress},
-        {"NUL after the address", "serverName_tf", QString::fromUtf16(u"127.0.0.1\0nvr.invalid", 22), inAddress},
-        {"DEL after the address", "serverName_tf", QStringLiteral("127.0.0.1\x7f"), inAddress},
-        {"start of heading after the address", "serverName_tf", QStringLiteral("127.0.0.1\x01"), inAddress},
-        {"zero-width space after the address", "serverName_tf", QStringLiteral("127.0.0.1\u200b"), inAddress},
-        {"direction mark before the address", "serverName_tf", QStringLiteral("\u200e127.0.0.1"), inAddress},
-        {"zero-width space in the port", "port_tf", port + QStringLiteral("\u200b"), inPort},
-        {"tab inside the port", "port_tf", port.left(2) + '\t' + port.mid(2), inPort},
-        {"zero-width space in the user name", "userName_tf", QStringLiteral("admin\u200b"), inUserName},
-        {"line feed after the user name", "userName_tf", QStringLiteral("admin\n"), inUserName},
+        {"tab inside the address", "serverName_tf", QStringLiteral("127.0.0.\t1"), inAddress(tab, 9)},
+        {"line feed inside the address", "serverName_tf", QStringLiteral("127.0.0.1\n10.0.0.1"),
+         inAddress(lineBreak, 10)},
+        {"NUL after the address", "serverName_tf", QString::fromUtf16(u"127.0.0.1\0nvr.invalid", 22),
+         inAddress("a control character (U+0000)", 10)},
+        {"DEL after the address", "serverName_tf", QStringLiteral("127.0.0.1\x7f"),
+         inAddress("a control character (U+007F)", 10)},
+        {"start of heading after the address", "serverName_tf", QStringLiteral("127.0.0.1\x01"),
+         inAddress("a control character (U+0001)", 10)},
+        {"zero-width space after the address", "serverName_tf", QStringLiteral("127.0.0.1\u200b"),
+         inAddress(zeroWidthSpace, 10)},
+        {"direction mark before the address", "serverName_tf", QStringLiteral("\u200e127.0.0.1"),
+         inAddress("a left-to-right mark (U+200E)", 1)},
+        {"zero-width space in the port", "port_tf", port + QStringLiteral("\u200b"),
+         inPort(zeroWidthSpace, port.size() + 1)},
+        {"zero-width space in the port after a blank", "port_tf", QStringLiteral(" ") + port + QStringLiteral("\u200b"),
+         inPort(zeroWidthSpace, port.size() + 2)},
+        {"tab inside the port", "port_tf", port.left(2) + '\t' + port.mid(2), inPort(tab, 3)},
+        {"zero-width space in the user name", "userName_tf", QStringLiteral("admin\u200b"),
+         inUserName(zeroWidthSpace, 6)},
+        {"zero-width joiner inside the user name", "userName_tf", QStringLiteral("ad\u200dmin"),
+         inUserName("a zero-width joiner (U+200D)", 3)},
+        {"line feed after the user name", "userName_tf", QStringLiteral("admin\n"), inUserName(lineBreak, 6)},
     };
     openWindow(std::make_shared<ScriptedKeyring>());
     for (const auto &c : cases) {

@@ -270,25 +270,37 @@ TEST_F(LoginWindowTest, AFieldALoginWouldRefuseIsNeverRemembered)
 // A remembered text with an invisible character (from an older program, or
 // edited by hand) would look right in its field and be refused at every
 // login. It is left out, dropped from the settings, and the window says why
-// the field is empty; the other fields are filled as remembered.
+// the field is empty, naming the character and its place; the other fields
+// are filled as remembered.
 TEST_F(LoginWindowTest, ARememberedFieldWithAnInvisibleCharacterIsDroppedAndTheWindowSaysSo)
 {
+    const auto notice = [](const char *field, const char *name, int position) {
+        return QStringLiteral("The remembered %1 held an invisible character, %2, at position %3, so it was left "
+                              "empty. Type it again.")
+            .arg(QLatin1String(field), QLatin1String(name), QString::number(position));
+    };
     const struct {
         const char *name;
         const char *key;
         QString stored;
-        bool dropped;
+        QString notice; // empty: nothing dropped
     } cases[] = {
-        {"start of heading in the address", "server_ip", QStringLiteral("127.0.0.1\x01"), true},
-        {"NUL in the address", "server_ip", QString::fromUtf16(u"127.0.0.1\0nvr.invalid", 22), true},
-        {"zero-width space in the address", "server_ip", QStringLiteral("127.0.0.1\u200b"), true},
-        {"DEL in the port", "server_port", QStringLiteral("80\x7f"), true},
-        {"tab in the user name", "login_name", QStringLiteral("ad\tmin"), true},
-        {"line feed after the user name", "login_name", QStringLiteral("admin\n"), true},
+        {"start of heading in the address", "server_ip", QStringLiteral("127.0.0.1\x01"),
+         notice("IP address", "a control character (U+0001)", 10)},
+        {"NUL in the address", "server_ip", QString::fromUtf16(u"127.0.0.1\0nvr.invalid", 22),
+         notice("IP address", "a control character (U+0000)", 10)},
+        {"zero-width space in the address", "server_ip", QStringLiteral("127.0.0.1\u200b"),
+         notice("IP address", "a zero-width space (U+200B)", 10)},
+        {"zero-width space after a blank before the address", "server_ip", QStringLiteral(" \u200b127.0.0.1"),
+         notice("IP address", "a zero-width space (U+200B)", 2)},
+        {"DEL in the port", "server_port", QStringLiteral("80\x7f"), notice("port", "a control character (U+007F)", 3)},
+        {"tab in the user name", "login_name", QStringLiteral("ad\tmin"), notice("user name", "a tab (U+0009)", 3)},
+        {"line feed after the user name", "login_name", QStringLiteral("admin\n"),
+         notice("user name", "a line break (U+000A)", 6)},
         // Blanks around the address and the port are trimmed by a login.
-        {"line feed after the address", "server_ip", QStringLiteral("127.0.0.1\n"), false},
+        {"line feed after the address", "server_ip", QStringLiteral("127.0.0.1\n"), QString()},
         // Seen and mended by the user: the login names what is wrong.
-        {"visible fault in the port", "server_port", QStringLiteral("8080x"), false},
+        {"visible fault in the port", "server_port", QStringLiteral("8080x"), QString()},
     };
     const QVariantMap remembered{{"server_ip", "10.0.0.5"}, {"server_port", "8080"}, {"login_name", "viewer"}};
     const std::pair<const char *, const char *> fields[] = {
@@ -301,15 +313,19 @@ TEST_F(LoginWindowTest, ARememberedFieldWithAnInvisibleCharacterIsDroppedAndTheW
         settings->setValue(c.key, c.stored);
         settings->sync();
         openWindow(std::make_shared<ScriptedKeyring>());
+        const bool dropped = !c.notice.isEmpty();
         for (const auto &[key, name] : fields) {
             const QString expected = key != std::string_view(c.key) ? remembered.value(key).toString()
-                                     : c.dropped                     ? QString()
+                                     : dropped                       ? QString()
                                                                      : c.stored;
             EXPECT_EQ(field(name)->text(), expected) << name;
         }
-        EXPECT_EQ(control<QLabel>("droppedNotice")->isVisible(), c.dropped);
+        EXPECT_EQ(control<QLabel>("droppedNotice")->isVisible(), dropped);
+        if (dropped) {
+            EXPECT_EQ(control<QLabel>("droppedNotice")->text(), c.notice);
+        }
         settings->sync();
-        EXPECT_EQ(storedValue(settingsPath(), c.key).toString(), c.dropped ? QString() : c.stored);
+        EXPECT_EQ(storedValue(settingsPath(), c.key).toString(), dropped ? QString() : c.stored);
         delete window;
     }
 }

@@ -179,7 +179,8 @@ TEST(EventLogSim, EventsOfTheFullScreenStateShowTheNotifyButtonOnLeaving)
 // A recorder that sends a sequence number again with a changed record: the
 // list shows that number once, with the record the store keeps under it,
 // whether the repeat comes in one answer with the first record, in a later
-// answer with a new record or alone; the server row counts the rows.
+// answer with a new record or alone while the list is open; the server row
+// counts the rows.
 TEST(EventLogSim, TheListShowsEachSequenceNumberOnceAsTheStoreHoldsIt)
 {
     const QuickTimings quick;
@@ -209,14 +210,24 @@ TEST(EventLogSim, TheListShowsEachSequenceNumberOnceAsTheStoreHoldsIt)
     ASSERT_EQ(recordsOfTheStore(w).size(), 3u);
     agrees("a later answer");
 
-    // Number 3 again, alone: no new record, so only the store hears of it;
-    // the list shows it once it is opened again.
-    sim.control("/sim/events", {{"camera", 2}, {"msg", "Motion detected twice"}, {"seq_num", 3}});
-    ASSERT_TRUE(untilTheEventsAreRead(sim, [&] {
-        const ShownRecords held = recordsOfTheStore(w);
-        return std::any_of(held.begin(), held.end(),
-                           [](const std::string &r) { return r.find("detected twice") != std::string::npos; });
-    }));
+    // Number 3 again, alone, twice: nothing is new, yet the open list shows
+    // each change as it comes, and no alert sounds for it.
+    ASSERT_TRUE(spinUntil([&] { return w->notifyBtn()->buttonState() == 0; }, 30s)) << "the last alert is over";
+    const int plays = w.window->alert->plays;
+    for (const char *message : {"Motion detected twice", "Motion detected three times"}) {
+        SCOPED_TRACE(message);
+        sim.control("/sim/events", {{"camera", 2}, {"msg", message}, {"seq_num", 3}});
+        ASSERT_TRUE(untilTheEventsAreRead(sim, [&] {
+            const ShownRecords shown = rowsOfTheWindow(*w);
+            return std::any_of(shown.begin(), shown.end(),
+                               [&](const std::string &r) { return r.ends_with(std::string("| ") + message); });
+        })) << "the open list still shows the earlier record";
+        EXPECT_TRUE(w->eventLog().logEventWindow()->isVisible());
+        agrees("left open");
+        EXPECT_EQ(w.window->alert->plays, plays);
+        EXPECT_EQ(w->notifyBtn()->buttonState(), 0) << "an amended record lights nothing";
+        EXPECT_FALSE(w->notifyBtn()->isHidden());
+    }
     reopenTheEventLog(*w);
     agrees("reopened");
 }

@@ -5,7 +5,10 @@
 #include "MainWindowSimSupport.h"
 #include "MainWindowTestSupport.h"
 #include "media/stream/KLLiveStreamManager.h"
+#include "ui/tile/KLTileToolbar.h"
+#include "ui/tile/KLTileToolbarPlan.h"
 #include "ui/tile/KLVideoViewController.h"
+#include "ui/widgets/KLCustomizedButton.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -16,6 +19,7 @@
 #include <functional>
 #include <thread>
 
+using namespace std::chrono_literals;
 using namespace wp::test;
 
 namespace {
@@ -117,6 +121,35 @@ TEST(MainWindowSim, PermissionLossAndRegainThroughTheLongPoll)
     EXPECT_EQ(w->tileOfChannel(1)->filteredIndex(), 1) << "back in its earlier place";
     EXPECT_FALSE(w->tileOfChannel(1)->view()->isHidden());
     EXPECT_EQ(w->tileOfChannel(4)->filteredIndex(), 4);
+}
+
+// The recorder's manual recording, switched on its side, reaches the tile of
+// that channel through the window's status changes, both ways; the other
+// tiles keep what they show.
+TEST(MainWindowSim, ATilesManualRecordingFollowsTheRecorder)
+{
+    const QuickTimings quick;
+    auto scenario = nlohmann::json::parse(gridScenario(4));
+    for (auto &channel : scenario.at("channels"))
+        channel["status"] = {{"manual_recording_enabled", true}, {"manual_recording", false}};
+    NvrSim sim(scenario.dump());
+    SimLogin login(sim, QStringLiteral("admin"), QStringLiteral("admin-pass"));
+    ASSERT_TRUE(login.ready);
+    WindowFixture w(login.server);
+    ASSERT_TRUE(spinUntil([&] { return w->tileOfChannel(2)->nManualRecordingState() == 2; }, 30s));
+
+    for (const bool recording : {true, false}) {
+        SCOPED_TRACE(recording ? "switched on" : "switched off");
+        sim.control("/sim/channels/2", {{"status", {{"manual_recording", recording}}}});
+        ASSERT_TRUE(spinUntil([&] { return w->tileOfChannel(2)->nManualRecordingState() == (recording ? 3 : 2); },
+                              30s));
+        const KLCustomizedButton *button =
+            w->tileOfChannel(2)->toolbar()->existingButton(wp::ui::tiletoolbar::ManualRecord);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->buttonState(), recording ? 3 : 0);
+        for (const int other : {0, 1, 3})
+            EXPECT_EQ(w->tileOfChannel(other)->nManualRecordingState(), 2) << other;
+    }
 }
 
 // With unauthorized channels hidden, a live permission the server gives

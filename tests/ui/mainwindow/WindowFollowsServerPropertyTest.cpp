@@ -9,7 +9,8 @@
 // sent, every tile's title, status text, status icons (on the screen too),
 // place on the page shown and stream at the server, every row of both channel
 // trees, the layout buttons, the page selector, the notify button and the
-// event log agree with what the server holds within 15 s. The window logs in
+// event log (open from the window's making on, and opened again at the end)
+// agree with what the server holds within 15 s. The window logs in
 // with unauthorized channels hidden, so the live rights decide which tiles
 // are paged, and the pages grow as the rights arrive.
 //
@@ -250,8 +251,8 @@ std::vector<std::string> differences(const KLMainWindowController &window, const
     }
 
     // The notify button is there once events came, unless the full-screen
-    // state hides it; the log, as the button opens it, lists the server's
-    // records, each once, and the server row counts them.
+    // state hides it; the log lists the server's records, each once, and the
+    // server row counts them.
     const bool bellDue = !heldEvents.empty() && !fullScreen;
     differAll("notify button", window.notifyBtn()->isHidden() ? "hidden" : "shown", bellDue ? "shown" : "hidden");
     std::vector<std::string> heldMessages;
@@ -310,6 +311,8 @@ TEST(WindowFollowsServerProperty, AfterAnySequenceOfChangesTheWindowAgreesWithTh
     for (int k = 0; k < changes; ++k) {
         if (w.window && !laidOut) {
             w->switchToLayout(layout);
+            // The log stays open from here on: it shows each record as it comes.
+            w->eventLog().popupLogEventWindow();
             laidOut = true;
         }
         // The toolbar the user presses is there: the window is made and not in its full-screen state.
@@ -430,27 +433,37 @@ TEST(WindowFollowsServerProperty, AfterAnySequenceOfChangesTheWindowAgreesWithTh
         spinFor(std::chrono::milliseconds(pick(100, 3000))); // the pace of the sequence itself
     }
     ASSERT_TRUE(w.waitForWindow());
-    if (!laidOut)
+    if (!laidOut) {
         w->switchToLayout(layout);
+        w->eventLog().popupLogEventWindow();
+    }
     sim.clearFaults();
 
     std::vector<std::string> found;
+    const auto report = [&] {
+        std::ostringstream lines;
+        for (const std::string &line : found)
+            lines << "  " << line << "\n";
+        return lines.str() + "changes sent:\n" + journal.str();
+    };
+    // The log was left open: its rows follow the server on their own.
     const bool agreed = spinUntilAsking(
         [&] {
-            // As the user opens it: a record sent again alone is seen by the
-            // store only, and the log shows it once opened again.
-            w->eventLog().popupLogEventWindow();
             found = differences(*w, streams, heldSlots, heldEvents, fullScreen, layout, show);
+            if (!w->eventLog().logEventWindow()->isVisible())
+                found.push_back("event log: closed, though nothing closed it");
             return found.empty();
         },
         15s, 250ms);
-    std::ostringstream report;
-    for (const std::string &line : found)
-        report << "  " << line << "\n";
     EXPECT_TRUE(agreed) << "seed " << seed << ": the window still differs from the server 15 s after the last "
                         << "change:\n"
-                        << report.str() << "changes sent:\n"
-                        << journal.str();
+                        << report();
+
+    // Opened again, as the user does, it shows the same.
+    w->eventLog().btnCloseLogEventClicked();
+    w->eventLog().popupLogEventWindow();
+    found = differences(*w, streams, heldSlots, heldEvents, fullScreen, layout, show);
+    EXPECT_TRUE(found.empty()) << "seed " << seed << ": the event log opened again differs:\n" << report();
 }
 
 } // namespace

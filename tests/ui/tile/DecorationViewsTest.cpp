@@ -1,6 +1,5 @@
 #include "TileFixtures.h"
 #include "ui/common/QtCoordinates.h"
-#include "service/dataservice/KLNotificationCenter.h"
 #include "ui/tile/KLBackgroundView.h"
 #include "ui/tile/KLCameraStatusIcons.h"
 #include "ui/tile/KLCameraStatusView.h"

@@ -4,6 +4,7 @@
 #include "NvrSim.h"
 #include "TileFeatureFixtures.h"
 #include "TileSimScenario.h"
+#include "ui/common/ChannelRecordChanges.h"
 #include "ui/common/ServiceBridge.h"
 #include "service/dataservice/KLDataService.h"
 #include "service/dataservice/KLURLOpener.h"
@@ -94,6 +95,9 @@ protected:
         server_ = std::make_shared<KLNVRServer>(QStringLiteral("127.0.0.1"), port, ssl);
         server_->setUserName(user, password);
         bridge_ = wp::ui::ServiceBridge::create();
+        // As the main window passes the channels' status changes on to its tiles.
+        QObject::connect(bridge_.get(), &wp::ui::ServiceBridge::channelStatusChanged, &changes_,
+                         [this](qint64 channel) { emit changes_.statusChanged(channel); });
         bridge_->startListening(service());
         bool loggedIn = false;
         QObject::connect(bridge_.get(), &wp::ui::ServiceBridge::loginSuccess, [&] { loggedIn = true; });
@@ -161,6 +165,7 @@ protected:
     std::unique_ptr<KLVideoViewController> liveTile(int channel)
     {
         auto tile = std::make_unique<KLVideoViewController>(Rect{0, 0, 404, 427}, channel, server_, true, service());
+        tile->followChanges(changes_);
         tile->view()->show();
         tile->setSelectedWindow(true);
         tile->startManager();
@@ -179,6 +184,7 @@ protected:
     std::unique_ptr<NvrSim> sim_;
     std::shared_ptr<KLNVRServer> server_;
     std::shared_ptr<wp::ui::ServiceBridge> bridge_;
+    ChannelRecordChanges changes_;
 };
 
 TEST_F(TileFeaturesSimTest, DirectionsPresetsAndClickGoReachTheCamera)
@@ -223,6 +229,7 @@ TEST_F(TileFeaturesSimTest, ManualRecordingTogglesWithTheServersStatus)
     ASSERT_NO_FATAL_FAILURE(logIn());
     // Channel 1 records by hand.
     KLVideoViewController tile({0, 0, 480, 300}, 1, server_, true, service());
+    tile.followChanges(changes_);
     ASSERT_EQ(tile.nManualRecordingState(), 3);
     KLCustomizedButton *recording = tile.toolbar()->existingButton(ManualRecord);
     ASSERT_NE(recording, nullptr);
@@ -231,7 +238,7 @@ TEST_F(TileFeaturesSimTest, ManualRecordingTogglesWithTheServersStatus)
     click(tile, ManualRecord);
     EXPECT_EQ(recording->buttonState(), 3) << "recording until the server says otherwise";
     // The status that follows rebuilds the toolbar through the channel's
-    // notification.
+    // status change.
     ASSERT_TRUE(spinUntil([&] { return tile.nManualRecordingState() == 2; }));
     EXPECT_EQ(recording->buttonState(), 0);
     click(tile, ManualRecord);

@@ -1,5 +1,6 @@
 #include "GeometryPrinting.h"
 #include "TileFeatureFixtures.h"
+#include "ui/common/ChannelRecordChanges.h"
 #include "ui/common/QtCoordinates.h"
 #include "service/dataservice/KLURLOpener.h"
 #include "ui/tile/KLBackgroundView.h"
@@ -26,6 +27,8 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace wp::ui;
 using namespace wp::ui::tiletoolbar;
@@ -117,6 +120,48 @@ TEST(TileToolbar, ButtonsFollowTheTileAndItsChannel)
             ASSERT_NE(button, nullptr);
             EXPECT_FALSE(button->isHidden());
             EXPECT_EQ(frameOf(button), (Rect{6 + 54.0 * double(i), 1, 48, 48}));
+        }
+    }
+}
+
+// The recorder's word on manual recording comes as a status change of the
+// channel, as the window reports it: the button follows the channel the
+// tile shows, and goes when the camera no longer offers it.
+TEST(TileToolbar, TheManualRecordingButtonFollowsTheChannelsStatusChanges)
+{
+    ChannelSpec spec;
+    spec.manualRecording = 3;
+    auto server = serverWith(spec);
+    KLVideoViewController tile({0, 0, 600, 400}, 0, server, true, tileService());
+    ChannelRecordChanges changes;
+    tile.followChanges(changes);
+    const auto recordingButton = [&] { return tile.toolbar()->existingButton(ManualRecord); };
+    ASSERT_NE(recordingButton(), nullptr);
+    ASSERT_EQ(recordingButton()->buttonState(), 3);
+
+    const struct {
+        const char *what;
+        int status;
+        qint64 changedChannel;
+        qint64 shownState;
+        int buttonState; // -1: not in the toolbar
+    } steps[] = {
+        {"another channel's change", 2, 1, 3, 3},
+        {"recording stopped", 2, 0, 2, 0},
+        {"recording again", 3, 0, 3, 3},
+        {"no longer offered", 1, 0, 1, -1},
+        {"offered again", 2, 0, 2, 0},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        server->channelAt(0)->setMManualRecordingStatus(step.status);
+        emit changes.statusChanged(step.changedChannel);
+        EXPECT_EQ(tile.nManualRecordingState(), step.shownState);
+        const std::vector<qint64> shown = tile.toolbar()->tags();
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), qint64(ManualRecord)), step.buttonState < 0 ? 0 : 1);
+        if (step.buttonState >= 0) {
+            ASSERT_NE(recordingButton(), nullptr);
+            EXPECT_EQ(recordingButton()->buttonState(), step.buttonState);
         }
     }
 }

@@ -3,7 +3,6 @@
 #include "ui/common/ChannelRecordChanges.h"
 #include "ui/common/QtCoordinates.h"
 #include "ui/common/UiImageLibrary.h"
-#include "service/dataservice/KLNotificationCenter.h"
 #include "ui/tile/KLCameraStatusView.h"
 #include "ui/tile/KLPictureView.h"
 #include "ui/tile/KLTileView.h"
@@ -287,7 +286,6 @@ TEST(VideoTile, ATileWhoseViewWentWithItsContainerHearsNothingMore)
     emit changes.connectionChanged(0);
     emit changes.recordChanged(0);
     emit changes.statusChanged(0);
-    KLNotificationCenter::defaultCenter().postNotificationName(QStringLiteral("updateFloatingBtnNotification0"));
     ASSERT_TRUE(wp::test::spinUntilTimersDue(100ms)); // the alarm timer is gone too
     EXPECT_FALSE(tile.isStarted());
 }

@@ -7,6 +7,7 @@
 #include "ui/login/TrustedCertificates.h"
 #include "media/playback/KLPlaybackThumbnailRequester.h"
 #include "media/snapshot/KLDataServiceThumbnails.h"
+#include "ui/startup/LargeBufferAllocation.h"
 #include "ui/startup/LastWindowQuitRule.h"
 #include "ui/startup/MessageSecretFilter.h"
 #include "ui/startup/TileGeometryTable.h"
@@ -28,6 +29,7 @@ Watchpost_V2AppDelegate::~Watchpost_V2AppDelegate()
 
 void Watchpost_V2AppDelegate::installProductServices()
 {
+    LargeBufferAllocation::install();
     QCoreApplication::setApplicationName(QStringLiteral("Watchpost"));
     QCoreApplication::setApplicationVersion(QStringLiteral(WP_VERSION));
     QCoreApplication::setOrganizationName(QStringLiteral("Watchpost"));

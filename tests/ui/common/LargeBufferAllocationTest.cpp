@@ -1,0 +1,76 @@
+#include "ui/startup/LargeBufferAllocation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+
+// Called through a pointer the compiler cannot see through, so that no
+// allocation below is optimised away.
+void *(*volatile allocate)(std::size_t) = std::malloc;
+void (*volatile release)(void *) = std::free;
+
+constexpr std::size_t kMegabyte = std::size_t(1) << 20;
+
+// Memory in mappings of their own, which free() gives back to the system.
+std::size_t mappedBytes()
+{
+#if defined(__GLIBC__)
+    return mallinfo2().hblkhd;
+#else
+    return 0;
+#endif
+}
+
+// The decoders' picture buffers: a 1080p picture is freed, then pictures of
+// every size a stream may have come and go. Left to itself glibc raises its
+// mapping threshold past 8 MB after the first free, and every buffer after it
+// stays in an arena when freed.
+TEST(LargeBufferAllocation, PictureBuffersAreMappedAndGivenBackEvenAfterALargerOneWasFreed)
+{
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "glibc's own allocator only";
+#else
+    LargeBufferAllocation::install();
+    void *first = allocate(8 * kMegabyte + 4096);
+    ASSERT_NE(first, nullptr);
+    std::memset(first, 1, 8 * kMegabyte);
+    release(first);
+
+    struct Case {
+        const char *picture;
+        std::size_t bytes;
+    };
+    const Case cases[] = {
+        {"the threshold itself", LargeBufferAllocation::kThreshold},
+        {"1280x720 RGB32", 1280 * 720 * 4},
+        {"1920x1080 YUV 4:2:0", 1920 * 1080 * 3 / 2},
+        {"1920x1080 RGB32", 1920 * 1080 * 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.picture);
+        const std::size_t before = mappedBytes();
+        void *buffer = allocate(c.bytes);
+        ASSERT_NE(buffer, nullptr);
+        std::memset(buffer, 1, c.bytes);
+        EXPECT_GE(mappedBytes(), before + c.bytes) << "in a mapping of its own";
+        release(buffer);
+        EXPECT_EQ(mappedBytes(), before) << "given back when freed";
+    }
+
+    // Smaller allocations stay in the arenas, where they are cheap.
+    const std::size_t before = mappedBytes();
+    void *small = allocate(LargeBufferAllocation::kThreshold / 2);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(mappedBytes(), before);
+    release(small);
+#endif
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 #include "ui/mainwindow/KLMainWindowController.h"
 
 #include "media/audio/KLAudioQueuePlayer.h"
+#include "ui/common/MallocArenas.h"
 #include "ui/common/QtCoordinates.h"
 #include "ui/common/ServiceBridge.h"
 #include "service/core/KLLog.h"
@@ -96,6 +97,8 @@ KLMainWindowController::~KLMainWindowController()
         window_->setFullscreenCallback(nullptr);
         delete window_;
     }
+    // All that the login's windows and streams held is free now.
+    MallocArenas::giveBackFreedPages();
 }
 
 QWidget *KLMainWindowController::makeWindow(const std::shared_ptr<KLNVRServer> &server, QWidget *parentWindow,

@@ -1,13 +1,13 @@
 #include "ui/startup/Watchpost_V2AppDelegate.h"
 
 #include "ui/common/DesktopUrlOpener.h"
+#include "ui/common/MallocArenas.h"
 #include "ui/common/UiFonts.h"
 #include "ui/common/UiStrings.h"
 #include "ui/homepage/BrowserEngineLog.h"
 #include "ui/login/TrustedCertificates.h"
 #include "media/playback/KLPlaybackThumbnailRequester.h"
 #include "media/snapshot/KLDataServiceThumbnails.h"
-#include "ui/startup/LargeBufferAllocation.h"
 #include "ui/startup/LastWindowQuitRule.h"
 #include "ui/startup/MessageSecretFilter.h"
 #include "ui/startup/TileGeometryTable.h"
@@ -29,7 +29,7 @@ Watchpost_V2AppDelegate::~Watchpost_V2AppDelegate()
 
 void Watchpost_V2AppDelegate::installProductServices()
 {
-    LargeBufferAllocation::install();
+    MallocArenas::keepLargeBuffersOut();
     QCoreApplication::setApplicationName(QStringLiteral("Watchpost"));
     QCoreApplication::setApplicationVersion(QStringLiteral(WP_VERSION));
     QCoreApplication::setOrganizationName(QStringLiteral("Watchpost"));

@@ -235,9 +235,9 @@ public:
         return true;
     }
 
-    // Channels that have recordings today in the demo scenario.
     bool playOnce(int cycle)
     {
+        // The channels that have recordings today in the demo scenario.
         static const int recorded[] = {0, 1, 2, 3, 5};
         const int channel = recorded[cycle % 5];
         act([&] {
@@ -280,7 +280,7 @@ public:
 
     int run(const std::string &mode, int cycles)
     {
-    report("start", 0, trim_);
+        report("start", 0, trim_);
         if (mode == "login") {
             for (int cycle = 1; cycle <= cycles; ++cycle) {
                 if (!logIn() || !logOut())

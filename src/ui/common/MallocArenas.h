@@ -24,7 +24,7 @@ public:
     // and libavcodec's frame pools) reuse theirs, so few are mapped anew.
     static void keepLargeBuffersOut();
     // Returns the arenas' free pages to the system: after a logout, which
-    // frees all that a login's windows and streams held. It takes each
-    // arena's lock in turn, for some milliseconds in all.
+    // frees all that a login's windows and streams held. It walks every
+    // arena under its lock: about a tenth of a second on a busy machine.
     static void giveBackFreedPages();
 };

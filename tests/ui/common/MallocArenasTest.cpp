@@ -15,14 +15,14 @@
 namespace {
 
 // Called through a pointer the compiler cannot see through, so that no
-// allocation below is optimised away.
-void *(*volatile allocate)(std::size_t) = std::malloc;
-void (*volatile release)(void *) = std::free;
+// allocation below is optimised away. (Unused where the checks are skipped.)
+[[maybe_unused]] void *(*volatile allocate)(std::size_t) = std::malloc;
+[[maybe_unused]] void (*volatile release)(void *) = std::free;
 
 constexpr std::size_t kMegabyte = std::size_t(1) << 20;
 
 // Memory in mappings of their own, which free() gives back to the system.
-std::size_t mappedBytes()
+[[maybe_unused]] std::size_t mappedBytes()
 {
 #if defined(__GLIBC__)
     return mallinfo2().hblkhd;
@@ -32,7 +32,7 @@ std::size_t mappedBytes()
 }
 
 // Resident anonymous memory of the process: what malloc holds in pages.
-std::size_t residentAnonymousBytes()
+[[maybe_unused]] std::size_t residentAnonymousBytes()
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))

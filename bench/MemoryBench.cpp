@@ -1,7 +1,7 @@
 // memory_bench: the client's memory over repeated logins or playback opens,
 // with the windows the program makes, worked as the user works them.
 //
-//   memory_bench --password W [--mode login|playback] [--cycles 20] [--hold 2] [--trim 0|1]
+//   memory_bench --password W [--mode login|playback] [--cycles 20] [--hold 2] [--layout 0] [--trim 0|1]
 //
 // Starts as the program does (the login window a child of the invisible
 // parent window, the main window made by the login, the login window made
@@ -16,7 +16,8 @@
 //             pictures, switch back to live, wait until the session is closed
 //             at the recorder.
 // Each cycle stays --hold seconds on the streaming grid or the playing
-// recording. Prints one line "key=value ..." before the first cycle and after each:
+// recording; a --layout other than 0 is chosen after each login (0 keeps the
+// one the window opens with, a single tile). Prints one line "key=value ..." before the first cycle and after each:
 // resident memory, what malloc has handed out and holds, widgets and threads.
 // With --trim 1 malloc_trim(0) runs before each reading: what it gives back
 // is memory the allocator kept, not memory the program holds.
@@ -186,7 +187,10 @@ bool fail(const char *what)
 
 class Bench {
 public:
-    Bench(QString password, int holdMs, bool trim) : password_(std::move(password)), holdMs_(holdMs), trim_(trim) {}
+    Bench(QString password, int holdMs, qint64 layout, bool trim)
+        : password_(std::move(password)), holdMs_(holdMs), layout_(layout), trim_(trim)
+    {
+    }
 
     // The program's two window factories, the main window's noted here.
     std::function<QWidget *(QWidget *)> loginWindowFactory()
@@ -213,6 +217,8 @@ public:
         act([login] { login->findChild<QPushButton *>(QStringLiteral("login_btn"))->click(); });
         if (!runEventLoop(60000, [this] { return main_ && main_->window()->isVisible(); }))
             return fail("no main window");
+        if (layout_ != 0)
+            act([this] { main_->switchToLayout(layout_); });
         if (!runEventLoop(120000, [this] { return main_ && gridShowsPictures(*main_); }))
             return fail("the grid shows no pictures");
         // Later reports may make more channels streamable.
@@ -303,6 +309,7 @@ public:
 private:
     QString password_;
     int holdMs_;
+    qint64 layout_;
     bool trim_;
     std::shared_ptr<wp::ui::LoginKeyring> keyring_ = std::make_shared<EmptyKeyring>();
     QPointer<KLMainWindowController> main_;
@@ -315,7 +322,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     Watchpost_V2AppDelegate::installProductServices();
     Bench bench(QString::fromStdString(option(argc, argv, "--password", "")),
-                int(1000 * std::stod(option(argc, argv, "--hold", "2"))), option(argc, argv, "--trim", "0") == "1");
+                int(1000 * std::stod(option(argc, argv, "--hold", "2"))),
+                std::stoll(option(argc, argv, "--layout", "0")), option(argc, argv, "--trim", "0") == "1");
     Watchpost_V2AppDelegate delegate(bench.loginWindowFactory());
     delegate.applicationDidFinishLaunching();
     const int code = bench.run(option(argc, argv, "--mode", "login"), std::stoi(option(argc, argv, "--cycles", "20")));

@@ -3,9 +3,10 @@
 # playback opens and closes, against the demo scenario: the program's own
 # windows driven by memory_bench, one reading of resident memory and of
 # malloc's figures before the first cycle and after each.
-#   bench/run-memory-bench.sh [build-dir] [mode=login|playback] [cycles] [hold=2] [trim=0|1]
+#   bench/run-memory-bench.sh [build-dir] [mode=login|playback] [cycles] [hold=2] [trim=0|1] [layout=0]
 # login runs 20 cycles unless told, playback 50; each stays `hold` seconds on
-# the streaming grid or the playing recording. trim=1 calls malloc_trim(0)
+# the streaming grid or the playing recording. layout 0 keeps the one the
+# main window opens with (one tile); 16 shows all 16 channels (13 stream). trim=1 calls malloc_trim(0)
 # before each reading. Whatever is set in the environment reaches the client:
 # MALLOC_ARENA_MAX=2 limits glibc's arenas, and WP_BENCH_PREFIX puts a command
 # in front of it, e.g. WP_BENCH_PREFIX="heaptrack -o /tmp/login" for a heap
@@ -22,6 +23,7 @@ case $mode in
 esac
 hold=${4:-2}
 trim=${5:-0}
+layout=${6:-0}
 work=$(mktemp -d)
 port=18767
 https_port=18768
@@ -45,7 +47,7 @@ login_name=admin
 SETTINGS
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores; MALLOC_ARENA_MAX=${MALLOC_ARENA_MAX:-unset}"
-run="${WP_BENCH_PREFIX:-} $build/bin/memory_bench --password admin-demo --mode $mode --cycles $cycles --hold $hold --trim $trim"
+run="${WP_BENCH_PREFIX:-} $build/bin/memory_bench --password admin-demo --mode $mode --cycles $cycles --hold $hold --layout $layout --trim $trim"
 if command -v xvfb-run > /dev/null; then
     run="xvfb-run -a -s '-screen 0 1600x1000x24' env QT_QPA_PLATFORM=xcb $run"
 else

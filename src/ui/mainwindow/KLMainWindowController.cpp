@@ -1,6 +1,7 @@
 #include "ui/mainwindow/KLMainWindowController.h"
 
 #include "media/audio/KLAudioQueuePlayer.h"
+#include "ui/common/MallocArenas.h"
 #include "ui/common/QtCoordinates.h"
 #include "ui/common/ServiceBridge.h"
 #include "service/core/KLLog.h"
@@ -26,6 +27,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QEvent>
 #include <QShortcut>
@@ -96,6 +98,10 @@ KLMainWindowController::~KLMainWindowController()
         window_->setFullscreenCallback(nullptr);
         delete window_;
     }
+    // All that the login's windows and streams held is free now. It takes
+    // a tenth of a second on a busy machine: once the login window is drawn.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(application, &MallocArenas::giveBackFreedPages, Qt::QueuedConnection);
 }
 
 QWidget *KLMainWindowController::makeWindow(const std::shared_ptr<KLNVRServer> &server, QWidget *parentWindow,

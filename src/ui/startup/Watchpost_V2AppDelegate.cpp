@@ -1,6 +1,7 @@
 #include "ui/startup/Watchpost_V2AppDelegate.h"
 
 #include "ui/common/DesktopUrlOpener.h"
+#include "ui/common/MallocArenas.h"
 #include "ui/common/UiFonts.h"
 #include "ui/common/UiStrings.h"
 #include "ui/homepage/BrowserEngineLog.h"
@@ -28,6 +29,7 @@ Watchpost_V2AppDelegate::~Watchpost_V2AppDelegate()
 
 void Watchpost_V2AppDelegate::installProductServices()
 {
+    MallocArenas::keepLargeBuffersOut();
     QCoreApplication::setApplicationName(QStringLiteral("Watchpost"));
     QCoreApplication::setApplicationVersion(QStringLiteral(WP_VERSION));
     QCoreApplication::setOrganizationName(QStringLiteral("Watchpost"));

@@ -30,6 +30,7 @@ public:
     ~Watchpost_V2AppDelegate() override;
 
     // What the libraries expect of the product before anything else runs:
+    // large picture buffers in mappings of their own (MallocArenas),
     // application and organisation names (settings and standard paths), the
     // filter that keeps secrets out of the log, the browser engine's quiet
     // start (BrowserEngineLog), the desktop side of the URL opener, the

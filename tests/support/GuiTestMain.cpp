@@ -1,6 +1,7 @@
 #include "service/core/MainThread.h"
 #include "service/dataservice/KLDataService.h"
 #include "media/playback/KLPlaybackSessionCloser.h"
+#include "WindowsLeftBehind.h"
 
 #include <QApplication>
 
@@ -15,6 +16,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new wp::test::WindowsLeftBehind);
     const int result = RUN_ALL_TESTS();
     // A login, poll or listing a test left running ends before the exit
     // destroys the process-wide objects it uses.

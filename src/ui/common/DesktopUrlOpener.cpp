@@ -7,6 +7,18 @@
 #include <QApplication>
 #include <QMessageBox>
 
+namespace {
+
+// A main, login or child window; an alert, sheet or popup belongs to the
+// window under it.
+bool isOwnWindow(const QWidget &window)
+{
+    const Qt::WindowType type = window.windowType();
+    return type == Qt::Window || type == Qt::Tool;
+}
+
+} // namespace
+
 DesktopUrlOpener::DesktopUrlOpener(Launch launch)
     : launch_(launch ? std::move(launch) : Launch(&DesktopUrlLaunch::launch))
 {
@@ -26,11 +38,27 @@ QString DesktopUrlOpener::shownAddress(const QUrl &url)
         .toString(QUrl::PrettyDecoded);
 }
 
+QWidget *DesktopUrlOpener::windowSpokenFor()
+{
+    QWidget *window = QApplication::activeWindow();
+    while (window && !isOwnWindow(*window) && window->parentWidget())
+        window = window->parentWidget()->window();
+    if (window && window->isVisible() && isOwnWindow(*window))
+        return window;
+    // None is active yet (the desktop activates a window on its own time) or
+    // the active one is closing: the program's window on screen.
+    for (QWidget *candidate : QApplication::topLevelWidgets()) {
+        if (candidate->isVisible() && candidate->windowType() == Qt::Window)
+            return candidate;
+    }
+    return nullptr;
+}
+
 QMessageBox *DesktopUrlOpener::tellNotOpened(const QUrl &url)
 {
     const QString address = shownAddress(url);
     KLLogWarning(wpUi(), QStringLiteral("[Web page] the desktop could not open %1").arg(address));
-    QWidget *window = QApplication::activeWindow();
+    QWidget *window = windowSpokenFor();
     auto *alert = new QMessageBox(
         QMessageBox::Warning, QString(),
         QCoreApplication::translate("DesktopUrlOpener", "The desktop could not open %1.").arg(address),

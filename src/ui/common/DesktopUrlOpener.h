@@ -8,16 +8,18 @@
 #include <functional>
 
 class QMessageBox;
+class QWidget;
 
 // The desktop side of the URL opener: shows a server page or share in the
 // user's own application and, when the desktop could not open it (no
 // application for its scheme, or one that did not start), says so in an
-// alert over the active window that names the address without its user name,
-// password or query (a session id).
+// alert over the program's window that names the address without its user
+// name, password or query (a session id).
 //
 // Threads: main thread only (KLURLOpener::open brings every call there). The
-// alert belongs to the window it is shown over, or to nothing when no window
-// is active, and goes when it is closed.
+// alert belongs to the window it is shown over, so it goes with that window
+// (the main window at logout) if it is not closed first; only with no window
+// on screen is it alone. It goes when it is closed.
 class DesktopUrlOpener : public KLURLOpener {
 public:
     // Hands the address over and answers, once, whether an application took it.
@@ -32,6 +34,10 @@ public:
     static QString shownAddress(const QUrl &url);
     // The alert for an address the desktop could not open, opened and returned.
     static QMessageBox *tellNotOpened(const QUrl &url);
+    // The window such an alert speaks for: the active one (for an active
+    // alert, sheet or popup, the window it belongs to), else the program's
+    // window on screen; null when none is.
+    static QWidget *windowSpokenFor();
 
 private:
     Launch launch_;

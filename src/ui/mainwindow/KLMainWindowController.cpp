@@ -533,9 +533,9 @@ void KLMainWindowController::forceDisableCropMode(std::int64_t channelIndex)
 void KLMainWindowController::pagesChanged(std::int64_t numberOfPages, std::int64_t currentSelectedPage)
 {
     // Items are added or taken at the end only, so a list the user has open
-    // keeps its place.
+    // keeps its place. The selector's own change signal tells whoever follows
+    // the page shown; a user's choice comes through `activated` alone.
     QComboBox *combo = views_.pageSelectCombo;
-    const QSignalBlocker quiet(combo);
     while (combo->count() > numberOfPages)
         combo->removeItem(combo->count() - 1);
     while (combo->count() < numberOfPages)

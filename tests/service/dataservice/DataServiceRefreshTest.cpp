@@ -107,7 +107,9 @@ TEST_F(LoggedInTest, ChangeNoticesThatFindTheQueueBusyBringOnePassOnceItDrains)
     for (const Busy &row : rows) {
         SCOPED_TRACE(row.what);
         withCamera = !withCamera;
-        mSim.addFault({{"path", row.path}, {"delay_ms", 1500}, {"times", 1}});
+        ASSERT_TRUE(waitForOpenPolls(mSim, 1)) << "the notices below have a poll to reach";
+        // The recorder holds the reply until the notices below have been read.
+        mSim.addFault({{"path", row.path}, {"hold", true}, {"times", 1}});
         row.start(service(), mServer);
         ASSERT_GT(service().pendingOperationCount(), 0);
         mSim.clearLog();
@@ -115,6 +117,14 @@ TEST_F(LoggedInTest, ChangeNoticesThatFindTheQueueBusyBringOnePassOnceItDrains)
         mSim.control("/sim/channels/3", {{"camera", withCamera ? newCamera() : nlohmann::json()}});
         for (int i = 0; i < 3; ++i)
             mSim.control("/sim/notify", {{"lines", {"2"}}});
+        // The poll ends after them: the client reads a poll to its end
+        // before it asks for the next one, which then shows all were read.
+        mSim.control("/sim/notify/close");
+        ASSERT_TRUE(waitForRequests(mSim, [](const QStringList &log) {
+            return countStartingWith(log, QStringLiteral("notify.cgi")) >= 1;
+        }));
+        ASSERT_TRUE(spinUntil([&] { return mSim.controlGet("/sim/faults/held").at("held") == 1; }));
+        mSim.control("/sim/faults/release");
 
         ASSERT_TRUE(spinUntil([&] { return mServer->channelAt(3)->isSettingAble() == withCamera; },
                               std::chrono::seconds(15)));
@@ -131,22 +141,44 @@ TEST_F(LoggedInTest, ChangeNoticesThatFindTheQueueBusyBringOnePassOnceItDrains)
     }
 }
 
+// The recorder holds every param.cgi reply (the user's permissions, whose
+// reply opens the long poll, and the channel pass, one slot after the
+// other) until the test lets them go.
 class LoginPassTest : public DataServiceTest {
 protected:
+    void SetUp() override
+    {
+        DataServiceTest::SetUp();
+        mSim.addFault({{"path", "/cgi-bin/param.cgi"}, {"hold", true}});
+    }
+
+    int held() const { return mSim.controlGet("/sim/faults/held").at("held").get<int>(); }
+    // Lets the held replies go, round by round, until `done` holds while
+    // one is held: the pass then waits at a slot after those `done` asked for.
+    bool releaseUntil(const std::function<bool(const QStringList &)> &done) const
+    {
+        while (true) {
+            if (!spinUntilAsking([&] { return held() > 0; }))
+                return false;
+            if (done(requests(mSim)))
+                return true;
+            mSim.control("/sim/faults/release");
+        }
+    }
+
     NvrSim mSim;
 };
 
 TEST_F(LoginPassTest, ACameraRemovedWhileTheLoginPassRunsIsFound)
 {
-    // Slow connection replies keep the login's pass running well after the
-    // long poll has opened.
-    mSim.addFault({{"path", "/cgi-bin/param.cgi"}, {"delay_ms", 600}});
+    // The login's pass is held after slot 0, with the long poll open.
     const auto server = newServer(mSim.httpPort());
     ASSERT_TRUE(login(server));
-    ASSERT_TRUE(waitForOpenPolls(mSim, 1));
-    ASSERT_TRUE(waitForRequests(mSim, [](const QStringList &log) {
-        return countStartingWith(log, QStringLiteral("param.cgi?action=list&group=Channel.Connection&channel_id=0")) == 1;
+    ASSERT_TRUE(releaseUntil([](const QStringList &log) {
+        return countStartingWith(log, QStringLiteral("param.cgi?action=list&group=User.Authentication")) == 1 &&
+               countStartingWith(log, QStringLiteral("param.cgi?action=list&group=Channel.Connection&channel_id=0")) == 1;
     }));
+    ASSERT_TRUE(waitForOpenPolls(mSim, 1));
     ASSERT_GT(service().pendingOperationCount(), 0);
     // Slot 0 has been asked about: only the notice can tell of its change.
     mSim.control("/sim/channels/0", {{"camera", nullptr}});
@@ -156,13 +188,14 @@ TEST_F(LoginPassTest, ACameraRemovedWhileTheLoginPassRunsIsFound)
 
 TEST_F(LoginPassTest, ACameraGivenBeforeTheLongPollOpensComesWithItsName)
 {
-    // Slow connection replies: the login's names are read, and slot 3 is
-    // filled and named before the long poll is open to hear of it.
-    mSim.addFault({{"path", "/cgi-bin/param.cgi"}, {"delay_ms", 600}});
+    // The login's names are read, and slot 3 is filled and named before the
+    // long poll is open to hear of it: the permissions that open it are held.
     const auto server = newServer(mSim.httpPort());
     ASSERT_TRUE(login(server));
+    ASSERT_TRUE(spinUntilAsking([&] { return held() > 0; }));
     ASSERT_EQ(openPolls(mSim), 0);
     mSim.control("/sim/channels/3", {{"camera", newCamera()}, {"name", "Gate"}});
+    mSim.clearFaults();
     ASSERT_TRUE(spinUntil([&] { return server->channelAt(3)->isSettingAble(); }, std::chrono::seconds(15)));
     ASSERT_TRUE(waitQuiet());
     EXPECT_EQ(server->channelAt(3)->mChannelName(), "Gate");

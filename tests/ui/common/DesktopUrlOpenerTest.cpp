@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -81,6 +82,33 @@ TEST(DesktopUrlOpener, AnAddressTheDesktopOpensIsHandedOverWholeAndNothingIsSaid
     EXPECT_EQ(shownAlert(), nullptr);
     EXPECT_TRUE(desktop.called().contains(kPages[2].url.toString(QUrl::FullyEncoded)))
         << "the page gets its session id";
+}
+
+// The alert belongs to the program's window: also while the desktop has
+// activated none (a busy machine, or the active window just closed), and,
+// raised while another alert is active, to the window under that one. It
+// goes with that window (the main window at logout) instead of staying on
+// screen alone.
+TEST(DesktopUrlOpener, AnAlertBelongsToTheWindowOnScreenAndGoesWithIt)
+{
+    auto *window = new QWidget(nullptr, Qt::Window);
+    window->show();
+    const QPointer<QWidget> hiddenWindow = new QWidget(nullptr, Qt::Window);
+
+    QApplication::setActiveWindow(nullptr);
+    const QPointer<QMessageBox> first = DesktopUrlOpener::tellNotOpened(kPages[0].url);
+    EXPECT_EQ(first->parentWidget(), window) << "none active";
+    QApplication::setActiveWindow(first);
+    const QPointer<QMessageBox> second = DesktopUrlOpener::tellNotOpened(kPages[1].url);
+    EXPECT_EQ(second->parentWidget(), window) << "over an active alert";
+    QApplication::setActiveWindow(window);
+    const QPointer<QMessageBox> third = DesktopUrlOpener::tellNotOpened(kPages[2].url);
+    EXPECT_EQ(third->parentWidget(), window) << "the window active";
+    EXPECT_TRUE(first->isVisible() && second->isVisible() && third->isVisible());
+
+    delete window;
+    EXPECT_TRUE(first.isNull() && second.isNull() && third.isNull()) << "gone with the window";
+    delete hiddenWindow;
 }
 
 TEST(MessageSecretFilter, LinesKeepEverythingButTheSecrets)

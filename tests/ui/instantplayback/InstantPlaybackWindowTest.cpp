@@ -156,15 +156,18 @@ TEST_F(InstantPlaybackTest, ShuttleRequestsBecomeSessionCommands)
 
 TEST_F(InstantPlaybackTest, ClosingWhileTheOpenIsPendingClosesTheSessionOnceItAnswers)
 {
-    sim.addFault({{"path", "/cgi-bin/kplay.cgi"}, {"delay_ms", 1500}, {"times", 1}});
+    // The recorder opens the session and holds its answer until the test lets it go.
+    sim.addFault({{"path", "/cgi-bin/kplay.cgi"}, {"hold", true}, {"times", 1}});
     auto &window = open();
     ASSERT_TRUE(waitFor([&] { return sessions().size() == 1; })) << "the server opened it, the answer waits";
+    ASSERT_TRUE(waitFor([&] { return sim.controlGet("/sim/faults/held").at("held") == 1; }));
     window.window()->close();
     EXPECT_FALSE(window.window()->isVisible());
     ASSERT_TRUE(spinUntilQueuedWorkRan());
     EXPECT_TRUE(recorder.reports.empty()) << "a session is still open on the server";
     EXPECT_FALSE(controller.isNull());
 
+    sim.control("/sim/faults/release");
     ASSERT_TRUE(waitFor([&] { return controller.isNull(); }));
     ASSERT_EQ(recorder.reports.size(), 1u);
     const auto log = sessions();

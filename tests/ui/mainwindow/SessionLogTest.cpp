@@ -21,9 +21,12 @@
 
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -137,12 +140,33 @@ protected:
     }
     QString moviePath() const { return movies.filePath(QStringLiteral("range.mp4")); }
 
-    // Each alert of an address the desktop could not open is read and closed.
-    void closeUrlAlerts()
+    // The alerts of addresses the desktop could not open, shown now.
+    static QList<QPointer<QMessageBox>> urlAlerts()
     {
+        QList<QPointer<QMessageBox>> shown;
         for (QWidget *widget : QApplication::topLevelWidgets())
-            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->objectName() == "urlNotOpenedAlert")
-                box->close();
+            if (auto *box = qobject_cast<QMessageBox *>(widget);
+                box && box->objectName() == "urlNotOpenedAlert" && box->isVisible())
+                shown << box;
+        return shown;
+    }
+    // Once all `count` are up (the desktop answers each launch on its own
+    // time), each is read, found over the main window and closed; true when
+    // all were and are gone.
+    bool closeUrlAlerts(qsizetype count)
+    {
+        if (!spinUntil([&] { return urlAlerts().size() == count; }, 30s))
+            return false;
+        const QList<QPointer<QMessageBox>> shown = urlAlerts();
+        bool overTheWindow = true;
+        for (const QPointer<QMessageBox> &box : shown) {
+            overTheWindow = overTheWindow && box->parentWidget() == controller->window();
+            box->close();
+        }
+        return spinUntil([&] {
+                   return std::all_of(shown.begin(), shown.end(), [](const auto &box) { return box.isNull(); });
+               }, 30s) &&
+               overTheWindow;
     }
 
     const QString kPassword = QStringLiteral("admin-demo");
@@ -197,7 +221,7 @@ TEST_F(SessionLog, ASessionPrintsNoSecretAndByDefaultOnlyWhatFailed)
         c.channelTrees().serverSettingsMenuItemClicked();
         reached("web pages", spinUntil([&] { return desktop.called().size() == 3; }, 30s));
         authSid = server->mSid();
-        closeUrlAlerts();
+        reached("web page alerts over the window, closed", closeUrlAlerts(3));
 
         // Today of the Front Door, with its thumbnails, then an export of
         // yesterday's noon.

@@ -45,6 +45,36 @@ void clickTag(KLMainWindowController &c, qint64 tag)
     c.customBtnClickedInside(&stray);
 }
 
+// The pages the window shows, each as its page selector reports the change,
+// with the model's page and selected slot at that moment: every step of a
+// fast sequence, however late the test gets to look.
+class PagesShown {
+public:
+    explicit PagesShown(KLMainWindowController &c)
+    {
+        QObject::connect(c.views().pageSelectCombo, &QComboBox::currentIndexChanged, &context_, [this, &c](int page) {
+            shown.push_back(page);
+            modelPages.push_back(c.model().currentSelectedPage());
+            selectedSlots.push_back(c.model().currentSelectedWindow());
+        });
+    }
+    bool waitFor(std::size_t count) const
+    {
+        return spinUntil([&] { return shown.size() >= count; });
+    }
+    std::vector<qint64> first(std::size_t count) const
+    {
+        return {shown.begin(), shown.begin() + qsizetype(std::min(count, shown.size()))};
+    }
+
+    std::vector<qint64> shown;
+    std::vector<qint64> modelPages;
+    std::vector<qint64> selectedSlots;
+
+private:
+    QObject context_; // goes first, and the recording with it
+};
+
 std::vector<bool> sheetsOpen(const KLMainWindowController &c)
 {
     const MainWindowSheets &s = c.sheets();
@@ -121,20 +151,22 @@ TEST(Toolbar, SequenceStepsThroughThePagesUntilTurnedOff)
     click(*w, 4);
     ASSERT_EQ(w->views().pageSelectCombo->count(), 3);
 
+    PagesShown pages(*w);
     click(*w, kSequentialEnableTag);
-    std::vector<qint64> pages;
-    while (pages.size() < 4) {
-        const qint64 before = w->model().currentSelectedPage();
-        ASSERT_TRUE(spinUntil([&] { return w->model().currentSelectedPage() != before; }));
-        pages.push_back(w->model().currentSelectedPage());
-        EXPECT_EQ(w->views().pageSelectCombo->currentIndex(), pages.back());
-        EXPECT_EQ(w->model().currentSelectedWindow(), pages.back() * 4) << "each page starts at its first slot";
-    }
-    EXPECT_EQ(pages, (std::vector<qint64>{1, 2, 0, 1}));
-
+    ASSERT_TRUE(pages.waitFor(4));
     click(*w, kSequentialEnableTag);
     const qint64 stoppedOn = w->model().currentSelectedPage();
+    const std::size_t steps = pages.shown.size();
+    EXPECT_EQ(pages.first(4), (std::vector<qint64>{1, 2, 0, 1}));
+    for (std::size_t i = 0; i < steps; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pages.shown[i], qint64((i + 1) % 3)) << "one page at a time, round and round";
+        EXPECT_EQ(pages.modelPages[i], pages.shown[i]);
+        EXPECT_EQ(pages.selectedSlots[i], pages.shown[i] * 4) << "each page starts at its first slot";
+    }
+
     ASSERT_TRUE(wp::test::spinUntilTimersDue(200ms)); // four intervals
+    EXPECT_EQ(pages.shown.size(), steps);
     EXPECT_EQ(w->model().currentSelectedPage(), stoppedOn);
     EXPECT_FALSE(w->sequence().bIsSequentialMode());
 }
@@ -158,16 +190,14 @@ TEST(Toolbar, ThePageSelectorAndTheSequenceReachAPageThatAChannelAdmittedLaterAd
     EXPECT_EQ(selector->count(), 3);
     EXPECT_EQ(selector->itemText(2), QStringLiteral("3"));
 
-    click(*w, kSequentialEnableTag);
-    std::vector<qint64> pages;
-    while (pages.size() < 3) {
-        const qint64 before = w->model().currentSelectedPage();
-        ASSERT_TRUE(spinUntil([&] { return w->model().currentSelectedPage() != before; }));
-        pages.push_back(w->model().currentSelectedPage());
-        EXPECT_EQ(selector->currentIndex(), pages.back());
+    {
+        PagesShown pages(*w);
+        click(*w, kSequentialEnableTag);
+        ASSERT_TRUE(pages.waitFor(3));
+        click(*w, kSequentialEnableTag);
+        EXPECT_EQ(pages.first(3), (std::vector<qint64>{1, 2, 0}));
+        EXPECT_EQ(pages.modelPages, pages.shown);
     }
-    click(*w, kSequentialEnableTag);
-    EXPECT_EQ(pages, (std::vector<qint64>{1, 2, 0}));
 
     // The user chooses the new page in the selector itself.
     QTest::keyClick(selector, Qt::Key_End);

@@ -17,12 +17,15 @@ TEST(WindowAtLoginSim, TilesShownAtLoginGetSoundOnceTheirChannelCanGiveIt)
     scenario["channels"][0]["camera"]["audio"] = {{"codec", "G711"}, {"sample_rate", 8000}, {"channels", 1}};
     NvrSim sim(scenario.dump());
     StreamCounts streams(sim);
-    // The capabilities come late: both tiles stream before they are known.
-    sim.addFault({{"path", "/cgi-bin/kcapabilities.cgi"}, {"delay_ms", 2000}, {"times", 1}});
+    // The capabilities come late: the recorder holds their reply until both
+    // tiles stream, however long the window takes to open them.
+    sim.addFault({{"path", "/cgi-bin/kcapabilities.cgi"}, {"hold", true}, {"times", 1}});
     WindowAtLogin w(sim, QStringLiteral("admin"), QStringLiteral("admin-pass"));
     ASSERT_TRUE(w.waitForWindow());
     w->switchToLayout(4);
     ASSERT_TRUE(streams.waitForOpen({0, 1}));
+    ASSERT_TRUE(spinUntilAsking([&] { return sim.controlGet("/sim/faults/held").at("held") == 1; }, 20s, 100ms));
+    sim.control("/sim/faults/release");
     std::string firstQuery;
     for (const auto &record : sim.requests())
         if (firstQuery.empty() && record.value("path", "") == "/cgi-bin/getstream.cgi" &&

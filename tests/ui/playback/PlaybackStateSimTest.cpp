@@ -299,11 +299,14 @@ TEST(PlaybackClose, AWindowClosedWhileItsSessionOpensLeavesNothingOpen)
     ASSERT_TRUE(r.login.ready);
     const ThumbnailMaking making;
     r.enterPlayback();
-    r.sim.control("/sim/playback/faults", {{"cmd", "open"}, {"delay_ms", 3000}});
+    // The recorder holds the open, unanswered and not yet carried out,
+    // until the window has gone.
+    r.sim.control("/sim/playback/faults", {{"cmd", "open"}, {"hold", true}});
     r.play(0);
-    spinFor(1s); // the open is on its way: the recorder shows it only once it answers
+    ASSERT_TRUE(spinUntilAsking([&] { return r.sim.controlGet("/sim/faults/held").at("held") == 1; }));
     ASSERT_TRUE(r.sessions().empty());
     r.w.controller.reset();
+    r.sim.control("/sim/faults/release");
     EXPECT_TRUE(KLPlaybackSessionCloser::waitForAll(10s));
     EXPECT_TRUE(r.waitForRecorder([&] { return r.openNow().empty(); }, 10s)) << r.openNow().dump();
     spinFor(2s); // a thumbnail session would open about now

@@ -257,7 +257,7 @@ public:
                        (panel.session()->state() == State::Paused || panel.session()->state() == State::Playing);
             }))
             return fail("no playback session");
-        act([&] { panel.startPlayback(1, 1); });
+        act([&] { panel.startPlayback(); });
         // A few pictures of the recording, as the user watches them.
         QImage last;
         int changes = 0;

@@ -27,10 +27,10 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QPushButton>
 #include <QEvent>
 #include <QShortcut>
+#include <QThreadPool>
 #include <QSplitter>
 #include <QTreeView>
 
@@ -98,10 +98,10 @@ KLMainWindowController::~KLMainWindowController()
         window_->setFullscreenCallback(nullptr);
         delete window_;
     }
-    // All that the login's windows and streams held is free now. It takes
-    // a tenth of a second on a busy machine: once the login window is drawn.
-    if (QCoreApplication *application = QCoreApplication::instance())
-        QMetaObject::invokeMethod(application, &MallocArenas::giveBackFreedPages, Qt::QueuedConnection);
+    // All that the login's windows and streams held is free now. Walking the
+    // arenas takes a tenth of a second on a busy machine: not on the thread
+    // that draws the login window.
+    QThreadPool::globalInstance()->start(&MallocArenas::giveBackFreedPages);
 }
 
 QWidget *KLMainWindowController::makeWindow(const std::shared_ptr<KLNVRServer> &server, QWidget *parentWindow,

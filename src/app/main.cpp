@@ -41,8 +41,10 @@ int main(int argc, char **argv)
     const TerminationSignals termination(&TerminationSignals::closeEveryWindow);
     delegate.applicationDidFinishLaunching();
     const int code = app.exec();
-    // The windows' playback sessions are closed on the server before the
-    // program ends; a server that does not answer holds it up only so long.
+    // The playback sessions the windows let go of (their own, their exports'
+    // and their thumbnails', opened or still opening) are closed on the
+    // server before the program ends; a server that does not answer holds it
+    // up only so long.
     KLPlaybackSessionCloser::waitForAll(std::chrono::seconds(10));
     KLPlaybackSessionCloser::abandonAll();
     // The last window may close logged in: the long poll and whatever else

@@ -430,9 +430,8 @@ bool KLPlaybackSessionControlManager::rewindFromPause()
 
 bool KLPlaybackSessionControlManager::setPlaybackSpeed(quint64 speed)
 {
-    if (speed > quint64(wp::media::PlaybackMotion::kFastestSpeed) || !allows(Command::SetSpeed))
+    if (speed > quint64(wp::media::PlaybackMotion::kFastestSpeed))
         return false;
-    playbackSpeed_ = speed;
     return send(Command::SetSpeed, QString::number(speed));
 }
 
@@ -444,7 +443,6 @@ bool KLPlaybackSessionControlManager::setPlaybackSpeedFromPause(quint64 speed)
     // What still waits is dropped, so the new speed is the only command in
     // flight. The queue itself stays: owners may hold on to it.
     requestQueue_->cancelAllOperations();
-    playbackSpeed_ = speed;
     return send(Command::SetSpeedFromPause, QString::number(speed));
 }
 

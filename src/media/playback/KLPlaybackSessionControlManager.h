@@ -118,7 +118,6 @@ public:
     QString getSessionID() const { return sessionID_; }
     // The reply code of the last command that failed (0: no answer).
     int lastFailureCode() const { return lastFailureCode_; }
-    quint64 getPlaybackSpeed() const { return playbackSpeed_; }
     bool isSessionOpened() const { return opened_; }
     QDateTime getEstimatedStartTime() const { return estimatedStartTime_; }
     QDateTime getEstimatedEndTime() const { return estimatedEndTime_; }
@@ -208,7 +207,6 @@ private:
     // result queued by a dropped stream finds it gone.
     std::shared_ptr<StreamLink> link_;
     std::unique_ptr<QTimer> keepLiveTimer_;
-    quint64 playbackSpeed_ = 0;
     QDateTime estimatedStartTime_;
     QDateTime estimatedEndTime_;
     QDateTime currentPlaybackTime_;

@@ -7,41 +7,6 @@
 #include "media/playback/KLPlaybackTimings.h"
 #include "media/snapshot/KLPlaybackSnapshotManager.h"
 
-#include <algorithm>
-
-// A stopped grabber until its session is closed: it is told about nothing
-// else, and then its owner lets go of it.
-class KLDataServiceThumbnails::StoppingGrabber final : public KLPlaybackSnapshotManagerDelegate {
-public:
-    StoppingGrabber(KLDataServiceThumbnails &owner, std::unique_ptr<KLPlaybackSnapshotManager> grabber)
-        : m_owner(owner), m_grabber(std::move(grabber))
-    {
-        m_grabber->setDelegate(this);
-    }
-    ~StoppingGrabber() override { m_grabber->setDelegate(nullptr); }
-    StoppingGrabber(const StoppingGrabber &) = delete;
-    StoppingGrabber &operator=(const StoppingGrabber &) = delete;
-
-private:
-    void notifyReadyForGettingFrame() override {}
-    void notifySuccessRecieveFrame() override {}
-    void notifyGettingSnapshotFinished() override { done(); }
-    void notifyManagerClose() override
-    {
-        if (!m_grabber->isClosing())
-            done();
-    }
-    // Nothing more is heard of the grabber until it goes.
-    void done()
-    {
-        m_grabber->setDelegate(nullptr);
-        m_owner.forgetStopped(this);
-    }
-
-    KLDataServiceThumbnails &m_owner;
-    const std::unique_ptr<KLPlaybackSnapshotManager> m_grabber;
-};
-
 KLDataServiceThumbnails::KLDataServiceThumbnails(ServerLookup lookup)
     : m_lookup(lookup ? std::move(lookup) : ServerLookup([](const QString &address, qint64 port) {
           return KLDataService::sharedInstance().getNVRWithIP(address, port);
@@ -110,22 +75,11 @@ void KLDataServiceThumbnails::stopPlaybackSnapshots()
     m_delayedCalls.cancelAll(this);
     if (!pb_snapshotManager)
         return;
-    std::unique_ptr<KLPlaybackSnapshotManager> grabber = std::move(pb_snapshotManager);
-    grabber->setDelegate(nullptr);
-    if (grabber->stopGettingSnapshot())
-        m_stopping.push_back(std::make_unique<StoppingGrabber>(*this, std::move(grabber)));
-}
-
-void KLDataServiceThumbnails::forgetStopped(StoppingGrabber *stopped)
-{
-    const auto found = std::find_if(m_stopping.begin(), m_stopping.end(),
-                                    [stopped](const auto &entry) { return entry.get() == stopped; });
-    if (found == m_stopping.end())
-        return;
-    // The grabber is in the middle of telling us; it goes once its call is over.
-    std::shared_ptr<StoppingGrabber> done(found->release());
-    m_stopping.erase(found);
-    wp::MainThread::post([done] {});
+    // What it has of a session goes to the session closer; nothing is left
+    // to wait for here, so the grabber goes now (it is not reporting: stops
+    // come from the windows).
+    pb_snapshotManager->stopGettingSnapshot();
+    pb_snapshotManager.reset();
 }
 
 void KLDataServiceThumbnails::releaseSnapshotManager()

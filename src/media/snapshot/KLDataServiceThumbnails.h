@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
 
 class KLNVRServer;
 class KLPlaybackSnapshotManager;
@@ -15,7 +14,8 @@ class KLPlaybackSnapshotManager;
 // and it runs one grabber at a time. A request while a grabber runs is
 // ignored (the grabber's own range session asks too); once the grabber has
 // finished or stopped it is let go, so every later session that asks gets
-// thumbnails of its own.
+// thumbnails of its own. A stopped grabber's session is closed by
+// KLPlaybackSessionCloser, which the program's end waits for.
 //
 // It lives in the media library beside the grabber, which the service
 // library cannot reach. Main thread only.
@@ -34,29 +34,23 @@ public:
                                         const QString &session, const QDateTime &fromTime, const QDateTime &toTime,
                                         int snapshotCount) override;
 
-    // The running grabber stops and closes its session; until that is done
-    // it is kept apart, and a new request starts a grabber of its own.
+    // The running grabber stops and hands its session to the session closer;
+    // a new request starts a grabber of its own.
     void stopPlaybackSnapshots() override;
 
     // Whether a grabber is running.
     bool hasSnapshotManager() const { return bool(pb_snapshotManager); }
-    // Stopped grabbers still closing their sessions.
-    std::size_t stoppingCount() const { return m_stopping.size(); }
     // The running grabber's session at the server; empty without one.
     QString grabberSessionID() const;
 
 private:
-    class StoppingGrabber;
-
     void notifyReadyForGettingFrame() override;
     void notifySuccessRecieveFrame() override;
     void notifyGettingSnapshotFinished() override;
     void notifyManagerClose() override;
     void releaseSnapshotManager();
-    void forgetStopped(StoppingGrabber *stopped);
 
     const ServerLookup m_lookup;
     std::unique_ptr<KLPlaybackSnapshotManager> pb_snapshotManager;
-    std::vector<std::unique_ptr<StoppingGrabber>> m_stopping;
     wp::DelayedCalls m_delayedCalls;
 };

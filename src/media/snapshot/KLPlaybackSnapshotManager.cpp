@@ -3,8 +3,10 @@
 #include "service/core/KLLog.h"
 #include "media/log/MediaLog.h"
 #include "service/operation/OperationQueue.h"
+#include "media/playback/KLPlaybackSessionCloser.h"
 #include "media/playback/KLPlaybackSessionControlManager.h"
 #include "media/playback/KLPlaybackTimings.h"
+#include "media/playback/PlaybackSession.h"
 #include "service/records/KLNVRServer.h"
 #include "media/snapshot/KLPlaybackSnapshotManagerDelegate.h"
 #include "media/snapshot/KLSnapshotCommandGenerator.h"
@@ -13,16 +15,15 @@
 KLPlaybackSnapshotManager::KLPlaybackSnapshotManager(std::shared_ptr<KLNVRServer> server, qint64 channelID,
                                                      const QDateTime &startTime, const QDateTime &endTime,
                                                      bool alarmVideoOnly, int needSnapshotCount)
+    : mServer(std::move(server))
 {
-    const QString address = server->mIPAdderss();
-    const qint64 port = server->mPort();
     mPlaybackSessionControlManager = std::make_unique<KLPlaybackSessionControlManager>(
-        std::move(server), channelID, startTime, endTime, alarmVideoOnly);
+        mServer, channelID, startTime, endTime, alarmVideoOnly);
     mPlaybackSessionControlManager->setWindow_delegate(this);
     mPlaybackSessionControlManager->setDelegate(this);
     mPlaybackSessionControlManager->setIsForSnapshot(true);
     mSnapshotCommanderGenerator = std::make_unique<KLSnapshotCommandGenerator>(
-        address, port, std::uint64_t(channelID), needSnapshotCount, startTime, endTime);
+        mServer->mIPAdderss(), mServer->mPort(), std::uint64_t(channelID), needSnapshotCount, startTime, endTime);
 }
 
 KLPlaybackSnapshotManager::~KLPlaybackSnapshotManager()
@@ -30,43 +31,49 @@ KLPlaybackSnapshotManager::~KLPlaybackSnapshotManager()
     delegate = nullptr;
     m_delayedSaves.cancelAll(this);
     m_pictureWait.cancelAll(this);
+    if (!mPlaybackSessionControlManager)
+        return;
     mPlaybackSessionControlManager->setWindow_delegate(nullptr);
     mPlaybackSessionControlManager->setDelegate(nullptr);
 }
 
 QString KLPlaybackSnapshotManager::sessionID() const
 {
-    return mPlaybackSessionControlManager->getSessionID();
+    return mPlaybackSessionControlManager ? mPlaybackSessionControlManager->getSessionID() : QString();
 }
 
 void KLPlaybackSnapshotManager::prepareManager()
 {
-    if (!b_isReady)
-        mPlaybackSessionControlManager->openSession();
+    if (!b_isReady && mPlaybackSessionControlManager)
+        m_opening = mPlaybackSessionControlManager->openSession();
 }
 
 void KLPlaybackSnapshotManager::startGettingSnapshot()
 {
-    if (!b_isReady || b_isStarted || b_isClosed)
+    if (!mPlaybackSessionControlManager || !b_isReady || b_isStarted || b_isClosed)
         return;
     mPlaybackSessionControlManager->play();
     b_isStarted = true;
 }
 
-bool KLPlaybackSnapshotManager::stopGettingSnapshot()
+void KLPlaybackSnapshotManager::stopGettingSnapshot()
 {
-    m_stopped = true;
     m_delayedSaves.cancelAll(this);
     m_pictureWait.cancelAll(this);
     b_GetSnapshot = false;
-    if (m_closing)
-        return true;
-    if (b_isReady) {
-        closeSession();
-        return true;
-    }
-    return !mPlaybackSessionControlManager->isSessionOpened() &&
-           mPlaybackSessionControlManager->getRequestQueue().operationCount() > 0;
+    b_isClosed = true;
+    delegate = nullptr;
+    if (!mPlaybackSessionControlManager)
+        return;
+    std::unique_ptr<KLPlaybackSessionControlManager> manager = std::move(mPlaybackSessionControlManager);
+    manager->setWindow_delegate(nullptr);
+    manager->setDelegate(nullptr);
+    // Kept by the closer rather than by the grabber's owner: an owner on its
+    // way out (the program's end) would otherwise go before the close, or
+    // before the open it has to wait for.
+    if (m_opening || !manager->getSessionID().isEmpty())
+        KLPlaybackSessionCloser::closeAndRelease(
+            wp::media::PlaybackSession::adopt(mServer, std::move(manager), m_opening));
 }
 
 void KLPlaybackSnapshotManager::seek()
@@ -95,6 +102,9 @@ void KLPlaybackSnapshotManager::closeSession()
 {
     m_pictureWait.cancelAll(this);
     b_isClosed = true;
+    // Handed over already (a save that was on its way): the closer closes it.
+    if (!mPlaybackSessionControlManager)
+        return;
     m_closing = true;
     mPlaybackSessionControlManager->stopAndClose();
 }
@@ -127,12 +137,9 @@ void KLPlaybackSnapshotManager::playbackSessionDidOpen(KLPlaybackSessionControlM
 {
     KLLogDebug(wpMediaThumbnails(), QStringLiteral("[KLPlaybackSnapshotManager] -- Session open"));
     mSnapshotCommanderGenerator->generatorBySession(manager.getSessionID());
+    m_opening = false;
     b_isReady = true;
     b_isClosed = false;
-    if (m_stopped) {
-        closeSession();
-        return;
-    }
     if (delegate)
         delegate->notifyReadyForGettingFrame();
 }
@@ -151,6 +158,7 @@ void KLPlaybackSnapshotManager::playbackSessionDidEncounterError(KLPlaybackSessi
 {
     KLLogWarning(wpMediaThumbnails(), QStringLiteral("[KLPlaybackSnapshotManager] playbackSessionDidEncounterError:"));
     KLLogWarning(wpMediaThumbnails(), QStringLiteral("[KLPlaybackSnapshotManager] errorCode: %1").arg(code));
+    m_opening = false;
     if (m_closing)
         return;
     // A grabber that cannot go on ends, so that its owner can let go of it

@@ -29,7 +29,7 @@ class KLSnapshotCommandGenerator;
 // own. Nothing reaches the delegate after the grabber is gone;
 // destroying it does not close the session on the server, so an owner lets go
 // of it after notifyGettingSnapshotFinished (or once isClosing() is false
-// after notifyManagerClose).
+// after notifyManagerClose), or after stopGettingSnapshot().
 class KLPlaybackSnapshotManager : private KLPlaybackSessionControlManagerDelegate,
                                   private KLPlaybackStreamManagerDelegate {
 public:
@@ -44,12 +44,12 @@ public:
 
     void prepareManager();
     void startGettingSnapshot();
-    // Ends the pass now: nothing more is seeked or saved, and the session is
-    // closed, an open still on its way once it is open. True when something
-    // is left to close, which the delegate hears about as after a finished
-    // pass (notifyManagerClose when the open fails); false when the grabber
-    // may go at once.
-    bool stopGettingSnapshot();
+    // Ends the pass now: nothing more is seeked or saved, and what the grabber
+    // has of a session at the server (open, or an open on its way) goes to
+    // KLPlaybackSessionCloser, which closes it there; the program's end waits
+    // for that as for every session let go of. The grabber hears nothing more
+    // of it, tells its delegate nothing more and may go at once.
+    void stopGettingSnapshot();
 
     // A close of the session has been asked for and has not completed yet.
     bool isClosing() const { return m_closing; }
@@ -78,6 +78,9 @@ private:
     void requestConnectStatusChanged(StreamConnectStatus status) override;
     void playbackStreamDidEnd(KLPlaybackStreamEnd end) override;
 
+    // Kept for the hand-over of the session to the closer.
+    const std::shared_ptr<KLNVRServer> mServer;
+    // Null once the session has been handed over.
     std::unique_ptr<KLPlaybackSessionControlManager> mPlaybackSessionControlManager;
     std::unique_ptr<KLSnapshotCommandGenerator> mSnapshotCommanderGenerator;
     KLPlaybackSnapshotManagerDelegate *delegate = nullptr;
@@ -89,7 +92,8 @@ private:
     bool b_isClosed = true;
     bool m_closing = false;
     bool m_closeReported = false;
-    bool m_stopped = false;
+    // The open has been sent and has not been answered yet.
+    bool m_opening = false;
     // The time of the last seek sent, in milliseconds since 1970.
     qint64 m_seekTime = 0;
     // Withdrawn with the grabber, so a pending save or wait never outlives it.

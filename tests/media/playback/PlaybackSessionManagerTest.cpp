@@ -275,7 +275,6 @@ TEST_F(SessionManagerTest, SpeedFromPauseDropsTheWaitingCommandsAndSendsItsSpeed
     EXPECT_EQ(log.back().at("cmd"), "speed");
     EXPECT_EQ(log.back().at("args").at("speed"), "16");
     EXPECT_EQ(count("ff") + count("rew"), 0);
-    EXPECT_EQ(manager->getPlaybackSpeed(), 16u);
 }
 
 TEST_F(SessionManagerTest, OutputSizeHoldsAcrossStreamsUntilFullSizeIsAskedAgain)

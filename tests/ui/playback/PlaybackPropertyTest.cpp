@@ -479,10 +479,9 @@ private:
         const PlaybackSession *session = rig_.w->playbackPanel().session();
         if (session && !session->isSettled())
             return "the session (state " + std::to_string(int(session->state())) + ") to settle";
+        // The thumbnails' session among them, once stopped.
         if (KLPlaybackSessionCloser::pendingCount() > 0)
             return "sessions let go of to close";
-        if (thumbnails_.service->stoppingCount() > 0)
-            return "the thumbnails' session to close";
         // An export that opens or closes its session is on its way.
         const PlaybackExportController &exports = rig_.w->playbackPanel().exportController();
         const KLExportMediaManager *manager = exports.exportManager();

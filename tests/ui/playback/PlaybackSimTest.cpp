@@ -398,7 +398,8 @@ TEST_F(PlaybackSim, LeavingPlaybackModeClosesTheThumbnailSession)
         << r.sessions().dump();
     r.w->monitorBtnClicked();
     EXPECT_TRUE(spinUntil([&] { return r.openSessions() == 0; }, 20s)) << r.sessions().dump();
-    EXPECT_TRUE(spinUntil([&] { return !thumbnails->hasSnapshotManager() && thumbnails->stoppingCount() == 0; }, 10s));
+    EXPECT_TRUE(spinUntil(
+        [&] { return !thumbnails->hasSnapshotManager() && KLPlaybackSessionCloser::pendingCount() == 0; }, 10s));
 }
 
 // An open the recorder refuses leaves the channel stopped, and says so; the

@@ -2,17 +2,18 @@
 # library, GoogleTest, nlohmann-json and cpp-httplib; each target therefore
 # precompiles those headers once.
 #   -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON  no precompiled headers
-#   -DWP_UNITY=ON                          the libraries marked with wp_unity() compile
-#                                          their sources in batches
+#   -DWP_UNITY=OFF                         the libraries marked with wp_unity() compile
+#                                          every file on its own
 #   -DWP_UNITY_TESTS=OFF                   the test suites and tools (the simulator,
 #                                          wp-probe) compile every file on its own
-# Batches hide a missing #include. The libraries' batches therefore stay off by
-# default: scripts/test.sh turns them on for the sanitizer builds only, after
-# the normal build has compiled every library file on its own. The suites and
-# the test tools, half of a build, are batched everywhere: a missing include
-# there breaks no user's build. Names at file scope (anonymous namespaces,
+# Every build compiles the same batches (a batch is a fixed run of a target's
+# sources in their listed order), so a missing #include that a batch hides in
+# CI hides in the demo's and a user's build too; only a build with the batches
+# turned off would see it. Compiling every library file on its own cost three
+# times the CPU of the batches (the precompiled header is loaded, and its pages
+# faulted in, once per file). Names at file scope (anonymous namespaces,
 # using-directives) must not clash between the files of one target.
-option(WP_UNITY "Compile the libraries' sources in batches (unity build)" OFF)
+option(WP_UNITY "Compile the libraries' sources in batches (unity build)" ON)
 option(WP_UNITY_TESTS "Compile the test suites and test tools in batches" ON)
 set(WP_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
 set(WP_DEBUG_INFO "" CACHE STRING "Debug information: '' (as the build type says), 0, 1 or 2")

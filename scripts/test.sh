@@ -79,8 +79,10 @@ scripts/install-deps.sh
 
 section "build"
 # No debug information: a failure here is looked into under the sanitizers,
-# whose builds keep line tables.
-build build -DWP_DEBUG_INFO=0
+# whose builds keep line tables. The libraries compile in the batches every
+# build uses (cmake/WpBuildSpeed.cmake), also when this folder was configured
+# before with them off.
+build build -DWP_DEBUG_INFO=0 -DWP_UNITY=ON
 section "tests"
 ctest --test-dir build --output-on-failure -j "$test_jobs" --timeout 300
 
@@ -107,9 +109,6 @@ if (( ${#zone_failed[@]} > 0 )); then
 fi
 
 sim="$root/build/bin/nvr-sim"
-# The sanitizer builds compile the libraries in batches (unity builds) too: the
-# normal build has compiled each library file on its own, so a batch hides no
-# missing include.
 section "AddressSanitizer + UBSan: build"
 build build-asan -DWP_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug -DWP_DEBUG_INFO=1 -DWP_UNITY=ON \
   -DWP_NVR_SIM="$sim"

@@ -181,6 +181,9 @@ TEST_F(PlaybackShuttleSim, ADragWhoseTurnIsRefusedLeavesTheShuttleOnWhatPlayed)
             timeline.mouseDragged({xOfShuttleSpeed(speed), from->y});
         timeline.mouseUp({xOfShuttleSpeed(-4.5), from->y});
         ASSERT_TRUE(spinUntil([&] { return r.state() == PlaybackRig::State::Failed; }, 30s));
+        // The close follows the refusal on its own time.
+        ASSERT_TRUE(r.waitForRecorder([&] { return !r.session(today, "closed").is_null(); }))
+            << r.openNow().dump();
         // What the recorder heard after the play: the refused turn, alone or after the new speed.
         const QStringList words = PlaybackRig::words(r.session(today, "closed"));
         const QStringList afterPlay = words.mid(words.lastIndexOf(QStringLiteral("play")) + 1);

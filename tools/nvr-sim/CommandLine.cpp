@@ -59,7 +59,8 @@ const char *CommandLine::usage()
            "--tz: the zone of the recorder's clock (default: TZ), e.g. America/New_York\n"
            "--clip-cache: a folder where the encoded camera clips are kept for the next start\n"
            "control endpoints (no authentication): GET /sim/log, POST /sim/log/clear,"
-           " POST|DELETE /sim/faults, POST /sim/channels/<i>, POST /sim/events,"
+           " POST|DELETE /sim/faults, POST /sim/faults/release, GET /sim/faults/held,"
+           " POST /sim/channels/<i>, POST /sim/events,"
            " POST /sim/notify, POST /sim/notify/close, GET /sim/notify;"
            " the scenario format and the endpoints are described in the README beside the sources";
 }

@@ -12,6 +12,7 @@ Fault Fault::fromJson(const nlohmann::json &json)
         fault.status = json.value("status", 0);
         fault.delayMs = json.value("delay_ms", 0);
         fault.stall = json.value("stall", false);
+        fault.hold = json.value("hold", false);
         fault.dropAfterBytes = json.value("drop_after_bytes", -1LL);
         fault.pauseAfterBytes = json.value("pause_after_bytes", 0LL);
         fault.pauseMs = json.value("pause_ms", 0);
@@ -37,6 +38,8 @@ Fault Fault::fromJson(const nlohmann::json &json)
         throw std::invalid_argument("a fault's status must be an HTTP status");
     if (fault.delayMs < 0 || fault.times == 0 || fault.times < -1)
         throw std::invalid_argument("a fault's delay_ms or times is out of range");
+    if (fault.stall && fault.hold)
+        throw std::invalid_argument("a fault cannot both stall and hold");
     if (fault.pauseMs < 0 || fault.pauseAfterBytes < 0)
         throw std::invalid_argument("a fault's pause_ms or pause_after_bytes is out of range");
     return fault;

@@ -136,6 +136,13 @@ void Router::handle(const httplib::Request &request, httplib::Response &response
     if (fault) {
         if (fault->delayMs > 0 && mState.stop.waitFor(std::chrono::milliseconds(fault->delayMs)))
             return;
+        if (fault->hold) {
+            const ConnectionWatch watch(request);
+            if (!mState.held.hold([&watch] { return watch.peerLeft(); }, mState.stop)) {
+                watch.cut();
+                return;
+            }
+        }
         if (fault->stall) {
             record.status = 0;
             mState.log.append(record);

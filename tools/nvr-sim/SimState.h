@@ -4,6 +4,7 @@
 #include "CommandLog.h"
 #include "EventLog.h"
 #include "FaultInjector.h"
+#include "HeldRequests.h"
 #include "NotifyHub.h"
 #include "RequestLog.h"
 #include "RightsTable.h"
@@ -32,5 +33,6 @@ struct SimState {
     CommandLog ptzCommands;
     CommandLog mrecCommands;
     FaultInjector faults;
+    HeldRequests held;          // by hold faults
     StopSignal stop;
 };

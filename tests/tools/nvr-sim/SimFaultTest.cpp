@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -159,12 +160,53 @@ TEST(SimFaults, StallSendsNothingAndIsLoggedWithoutStatus)
     EXPECT_EQ(log[0]["status"], 0);
 }
 
+// A held request waits, unanswered and not yet logged, until the test lets
+// it go, and then gets what a plain request gets; one whose client hangs up
+// first ends without an answer.
+TEST(SimFaults, HoldAnswersOnceReleased)
+{
+    NvrSim sim;
+    sim.addFault({{"path", "/sim/text"}, {"hold", true}, {"times", 2}});
+    const auto heldBecomes = [&sim](int count) {
+        const auto deadline = std::chrono::steady_clock::now() + replyLimit;
+        while (sim.controlGet("/sim/faults/held").at("held") != count) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    };
+    {
+        RawConnection connection(sim.httpPort());
+        connection.send(request("/sim/text?size=10"));
+        ASSERT_TRUE(heldBecomes(1));
+        EXPECT_EQ(connection.read(300ms), "");
+        EXPECT_TRUE(sim.requests().empty()) << "logged once answered";
+        sim.control("/sim/faults/release");
+        const RawResponse response = parseResponse(connection.read(replyLimit));
+        EXPECT_EQ(response.status, 200);
+        EXPECT_EQ(response.body.size(), 10u);
+    }
+    EXPECT_TRUE(heldBecomes(0));
+    {
+        RawConnection connection(sim.httpPort());
+        connection.send(request("/sim/text?size=10"));
+        ASSERT_TRUE(heldBecomes(1));
+    }
+    EXPECT_TRUE(heldBecomes(0)) << "the client hung up";
+    EXPECT_EQ(get(sim, "/sim/text?size=1").status, 200) << "both uses are spent";
+    const auto log = sim.requests();
+    ASSERT_EQ(log.size(), 2u) << log.dump();
+    EXPECT_EQ(log[0]["status"], 200);
+}
+
 TEST(SimFaults, MalformedFaultsAreRefused)
 {
     NvrSim sim;
     httplib::Client control("127.0.0.1", sim.httpPort());
     for (const char *body : {"not json", R"({"status": 500})", R"({"path": "/x", "body": "odd"})",
-                             R"({"path": "/x", "status": 42})", R"({"path": "/x", "pause_ms": -1})"}) {
+                             R"({"path": "/x", "status": 42})", R"({"path": "/x", "pause_ms": -1})",
+                             R"({"path": "/x", "stall": true, "hold": true})"}) {
         SCOPED_TRACE(body);
         const auto result = control.Post("/sim/faults", body, "application/json");
         ASSERT_TRUE(result);

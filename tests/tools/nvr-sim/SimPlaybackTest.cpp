@@ -313,6 +313,32 @@ TEST_F(SimPlayback, InjectedReplies)
     EXPECT_EQ(sessionLog(*sim, "a b&c/+%")["playing"], true);
 }
 
+// A held open answers nothing and opens nothing until the test lets it go;
+// then it opens and answers as usual.
+TEST_F(SimPlayback, AHeldCommandTakesEffectOnceReleased)
+{
+    const auto held = [] { return sim->controlGet("/sim/faults/held").at("held").get<int>(); };
+    const std::size_t before = sim->controlGet("/sim/playback/sessions").at("sessions").size();
+    sim->control("/sim/playback/faults", {{"cmd", "open"}, {"hold", true}});
+    RawConnection connection(sim->httpPort());
+    connection.send(request(rangeQuery(eight, eight + 60)));
+    const auto deadline = std::chrono::steady_clock::now() + replyLimit;
+    while (held() != 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(held(), 1);
+    EXPECT_EQ(connection.read(300ms), "");
+    EXPECT_EQ(sim->controlGet("/sim/playback/sessions").at("sessions").size(), before) << "nothing opened yet";
+
+    sim->control("/sim/faults/release");
+    const std::string reply = parseResponse(connection.read(replyLimit)).body;
+    EXPECT_EQ(reply.rfind("open\n0\n", 0), 0u) << reply;
+    EXPECT_EQ(sim->controlGet("/sim/playback/sessions").at("sessions").size(), before + 1);
+    EXPECT_EQ(held(), 0);
+    const auto idStart = reply.find('\n', reply.find('\n') + 1) + 1;
+    EXPECT_EQ(kplay(*sim, "cmd=close&session=" + reply.substr(idStart, reply.find('\n', idStart) - idStart)),
+              "close\n0\n");
+}
+
 TEST_F(SimPlayback, GetNotimeSendsTheRangeWithoutItsGapsAndEnds)
 {
     // Two seconds before the gap, two after it.

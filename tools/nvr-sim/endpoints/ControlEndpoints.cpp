@@ -146,7 +146,15 @@ void registerControlEndpoints(Router &router, std::size_t channelCount, MediaCli
     router.add("POST", "/sim/faults", Access::Control, addFault);
     router.add("DELETE", "/sim/faults", Access::Control, [](const RequestContext &context) {
         context.state.faults.clear();
+        context.state.held.release();
         return done();
+    });
+    router.add("POST", "/sim/faults/release", Access::Control, [](const RequestContext &context) {
+        context.state.held.release();
+        return done();
+    });
+    router.add("GET", "/sim/faults/held", Access::Control, [](const RequestContext &context) {
+        return json(200, {{"held", context.state.held.count()}});
     });
     for (std::size_t i = 0; i < channelCount; ++i) {
         router.add("POST", "/sim/channels/" + std::to_string(i), Access::Control,

@@ -170,9 +170,12 @@ public:
             mReplyFaults.take([&](const KPlayReplyFault &f) { return f.command.empty() || f.command == word; });
         if (fault && !fault->takesEffect())
             return injected(context, word, *fault, std::move(entry));
-        // A slow recorder: the command is carried out when the reply is due.
+        // A slow recorder: the command is carried out when the reply is due,
+        // also for a client that has hung up meanwhile.
         if (fault && fault->form == KPlayReplyFault::Form::Delayed)
             context.state.stop.waitFor(std::chrono::milliseconds(fault->delayMs));
+        if (fault && fault->form == KPlayReplyFault::Form::Held)
+            context.state.held.hold([] { return false; }, context.state.stop);
         const bool crlf = fault && fault->form == KPlayReplyFault::Form::CrLf;
         if (word == "open")
             return open(context, fault && fault->form == KPlayReplyFault::Form::SessionId ? fault->text : "",

@@ -17,6 +17,10 @@ KPlayReplyFault KPlayReplyFault::fromJson(const nlohmann::json &json)
             fault.delayMs = json.at("delay_ms").get<int>();
             if (fault.delayMs <= 0)
                 throw std::invalid_argument("delay_ms must be positive");
+        } else if (json.contains("hold")) {
+            if (!json.at("hold").get<bool>())
+                throw std::invalid_argument("hold must be true");
+            fault.form = Form::Held;
         } else if (json.contains("session_id")) {
             fault.form = Form::SessionId;
             fault.text = json.at("session_id").get<std::string>();
@@ -35,7 +39,7 @@ KPlayReplyFault KPlayReplyFault::fromJson(const nlohmann::json &json)
             else if (reply == "crlf")
                 fault.form = Form::CrLf;
             else
-                throw std::invalid_argument("a kplay fault needs \"code\", \"session_id\", \"delay_ms\" or \"reply\" "
+                throw std::invalid_argument("a kplay fault needs \"code\", \"session_id\", \"delay_ms\", \"hold\" or \"reply\" "
                                             "(\"one_line\", \"empty\", \"crlf\")");
         }
     } catch (const nlohmann::json::exception &e) {

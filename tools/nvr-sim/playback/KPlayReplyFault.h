@@ -13,6 +13,7 @@ struct KPlayReplyFault {
         CrLf,       // the normal reply with "\r\n" line ends; the command takes effect
         SessionId,  // an open that succeeds under the id `text`
         Delayed,    // the normal reply after `delayMs`; the command takes effect then
+        Held,       // the normal reply once a test releases it; the command takes effect then
     };
 
     std::string command;   // the command it applies to ("open", "play" ...); empty: any
@@ -23,10 +24,13 @@ struct KPlayReplyFault {
     int delayMs = 0;       // Delayed only
 
     // {"cmd", "code"} or {"cmd", "reply": "one_line" | "empty" | "crlf"} or
-    // {"cmd": "open", "session_id"} or {"cmd", "delay_ms"}, each with an
-    // optional "times".
+    // {"cmd": "open", "session_id"} or {"cmd", "delay_ms"} or {"cmd", "hold": true},
+    // each with an optional "times".
     // Throws std::invalid_argument.
     static KPlayReplyFault fromJson(const nlohmann::json &json);
-    // Every form but CrLf, SessionId and Delayed leaves the session untouched.
-    bool takesEffect() const { return form == Form::CrLf || form == Form::SessionId || form == Form::Delayed; }
+    // Every form but CrLf, SessionId, Delayed and Held leaves the session untouched.
+    bool takesEffect() const
+    {
+        return form == Form::CrLf || form == Form::SessionId || form == Form::Delayed || form == Form::Held;
+    }
 };

@@ -481,6 +481,9 @@ private:
             return "the session (state " + std::to_string(int(session->state())) + ") to settle";
         if (KLPlaybackSessionCloser::pendingCount() > 0)
             return "sessions let go of to close";
+        // A play pressed before them starts once they are in.
+        if (SimLogin::service().pendingRecordingListCount() > 0)
+            return "the recording lists";
         if (thumbnails_.service->stoppingCount() > 0)
             return "the thumbnails' session to close";
         // An export that opens or closes its session is on its way.

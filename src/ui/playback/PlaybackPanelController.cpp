@@ -133,7 +133,7 @@ void PlaybackPanelController::initPlaybackPanel()
     connect(window_.bridge, &ServiceBridge::edgeRecordingDataReceived, this,
             &PlaybackPanelController::notifyGetEdgeRecordingDataOfChannelIdx);
     connect(window_.bridge, &ServiceBridge::recordingListsFinished, this,
-            &PlaybackPanelController::landSoughtPosition);
+            &PlaybackPanelController::notifyRecordingListsFinished);
     layoutPlaybackPane();
 }
 
@@ -166,6 +166,7 @@ void PlaybackPanelController::backToMonitor()
 {
     // Live mode plays nothing back; the session is opened again, where it
     // was, when play is pressed back in playback mode.
+    playAwaitsLists_ = false;
     if (session_)
         session_->close();
     KLPlaybackThumbnailRequester::shared()->stopPlaybackSnapshots();
@@ -311,9 +312,15 @@ void PlaybackPanelController::startSession(const QDateTime &start, const QDateTi
     connect(session, &PlaybackSession::seekRefused, this, &PlaybackPanelController::refuseSeek);
     connect(session, &PlaybackSession::settled, this, &PlaybackPanelController::landSoughtPosition);
     connect(session, &PlaybackSession::stateChanged, this, [this](PlaybackSession::State state) {
+        if (state != PlaybackSession::State::Failed)
+            return;
+        // A failed session plays nothing that was asked of it, as a play
+        // it was given would not either.
+        if (std::exchange(playAwaitsLists_, false))
+            drawState();
         // What a drag of the shuttle asked for was refused, or nothing plays
         // it any more: the rest of the drag asks for nothing.
-        if (state == PlaybackSession::State::Failed && timeSliderLayer_)
+        if (timeSliderLayer_)
             timeSliderLayer_->cancelShuttleDrag();
     });
     isPBAudioNeedReset_ = true;
@@ -352,6 +359,7 @@ void PlaybackPanelController::releaseSession()
     // The thumbnails of the session's range are not wanted any more either.
     KLPlaybackThumbnailRequester::shared()->stopPlaybackSnapshots();
     seekNoteShown_ = false;
+    playAwaitsLists_ = false;
     if (!session_)
         return;
     motionWithoutSession_ = session_->wantedMotion();
@@ -389,8 +397,8 @@ void PlaybackPanelController::drawState()
     }
     const PlaybackSession::State state = session_->state();
     // What the user asked for, as a press shows it at once: a pause on its
-    // way already shows play.
-    timeSliderLayer_->showPlaying(session_->wantsToPlay());
+    // way already shows play, a play waiting for the lists pause.
+    timeSliderLayer_->showPlaying(session_->wantsToPlay() || playAwaitsLists_);
     if (state == PlaybackSession::State::Failed) {
         KLLogWarning(wpUi(), QStringLiteral("[Window Controller] errorCode: %1").arg(session_->failureCode()));
         const bool empty = session_->failureCode() == PlaybackSession::kNoRecordings;
@@ -519,16 +527,30 @@ void PlaybackPanelController::startPlayback()
     }
     // Play starts at the time shown: before a first picture, that is where
     // the lists say the range's recordings start, and a recorder that would
-    // start elsewhere (at recordings no list names) is sent there.
-    if (const QDateTime opening = openingTime();
-        session_->standsWhereItOpens() && opening != session_->source().start)
-        session_->seek(opening);
-    session_->play(session_->wantedMotion());
+    // start elsewhere (at recordings no list names) is sent there. Lists on
+    // their way may still move that time (and those in so far may name a
+    // later start than all of them do): the press waits until all are in,
+    // so that where playing starts does not depend on when they come.
+    playAwaitsLists_ = session_->standsWhereItOpens() && service_.pendingRecordingListCount() > 0;
+    if (!playAwaitsLists_) {
+        if (const QDateTime opening = openingTime();
+            session_->standsWhereItOpens() && opening != session_->source().start)
+            session_->seek(opening);
+        session_->play(session_->wantedMotion());
+    }
     drawState();
+}
+
+void PlaybackPanelController::notifyRecordingListsFinished()
+{
+    if (std::exchange(playAwaitsLists_, false))
+        startPlayback();
+    landSoughtPosition();
 }
 
 void PlaybackPanelController::pausePlayback()
 {
+    playAwaitsLists_ = false;
     if (session_)
         session_->pause();
     drawState();
@@ -649,11 +671,16 @@ void PlaybackPanelController::changeRecordingFilter(int type)
     if (!currentPlaybackChannel_ || !session_)
         return;
     const PlaybackSession::Source old = session_->source();
+    const bool playAwaitsLists = playAwaitsLists_;
     // Landed where the lists say before they are asked for again: the new
     // session shows where the recorder puts it.
     if (old.alarmOnly != alarmOnly())
         startSession(old.start, old.end, session_->position(), session_->wantsToPlay());
     queryRecordingLists(old.end);
+    // A play that waited for the old lists waits for these: they say where
+    // the new session starts.
+    if (playAwaitsLists && !std::exchange(playAwaitsLists_, true))
+        drawState();
     landSoughtPosition();
 }
 

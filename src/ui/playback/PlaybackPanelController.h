@@ -43,7 +43,8 @@ class ServiceBridge;
 // state of its own about it. Only while there is no session (no channel
 // chosen, or one the user may not play back) does the panel hold the motion
 // wanted itself, which the next session takes over; a session let go of
-// hands its wanted motion back.
+// hands its wanted motion back. And a Play pressed before the recording
+// lists that say where it starts are in waits in the panel until they are.
 //
 // Threads: main thread only; the session, the export and the service
 // (through the window's bridge) report there. The main window owns the
@@ -180,6 +181,8 @@ private:
     // their way is moved to where the recorder landed it once they are all in
     // and the session has settled.
     void landSoughtPosition();
+    // Every recording list asked for is in: a play waiting for them starts.
+    void notifyRecordingListsFinished();
     // In export mode, handles outside the part of the shown day that the
     // range played covers open on that part.
     void keepExportRangeInside();
@@ -224,6 +227,10 @@ private:
     bool isPBAudioNeedReset_ = false;
     // The tile tells why a time chosen was not played, until the next picture.
     bool seekNoteShown_ = false;
+    // Play was pressed while the session stood where it opens and recording
+    // lists were on their way: it starts once they are all in. Dropped with
+    // the session, by a pause, live mode or a failure.
+    bool playAwaitsLists_ = false;
     QPointer<KLPlaybackTimeDetailSettingPanel> panelPlaybackTimeSetting_;
     QMenu *menuRecordingtType_ = nullptr;
     QMenu *menuExport_ = nullptr;

@@ -482,6 +482,9 @@ private:
         // The thumbnails' session among them, once stopped.
         if (KLPlaybackSessionCloser::pendingCount() > 0)
             return "sessions let go of to close";
+        // A play pressed before them starts once they are in.
+        if (SimLogin::service().pendingRecordingListCount() > 0)
+            return "the recording lists";
         // An export that opens or closes its session is on its way.
         const PlaybackExportController &exports = rig_.w->playbackPanel().exportController();
         const KLExportMediaManager *manager = exports.exportManager();

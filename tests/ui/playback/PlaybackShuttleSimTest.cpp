@@ -228,7 +228,7 @@ TEST_F(PlaybackShuttleSim, AFilterSwitchWhilePausedInAGapShowsWhereTheRecorderSt
         r.w->playbackPanel().btnDateBeforeclicked();
         const PlaybackDay::Window yesterday = PlaybackDay::window(QDate::currentDate().addDays(-1));
         ASSERT_TRUE(r.waitForSession(yesterday));
-        r.waitForQuietLists();
+        ASSERT_TRUE(r.waitForLists());
         r.dragSeekBarTo(c.second);
         const QString asked = QTime(0, 0).addSecs(c.second).toString(QStringLiteral("HH:mm:ss"));
         ASSERT_EQ(r.w.timeLabel(), asked);
@@ -239,9 +239,10 @@ TEST_F(PlaybackShuttleSim, AFilterSwitchWhilePausedInAGapShowsWhereTheRecorderSt
         })) << "recorded: the recorder stands there " << r.openNow().dump();
         ASSERT_TRUE(spinUntil([&] { return r.w->playbackPanel().session()->isSettled(); }));
 
-        // The lists asked for again come late; the regular filter asks for
-        // the normal lists again and plays what played.
-        r.sim.addFault({{"path", "/cgi-bin/rec_file.cgi"}, {"delay_ms", 1500}, {"times", 4}});
+        // The lists asked for again come only once the new session has
+        // settled; the regular filter asks for the normal lists again and
+        // plays what played.
+        r.sim.addFault({{"path", "/cgi-bin/rec_file.cgi"}, {"hold", true}});
         if (c.listsOnTheirWay)
             r.w->playbackPanel().menuRecordingtType()->actions().value(2)->trigger();
         r.w->playbackPanel().menuRecordingtType()->actions().value(1)->trigger();
@@ -250,6 +251,8 @@ TEST_F(PlaybackShuttleSim, AFilterSwitchWhilePausedInAGapShowsWhereTheRecorderSt
             return !s.is_null() && s.at("alarm_only") == true &&
                    s.at("position").get<std::string>().substr(8) == "120000";
         })) << r.openNow().dump();
+        ASSERT_TRUE(spinUntil([&] { return r.w->playbackPanel().session()->isSettled(); }));
+        ASSERT_TRUE(r.releaseHeldLists());
         EXPECT_TRUE(spinUntil([&] { return r.w.timeLabel() == QStringLiteral("12:00:00"); }, 10s))
             << r.w.timeLabel().toStdString();
         EXPECT_EQ(r.w.dateLabel(), PlaybackDay::label(yesterday.start.date()));
@@ -259,30 +262,106 @@ TEST_F(PlaybackShuttleSim, AFilterSwitchWhilePausedInAGapShowsWhereTheRecorderSt
 }
 
 // A day whose lists start at noon shows noon; Play starts there, although
-// the recorder would play the camera's own morning first.
-TEST(PlaybackShuttleOpening, PlayStartsWhereTheDayShowsItStarts)
+// the recorder would play the camera's own morning first. Pressed before
+// the lists are in, Play waits for them: where playing starts does not
+// depend on when they come.
+TEST(PlaybackShuttleOpening, PlayStartsWhereTheDayShowsItStartsWheneverItsListsCome)
 {
-    PlaybackRig r("UTC", "admin", "admin-pass", scenarioWithAnEdgeMorning());
-    ASSERT_TRUE(r.login.ready);
-    ASSERT_TRUE(r.openToday());
-    r.w->playbackPanel().btnDateBeforeclicked();
-    r.w->playbackPanel().btnDateBeforeclicked();
-    const QDate day = QDate::currentDate().addDays(-2);
-    const PlaybackDay::Window range = PlaybackDay::window(day);
-    ASSERT_TRUE(r.waitForSession(range));
-    r.waitForQuietLists();
-    ASSERT_EQ(r.w.timeLabel(), QStringLiteral("12:00:00"));
+    const struct {
+        const char *what;
+        bool listsHeld; // the recorder holds the day's lists until after the press
+    } cases[] = {
+        {"the lists in before the press", false},
+        {"the press before the lists", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PlaybackRig r("UTC", "admin", "admin-pass", scenarioWithAnEdgeMorning());
+        ASSERT_TRUE(r.login.ready);
+        ASSERT_TRUE(r.openToday());
+        ASSERT_TRUE(r.waitForLists());
+        if (c.listsHeld)
+            r.sim.addFault({{"path", "/cgi-bin/rec_file.cgi"}, {"hold", true}});
+        r.w->playbackPanel().btnDateBeforeclicked();
+        r.w->playbackPanel().btnDateBeforeclicked();
+        const QDate day = QDate::currentDate().addDays(-2);
+        const PlaybackDay::Window range = PlaybackDay::window(day);
+        ASSERT_TRUE(r.waitForSession(range));
+        if (c.listsHeld) {
+            ASSERT_EQ(r.w.timeLabel(), QStringLiteral("00:00:00")) << "nothing listed yet";
+            r.pressPlay();
+            EXPECT_TRUE(r.w.timeline().isPlaying()) << "the press shows at once";
+            ASSERT_TRUE(r.releaseHeldLists());
+        } else {
+            ASSERT_TRUE(r.waitForLists());
+            ASSERT_EQ(r.w.timeLabel(), QStringLiteral("12:00:00"));
+            r.pressPlay();
+        }
 
-    r.pressPlay();
-    ASSERT_TRUE(r.waitForRecorder([&] {
-        const nlohmann::json s = r.openOver(range);
-        return !s.is_null() && s.at("playing") == true;
-    })) << r.openNow().dump();
-    EXPECT_EQ(PlaybackRig::seekTimes(r.session(range)),
-              QStringList{day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("120000")})
-        << r.session(range).dump();
-    ASSERT_TRUE(spinUntil([&] { return r.pictureShown(); }, 30s));
-    EXPECT_TRUE(r.w.timeLabel().startsWith(QStringLiteral("12:0"))) << r.w.timeLabel().toStdString();
+        ASSERT_TRUE(r.waitForRecorder([&] {
+            const nlohmann::json s = r.openOver(range);
+            return !s.is_null() && s.at("playing") == true;
+        })) << r.openNow().dump();
+        EXPECT_EQ(PlaybackRig::seekTimes(r.session(range)).join(QLatin1Char(' ')).toStdString(),
+                  (day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("120000")).toStdString())
+            << r.session(range).dump();
+        ASSERT_TRUE(spinUntil([&] { return r.pictureShown(); }, 30s));
+        EXPECT_TRUE(r.w.timeLabel().startsWith(QStringLiteral("12:0"))) << r.w.timeLabel().toStdString();
+    }
+}
+
+// A Play that waits for the lists goes with a pause or with live mode, as a
+// play given to the session would; through a switch to the alarm filter it
+// waits for that filter's lists, which say where the new session starts.
+TEST(PlaybackShuttleOpening, APlayWaitingForTheListsGoesWithAPauseOrLiveModeAndOutlastsAFilterSwitch)
+{
+    enum class Then { Pause, LiveMode, AlarmFilter };
+    const struct {
+        const char *what;
+        Then then;
+    } cases[] = {
+        {"a pause", Then::Pause},
+        {"live mode", Then::LiveMode},
+        {"the alarm filter", Then::AlarmFilter},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PlaybackRig r;
+        ASSERT_TRUE(r.login.ready);
+        ASSERT_TRUE(r.openToday());
+        ASSERT_TRUE(r.waitForLists());
+        r.sim.addFault({{"path", "/cgi-bin/rec_file.cgi"}, {"hold", true}});
+        r.w->playbackPanel().btnDateBeforeclicked();
+        const PlaybackDay::Window yesterday = PlaybackDay::window(QDate::currentDate().addDays(-1));
+        ASSERT_TRUE(r.waitForSession(yesterday));
+        r.pressPlay();
+        ASSERT_TRUE(r.w.timeline().isPlaying());
+        switch (c.then) {
+        case Then::Pause: r.pressPlay(); break;
+        case Then::LiveMode: r.w->monitorBtnClicked(); break;
+        case Then::AlarmFilter: r.w->playbackPanel().alarmRecording(); break;
+        }
+        const int heard = r.listsHeard();
+        ASSERT_TRUE(r.releaseHeldLists());
+        ASSERT_TRUE(spinUntil([&] { return r.listsHeard() > heard; }, 30s));
+
+        const wp::media::PlaybackSession *session = r.w->playbackPanel().session();
+        ASSERT_TRUE(session);
+        if (c.then != Then::AlarmFilter) {
+            EXPECT_FALSE(session->wantsToPlay());
+            EXPECT_FALSE(r.w.timeline().isPlaying());
+            if (c.then == Then::LiveMode) {
+                EXPECT_TRUE(r.waitForRecorder([&] { return r.openNow().empty(); })) << r.openNow().dump();
+            }
+            continue;
+        }
+        ASSERT_TRUE(r.waitForRecorder([&] {
+            const nlohmann::json s = r.openOver(yesterday);
+            return !s.is_null() && s.at("alarm_only") == true && s.at("playing") == true;
+        })) << r.openNow().dump();
+        ASSERT_TRUE(spinUntil([&] { return r.pictureShown(); }, 30s));
+        EXPECT_TRUE(r.w.timeLabel().startsWith(QStringLiteral("12:0"))) << r.w.timeLabel().toStdString();
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "UiPlaybackTestSupport.h"
 #include "media/playback/KLPlaybackSessionCloser.h"
 #include "media/playback/PlaybackSession.h"
+#include "ui/common/ServiceBridge.h"
 #include "ui/playback/PlaybackDay.h"
 #include "ui/scene/LabelNode.h"
 #include "ui/scene/SpriteNode.h"
@@ -67,6 +68,12 @@ public:
                          const std::string &scenario = playbackScenario())
         : zone_(zone), sim(scenario), login(sim, QString::fromLatin1(user), QString::fromLatin1(password))
     {
+        // After the panel's own: once counted, the panel has done what the word sets off.
+        QObject::connect(w->serviceBridge().get(), &wp::ui::ServiceBridge::recordingListsFinished, &listsWatch_,
+                         [this] {
+                             if (SimLogin::service().pendingRecordingListCount() == 0)
+                                 ++listsHeard_;
+                         });
     }
     // Sessions the window lets go of are closed while the recorder is there.
     ~PlaybackRig()
@@ -152,20 +159,33 @@ public:
         days.sort();
         return days;
     }
-    // Waits until no recording list has been asked for a while and none
-    // waits or runs: the lists of a step are asked for one after the other,
-    // after the step, and nothing marks the last one.
-    void waitForQuietLists() const
+    // Waits until every recording list asked for so far is in (or has
+    // failed) and the window has been handed each. A step asks for its lists
+    // before it returns, and a list of hour folders asks for the folders'
+    // before it ends, so none is asked for once none waits or runs; the
+    // service hands a list on before its query ends.
+    bool waitForLists() const
     {
-        qsizetype before = -1;
-        for (int quietRounds = 0; quietRounds < 3;) {
-            spinFor(250ms);
-            const qsizetype now = listRequests();
-            const bool idle = SimLogin::service().pendingRecordingListCount() == 0;
-            quietRounds = now == before && idle ? quietRounds + 1 : 0;
-            before = now;
-        }
+        return spinUntil([] { return SimLogin::service().pendingRecordingListCount() == 0; }, 30s) &&
+               spinUntilQueuedWorkRan();
     }
+    // Lets the recording lists a hold fault keeps at the recorder go on, and
+    // those they ask for be answered, until none is on its way. A request
+    // that took the hold just before the fault went is held only after the
+    // release: it is let go of as it shows.
+    bool releaseHeldLists() const
+    {
+        sim.clearFaults();
+        return spinUntilAsking([&] {
+            if (sim.controlGet("/sim/faults/held").at("held") != 0)
+                sim.control("/sim/faults/release");
+            return SimLogin::service().pendingRecordingListCount() == 0;
+        }, 30s, 100ms);
+    }
+    // How often the window has been told that every list asked for is in,
+    // counting only words that found none on its way: one that came while
+    // lists were held is about lists before them.
+    int listsHeard() const { return listsHeard_; }
     qsizetype listRequests() const
     {
         qsizetype count = 0;
@@ -315,6 +335,10 @@ public:
     NvrSim sim;
     SimLogin login;
     PlaybackWindow w{login.server};
+
+private:
+    QObject listsWatch_;
+    int listsHeard_ = 0;
 };
 
 

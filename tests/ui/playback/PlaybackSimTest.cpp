@@ -193,7 +193,7 @@ TEST_F(PlaybackSim, ListsOfAnotherChannelAreNotDrawn)
 
     r.play(1);
     EXPECT_TRUE(r.w.timeline().arrayTimeFileName().isEmpty()) << "a new channel starts on a clear timeline";
-    r.waitForQuietLists();
+    ASSERT_TRUE(r.waitForLists());
     // Late answers for the first channel, as the service hands them on.
     for (const bool isAlarm : {false, true})
         emit r.w->serviceBridge()->recFileNamesReceived(0, r.login.server, isAlarm);
@@ -215,7 +215,7 @@ TEST_F(PlaybackSim, DateRangePanelRefusesAnEndBeforeItsBeginBeforeAnyRequest)
     const PlaybackDay::Window played = PlaybackDay::window(yesterday);
     ASSERT_TRUE(r.waitForSession(played)) << r.sessions().dump();
     ASSERT_TRUE(spinUntil([&] { return !r.w.timeline().arrayTimeAlarmDisplay().empty(); }, 30s));
-    r.waitForQuietLists();
+    ASSERT_TRUE(r.waitForLists());
     const std::size_t normalBars = r.w.timeline().arrayTimeDisplay().size();
     const std::size_t alarmBars = r.w.timeline().arrayTimeAlarmDisplay().size();
 
@@ -295,7 +295,7 @@ TEST_P(PlaybackDaySteps, DayBeforeAndAfterStepByCalendarDays)
     ASSERT_TRUE(r.w->playbackPanel().playbackDateSettingsPanelComfirmDateWithString(
         PlaybackDay::label(change.day.addDays(-1)), QStringLiteral("00:00:00"), start.start, start.end));
     ASSERT_TRUE(r.waitForSession(start));
-    r.waitForQuietLists();
+    ASSERT_TRUE(r.waitForLists());
 
     // Onto the day of the change and off it, both ways.
     const struct {
@@ -318,7 +318,7 @@ TEST_P(PlaybackDaySteps, DayBeforeAndAfterStepByCalendarDays)
         // The lists of the day and of the one its end falls on.
         const QStringList expected{day.toString(Qt::ISODate), day.addDays(1).toString(Qt::ISODate)};
         EXPECT_TRUE(spinUntil([&] { return r.listedDays().size() >= 2; }, 30s));
-        r.waitForQuietLists();
+        ASSERT_TRUE(r.waitForLists());
         EXPECT_EQ(r.listedDays(), expected) << r.listedDays().join(QLatin1Char(' ')).toStdString();
     }
     // Each replaced session was closed; the last one plays on.

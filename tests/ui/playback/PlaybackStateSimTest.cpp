@@ -201,7 +201,9 @@ TEST_F(PlaybackState, AlarmFilterPlaysTheAlarmRecordingsOnly)
     })) << r.openNow().dump();
     ASSERT_TRUE(spinUntil([&] { return r.pictureShown(); }, 30s));
     EXPECT_TRUE(r.w.timeLabel().startsWith(QStringLiteral("12:0"))) << r.w.timeLabel().toStdString();
-    EXPECT_EQ(r.openNow().size(), 1u) << "the session without the filter is gone";
+    // The session without the filter closes on its own way, not before the
+    // new one's pictures.
+    EXPECT_TRUE(r.waitForRecorder([&] { return r.openNow().size() == 1; })) << r.openNow().dump();
 }
 
 // Another day starts on the placeholder, not on the day before's last picture.

@@ -137,6 +137,7 @@ KLDataService::KLDataService()
     , mLogEventManager(std::make_unique<KLNVRLogEventManager>())
 {
     mOperationQueue.setDrainedHandler([this] { queueDuePasses(); });
+    mQueryLogQueue.setDrainedHandler([this] { queueOwedLogQuery(); });
     mQueryTimeDisplayQueue.setDrainedHandler(
         [this] { deliverHere([](KLDataServiceDelegate &listener) { listener.notifyRecordingListsFinished(); }); });
 }
@@ -288,6 +289,7 @@ bool KLDataService::addServer(const std::shared_ptr<KLNVRServer> &server)
         mNotifyBackoffs.remove(key);
         mPassesDue.remove(key);
         mStatusRefreshesDue.remove(key);
+        mLogQueriesOwed.remove(key);
         keyWaitLoginServerIP = key;
         bIsWaitLogin = true;
     }
@@ -312,6 +314,7 @@ bool KLDataService::abandonLogin(const std::shared_ptr<KLNVRServer> &server)
         mNotifyBackoffs.remove(key);
         mPassesDue.remove(key);
         mStatusRefreshesDue.remove(key);
+        mLogQueriesOwed.remove(key);
         if (bIsWaitLogin && keyWaitLoginServerIP == key) {
             bIsWaitLogin = false;
             keyWaitLoginServerIP.clear();
@@ -383,6 +386,7 @@ void KLDataService::loginFailed(const std::shared_ptr<KLNVRServer> &server)
     mNotifyBackoffs.remove(key);
     mPassesDue.remove(key);
     mStatusRefreshesDue.remove(key);
+    mLogQueriesOwed.remove(key);
     if (bIsWaitLogin && keyWaitLoginServerIP == key) {
         bIsWaitLogin = false;
         keyWaitLoginServerIP.clear();
@@ -447,14 +451,88 @@ bool KLDataService::isSetUpWithPtz(const std::shared_ptr<KLNVRServer> &server, q
 
 void KLDataService::queryLogInfo(const std::shared_ptr<KLNVRServer> &server)
 {
-    if (!isCurrent(server))
+    if (!server)
         return;
-    std::lock_guard guard(mQueryLogLock);
-    if (mQueryLogQueue.operationCount() > 0)
+    // Looked at and decided in one step with the drain (queueOwedLogQuery):
+    // news is never left owed once the queue has drained.
+    std::lock_guard guard(mLock);
+    const QString key = serverKey(*server);
+    if (mDictionaryServers.value(key) != server)
         return;
+    // The server answers for the window the query fixed as it started: news
+    // that comes while one runs may be after its end, and one that has not
+    // started reads it anyway (the drain tells which by the times).
+    if (mQueryLogQueue.operationCount() > 0) {
+        mLogQueriesOwed.insert(key, QDateTime::currentDateTimeUtc());
+        return;
+    }
+    queueLogQuery(server);
+}
+
+void KLDataService::queueLogQuery(const std::shared_ptr<KLNVRServer> &server)
+{
     auto query = std::make_shared<KLGetLogOperation>(server);
     query->setDelegate(this);
     mQueryLogQueue.addOperation(query);
+}
+
+void KLDataService::logQueryTooSoon(const std::shared_ptr<KLNVRServer> &server)
+{
+    if (!server)
+        return;
+    std::lock_guard guard(mLock);
+    const QString key = serverKey(*server);
+    if (mDictionaryServers.value(key) == server)
+        mLogQueriesOwed.insert(key, QDateTime::currentDateTimeUtc());
+}
+
+void KLDataService::queueOwedLogQuery()
+{
+    std::lock_guard guard(mLock);
+    // Whatever was queued since the drain runs first; the next drain comes back here.
+    if (mQueryLogQueue.operationCount() != 0)
+        return;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (auto owed = mLogQueriesOwed.begin(); owed != mLogQueriesOwed.end();) {
+        const std::shared_ptr<KLNVRServer> server = mDictionaryServers.value(owed.key());
+        const QDateTime last = server ? server->mLastQueryLogTime() : QDateTime();
+        // A query that fixed its window after the news has read it.
+        if (!server || (last.isValid() && owed.value() < last)) {
+            owed = mLogQueriesOwed.erase(owed);
+            continue;
+        }
+        const qint64 waitMs = last.isValid() ? KLGetLogOperation::kShortestWindowMs - last.msecsTo(now) : 0;
+        if (waitMs > 0) {
+            scheduleOwedLogQueryCheck(owed.key(), waitMs);
+            ++owed;
+            continue;
+        }
+        // One query at a time; the others' turn comes when it has drained.
+        queueLogQuery(server);
+        mLogQueriesOwed.erase(owed);
+        return;
+    }
+}
+
+void KLDataService::scheduleOwedLogQueryCheck(const QString &key, qint64 delayMs)
+{
+    if (mLogQueryChecksDue.contains(key))
+        return;
+    mLogQueryChecksDue.insert(key);
+    // Pending looks live on the main thread, where logout withdraws them.
+    auto schedule = [this, key, delayMs] {
+        mDelayedCalls.schedule(this, double(delayMs) / 1000.0, [this, key] {
+            {
+                std::lock_guard guard(mLock);
+                mLogQueryChecksDue.remove(key);
+            }
+            queueOwedLogQuery();
+        });
+    };
+    if (wp::MainThread::isCurrent())
+        schedule();
+    else
+        wp::MainThread::post(std::move(schedule));
 }
 
 void KLDataService::updateLogInfoOfNVR(const std::shared_ptr<KLNVRServer> &server,
@@ -572,7 +650,7 @@ bool KLDataService::isQuiet() const
     // pass on its way from the owed set to the queue is seen in one or the other.
     std::lock_guard guard(mLock);
     return pendingOperationCount() == 0 && mPassesDue.isEmpty() && mStatusRefreshesDue.isEmpty() &&
-           mDelayedCalls.pendingCount() == 0;
+           mLogQueriesOwed.isEmpty() && mDelayedCalls.pendingCount() == 0;
 }
 
 int KLDataService::pendingRecordingListCount() const
@@ -805,6 +883,8 @@ bool KLDataService::logoutAndUnregister(const std::shared_ptr<KLDataServiceDeleg
         mNotifyBackoffs.clear();
         mPassesDue.clear();
         mStatusRefreshesDue.clear();
+        mLogQueriesOwed.clear();
+        mLogQueryChecksDue.clear();
         mPtzSequences.clear();
         bIsWaitLogin = false;
         keyWaitLoginServerIP.clear();

@@ -86,7 +86,10 @@ public:
     // them; always true.
     bool logoutAndUnregister(const std::shared_ptr<KLDataServiceDelegate> &listener);
 
-    // Queues an event-log query unless one is waiting or running.
+    // Queues an event-log query for news of the server. While one is waiting
+    // or running, its window may end before this news: one more query is
+    // owed, however much news comes, and runs once that one is over, unless
+    // that one fixed its window after the news.
     void queryLogInfo(const std::shared_ptr<KLNVRServer> &server);
     // Removes the camera assigned to the channel with that sort order.
     void removeNVRCameraServer(qint32 channelSortOrder, const std::shared_ptr<KLNVRServer> &server);
@@ -115,8 +118,9 @@ public:
     // Main thread. What a login or a refresh set off has run its course: no
     // operation waits or runs on the general and event-log queues, and none
     // is owed later (a channel pass due once the general queue drains, a
-    // status refresh or PTZ stop waiting for its time). Only news from the
-    // server, or a manual-recording command's status read, starts more.
+    // status refresh, event-log query or PTZ stop waiting for its time).
+    // Only news from the server, or a manual-recording command's status read,
+    // starts more.
     bool isQuiet() const;
     // Recording-file listings waiting or running.
     int pendingRecordingListCount() const;
@@ -136,6 +140,8 @@ public:
     void awakeNotifyCGIOfNVR(const std::shared_ptr<KLNVRServer> &server) override;
     void updateLogInfoOfNVR(const std::shared_ptr<KLNVRServer> &server,
                             const QList<std::shared_ptr<KLLogEvent>> &logEvents) override;
+    // The query is owed again, once its window may be a second long.
+    void logQueryTooSoon(const std::shared_ptr<KLNVRServer> &server) override;
     // A command 23 (momentary move) is stopped by a command 24 a second later,
     // unless the user logs out first.
     void requestPtzControl(const std::shared_ptr<KLNVRServer> &server, qint64 channelId, qint64 command,
@@ -167,6 +173,13 @@ private:
     // Queues a channel-connection pass for every server whose change notice
     // found the general queue busy, once that queue holds nothing.
     void queueDuePasses();
+    // With mLock held.
+    void queueLogQuery(const std::shared_ptr<KLNVRServer> &server);
+    // Once the event-log queue holds nothing: queues the first owed query
+    // whose window is a second long, and looks again when the others' are.
+    void queueOwedLogQuery();
+    // With mLock held: one look per server, `delayMs` from now.
+    void scheduleOwedLogQueryCheck(const QString &key, qint64 delayMs);
 
     // What a login's result changes in the service, before it is told.
     void loginSucceeded(const std::shared_ptr<KLNVRServer> &server);
@@ -217,6 +230,12 @@ private:
     QSet<QString> mPassesDue;
     // Keys of the servers with a status refresh waiting for its time.
     QSet<QString> mStatusRefreshesDue;
+    // Per key, the time of the latest news that the event-log queries so far
+    // may not have read: it came while a query ran, or its query came too
+    // soon after the previous one.
+    QHash<QString, QDateTime> mLogQueriesOwed;
+    // Keys whose owed query waits for its window to reach a second.
+    QSet<QString> mLogQueryChecksDue;
     // Per "<server key>/<channel>": the order of its PTZ commands.
     QHash<QString, std::shared_ptr<KLCommandSequence>> mPtzSequences;
     bool bIsWaitLogin = false;
@@ -225,7 +244,4 @@ private:
     // Numbers the recording requests, so that camera-edge answers of an
     // earlier request never replace those of a later one.
     std::atomic<quint64> mRecordingRequests{0};
-
-    // Makes "nothing waiting or running, so queue one" a single step.
-    std::mutex mQueryLogLock;
 };

@@ -47,6 +47,9 @@ public:
     {
         (void)server, (void)logEvents;
     }
+    // An event-log query came too soon after the previous one and sent
+    // nothing: the news it was queued for is still unread.
+    virtual void logQueryTooSoon(const std::shared_ptr<KLNVRServer> &server) { (void)server; }
     virtual void requestPtzControl(const std::shared_ptr<KLNVRServer> &server, qint64 channelId, qint64 command,
                                    qint64 argument1, qint64 argument2)
     {

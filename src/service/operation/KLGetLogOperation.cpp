@@ -59,7 +59,11 @@ void KLGetLogOperation::start()
                                 ? mPreviousQueryLogTime
                                 : QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
     const qint64 windowMs = since.msecsTo(now);
-    if (windowMs < 1000) {
+    if (windowMs < kShortestWindowMs) {
+        // Told before the cancel ends the query, so that the news it was
+        // queued for is owed before its queue drains.
+        if (KLOperationDelegate *reportTo = delegate())
+            reportTo->logQueryTooSoon(server);
         cancel();
         return;
     }

@@ -14,6 +14,10 @@ class KLLogEvent;
 // records to the service.
 class KLGetLogOperation : public KLWatchpostBaseOperation {
 public:
+    // A window shorter than this sends nothing; the delegate hears that the
+    // query came too soon.
+    static constexpr qint64 kShortestWindowMs = 1000;
+
     using KLWatchpostBaseOperation::KLWatchpostBaseOperation;
 
     void start() override;

@@ -276,13 +276,17 @@ TEST_F(LogQueryTest, WindowsFollowTheLastQueryTime)
     EXPECT_TRUE(stub.lastRequestHead().startsWith("GET /cgi-bin/nvrlog_xml.cgi?sec="));
     EXPECT_EQ(delegate.logBatches().size(), 1U);
 
-    // Less than a second later: nothing is sent and the window is kept.
+    // Less than a second later: nothing is sent and the window is kept; the
+    // delegate hears of it before the query ends, so the news it was queued
+    // for is read later.
+    EXPECT_EQ(delegate.logQueriesTooSoon(), 0);
     server->setMLastQueryLogTime(QDateTime::currentDateTimeUtc());
     const QDateTime last = server->mLastQueryLogTime();
     auto tooSoon = run();
     EXPECT_EQ(tooSoon->mError().code, 4);
     EXPECT_EQ(stub.accepted(), 1);
     EXPECT_EQ(server->mLastQueryLogTime(), last);
+    EXPECT_EQ(delegate.logQueriesTooSoon(), 1);
 
     // The server counts back from its own now: the whole seconds asked for
     // reach back over all the time since the last query, and the next window
@@ -300,6 +304,7 @@ TEST_F(LogQueryTest, WindowsFollowTheLastQueryTime)
         EXPECT_LE(server->mLastQueryLogTime(), QDateTime::currentDateTimeUtc()) << c.sinceMs;
     }
     EXPECT_EQ(delegate.logBatches().size(), 4U);
+    EXPECT_EQ(delegate.logQueriesTooSoon(), 1);
 }
 
 TEST_F(LogQueryTest, NewerServersUseTheirOwnPath)

@@ -40,6 +40,11 @@ public:
         std::lock_guard guard(mLock);
         mLogBatches.push_back(logEvents);
     }
+    void logQueryTooSoon(const std::shared_ptr<KLNVRServer> &) override
+    {
+        std::lock_guard guard(mLock);
+        ++mLogQueriesTooSoon;
+    }
 
     std::vector<ChannelReport> channelReports() const
     {
@@ -59,17 +64,24 @@ public:
         std::lock_guard guard(mLock);
         return mLogBatches;
     }
+    int logQueriesTooSoon() const
+    {
+        std::lock_guard guard(mLock);
+        return mLogQueriesTooSoon;
+    }
     void clear()
     {
         std::lock_guard guard(mLock);
         mChannelReports.clear();
         mLogBatches.clear();
+        mLogQueriesTooSoon = 0;
     }
 
 private:
     mutable std::mutex mLock;
     std::vector<ChannelReport> mChannelReports;
     std::vector<QList<std::shared_ptr<KLLogEvent>>> mLogBatches;
+    int mLogQueriesTooSoon = 0;
 };
 
 // A logged-in-looking server on 127.0.0.1 whose channels are set up (a

@@ -73,20 +73,12 @@ qint64 serverRowCount(const KLMainWindowController &window)
     return tree->serverIndex().data(ChannelTreeModel::BadgeRole).toLongLong();
 }
 
-// Turns the event loop until `done` holds. The client asks for the events of
-// the time since its last query and skips a query less than a second after
-// it: an event that comes that soon is read at the next notice, which the
-// long poll is given every 1.5 s meanwhile.
-bool untilTheEventsAreRead(const NvrSim &sim, const std::function<bool()> &done)
+// Turns the event loop until `done` holds, with no notice but the one each
+// event brings: the client reads an event whose notice came while a query
+// ran, or less than a second after one, with one more query once it may.
+bool untilTheEventsAreRead(const std::function<bool()> &done)
 {
-    return spinUntilAsking(
-        [&] {
-            if (done())
-                return true;
-            sim.control("/sim/notify", {{"lines", {"1"}}});
-            return false;
-        },
-        30s, 1500ms);
+    return spinUntil(done, 30s);
 }
 
 // Opens the event log the way the user does: Close, then the notify button.
@@ -166,7 +158,7 @@ TEST(EventLogSim, EventsOfTheFullScreenStateShowTheNotifyButtonOnLeaving)
 
     click(*w, kFullScreenTag);
     sim.control("/sim/events", {{"camera", 2}, {"msg", "Motion detected"}});
-    ASSERT_TRUE(untilTheEventsAreRead(sim, [&] { return w->eventLog().eventList().count() == 1; }));
+    ASSERT_TRUE(untilTheEventsAreRead([&] { return w->eventLog().eventList().count() == 1; }));
     EXPECT_TRUE(w->notifyBtn()->isHidden());
     EXPECT_EQ(w.window->alert->plays, 0);
 
@@ -206,7 +198,7 @@ TEST(EventLogSim, TheListShowsEachSequenceNumberOnceAsTheStoreHoldsIt)
     // Number 1 again, and a new event: the new one is listed, number 1 changes.
     sim.control("/sim/events", {{"camera", 1}, {"msg", "Motion detected (amended)"}, {"seq_num", 1}});
     sim.control("/sim/events", {{"camera", 2}, {"msg", "Motion detected"}});
-    ASSERT_TRUE(untilTheEventsAreRead(sim, [&] { return w->eventLog().eventList().count() >= 3; }));
+    ASSERT_TRUE(untilTheEventsAreRead([&] { return w->eventLog().eventList().count() >= 3; }));
     ASSERT_EQ(recordsOfTheStore(w).size(), 3u);
     agrees("a later answer");
 
@@ -217,7 +209,7 @@ TEST(EventLogSim, TheListShowsEachSequenceNumberOnceAsTheStoreHoldsIt)
     for (const char *message : {"Motion detected twice", "Motion detected three times"}) {
         SCOPED_TRACE(message);
         sim.control("/sim/events", {{"camera", 2}, {"msg", message}, {"seq_num", 3}});
-        ASSERT_TRUE(untilTheEventsAreRead(sim, [&] {
+        ASSERT_TRUE(untilTheEventsAreRead([&] {
             const ShownRecords shown = rowsOfTheWindow(*w);
             return std::any_of(shown.begin(), shown.end(),
                                [&](const std::string &r) { return r.ends_with(std::string("| ") + message); });

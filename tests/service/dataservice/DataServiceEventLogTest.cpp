@@ -16,13 +16,11 @@ namespace {
 
 class EventLogQueryTest : public LoggedInDataServiceTest {
 protected:
-    void SetUp() override
+    // Status refreshes (a status read and a log query) at most this often.
+    static void spaceStatusRefreshes(double seconds)
     {
-        LoggedInDataServiceTest::SetUp();
-        // Every notice reads the status and the log at once (and so sets off
-        // one status read of its own, which tells the test it was heard).
         KLTimings timings = KLTimings::current();
-        timings.notifyStatusInterval = 0.0;
+        timings.notifyStatusInterval = seconds;
         KLTimings::setCurrent(timings);
     }
 
@@ -67,17 +65,24 @@ TEST_F(EventLogQueryTest, RecordsChangedDuringOrJustAfterAQueryAreReadByOneMoreQ
 {
     const struct {
         const char *what;
+        double statusSpacing;
         bool heldAtTheServer; // the query's answer is made, and held, before the changes
         int amendments;
+        // Status reads by the time every notice has asked for the log: with
+        // no spacing each notice sets off its own at once.
+        int statusReads;
     } cases[] = {
-        {"an amendment while the query's answer is on its way", true, 1},
-        {"three amendments while the query's answer is on its way", true, 3},
-        {"an amendment just after the query's answer", false, 1},
+        {"an amendment while the query's answer is on its way", 0.0, true, 1, 2},
+        {"three amendments while the query's answer is on its way", 0.0, true, 3, 4},
+        {"an amendment whose refresh waited for the spacing and came while the query's answer was on its way", 0.3,
+         true, 1, 2},
+        {"an amendment just after the query's answer", 0.0, false, 1, 0},
     };
     int sent = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(waitQuiet());
+        spaceStatusRefreshes(c.statusSpacing);
         // The record's own query may run at once.
         ASSERT_TRUE(spinUntil([&] { return windowMs() >= KLGetLogOperation::kShortestWindowMs; }));
         mSim.clearLog();
@@ -97,8 +102,8 @@ TEST_F(EventLogQueryTest, RecordsChangedDuringOrJustAfterAQueryAreReadByOneMoreQ
             send(last, seqNum);
         }
         if (c.heldAtTheServer) {
-            // Each notice set off its status read, and asked for the log, while the query ran.
-            ASSERT_TRUE(waitForRequests(mSim, [&](const QStringList &log) { return statusReads(log) == 1 + c.amendments; }));
+            // Every notice has set off its status refresh, which asked for the log while the query ran.
+            ASSERT_TRUE(waitForRequests(mSim, [&](const QStringList &log) { return statusReads(log) == c.statusReads; }));
             EXPECT_EQ(logQueries(requests(mSim)), 1);
             mSim.control("/sim/faults/release");
         }

@@ -91,7 +91,7 @@ TEST_F(EventLogQueryTest, RecordsChangedDuringOrJustAfterAQueryAreReadByOneMoreQ
         const long long seqNum = send("Motion " + std::to_string(++sent));
         const std::string first = "Motion " + std::to_string(sent);
         if (c.heldAtTheServer) {
-            ASSERT_TRUE(waitForRequests(mSim, [](const QStringList &log) { return logQueries(log) == 1; }));
+            ASSERT_TRUE(spinUntil([&] { return mSim.controlGet("/sim/faults/held").at("held") == 1; }));
         } else {
             ASSERT_TRUE(spinUntil([&] { return storedMessage(seqNum) == QString::fromStdString(first); }));
         }
@@ -104,7 +104,8 @@ TEST_F(EventLogQueryTest, RecordsChangedDuringOrJustAfterAQueryAreReadByOneMoreQ
         if (c.heldAtTheServer) {
             // Every notice has set off its status refresh, which asked for the log while the query ran.
             ASSERT_TRUE(waitForRequests(mSim, [&](const QStringList &log) { return statusReads(log) == c.statusReads; }));
-            EXPECT_EQ(logQueries(requests(mSim)), 1);
+            // The held query is logged once it is answered.
+            EXPECT_EQ(logQueries(requests(mSim)), 0);
             mSim.control("/sim/faults/release");
         }
 

@@ -68,15 +68,12 @@ TEST_F(EventLogQueryTest, RecordsChangedDuringOrJustAfterAQueryAreReadByOneMoreQ
         double statusSpacing;
         bool heldAtTheServer; // the query's answer is made, and held, before the changes
         int amendments;
-        // Status reads by the time every notice has asked for the log: with
-        // no spacing each notice sets off its own at once.
-        int statusReads;
     } cases[] = {
-        {"an amendment while the query's answer is on its way", 0.0, true, 1, 2},
-        {"three amendments while the query's answer is on its way", 0.0, true, 3, 4},
+        {"an amendment while the query's answer is on its way", 0.0, true, 1},
+        {"three amendments while the query's answer is on its way", 0.0, true, 3},
         {"an amendment whose refresh waited for the spacing and came while the query's answer was on its way", 0.3,
-         true, 1, 2},
-        {"an amendment just after the query's answer", 0.0, false, 1, 0},
+         true, 1},
+        {"an amendment just after the query's answer", 0.0, false, 1},
     };
     int sent = 0;
     for (const auto &c : cases) {
@@ -100,10 +97,14 @@ TEST_F(EventLogQueryTest, RecordsChangedDuringOrJustAfterAQueryAreReadByOneMoreQ
         for (int n = 1; n <= c.amendments; ++n) {
             last = first + " (amendment " + std::to_string(n) + ")";
             send(last, seqNum);
+            // Its notice has set off its status refresh, which asked for the
+            // log while the query ran. Waited for one by one: notices read
+            // together are one piece of news.
+            if (c.heldAtTheServer) {
+                ASSERT_TRUE(waitForRequests(mSim, [&](const QStringList &log) { return statusReads(log) == 1 + n; }));
+            }
         }
         if (c.heldAtTheServer) {
-            // Every notice has set off its status refresh, which asked for the log while the query ran.
-            ASSERT_TRUE(waitForRequests(mSim, [&](const QStringList &log) { return statusReads(log) == c.statusReads; }));
             // The held query is logged once it is answered.
             EXPECT_EQ(logQueries(requests(mSim)), 0);
             mSim.control("/sim/faults/release");

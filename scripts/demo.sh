@@ -12,7 +12,7 @@ step() { printf '\n== %s\n' "$*"; }
 step "Checking the Debian packages the build needs (installs the missing ones)"
 scripts/install-deps.sh
 
-step "Building the client, the simulator and wp-probe in build/ (the first time takes about 14 minutes on 2 cores, see the README)"
+step "Building the client, the simulator and wp-probe in build/ (the first time takes about 8 minutes on 2 cores, see the README)"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j "$(nproc)" --target watchpost nvr-sim wp-probe

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace {
 
@@ -26,9 +27,17 @@ DesktopUrlOpener::DesktopUrlOpener(Launch launch)
 
 void DesktopUrlOpener::openURL(const QUrl &url)
 {
-    launch_(url, [url](bool opened) {
-        if (!opened)
-            tellNotOpened(url);
+    const QPointer<QWidget> askedFrom = windowSpokenFor();
+    launch_(url, [url, askedFrom, fromWindow = !askedFrom.isNull()](bool opened) {
+        if (opened)
+            return;
+        const bool gone = QCoreApplication::closingDown() || (fromWindow && (!askedFrom || !askedFrom->isVisible()));
+        KLLogWarning(wpUi(), QStringLiteral("[Web page] the desktop could not open %1%2")
+                                 .arg(shownAddress(url), gone ? QStringLiteral(" (not told: the window that asked "
+                                                                               "for it is gone)")
+                                                              : QString()));
+        if (!gone)
+            tellNotOpened(url, askedFrom);
     });
 }
 
@@ -54,11 +63,9 @@ QWidget *DesktopUrlOpener::windowSpokenFor()
     return nullptr;
 }
 
-QMessageBox *DesktopUrlOpener::tellNotOpened(const QUrl &url)
+QMessageBox *DesktopUrlOpener::tellNotOpened(const QUrl &url, QWidget *window)
 {
     const QString address = shownAddress(url);
-    KLLogWarning(wpUi(), QStringLiteral("[Web page] the desktop could not open %1").arg(address));
-    QWidget *window = windowSpokenFor();
     auto *alert = new QMessageBox(
         QMessageBox::Warning, QString(),
         QCoreApplication::translate("DesktopUrlOpener", "The desktop could not open %1.").arg(address),

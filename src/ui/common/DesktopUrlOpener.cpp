@@ -27,17 +27,21 @@ DesktopUrlOpener::DesktopUrlOpener(Launch launch)
 
 void DesktopUrlOpener::openURL(const QUrl &url)
 {
+    // The answer may come long after the ask (xdg-open answers when a browser
+    // it started ends): it speaks for the window that asked, and only while
+    // that is on screen.
     const QPointer<QWidget> askedFrom = windowSpokenFor();
     launch_(url, [url, askedFrom, fromWindow = !askedFrom.isNull()](bool opened) {
         if (opened)
             return;
-        const bool gone = QCoreApplication::closingDown() || (fromWindow && (!askedFrom || !askedFrom->isVisible()));
-        KLLogWarning(wpUi(), QStringLiteral("[Web page] the desktop could not open %1%2")
-                                 .arg(shownAddress(url), gone ? QStringLiteral(" (not told: the window that asked "
-                                                                               "for it is gone)")
-                                                              : QString()));
-        if (!gone)
-            tellNotOpened(url, askedFrom);
+        const bool gone = fromWindow && (!askedFrom || !askedFrom->isVisible());
+        const QString line = QStringLiteral("[Web page] the desktop could not open %1").arg(shownAddress(url));
+        if (gone) {
+            KLLogWarning(wpUi(), line + QStringLiteral(" (not told: the window that asked for it is gone)"));
+            return;
+        }
+        KLLogWarning(wpUi(), line);
+        tellNotOpened(url, askedFrom);
     });
 }
 

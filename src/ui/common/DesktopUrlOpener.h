@@ -21,8 +21,8 @@ class QWidget;
 // so it goes with that window (the main window at logout) if it is not
 // closed first; only with no window on screen is it alone. It goes when it
 // is closed. An answer that comes once that window is gone (the desktop
-// answers when the browser it started ends, maybe after a logout), or while
-// the application ends, is only logged.
+// answers when the browser it started ends, maybe after a logout or as the
+// program ends) is only logged.
 class DesktopUrlOpener : public KLURLOpener {
 public:
     // Hands the address over and answers, once, whether an application took it.

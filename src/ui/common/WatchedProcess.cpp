@@ -87,9 +87,8 @@ bool WatchedProcess::start(const QString &program, const QStringList &arguments)
         return false;
     }
     // The handle keeps the process id from being reused until it is reaped
-    // here, and tells its end to the event loop.
-    // Through syscall: the C library's declaration of pidfd_open lacks C
-    // linkage in some versions.
+    // here, and tells its end to the event loop. Through syscall: the C
+    // library's declaration of pidfd_open lacks C linkage in some versions.
     pidfd_ = int(::syscall(SYS_pidfd_open, pid_, 0));
     if (pidfd_ < 0) {
         KLLogWarning(wpUi(), QStringLiteral("[Desktop] %1 runs on unwatched: %2")

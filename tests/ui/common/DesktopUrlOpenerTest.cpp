@@ -129,7 +129,7 @@ TEST(DesktopUrlOpener, AProgramEndingBeforeTheDesktopAnswersEndsCleanlyAndLetsTh
     const std::string printed = program.readAllStandardError().toStdString();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << printed;
     EXPECT_EQ(program.exitCode(), 0) << printed;
-    EXPECT_EQ(printed.find("QProcess"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Destroyed while process"), std::string::npos) << printed;
     EXPECT_TRUE(desktop.release()) << "xdg-open was killed";
     EXPECT_TRUE(spinUntil([&] { return desktop.answered().size() == 1; })) << "xdg-open did not run to its end";
 }

@@ -11,8 +11,9 @@
 // through Qt's desktop services.
 //
 // Threads: main thread only; `done` is called once, on the main thread,
-// later or at once. A launch still running when the application ends is let
-// go: the application it started keeps running.
+// later or at once. A launch still running when the application ends (or
+// one this system cannot watch) is let go: neither xdg-open nor the
+// application it started is stopped, and `done` is not called.
 class DesktopUrlLaunch {
 public:
     static void launch(const QUrl &url, std::function<void(bool opened)> done);

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace {
 
@@ -26,9 +27,21 @@ DesktopUrlOpener::DesktopUrlOpener(Launch launch)
 
 void DesktopUrlOpener::openURL(const QUrl &url)
 {
-    launch_(url, [url](bool opened) {
-        if (!opened)
-            tellNotOpened(url);
+    // The answer may come long after the ask (xdg-open answers when a browser
+    // it started ends): it speaks for the window that asked, and only while
+    // that is on screen.
+    const QPointer<QWidget> askedFrom = windowSpokenFor();
+    launch_(url, [url, askedFrom, fromWindow = !askedFrom.isNull()](bool opened) {
+        if (opened)
+            return;
+        const bool gone = fromWindow && (!askedFrom || !askedFrom->isVisible());
+        const QString line = QStringLiteral("[Web page] the desktop could not open %1").arg(shownAddress(url));
+        if (gone) {
+            KLLogWarning(wpUi(), line + QStringLiteral(" (not told: the window that asked for it is gone)"));
+            return;
+        }
+        KLLogWarning(wpUi(), line);
+        tellNotOpened(url, askedFrom);
     });
 }
 
@@ -54,11 +67,9 @@ QWidget *DesktopUrlOpener::windowSpokenFor()
     return nullptr;
 }
 
-QMessageBox *DesktopUrlOpener::tellNotOpened(const QUrl &url)
+QMessageBox *DesktopUrlOpener::tellNotOpened(const QUrl &url, QWidget *window)
 {
     const QString address = shownAddress(url);
-    KLLogWarning(wpUi(), QStringLiteral("[Web page] the desktop could not open %1").arg(address));
-    QWidget *window = windowSpokenFor();
     auto *alert = new QMessageBox(
         QMessageBox::Warning, QString(),
         QCoreApplication::translate("DesktopUrlOpener", "The desktop could not open %1.").arg(address),

@@ -17,9 +17,12 @@ class QWidget;
 // name, password or query (a session id).
 //
 // Threads: main thread only (KLURLOpener::open brings every call there). The
-// alert belongs to the window it is shown over, so it goes with that window
-// (the main window at logout) if it is not closed first; only with no window
-// on screen is it alone. It goes when it is closed.
+// alert speaks for the window the page was asked from and is shown over it,
+// so it goes with that window (the main window at logout) if it is not
+// closed first; only with no window on screen is it alone. It goes when it
+// is closed. An answer that comes once that window is gone (the desktop
+// answers when the browser it started ends, maybe after a logout or as the
+// program ends) is only logged.
 class DesktopUrlOpener : public KLURLOpener {
 public:
     // Hands the address over and answers, once, whether an application took it.
@@ -32,8 +35,9 @@ public:
 
     // The address as the alert names it: scheme, host, port and path.
     static QString shownAddress(const QUrl &url);
-    // The alert for an address the desktop could not open, opened and returned.
-    static QMessageBox *tellNotOpened(const QUrl &url);
+    // The alert for an address the desktop could not open, opened over
+    // `window` (alone when null) and returned.
+    static QMessageBox *tellNotOpened(const QUrl &url, QWidget *window);
     // The window such an alert speaks for: the active one (for an active
     // alert, sheet or popup, the window it belongs to), else the program's
     // window on screen; null when none is.

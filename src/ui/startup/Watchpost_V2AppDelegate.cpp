@@ -37,6 +37,9 @@ void Watchpost_V2AppDelegate::installProductServices()
     BrowserEngineLog::quietUnlessAsked(QCoreApplication::arguments());
     KLURLOpener::setShared(std::make_shared<DesktopUrlOpener>());
     KLPlaybackThumbnailRequester::install(std::make_shared<KLDataServiceThumbnails>());
+    // Its timers belong to the main thread: it goes while the application
+    // still stands, not among the statics after it.
+    qAddPostRoutine([] { KLPlaybackThumbnailRequester::install(nullptr); });
     wp::ui::installTranslations();
     wp::ui::installFontSubstitutions();
 }

@@ -34,7 +34,8 @@ public:
     // application and organisation names (settings and standard paths), the
     // filter that keeps secrets out of the log, the browser engine's quiet
     // start (BrowserEngineLog), the desktop side of the URL opener, the
-    // timeline thumbnail maker, the translation and the font substitutions.
+    // timeline thumbnail maker (until the application ends), the translation
+    // and the font substitutions.
     static void installProductServices();
 
     void applicationDidFinishLaunching();

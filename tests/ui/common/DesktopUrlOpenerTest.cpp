@@ -1,8 +1,11 @@
 // What the user and the terminal see of a web page or share the desktop is
 // asked to open, with a stand-in xdg-open on the PATH.
 #include "EventLoop.h"
+#include "LogCapture.h"
 #include "StandInDesktop.h"
+#include "TimeScale.h"
 #include "ui/common/DesktopUrlOpener.h"
+#include "ui/common/WatchedProcess.h"
 #include "ui/startup/MessageSecretFilter.h"
 
 #include <QApplication>
@@ -11,6 +14,10 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace std::chrono_literals;
 
 namespace wp::test {
 namespace {
@@ -29,7 +36,7 @@ QMessageBox *shownAlert()
 
 bool launchesEnded()
 {
-    return QCoreApplication::instance()->findChildren<QProcess *>().isEmpty();
+    return QCoreApplication::instance()->findChildren<WatchedProcess *>().isEmpty();
 }
 
 struct Page {
@@ -84,6 +91,49 @@ TEST(DesktopUrlOpener, AnAddressTheDesktopOpensIsHandedOverWholeAndNothingIsSaid
         << "the page gets its session id";
 }
 
+// A browser started straight keeps xdg-open until it ends, so the user may
+// log out meanwhile: the late answer speaks for the window that asked, which
+// is gone, and is logged instead of shown over the login window.
+TEST(DesktopUrlOpener, AnAnswerAfterTheWindowThatAskedHasClosedIsLoggedNotShown)
+{
+    const StandInDesktop desktop(3, StandInDesktop::Answer::WhenReleased);
+    const LogCapture log;
+    auto *mainWindow = new QWidget(nullptr, Qt::Window);
+    mainWindow->setAttribute(Qt::WA_DeleteOnClose);
+    mainWindow->show();
+    DesktopUrlOpener opener;
+    opener.openURL(kPages[2].url);
+    ASSERT_TRUE(spinUntil([&] { return desktop.called().size() == 1; }));
+
+    QWidget login(nullptr, Qt::Window);
+    login.show();
+    mainWindow->close();
+    ASSERT_TRUE(desktop.release());
+    ASSERT_TRUE(spinUntil([&] {
+        return log.anyContains(QStringLiteral("the desktop could not open %1").arg(kPages[2].shown));
+    }));
+    ASSERT_TRUE(spinUntilQueuedWorkRan());
+    EXPECT_EQ(shownAlert(), nullptr);
+}
+
+// The program may end before the desktop answers: it ends cleanly, with no
+// alert built on the way out, and lets the launch run on.
+TEST(DesktopUrlOpener, AProgramEndingBeforeTheDesktopAnswersEndsCleanlyAndLetsTheLaunchRunOn)
+{
+    const StandInDesktop desktop(3, StandInDesktop::Answer::WhenReleased);
+    QProcess program;
+    program.start(QStringLiteral(WP_DESKTOP_EXIT_PROBE), {});
+    ASSERT_TRUE(spinUntil([&] { return desktop.called().size() == 1; }, 30s));
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(int(std::chrono::milliseconds(scaled(30s)).count())));
+    const std::string printed = program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << printed;
+    EXPECT_EQ(program.exitCode(), 0) << printed;
+    EXPECT_EQ(printed.find("Destroyed while process"), std::string::npos) << printed;
+    EXPECT_TRUE(desktop.release()) << "xdg-open was killed";
+    EXPECT_TRUE(spinUntil([&] { return desktop.answered().size() == 1; })) << "xdg-open did not run to its end";
+}
+
 // The alert belongs to the program's window: also while the desktop has
 // activated none (a busy machine, or the active window just closed), and,
 // raised while another alert is active, to the window under that one. It
@@ -91,18 +141,21 @@ TEST(DesktopUrlOpener, AnAddressTheDesktopOpensIsHandedOverWholeAndNothingIsSaid
 // screen alone.
 TEST(DesktopUrlOpener, AnAlertBelongsToTheWindowOnScreenAndGoesWithIt)
 {
+    const auto tellOverWindowSpokenFor = [](const QUrl &url) {
+        return DesktopUrlOpener::tellNotOpened(url, DesktopUrlOpener::windowSpokenFor());
+    };
     auto *window = new QWidget(nullptr, Qt::Window);
     window->show();
     const QPointer<QWidget> hiddenWindow = new QWidget(nullptr, Qt::Window);
 
     QApplication::setActiveWindow(nullptr);
-    const QPointer<QMessageBox> first = DesktopUrlOpener::tellNotOpened(kPages[0].url);
+    const QPointer<QMessageBox> first = tellOverWindowSpokenFor(kPages[0].url);
     EXPECT_EQ(first->parentWidget(), window) << "none active";
     QApplication::setActiveWindow(first);
-    const QPointer<QMessageBox> second = DesktopUrlOpener::tellNotOpened(kPages[1].url);
+    const QPointer<QMessageBox> second = tellOverWindowSpokenFor(kPages[1].url);
     EXPECT_EQ(second->parentWidget(), window) << "over an active alert";
     QApplication::setActiveWindow(window);
-    const QPointer<QMessageBox> third = DesktopUrlOpener::tellNotOpened(kPages[2].url);
+    const QPointer<QMessageBox> third = tellOverWindowSpokenFor(kPages[2].url);
     EXPECT_EQ(third->parentWidget(), window) << "the window active";
     EXPECT_TRUE(first->isVisible() && second->isVisible() && third->isVisible());
 

@@ -53,6 +53,9 @@ TEST(MallocArenas, PictureBuffersAreMappedAndGivenBackEvenAfterALargerOneWasFree
     GTEST_SKIP() << "glibc's own allocator only";
 #else
     MallocArenas::keepLargeBuffersOut();
+    // Earlier tests may have left the arena's top free, large enough to hold
+    // a picture without a mapping; trimmed, it holds none.
+    MallocArenas::giveBackFreedPages();
     void *first = allocate(8 * kMegabyte + 4096);
     ASSERT_NE(first, nullptr);
     std::memset(first, 1, 8 * kMegabyte);

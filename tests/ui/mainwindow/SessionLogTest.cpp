@@ -1,5 +1,6 @@
-// What a whole session of the program prints, against the simulator's demo
-// recorder, with every line of the program switched on.
+// What a session of the program prints, against the simulator's demo
+// recorder, with every line of the program switched on: live and playback
+// are sessions of their own, so that each fits its test's limit.
 #include "DemoScreenshotSupport.h"
 #include "EventLoop.h"
 #include "LoginTestSupport.h"
@@ -104,8 +105,11 @@ protected:
         KLURLOpener::setShared(std::make_shared<DesktopUrlOpener>());
         KLPlaybackThumbnailRequester::install(std::make_shared<KLDataServiceThumbnails>());
     }
+    // A session that stopped at a missed step still has its window: it goes
+    // first, so that the playback sessions it closes are waited for.
     void TearDown() override
     {
+        delete controller;
         KLPlaybackThumbnailRequester::install(nullptr);
         KLURLOpener::setShared(savedOpener);
         spinUntil([] { return KLPlaybackSessionCloser::pendingCount() == 0; }, 30s);
@@ -115,6 +119,11 @@ protected:
         else
             qputenv("XDG_CACHE_HOME", savedCache);
     }
+
+    // How long one step of a session may take. A session stops at the first
+    // step it misses, so one missed step and the rest of the test still end
+    // within the test's limit, also in the sanitizer builds.
+    static constexpr std::chrono::seconds kStepLimit{20};
 
     // Logs in through the login window as a user does; the main window is
     // made as start-up makes it.
@@ -138,6 +147,13 @@ protected:
         click("login_btn");
         return waitForMainWindow();
     }
+    // True once the window is gone and the data service has nothing left to do.
+    bool logOut()
+    {
+        controller->logoutBtnClicked();
+        return spinUntil([&] { return controller.isNull(); }, kStepLimit) &&
+               spinUntil([] { return KLDataService::sharedInstance().isIdle(); }, kStepLimit);
+    }
     QString moviePath() const { return movies.filePath(QStringLiteral("range.mp4")); }
 
     // The alerts of addresses the desktop could not open, shown now.
@@ -155,7 +171,7 @@ protected:
     // all were and are gone.
     bool closeUrlAlerts(qsizetype count)
     {
-        if (!spinUntil([&] { return urlAlerts().size() == count; }, 30s))
+        if (!spinUntil([&] { return urlAlerts().size() == count; }, kStepLimit))
             return false;
         const QList<QPointer<QMessageBox>> shown = urlAlerts();
         bool overTheWindow = true;
@@ -165,8 +181,47 @@ protected:
         }
         return spinUntil([&] {
                    return std::all_of(shown.begin(), shown.end(), [](const auto &box) { return box.isNull(); });
-               }, 30s) &&
+               }, kStepLimit) &&
                overTheWindow;
+    }
+
+    // The secrets of a session: the password as typed, as Basic credentials
+    // and as the session-id login sends it, the cameras' own passwords, the
+    // session id and the playback sessions' ids.
+    QStringList secretsOf(const nlohmann::json &requests, const QString &authSid) const
+    {
+        QStringList secrets{kPassword, QString::fromLatin1(("admin:" + kPassword.toUtf8()).toBase64()),
+                            QString::fromLatin1(kPassword.toUtf8().toBase64()).remove(QLatin1Char('=')),
+                            QStringLiteral("cam-pass-"), authSid};
+        secrets << parameterValues(requests, QStringLiteral("session"))
+                << parameterValues(requests, QStringLiteral("sid|pwd"));
+        secrets.removeAll(QString());
+        return secrets;
+    }
+
+    // Nothing printed carries one of the secrets or an authorisation header;
+    // the program told its story in debug lines (each of `stories` in one at
+    // least), and only its failures in others.
+    static void expectPrinted(const QStringList &printed, const QStringList &secrets,
+                              std::initializer_list<const char *> stories)
+    {
+        for (const QString &line : printed) {
+            for (const QString &secret : secrets)
+                EXPECT_FALSE(line.contains(secret)) << line.toStdString();
+            EXPECT_FALSE(line.contains(QLatin1String("authorization"), Qt::CaseInsensitive)) << line.toStdString();
+        }
+        for (const char *story : stories) {
+            EXPECT_TRUE(std::any_of(printed.begin(), printed.end(),
+                                    [&](const QString &line) { return line.contains(QLatin1String(story)); }))
+                << story;
+        }
+        for (const QString &line : printed) {
+            if (line.contains(QLatin1String(" watchpost.")) && !line.startsWith(QLatin1String("debug "))) {
+                EXPECT_TRUE(
+                    line.startsWith(QLatin1String("warning watchpost.ui: [Web page] the desktop could not open ")))
+                    << line.toStdString();
+            }
+        }
     }
 
     const QString kPassword = QStringLiteral("admin-demo");
@@ -178,29 +233,25 @@ protected:
 };
 
 // Login, live pictures with sound, PTZ, the web pages (one with a session
-// id), playback with its thumbnails, an export and logout: nothing printed
-// carries a password, a camera's password, a session id or an authorisation
-// header, and at the default rules only what failed would have been printed.
-TEST_F(SessionLog, ASessionPrintsNoSecretAndByDefaultOnlyWhatFailed)
+// id) and logout: nothing printed carries a password, a camera's password, a
+// session id or an authorisation header, and at the default rules only the
+// pages the desktop could not open would have been printed.
+TEST_F(SessionLog, LiveAndWebPagesPrintNoSecretAndByDefaultOnlyWhatFailed)
 {
     NvrSim sim(quietDemoScenario());
     const StandInDesktop desktop(3);
     StreamCounts streams(sim);
-    // What the session did not reach, told once the terminal is back.
-    QStringList missed;
-    const auto reached = [&missed](const char *step, bool done) {
-        if (!done)
-            missed << QString::fromLatin1(step);
-        return done;
-    };
     QString authSid; // the one the session-id pages carry
     Terminal terminal;
 
-    if (reached("login", logIn(sim))) {
+    const std::string missed = [&]() -> std::string {
+        if (!logIn(sim))
+            return "login";
         KLMainWindowController &c = *controller;
-        const std::shared_ptr<KLNVRServer> server = c.mainServer();
-        reached("live stream", streams.waitForOpen({0}));
-        reached("live pictures", spinUntil([&] { return picturesShown(c); }, 30s));
+        if (!streams.waitForOpen({0}))
+            return "live stream";
+        if (!spinUntil([&] { return picturesShown(c); }, kStepLimit))
+            return "live pictures";
         c.tileOfChannel(0)->changeAudioEnableStatus();
 
         // Driveway turns to a preset and moves.
@@ -213,80 +264,76 @@ TEST_F(SessionLog, ASessionPrintsNoSecretAndByDefaultOnlyWhatFailed)
         KLVideoViewController *ptzTile = c.tileOfChannel(1);
         ptzTile->presetSelected(1);
         ptzTile->clickGoToPosition({10, 10});
-        reached("PTZ", spinUntil([&] { return ptzRequests() > ptzBefore; }, 30s));
+        if (!spinUntil([&] { return ptzRequests() > ptzBefore; }, kStepLimit))
+            return "PTZ";
 
         // Pages the desktop cannot open here: each is told.
         c.tileOfChannel(0)->cameraConfigureMenuItemClicked(); // with the session id
         c.channelTrees().ftpMenuItemClicked();
         c.channelTrees().serverSettingsMenuItemClicked();
-        reached("web pages", spinUntil([&] { return desktop.called().size() == 3; }, 30s));
-        authSid = server->mSid();
-        reached("web page alerts over the window, closed", closeUrlAlerts(3));
+        if (!spinUntil([&] { return desktop.called().size() == 3; }, kStepLimit))
+            return "web pages";
+        authSid = c.mainServer()->mSid();
+        if (!closeUrlAlerts(3))
+            return "web page alerts over the window, closed";
+        return logOut() ? "" : "logout";
+    }();
+    const QStringList printed = terminal.end();
+    EXPECT_EQ(missed, "") << "the first step the session did not reach";
+    EXPECT_FALSE(authSid.isEmpty());
+    expectPrinted(printed, secretsOf(sim.requests(), authSid),
+                  {"debug watchpost.service.http: Operation:KLGetParamOperation - is Finished",
+                   "debug watchpost.service.http: [PTZ] ptz control result:", "debug watchpost.ui.input: "});
+}
 
-        // Today of the Front Door, with its thumbnails, then an export of
-        // yesterday's noon.
+// Login, today of the Front Door with its thumbnails, an export of
+// yesterday's noon and logout: nothing printed carries a password, a
+// camera's password, a session id, a playback session's id or an
+// authorisation header, and at the default rules nothing would have been
+// printed.
+TEST_F(SessionLog, PlaybackAndExportPrintNoSecretAndByDefaultOnlyWhatFailed)
+{
+    NvrSim sim(quietDemoScenario());
+    QString authSid;
+    Terminal terminal;
+
+    const std::string missed = [&]() -> std::string {
+        if (!logIn(sim))
+            return "login";
+        KLMainWindowController &c = *controller;
+        const std::shared_ptr<KLNVRServer> server = c.mainServer();
         c.playbackBtnClicked();
         c.playbackSourceListDoubleClicked(server->channelAt(0));
         const QImage placeholder = c.currentPlaybackView()->latestPlaybackImg();
-        reached("playback session", spinUntil([&] {
-                    const auto *session = c.playbackPanel().session();
-                    return session && session->state() == wp::media::PlaybackSession::State::Paused;
-                }, 30s));
+        if (!spinUntil([&] {
+                const auto *session = c.playbackPanel().session();
+                return session && session->state() == wp::media::PlaybackSession::State::Paused;
+            }, kStepLimit))
+            return "playback session";
         c.playbackPanel().startPlayback();
-        reached("playback", spinUntil([&] { return c.currentPlaybackView()->latestPlaybackImg() != placeholder; }, 30s));
+        if (!spinUntil([&] { return c.currentPlaybackView()->latestPlaybackImg() != placeholder; }, kStepLimit))
+            return "playback";
+
         const QDateTime noon(QDate::currentDate().addDays(-1), QTime(12, 0));
         c.playbackPanel().timeSliderLayer()->setIsExporting(true); // as the timeline does when it asks
         c.playbackPanel().startExportVideoWithBeginDate(noon, noon.addSecs(5), false);
-        reached("export", spinUntil(
-                              [&] {
-                                  return QFile::exists(moviePath()) &&
-                                         !c.playbackPanel().timeSliderLayer()->isExporting() &&
-                                         !c.playbackPanel().exportController().panelExportProgress()->isVisible();
-                              },
-                              120s));
-
-        c.logoutBtnClicked();
-        reached("logout", spinUntil([&] { return controller.isNull(); }, 30s) &&
-                              spinUntil([] { return KLDataService::sharedInstance().isIdle(); }, 30s));
-    }
+        if (!spinUntil(
+                [&] {
+                    return QFile::exists(moviePath()) && !c.playbackPanel().timeSliderLayer()->isExporting() &&
+                           !c.playbackPanel().exportController().panelExportProgress()->isVisible();
+                },
+                kStepLimit))
+            return "export";
+        authSid = server->mSid();
+        return logOut() ? "" : "logout";
+    }();
     const QStringList printed = terminal.end();
-    EXPECT_TRUE(missed.isEmpty()) << missed.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(missed, "") << "the first step the session did not reach";
     const nlohmann::json requests = sim.requests();
-
-    // The secrets of this session: the password as typed, as Basic
-    // credentials and as the session-id login sends it, the cameras' own
-    // passwords, the session id and the playback sessions' ids.
-    QStringList secrets{kPassword, QString::fromLatin1(("admin:" + kPassword.toUtf8()).toBase64()),
-                        QString::fromLatin1(kPassword.toUtf8().toBase64()).remove(QLatin1Char('=')),
-                        QStringLiteral("cam-pass-")};
-    const QStringList playbackSessions = parameterValues(requests, QStringLiteral("session"));
-    EXPECT_FALSE(authSid.isEmpty());
-    EXPECT_FALSE(playbackSessions.isEmpty());
-    secrets << authSid << playbackSessions << parameterValues(requests, QStringLiteral("sid|pwd"));
-    secrets.removeAll(QString());
-    for (const QString &line : printed) {
-        for (const QString &secret : secrets)
-            EXPECT_FALSE(line.contains(secret)) << line.toStdString();
-        EXPECT_FALSE(line.contains(QLatin1String("authorization"), Qt::CaseInsensitive)) << line.toStdString();
-    }
-
-    // The program told its story (operations, PTZ, playback, FFmpeg's
-    // encoder) in debug lines, and only its failures in others.
-    const auto anyLine = [&](const char *text) {
-        return std::any_of(printed.begin(), printed.end(),
-                           [&](const QString &line) { return line.contains(QLatin1String(text)); });
-    };
-    for (const char *story : {"debug watchpost.service.http: Operation:KLGetParamOperation - is Finished",
-                              "debug watchpost.service.http: [PTZ] ptz control result:",
-                              "debug watchpost.media.playback: ", "debug watchpost.media.thumbnails: ",
-                              "debug watchpost.media.ffmpeg: [libx264 @ ", "debug watchpost.ui.input: "})
-        EXPECT_TRUE(anyLine(story)) << story;
-    for (const QString &line : printed) {
-        if (line.contains(QLatin1String(" watchpost.")) && !line.startsWith(QLatin1String("debug "))) {
-            EXPECT_TRUE(line.startsWith(QLatin1String("warning watchpost.ui: [Web page] the desktop could not open ")))
-                << line.toStdString();
-        }
-    }
+    EXPECT_FALSE(parameterValues(requests, QStringLiteral("session")).isEmpty());
+    expectPrinted(printed, secretsOf(requests, authSid),
+                  {"debug watchpost.media.playback: ", "debug watchpost.media.thumbnails: ",
+                   "debug watchpost.media.ffmpeg: [libx264 @ "});
     EXPECT_GT(printed.size(), 100) << "every line was switched on";
 }
 

@@ -172,7 +172,7 @@ TEST(SimChanges, CameraRemovalAndManualRecordingChangeWhatIsServed)
     EXPECT_EQ(get(sim, "/cgi-bin/mrec.cgi?ch=1&act=1"), "ERROR\n") << "no camera any more";
     EXPECT_EQ(get(sim, "/cgi-bin/mrec.cgi?ch=0&act=7"), "ERROR\n");
     // Channel 1 lost its camera: it stopped recording, by hand too.
-    EXPECT_EQ(get(sim, "/cgi-bin/k_status.cgi?user=admin"), "0-37-1863\n004" "1000" "2000" "1000" "0000" "1111\n");
+    EXPECT_EQ(get(sim, "/cgi-bin/k_status.cgi?user=admin"), "0-37-1863\n004" "1000" "1000" "1000" "0000" "1111\n");
     EXPECT_EQ(get(sim, "/cgi-bin/mrec.cgi?ch=0&act=0"), "OK\n");
     EXPECT_NE(get(sim, "/cgi-bin/k_status.cgi?user=admin").find("\n004" "1000" "0000"), std::string::npos);
 }

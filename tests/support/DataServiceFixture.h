@@ -60,6 +60,10 @@ public:
     {
         record("notifyChannelStatusChanged", index);
     }
+    void notifyManualRecordingCommandEnded(qint64 index, const std::shared_ptr<KLNVRServer> &) override
+    {
+        record("notifyManualRecordingCommandEnded", index);
+    }
     void notifyCapabilityAudioChanged(qint64 index, const std::shared_ptr<KLNVRServer> &) override
     {
         record("notifyCapabilityAudioChanged", index);

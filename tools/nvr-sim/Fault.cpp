@@ -13,6 +13,7 @@ Fault Fault::fromJson(const nlohmann::json &json)
         fault.delayMs = json.value("delay_ms", 0);
         fault.stall = json.value("stall", false);
         fault.hold = json.value("hold", false);
+        fault.ignore = json.value("ignore", false);
         fault.dropAfterBytes = json.value("drop_after_bytes", -1LL);
         fault.pauseAfterBytes = json.value("pause_after_bytes", 0LL);
         fault.pauseMs = json.value("pause_ms", 0);

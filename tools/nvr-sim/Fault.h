@@ -13,6 +13,7 @@ struct Fault {
     int delayMs = 0;
     bool stall = false;          // accept, send nothing, hold the connection
     bool hold = false;           // send nothing until a test releases the request, then the reply
+    bool ignore = false;         // the endpoint does not act: the reply is the fault's alone
     long long dropAfterBytes = -1;
     long long pauseAfterBytes = 0; // with pauseMs: body bytes sent before the pause
     int pauseMs = 0;               // a silence in the middle of the body, then the rest

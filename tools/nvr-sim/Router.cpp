@@ -130,8 +130,10 @@ void Router::handle(const httplib::Request &request, httplib::Response &response
     if (!fault)
         fault = mState.faults.take(request.path, FaultInjector::Stage::AfterAuthentication);
 
-    Reply reply = route ? route->handler({request, user, tls, mState})
-                        : Reply::text(404, "404 Not Found\n");
+    // An ignored request changes nothing: its reply is the fault's alone.
+    Reply reply = Reply::text(200, "");
+    if (!fault || !fault->ignore)
+        reply = route ? route->handler({request, user, tls, mState}) : Reply::text(404, "404 Not Found\n");
     BodyFault bodyFault;
     if (fault) {
         if (fault->delayMs > 0 && mState.stop.waitFor(std::chrono::milliseconds(fault->delayMs)))

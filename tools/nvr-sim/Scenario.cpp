@@ -92,9 +92,7 @@ void ChannelStatus::apply(const nlohmann::json &changes)
 
 int ChannelStatus::manualRecordingDigit() const
 {
-    if (manualRecordingEnabled)
-        return manualRecording ? 3 : 2;
-    return manualRecording ? 2 : 0;
+    return (manualRecordingEnabled ? 2 : 0) | (manualRecording ? 1 : 0);
 }
 
 namespace {

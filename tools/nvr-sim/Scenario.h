@@ -105,11 +105,12 @@ struct ChannelStatus {
     // Takes the keys present in `changes`; throws std::invalid_argument on
     // a value out of range (and nlohmann::json::exception on a wrong type).
     void apply(const nlohmann::json &changes);
-    // k_status.cgi's manual-recording digit: 2 offered, 3 offered and
-    // recording by hand; without the offer 2 while recording by hand, else 0.
+    // k_status.cgi's manual-recording digit, two bits: 2 the offer, 1
+    // recording by hand (2 offered and off, 3 offered and on).
     int manualRecordingDigit() const;
-    // kstatusex.cgi's manual_rec_enabled.
-    bool manualRecordingOn() const { return manualRecordingEnabled || manualRecording; }
+    // kstatusex.cgi's manual_rec_enabled: the offer, whether on or off; a
+    // client that reads 0 there takes the offer back.
+    bool manualRecordingOffered() const { return manualRecordingEnabled; }
 };
 
 struct Channel {

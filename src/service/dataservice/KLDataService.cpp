@@ -587,10 +587,23 @@ void KLDataService::queueDuePasses()
 
 void KLDataService::notifyStatus(const std::shared_ptr<KLNVRServer> &server)
 {
+    queueStatusRead(server, std::nullopt);
+}
+
+void KLDataService::notifyStatusAfterManualRecording(const std::shared_ptr<KLNVRServer> &server, qint64 channelId)
+{
+    queueStatusRead(server, channelId);
+}
+
+void KLDataService::queueStatusRead(const std::shared_ptr<KLNVRServer> &server,
+                                    std::optional<qint64> manualRecordingChannel)
+{
     if (!server)
         return;
     const auto status = std::make_shared<KLGetStatusOperation>(server);
     status->setCgiParams(userQuery(*server));
+    if (manualRecordingChannel)
+        status->setManualRecordingChannel(*manualRecordingChannel);
     if (queueIfCurrent(server, {status}))
         queryLogInfo(server);
 }
@@ -726,6 +739,15 @@ void KLDataService::requestStopPtzControl(const PtzStopParams &params)
 void KLDataService::requestMrecControl(const std::shared_ptr<KLNVRServer> &server, qint64 channelId, qint64 command)
 {
     queueIfCurrent(server, {std::make_shared<KLMRecordingControlOperation>(server, channelId, command)});
+}
+
+void KLDataService::manualRecordingCommandEnded(const std::shared_ptr<KLNVRServer> &server, qint64 channelId)
+{
+    if (!isCurrent(server))
+        return;
+    deliver([server, channelId](KLDataServiceDelegate &listener) {
+        listener.notifyManualRecordingCommandEnded(channelId, server);
+    });
 }
 
 void KLDataService::addNVRCameraServer(qint32 channelSortOrder, const std::shared_ptr<KLNVRServer> &server)

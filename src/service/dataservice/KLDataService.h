@@ -147,6 +147,11 @@ public:
     void requestPtzControl(const std::shared_ptr<KLNVRServer> &server, qint64 channelId, qint64 command,
                            qint64 argument1, qint64 argument2) override;
     void requestMrecControl(const std::shared_ptr<KLNVRServer> &server, qint64 channelId, qint64 command) override;
+    // The status read after a manual-recording command tells the channel's
+    // listeners, once it is over, that the command ended; a failed command
+    // tells them at once.
+    void notifyStatusAfterManualRecording(const std::shared_ptr<KLNVRServer> &server, qint64 channelId) override;
+    void manualRecordingCommandEnded(const std::shared_ptr<KLNVRServer> &server, qint64 channelId) override;
     void notifyRecFileHourDirs(const QStringList &hourDirs, const QString &pathParams,
                                const std::shared_ptr<KLNVRServer> &server, bool isAlarmOnly) override;
     void notifyRecFiles(const QStringList &fileNames, const QString &inPath, qint64 channelIdx,
@@ -165,6 +170,9 @@ private:
     bool isCurrent(const std::shared_ptr<KLNVRServer> &server) const;
     // "user=<name>", the name percent-encoded.
     static QString userQuery(const KLNVRServer &server);
+    // Queues the status query and the event-log query; the status query
+    // follows a manual-recording command of that channel when one is given.
+    void queueStatusRead(const std::shared_ptr<KLNVRServer> &server, std::optional<qint64> manualRecordingChannel);
     // Queues the operations on the general queue, with the service as their
     // delegate, when the server is current; false (nothing queued) otherwise.
     bool queueIfCurrent(const std::shared_ptr<KLNVRServer> &server,

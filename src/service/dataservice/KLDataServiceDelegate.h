@@ -60,6 +60,14 @@ public:
     {
         (void)channelIdx, (void)server;
     }
+    // A manual-recording command of the channel has run its course: the
+    // status read after it is over, or the command failed and none follows.
+    // The channel's manual-recording state is then the recorder's latest
+    // word, changed or not (a change was told as a status change first).
+    virtual void notifyManualRecordingCommandEnded(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server)
+    {
+        (void)channelIdx, (void)server;
+    }
     virtual void notifyCapabilityAudioChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server)
     {
         (void)channelIdx, (void)server;

@@ -59,6 +59,20 @@ public:
     {
         (void)server, (void)channelId, (void)command;
     }
+    // A manual-recording command of the channel (its sort order) was
+    // answered a while ago (told on the main thread): the status is to be
+    // read, and manualRecordingCommandEnded reported once that read is over.
+    virtual void notifyStatusAfterManualRecording(const std::shared_ptr<KLNVRServer> &server, qint64 channelId)
+    {
+        (void)server, (void)channelId;
+    }
+    // A manual-recording command of the channel has run its course: the
+    // status read after it is over, whatever it found, or the command failed
+    // and no read follows.
+    virtual void manualRecordingCommandEnded(const std::shared_ptr<KLNVRServer> &server, qint64 channelId)
+    {
+        (void)server, (void)channelId;
+    }
     // Recording lists: the hour directories of a day ("path=..." of the day),
     // the files of one directory (its path, the 0-based channel), and the
     // spans the camera recorded itself for the 0-based channel. `generation`

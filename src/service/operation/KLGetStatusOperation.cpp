@@ -43,6 +43,22 @@ void KLGetStatusOperation::start()
 void KLGetStatusOperation::requestFinished(wp::HttpRequest &request)
 {
     endWith(handleReply(request.responseData()));
+    reportManualRecordingCommandEnded();
+}
+
+void KLGetStatusOperation::requestFailed(wp::HttpRequest &request)
+{
+    KLWatchpostBaseOperation::requestFailed(request);
+    reportManualRecordingCommandEnded();
+}
+
+void KLGetStatusOperation::reportManualRecordingCommandEnded() const
+{
+    // After the changes the reply brought were reported, so that they are
+    // heard first.
+    KLOperationDelegate *const reportTo = delegate();
+    if (mManualRecordingChannel && reportTo)
+        reportTo->manualRecordingCommandEnded(mServer(), *mManualRecordingChannel);
 }
 
 KLReplyOutcome KLGetStatusOperation::handleReply(const QByteArray &body)

@@ -23,6 +23,10 @@ signals:
     // The recording, manual-recording or event state changed: the status
     // icons follow, and the tile's manual-recording button.
     void statusChanged(qint64 channelIndex);
+    // A manual-recording command of the channel has run its course: its
+    // state is the recorder's word, changed or not, and the tile's button,
+    // which showed the state the press asked for, shows that instead.
+    void manualRecordingCommandEnded(qint64 channelIndex);
     // The camera or the user's live right changed: a tile's stream follows.
     void connectionChanged(qint64 channelIndex);
 };

@@ -52,6 +52,7 @@ public:
     void notifyChannelAuthenChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server) override;
     void notifyMonitorPermissionChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server) override;
     void notifyChannelStatusChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server) override;
+    void notifyManualRecordingCommandEnded(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server) override;
     void notifyCapabilityAudioChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server) override;
     void notifyCapabilityPTZChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server) override;
     void notifyPTZCapbilitiesChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server) override;
@@ -77,6 +78,7 @@ signals:
     void channelAuthenChanged(qint64 channelIdx, std::shared_ptr<KLNVRServer> server);
     void monitorPermissionChanged(qint64 channelIdx, std::shared_ptr<KLNVRServer> server);
     void channelStatusChanged(qint64 channelIdx, std::shared_ptr<KLNVRServer> server);
+    void manualRecordingCommandEnded(qint64 channelIdx, std::shared_ptr<KLNVRServer> server);
     void capabilityAudioChanged(qint64 channelIdx, std::shared_ptr<KLNVRServer> server);
     void capabilityPTZChanged(qint64 channelIdx, std::shared_ptr<KLNVRServer> server);
     void ptzCapbilitiesChanged(qint64 channelIdx, std::shared_ptr<KLNVRServer> server);

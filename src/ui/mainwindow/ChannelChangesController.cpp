@@ -32,6 +32,7 @@ ChannelChangesController::ChannelChangesController(ServiceBridge &bridge, wp::ui
     connect(&bridge, &B::channelIsSettingAbleChanged, this, static_cast<ChannelHandler>(&C::notifyIsSettingAbleChanged));
     connect(&bridge, &B::serverIsSettingAbleChanged, this, static_cast<ServerHandler>(&C::notifyIsSettingAbleChanged));
     connect(&bridge, &B::channelStatusChanged, this, &C::notifyChannelStatusChanged);
+    connect(&bridge, &B::manualRecordingCommandEnded, this, &C::notifyManualRecordingCommandEnded);
     connect(&bridge, &B::capabilityAudioChanged, this, &C::notifyCapabilityAudioChanged);
     connect(&bridge, &B::capabilityPTZChanged, this, &C::notifyCapabilityPTZChanged);
     connect(&bridge, &B::ptzCapbilitiesChanged, this, &C::notifyPTZCapbilitiesChanged);
@@ -91,6 +92,12 @@ void ChannelChangesController::notifyIsSettingAbleChanged(const std::shared_ptr<
 void ChannelChangesController::notifyChannelStatusChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &)
 {
     emit recordChanges_.statusChanged(channelIdx);
+}
+
+void ChannelChangesController::notifyManualRecordingCommandEnded(qint64 channelIdx,
+                                                                  const std::shared_ptr<KLNVRServer> &)
+{
+    emit recordChanges_.manualRecordingCommandEnded(channelIdx);
 }
 
 void ChannelChangesController::notifyCapabilityAudioChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &)

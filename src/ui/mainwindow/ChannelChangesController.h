@@ -41,6 +41,7 @@ public:
     // The end of a channel-connection pass: the filter and the pages follow.
     void notifyIsSettingAbleChanged(const std::shared_ptr<KLNVRServer> &server);
     void notifyChannelStatusChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server);
+    void notifyManualRecordingCommandEnded(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server);
     void notifyCapabilityAudioChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server);
     void notifyCapabilityPTZChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server);
     void notifyPTZCapbilitiesChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server);

@@ -208,10 +208,14 @@ void KLVideoViewController::followChanges(const ChannelRecordChanges &changes)
     // A status change may be the recorder's word on manual recording, which
     // the toolbar shows; the other states are the status icons' alone.
     changeConnections_ << connect(&changes, &ChannelRecordChanges::statusChanged, this, [this](qint64 changed) {
-        const qint64 manualRecording = channelIsSetUp() ? mainChannel_->mManualRecordingStatus() : 0;
-        if (changed == shownChannelIndex_ && manualRecording != nManualRecordingState_)
+        if (changed == shownChannelIndex_ && recordedManualRecordingState() != nManualRecordingState_)
             updateFloatingBtns();
     });
+    changeConnections_ << connect(&changes, &ChannelRecordChanges::manualRecordingCommandEnded, this,
+                                  [this](qint64 changed) {
+                                      if (changed == shownChannelIndex_)
+                                          showRecordersManualRecording();
+                                  });
     tileView_->cameraStatusView()->followChanges(changes);
 }
 
@@ -239,6 +243,11 @@ bool KLVideoViewController::channelIsSetUp() const
     return mainChannel_ && mainChannel_->isSettingAble();
 }
 
+qint64 KLVideoViewController::recordedManualRecordingState() const
+{
+    return channelIsSetUp() ? mainChannel_->mManualRecordingStatus() : 0;
+}
+
 void KLVideoViewController::updateFloatingBtns()
 {
     updateChannelCapibility();
@@ -259,7 +268,7 @@ void KLVideoViewController::updateChannelCapibility()
     // login) asks for audio from now on.
     if (liveController_)
         liveController_->enableAudio();
-    nManualRecordingState_ = setUp ? mainChannel_->mManualRecordingStatus() : 0;
+    nManualRecordingState_ = recordedManualRecordingState();
     bIsPTZSupported_ = setUp && ptz;
     bIsPresetSupported_ = ptz && flags.preset;
     if (bIsPresetSupported_)
@@ -298,9 +307,22 @@ void KLVideoViewController::rebuildToolbar()
                         std::int64_t(zoom_.cropRectHistoricalArray().size()), zoom_.currentCropIndex());
     toolbar_->setCropBtnBeginIndex(composition.cropBtnBeginIndex);
     toolbar_->setButtons({composition.tags.begin(), composition.tags.end()});
-    if (KLCustomizedButton *recording = toolbar_->existingButton(ManualRecord))
-        recording->changeButtonStateTo(nManualRecordingState_ == 3 ? buttonstrip::Selected : buttonstrip::Normal);
+    showManualRecordingState(nManualRecordingState_ == 3);
     adjustPositionOfFloatingBtns();
+}
+
+void KLVideoViewController::showRecordersManualRecording()
+{
+    if (recordedManualRecordingState() != nManualRecordingState_)
+        updateFloatingBtns();
+    else
+        showManualRecordingState(nManualRecordingState_ == 3);
+}
+
+void KLVideoViewController::showManualRecordingState(bool on)
+{
+    if (KLCustomizedButton *recording = toolbar_->existingButton(ManualRecord))
+        recording->changeButtonStateTo(on ? buttonstrip::Selected : buttonstrip::Normal);
 }
 
 void KLVideoViewController::updateFloatingCropBtns()
@@ -448,11 +470,14 @@ void KLVideoViewController::customBtnClickedInside(KLCustomizedButton *sender)
         viewControllerDelegate_->userChangedSelection(windowIndex_, filteredIndex_);
     const qint64 tag = sender->tag();
     switch (tag) {
-    case ManualRecord:
-        // The button keeps showing what the channel holds: the status read
-        // after the command redraws it, and a refused command changes nothing.
-        cameraCommands_.setManualRecording(nManualRecordingState_ != 3);
+    case ManualRecord: {
+        // The button shows the state asked for until the command has run its
+        // course; the channel's state changes only with the recorder's word.
+        const bool start = nManualRecordingState_ != 3;
+        cameraCommands_.setManualRecording(start);
+        showManualRecordingState(start);
         break;
+    }
     case Audio: changeAudioEnableStatus(); break;
     case SnapShot: popupSnapshotWindow(); break;
     case DigitalZoom: switchDigitalZoom(); break;

@@ -43,7 +43,7 @@ class QWidget;
 // It reads its capability fields, buttons, menus and status icons from the
 // channel record again whenever its window reports a change of that record,
 // and its manual-recording button when the window reports a status change
-// of the channel that changed it.
+// of the channel that changed it, or the end of a manual-recording command.
 //
 // Threads: main thread only; the stream manager delivers there. The main
 // window owns its tiles; a tile owns its view, live controller, camera
@@ -213,6 +213,11 @@ private:
     // picture size follow it.
     void picturePlaced();
     void rebuildToolbar();
+    // The manual-recording button on (recording by hand) or off.
+    void showManualRecordingState(bool on);
+    // The button showed what a press asked for: the channel's state, the
+    // recorder's word, replaces it, also when that state did not change.
+    void showRecordersManualRecording();
     void switchDigitalZoom();
     void zoomChanged();
     void showClickGoChange(KLDigitalZoomModel::ClickGoChange change);
@@ -227,6 +232,8 @@ private:
     void pointerWatchFired();
     bool isPointerOverTile() const;
     bool channelIsSetUp() const;
+    // The channel record's manual-recording state, 0 for a channel without a camera.
+    qint64 recordedManualRecordingState() const;
     void nameChannelIfUnnamed();
     void releaseStreamAndObservers();
 

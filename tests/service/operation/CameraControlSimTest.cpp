@@ -105,6 +105,61 @@ TEST_F(CameraControlSimTest, ManualRecordingIsFollowedByAStatusRead)
     EXPECT_TRUE(spinUntil([&] { return mServer->channelAt(2)->mManualRecordingStatus() != 0; }));
 }
 
+// A manual-recording command ends for the channel's listeners once the
+// status read after it is over, whatever that read finds; a command that
+// fails ends at once, and no read follows it.
+TEST_F(CameraControlSimTest, AManualRecordingCommandEndsAfterItsStatusRead)
+{
+    const ShortMrecDelay delay(0.2);
+    // The recorder does not act on the command; `reply` is what it answers.
+    const auto ignored = [](nlohmann::json reply) {
+        reply.update({{"path", "/cgi-bin/mrec.cgi"}, {"ignore", true}, {"times", 1}});
+        return reply;
+    };
+    const struct {
+        const char *what;
+        qint64 channel;
+        qint64 command;
+        nlohmann::json fault;
+        bool statusRead;
+    } cases[] = {
+        {"taken", 2, 1, nullptr, true},
+        {"answered, not taken", 2, 0, ignored({{"body", "text"}, {"text", "OK\n"}}), true},
+        {"refused without a word", 2, 0, ignored({{"status", 500}}), false},
+        {"broken off", 2, 0, ignored({{"body", "text"}, {"text", "OK\n"}, {"drop_after_bytes", 1}}), false},
+        {"its status read broken off", 1, 1, {{"path", "/cgi-bin/k_status.cgi"}, {"drop_after_bytes", 5}, {"times", 1}},
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        mSim.clearLog();
+        mListener->clear();
+        if (!c.fault.is_null())
+            mSim.addFault(c.fault);
+        const QString ended = QStringLiteral("notifyManualRecordingCommandEnded %1").arg(c.channel);
+        service().requestMrecControl(mServer, c.channel, c.command);
+        ASSERT_TRUE(spinUntil([&] { return mListener->heard(ended); }));
+        // The channel holds the recorder's word by then; only the command
+        // taken changed it: channel 2 records by hand since.
+        EXPECT_EQ(mServer->channelAt(2)->mManualRecordingStatus(), 1);
+        const auto statusRead = [&] {
+            return countStartingWith(requests(mSim), QStringLiteral("k_status.cgi?")) > 0;
+        };
+        if (c.statusRead) {
+            EXPECT_TRUE(statusRead()) << "ended once the read was over";
+        } else {
+            EXPECT_FALSE(happensWithin(statusRead, std::chrono::milliseconds(600), std::chrono::milliseconds(50)));
+        }
+        ASSERT_TRUE(waitQuiet());
+        const QString command = QStringLiteral("mrec.cgi?ch=%1&act=%2").arg(c.channel).arg(c.command);
+        EXPECT_EQ(countStartingWith(requests(mSim), command), 1);
+        const QStringList calls = mListener->calls();
+        EXPECT_EQ(calls.count(ended), 1) << calls.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(calls.contains(QStringLiteral("notifyChannelStatusChanged %1").arg(c.channel)), c.fault.is_null());
+        mSim.clearFaults();
+    }
+}
+
 TEST_F(CameraControlSimTest, CameraPagesOpenWithTheSessionIdOfTheirServer)
 {
     const auto opener = std::make_shared<CapturingOpener>();

@@ -84,6 +84,8 @@ TEST(OpenURLWithSid, OpensThePageWithTheServersSessionIdOnTheMainThread)
     EXPECT_EQ(installed.opener->urls().size(), 1);
 }
 
+// An answered command asks for the status read a little later, naming its
+// channel; one without an answer ends at once, as no read follows it.
 TEST(ManualRecording, QueryAndStatusReadALittleLater)
 {
     const ShortMrecDelay delay(0.3);
@@ -94,17 +96,18 @@ TEST(ManualRecording, QueryAndStatusReadALittleLater)
     EXPECT_EQ(KLMRecordingControlOperation(serverWithCameras(1), 0, 0).cgiParams(), QStringLiteral("ch=0&act=0"));
 
     EXPECT_EQ(start->handleReply(QByteArray()), KLReplyOutcome::Cancel);
+    EXPECT_EQ(reports.reports(), QStringList{QStringLiteral("ended ch4")});
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(start->handleReply("OK\n"), KLReplyOutcome::Finish);
-    ASSERT_TRUE(spinUntil([&] { return !reports.reports().isEmpty(); }));
+    ASSERT_TRUE(spinUntil([&] { return reports.reports().size() == 2; }));
     EXPECT_GE(clock.elapsed(), 280);
     // Timers fire in the order of their deadlines: a second report, set up with
     // the first, would come before one set now for the same delay.
     bool later = false;
     QTimer::singleShot(std::chrono::milliseconds(300), Qt::PreciseTimer, [&] { later = true; });
     ASSERT_TRUE(spinUntil([&] { return later; }));
-    EXPECT_EQ(reports.reports(), QStringList{QStringLiteral("notifyStatus")});
+    EXPECT_EQ(reports.reports(), (QStringList{QStringLiteral("ended ch4"), QStringLiteral("status read after ch4")}));
 }
 
 TEST(CommandSequence, TurnsFollowThePlacesWhateverOrderTheThreadsCome)

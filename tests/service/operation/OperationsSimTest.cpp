@@ -37,7 +37,7 @@ std::string scenario()
     first["audio"] = {{"codec", "G711"}};
     first["streams"] = {{{"id", 1}, {"codec", "k264"}, {"width", 1280}, {"height", 720}},
                         {{"id", 2}, {"codec", "kMP4"}, {"width", 352}, {"height", 240}}};
-    json["channels"][1]["status"] = {{"recording", 1}, {"manual_recording", true}, {"connection_status", 3}};
+    json["channels"][1]["status"] = {{"recording", 1}, {"manual_recording_enabled", true}, {"connection_status", 3}};
     json["events"] = {{{"event_id", 3}, {"camera", 1}, {"msg", "Motion detected"}, {"age_s", 120}},
                       {{"event_id", 7}, {"camera", 2}, {"msg", "Disk space is almost full"}, {"age_s", 60}},
                       {{"event_id", 3}, {"camera", 3}, {"msg", "Motion detected"}, {"age_s", 30}}};
@@ -81,8 +81,8 @@ protected:
 
 TEST_F(OperationsSimTest, StatusQueriesFillTheChannels)
 {
-    // Manual recording on channel 1 is reported once, by the extended status,
-    // as the channel's status change.
+    // Manual recording offered on channel 1 is reported once, by the extended
+    // status, as the channel's status change.
     run(std::make_shared<KLGetStatusEXOperation>(server), QStringLiteral("group=Channel"));
     EXPECT_EQ(delegate.reportTexts(), QStringList({"1:notifyChannelStatusChanged"}));
     run(std::make_shared<KLGetStatusOperation>(server), QStringLiteral("user=viewer"));

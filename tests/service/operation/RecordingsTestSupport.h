@@ -39,6 +39,14 @@ public:
         record(QStringLiteral("edge ch%1 gen%2 spans%3").arg(chIdx).arg(generation).arg(data.size()));
     }
     void notifyStatus(const std::shared_ptr<KLNVRServer> &) override { record(QStringLiteral("notifyStatus")); }
+    void notifyStatusAfterManualRecording(const std::shared_ptr<KLNVRServer> &, qint64 channelId) override
+    {
+        record(QStringLiteral("status read after ch%1").arg(channelId));
+    }
+    void manualRecordingCommandEnded(const std::shared_ptr<KLNVRServer> &, qint64 channelId) override
+    {
+        record(QStringLiteral("ended ch%1").arg(channelId));
+    }
 
     QStringList reports() const
     {

@@ -42,6 +42,21 @@ TEST(SimDemoScenario, ServesSixteenChannelsOfEveryKind)
     EXPECT_NE(capabilities.find("<ch1><motion_dection>1</motion_dection><audio>0</audio>"), std::string::npos);
     EXPECT_NE(capabilities.find("<ch0><motion_dection>1</motion_dection><audio>1</audio>"), std::string::npos);
     EXPECT_NE(body("/cgi-bin/nvrlog_xml.cgi?sec=800000000").find("<num>4</num>"), std::string::npos);
+
+    // Garage offers manual recording, off: a start turns it on, a stop off.
+    const auto garageManualDigit = [&] {
+        const std::string status = body("/cgi-bin/k_status.cgi?user=admin");
+        const std::size_t blocks = status.find('\n') + 1 + 3;
+        return status.substr(blocks + 16 + 3, 1);
+    };
+    EXPECT_EQ(garageManualDigit(), "2");
+    EXPECT_NE(body("/cgi-bin/kstatusex.cgi?group=Channel")
+                  .find("<ch3><umsid_undefined>0</umsid_undefined><manual_rec_enabled>1<"),
+              std::string::npos);
+    EXPECT_EQ(body("/cgi-bin/mrec.cgi?ch=3&act=1"), "OK\n");
+    EXPECT_EQ(garageManualDigit(), "3");
+    EXPECT_EQ(body("/cgi-bin/mrec.cgi?ch=3&act=0"), "OK\n");
+    EXPECT_EQ(garageManualDigit(), "2");
 }
 
 } // namespace

@@ -45,6 +45,10 @@ TEST(SimFaults, StatusAndBodyReplacement)
         {"garbage body", {{"path", "/sim/text"}, {"body", "garbage"}, {"times", 1}}, 200, false, 100},
         {"status and empty", {{"path", "/sim/text"}, {"status", 503}, {"body", "empty"}, {"times", 1}}, 503, false, 0},
         {"text body", {{"path", "/sim/text"}, {"body", "text"}, {"text", "<html>\r\n"}, {"times", 1}}, 200, false, 8},
+        {"ignored", {{"path", "/sim/text"}, {"ignore", true}, {"times", 1}}, 200, false, 0},
+        {"ignored with a reply",
+         {{"path", "/sim/text"}, {"ignore", true}, {"status", 500}, {"body", "text"}, {"text", "no\n"}, {"times", 1}},
+         500, false, 3},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -82,9 +82,10 @@ TEST_F(SimReplies, ParamChannelConnectionsAndPermissions)
 
 TEST_F(SimReplies, StatusLinesAndPlaybackPermissions)
 {
-    // Blocks: recording, manual recording (2 = by hand), event trigger, unused, live permission.
-    EXPECT_EQ(get(*sim, "/cgi-bin/k_status.cgi?user=viewer"), "0-37-1863\n004" "1100" "0200" "1000" "0000" "1111\n");
-    EXPECT_EQ(get(*sim, "/cgi-bin/k_status.cgi?user=nobody"), "0-37-1863\n004" "1100" "0200" "1000" "0000" "0000\n");
+    // Blocks: recording, manual recording (1 = by hand, without the offer), event trigger, unused,
+    // live permission.
+    EXPECT_EQ(get(*sim, "/cgi-bin/k_status.cgi?user=viewer"), "0-37-1863\n004" "1100" "0100" "1000" "0000" "1111\n");
+    EXPECT_EQ(get(*sim, "/cgi-bin/k_status.cgi?user=nobody"), "0-37-1863\n004" "1100" "0100" "1000" "0000" "0000\n");
     EXPECT_EQ(get(*sim, "/cgi-bin/get_pb_auth.cgi?user=viewer"), "1000\n");
     EXPECT_EQ(get(*sim, "/cgi-bin/get_pb_auth.cgi?user=admin"), "1111\n");
     EXPECT_EQ(get(*sim, "/cgi-bin/get_pb_auth.cgi?user=no%20body"), "0000\n");
@@ -97,7 +98,8 @@ TEST_F(SimReplies, StatusLinesAndPlaybackPermissions)
                + "</manual_rec_enabled><connection_status>" + std::to_string(connection)
                + "</connection_status></" + tag + ">";
     };
-    EXPECT_EQ(ex, xmlHead + "<kstatusex><return>0</return>" + channel(0, 0, 0, 1) + channel(1, 0, 1, 1)
+    // manual_rec_enabled is the offer, which none of them makes.
+    EXPECT_EQ(ex, xmlHead + "<kstatusex><return>0</return>" + channel(0, 0, 0, 1) + channel(1, 0, 0, 1)
                       + channel(2, 0, 0, 1) + channel(3, 1, 0, 0) + "</kstatusex>\n");
     EXPECT_NE(get(*sim, "/cgi-bin/kstatusex.cgi?group=Other").find("<return>-1</return>"),
               std::string::npos);
@@ -172,7 +174,7 @@ TEST(SimChanges, CameraRemovalAndManualRecordingChangeWhatIsServed)
     EXPECT_EQ(get(sim, "/cgi-bin/mrec.cgi?ch=1&act=1"), "ERROR\n") << "no camera any more";
     EXPECT_EQ(get(sim, "/cgi-bin/mrec.cgi?ch=0&act=7"), "ERROR\n");
     // Channel 1 lost its camera: it stopped recording, by hand too.
-    EXPECT_EQ(get(sim, "/cgi-bin/k_status.cgi?user=admin"), "0-37-1863\n004" "1000" "2000" "1000" "0000" "1111\n");
+    EXPECT_EQ(get(sim, "/cgi-bin/k_status.cgi?user=admin"), "0-37-1863\n004" "1000" "1000" "1000" "0000" "1111\n");
     EXPECT_EQ(get(sim, "/cgi-bin/mrec.cgi?ch=0&act=0"), "OK\n");
     EXPECT_NE(get(sim, "/cgi-bin/k_status.cgi?user=admin").find("\n004" "1000" "0000"), std::string::npos);
 }

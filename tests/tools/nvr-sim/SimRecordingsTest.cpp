@@ -348,32 +348,64 @@ TEST_F(SimRecordings, EveryPtzCommandIsLoggedPerChannelInArrivalOrder)
     EXPECT_EQ(sim->controlGet("/sim/ptz/log"), nlohmann::json::object());
 }
 
-TEST(SimManualRecording, SetsTheStateTheStatusQueriesReportAndLogsIt)
+// The manual-recording digit of k_status.cgi adds 2 for the offer and 1 for
+// recording by hand; kstatusex.cgi's manual_rec_enabled is the offer alone,
+// so a channel that offers it keeps the offer whether it records or not.
+TEST(SimManualRecording, StartAndStopTurnTheDigitTheStatusQueriesReport)
 {
-    NvrSim sim;
+    auto scenario = nlohmann::json::parse(NvrSim::defaultScenario());
+    scenario["channels"][0]["status"]["manual_recording_enabled"] = true;
+    NvrSim sim(scenario.dump());
     // k_status.cgi: the second line is a three-digit count, then a digit per
-    // channel for recording, then one for manual recording (2 while on).
+    // channel for recording, then one for manual recording.
     const auto manualDigits = [&] { return lines(body(sim, "/cgi-bin/k_status.cgi")).at(1).substr(7, 4); };
-    const auto extended = [&] { return body(sim, "/cgi-bin/kstatusex.cgi?group=Channel"); };
-    EXPECT_EQ(manualDigits(), "0200");
-    EXPECT_NE(extended().find("<ch0><umsid_undefined>0</umsid_undefined><manual_rec_enabled>0<"),
-              std::string::npos);
+    const auto offers = [&] {
+        const std::string extended = body(sim, "/cgi-bin/kstatusex.cgi?group=Channel");
+        std::string flags;
+        for (int channel = 0; channel < 4; ++channel) {
+            const std::string tag = "<ch" + std::to_string(channel) + ">";
+            const auto at = extended.find("<manual_rec_enabled>", extended.find(tag));
+            flags += at == std::string::npos ? '?' : extended.at(at + 20);
+        }
+        return flags;
+    };
+    // Entrance offers it, Yard records by hand without the offer.
+    EXPECT_EQ(manualDigits(), "2100");
+    EXPECT_EQ(offers(), "1000");
 
+    const struct {
+        const char *query;
+        const char *reply;
+        const char *digits;
+    } steps[] = {
+        {"ch=0&act=1", "OK\n", "3100"},
+        {"ch=0&act=1", "OK\n", "3100"},
+        {"ch=0&act=0", "OK\n", "2100"},
+        {"ch=1&act=0", "OK\n", "2000"},
+        {"ch=2&act=1", "OK\n", "2010"},
+        {"ch=3&act=1", "ERROR\n", "2010"}, // an empty slot
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.query);
+        EXPECT_EQ(body(sim, std::string("/cgi-bin/mrec.cgi?") + step.query), step.reply);
+        EXPECT_EQ(manualDigits(), step.digits);
+        EXPECT_EQ(offers(), "1000");
+    }
+
+    // A recorder that answers but does not act: nothing changes, nothing is logged.
+    sim.addFault({{"path", "/cgi-bin/mrec.cgi"}, {"ignore", true}, {"body", "text"}, {"text", "OK\n"}, {"times", 1}});
     EXPECT_EQ(body(sim, "/cgi-bin/mrec.cgi?ch=0&act=1"), "OK\n");
-    EXPECT_EQ(manualDigits(), "2200");
-    EXPECT_NE(extended().find("<ch0><umsid_undefined>0</umsid_undefined><manual_rec_enabled>1<"),
-              std::string::npos);
-    EXPECT_EQ(body(sim, "/cgi-bin/mrec.cgi?ch=1&act=0"), "OK\n");
-    EXPECT_EQ(body(sim, "/cgi-bin/mrec.cgi?ch=3&act=1"), "ERROR\n");   // an empty slot
-    EXPECT_EQ(manualDigits(), "2000");
+    EXPECT_EQ(manualDigits(), "2010");
 
     const auto entry = [](const char *act, const char *query, const char *reply) {
-        return nlohmann::json::array({nlohmann::json{{"act", act}, {"query", query}, {"reply", reply}}});
+        return nlohmann::json{{"act", act}, {"query", query}, {"reply", reply}};
     };
     nlohmann::json expected;
-    expected["0"] = entry("1", "ch=0&act=1", "OK");
-    expected["1"] = entry("0", "ch=1&act=0", "OK");
-    expected["3"] = entry("1", "ch=3&act=1", "ERROR");
+    expected["0"] = nlohmann::json::array(
+        {entry("1", "ch=0&act=1", "OK"), entry("1", "ch=0&act=1", "OK"), entry("0", "ch=0&act=0", "OK")});
+    expected["1"] = nlohmann::json::array({entry("0", "ch=1&act=0", "OK")});
+    expected["2"] = nlohmann::json::array({entry("1", "ch=2&act=1", "OK")});
+    expected["3"] = nlohmann::json::array({entry("1", "ch=3&act=1", "ERROR")});
     EXPECT_EQ(sim.controlGet("/sim/mrec/log"), expected);
     sim.control("/sim/mrec/log/clear");
     EXPECT_EQ(sim.controlGet("/sim/mrec/log"), nlohmann::json::object());

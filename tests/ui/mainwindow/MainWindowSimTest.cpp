@@ -152,6 +152,80 @@ TEST(MainWindowSim, ATilesManualRecordingFollowsTheRecorder)
     }
 }
 
+// A press on a tile's manual-recording button shows the state it asks for at
+// once; the status read after the command then shows what the recorder took,
+// also when it took nothing and no digit changed. The button is pressed as a
+// user's mouse presses it, so it takes the click itself.
+TEST(MainWindowSim, TheManualRecordingButtonShowsWhatTheRecorderTookAfterAPress)
+{
+    const QuickTimings quick;
+    auto timings = wp::KLTimings::current();
+    timings.mrecStatusDelay = 0.2;
+    wp::KLTimings::setCurrent(timings);
+    auto scenario = nlohmann::json::parse(gridScenario(2));
+    for (auto &channel : scenario.at("channels"))
+        channel["status"] = {{"manual_recording_enabled", true}};
+    NvrSim sim(scenario.dump());
+    SimLogin login(sim, QStringLiteral("admin"), QStringLiteral("admin-pass"));
+    ASSERT_TRUE(login.ready);
+    WindowFixture w(login.server);
+    KLVideoViewController *tile = w->tileOfChannel(0);
+    ASSERT_TRUE(spinUntil([&] { return tile->nManualRecordingState() == 2; }, 30s));
+    const auto button = [&] { return tile->toolbar()->existingButton(wp::ui::tiletoolbar::ManualRecord); };
+    ASSERT_NE(button(), nullptr);
+    ASSERT_EQ(button()->buttonState(), 0);
+
+    // The manual-recording queries, and whether the status was asked for after the last.
+    const auto commands = [&] {
+        std::vector<std::string> queries;
+        for (const auto &request : sim.requests())
+            if (request.at("path") == "/cgi-bin/mrec.cgi")
+                queries.push_back(request.at("query").get<std::string>());
+        return queries;
+    };
+    const auto statusReadAfterTheLastCommand = [&] {
+        bool read = false;
+        for (const auto &request : sim.requests()) {
+            if (request.at("path") == "/cgi-bin/mrec.cgi")
+                read = false;
+            else if (request.at("path") == "/cgi-bin/k_status.cgi")
+                read = true;
+        }
+        return read;
+    };
+
+    const struct {
+        const char *what;
+        bool recorderIgnores;
+        int shownAtOnce;
+        int recorderState;
+        int shownAfterTheRead;
+    } presses[] = {
+        {"the recorder takes nothing", true, 3, 2, 0},
+        {"it starts", false, 3, 3, 3},
+        {"it stops", false, 0, 2, 0},
+    };
+    for (const auto &press : presses) {
+        SCOPED_TRACE(press.what);
+        if (press.recorderIgnores)
+            sim.addFault({{"path", "/cgi-bin/mrec.cgi"}, {"ignore", true}, {"body", "text"}, {"text", "OK\n"},
+                          {"times", 1}});
+        const std::size_t sent = commands().size();
+        tile->mouseEntered();
+        tile->toolbar()->finishAnimation();
+        QWidget *window = button()->window();
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                          button()->mapTo(window, button()->rect().center()));
+        EXPECT_EQ(button()->buttonState(), press.shownAtOnce);
+        ASSERT_TRUE(spinUntilAsking([&] { return commands().size() == sent + 1 && statusReadAfterTheLastCommand(); }));
+        ASSERT_TRUE(spinUntil([&] {
+            return tile->nManualRecordingState() == press.recorderState &&
+                   button()->buttonState() == press.shownAfterTheRead;
+        })) << tile->nManualRecordingState() << " " << button()->buttonState();
+    }
+    EXPECT_EQ(commands(), (std::vector<std::string>{"ch=0&act=1", "ch=0&act=1", "ch=0&act=0"}));
+}
+
 // With unauthorized channels hidden, a live permission the server gives
 // later adds a page: the page selector lists it and the user can choose it;
 // withdrawn again, the page goes from the selector too.

@@ -95,9 +95,12 @@ protected:
         server_ = std::make_shared<KLNVRServer>(QStringLiteral("127.0.0.1"), port, ssl);
         server_->setUserName(user, password);
         bridge_ = wp::ui::ServiceBridge::create();
-        // As the main window passes the channels' status changes on to its tiles.
+        // As the main window passes the channels' status changes and the ends
+        // of their manual-recording commands on to its tiles.
         QObject::connect(bridge_.get(), &wp::ui::ServiceBridge::channelStatusChanged, &changes_,
                          [this](qint64 channel) { emit changes_.statusChanged(channel); });
+        QObject::connect(bridge_.get(), &wp::ui::ServiceBridge::manualRecordingCommandEnded, &changes_,
+                         [this](qint64 channel) { emit changes_.manualRecordingCommandEnded(channel); });
         bridge_->startListening(service());
         bool loggedIn = false;
         QObject::connect(bridge_.get(), &wp::ui::ServiceBridge::loginSuccess, [&] { loggedIn = true; });
@@ -236,12 +239,14 @@ TEST_F(TileFeaturesSimTest, ManualRecordingTogglesWithTheServersStatus)
     EXPECT_EQ(recording->buttonState(), 3);
 
     click(tile, ManualRecord);
-    EXPECT_EQ(recording->buttonState(), 3) << "recording until the server says otherwise";
+    EXPECT_EQ(recording->buttonState(), 0) << "the state asked for, at once";
+    EXPECT_EQ(tile.nManualRecordingState(), 3) << "recording until the server says otherwise";
     // The status that follows rebuilds the toolbar through the channel's
     // status change.
     ASSERT_TRUE(spinUntil([&] { return tile.nManualRecordingState() == 2; }));
     EXPECT_EQ(recording->buttonState(), 0);
     click(tile, ManualRecord);
+    EXPECT_EQ(recording->buttonState(), 3);
     ASSERT_TRUE(spinUntil([&] { return tile.nManualRecordingState() == 3; }));
     EXPECT_EQ(recording->buttonState(), 3);
     EXPECT_EQ(mrecActions(1), (std::vector<std::string>{"0", "1"}));

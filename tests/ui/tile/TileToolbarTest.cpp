@@ -669,23 +669,51 @@ TEST(TileToolbar, SnapshotInstantPlaybackAndAudioNeedAPictureOrTheirTile)
     EXPECT_EQ(delegate.playbackAudio, (QList<bool>{true, false}));
 }
 
-TEST(TileToolbar, ManualRecordingShowsTheChannelsStateAndAPressOnlyAsks)
+// A press shows the state it asks for at once and leaves the channel's state
+// alone; once the command has run its course the button shows the channel's
+// state again, the recorder's word, also when it did not change.
+TEST(TileToolbar, ManualRecordingShowsTheRequestedStateUntilTheCommandEnds)
 {
     ChannelSpec spec;
     spec.manualRecording = 3;
     auto server = serverWith(spec);
     KLVideoViewController tile({0, 0, 600, 400}, 0, server, true, tileService());
+    ChannelRecordChanges changes;
+    tile.followChanges(changes);
     KLCustomizedButton *recording = tile.toolbar()->existingButton(ManualRecord);
     ASSERT_NE(recording, nullptr);
-    EXPECT_EQ(recording->buttonState(), 3);
-    click(tile, ManualRecord);
-    EXPECT_EQ(recording->buttonState(), 3) << "the next status report tells";
-    // The report came: not recording by hand.
-    server->channelAt(0)->setMManualRecordingStatus(2);
-    tile.updateFloatingBtns();
-    EXPECT_EQ(recording->buttonState(), 0);
-    click(tile, ManualRecord);
-    EXPECT_EQ(recording->buttonState(), 0);
+    ASSERT_EQ(recording->buttonState(), 3);
+
+    enum Step { Press, Ended, OtherChannelEnded };
+    const struct {
+        const char *what;
+        Step step;
+        int recorded; // the channel's state the recorder reported by then
+        int buttonState;
+    } steps[] = {
+        {"a press asks to stop", Press, 3, 0},
+        {"another channel's command ended", OtherChannelEnded, 3, 0},
+        {"the recorder took nothing", Ended, 3, 3},
+        {"a press asks to stop again", Press, 3, 0},
+        {"the recorder stopped", Ended, 2, 0},
+        {"a press asks to start", Press, 2, 3},
+        {"a second press before the recorder's word asks to start again", Press, 2, 3},
+        {"the recorder took nothing", Ended, 2, 0},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        server->channelAt(0)->setMManualRecordingStatus(step.recorded);
+        switch (step.step) {
+        case Press: click(tile, ManualRecord); break;
+        case Ended: emit changes.manualRecordingCommandEnded(0); break;
+        case OtherChannelEnded: emit changes.manualRecordingCommandEnded(1); break;
+        }
+        ASSERT_EQ(tile.toolbar()->existingButton(ManualRecord), recording);
+        EXPECT_EQ(recording->buttonState(), step.buttonState);
+        if (step.step == Ended) {
+            EXPECT_EQ(tile.nManualRecordingState(), step.recorded);
+        }
+    }
 }
 
 // The whole road of the pointer, through the window system as a user's mouse

@@ -48,7 +48,7 @@ Reply statusEx(const RequestContext &context)
         for (std::size_t i = 0; i < channels.size(); ++i) {
             const std::string tag = "ch" + std::to_string(i);
             body += "<" + tag + ">" + wire::element("umsid_undefined", channels[i].camera ? 0 : 1)
-                    + wire::element("manual_rec_enabled", channels[i].status.manualRecordingOn() ? 1 : 0)
+                    + wire::element("manual_rec_enabled", channels[i].status.manualRecordingOffered() ? 1 : 0)
                     + wire::element("connection_status", channels[i].status.connectionStatus)
                     + "</" + tag + ">";
         }

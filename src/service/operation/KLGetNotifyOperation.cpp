@@ -56,8 +56,10 @@ void KLGetNotifyOperation::start()
     const auto request = makeRequest(QUrl(urlStringWithCGICommand(QStringLiteral("notify.cgi"))));
     request->setTimeoutSeconds(wp::KLTimings::current().notifyRequestTimeout);
     const auto self = std::static_pointer_cast<KLGetNotifyOperation>(shared_from_this());
-    request->setBodyDataHandler([self](wp::HttpRequest &, const char *data, std::size_t size) {
-        self->didReceiveData(QByteArray(data, qsizetype(size)));
+    request->setBodyDataHandler([self](wp::HttpRequest &http, const char *data, std::size_t size) {
+        // An error page is no news, nor a sign that the poll works.
+        if (!hasErrorStatus(http))
+            self->didReceiveData(QByteArray(data, qsizetype(size)));
         return true;
     });
 

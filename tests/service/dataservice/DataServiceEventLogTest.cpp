@@ -267,5 +267,29 @@ TEST_F(EventLogAtLoginTest, NewsBeforeTheTryAgainStillReadsEveryStoredRecord)
     EXPECT_EQ(service().logEventManager().getLogEventsOfNVR(server).size(), 2) << "the scenario's two records";
 }
 
+// News that comes before the login's own query (the channel pass that
+// precedes it takes a while on a server of many channels) sets off a query
+// of its own, which still asks for every record the server keeps.
+TEST_F(EventLogAtLoginTest, NewsBeforeTheLoginsOwnQueryStillReadsEveryStoredRecord)
+{
+    // The login's description, then the channel pass's reading of the names, are held.
+    mSim.addFault({{"path", "/cgi-bin/getparam.cgi"}, {"hold", true}, {"times", 2}});
+    const auto held = [&] { return mSim.controlGet("/sim/faults/held").at("held").get<int>(); };
+    const auto server = newServer(mSim.httpPort());
+    ASSERT_TRUE(service().addServer(server));
+    ASSERT_TRUE(spinUntilAsking([&] { return held() == 1; }));
+    mSim.control("/sim/faults/release");
+    ASSERT_TRUE(spinUntil([&] { return mListener->heard(QStringLiteral("notifyLoginSuccess")); }));
+    ASSERT_TRUE(waitForOpenPolls(mSim, 1));
+    ASSERT_TRUE(spinUntilAsking([&] { return held() == 1; }));
+    EXPECT_EQ(logQueries(requests(mSim)), 0);
+
+    mSim.control("/sim/notify", {{"lines", {"1"}}});
+    ASSERT_TRUE(waitForRequests(mSim, [](const QStringList &log) { return logQueries(log) == 1; }));
+    mSim.control("/sim/faults/release");
+    ASSERT_TRUE(waitQuiet());
+    EXPECT_EQ(service().logEventManager().getLogEventsOfNVR(server).size(), 2) << "the scenario's two records";
+}
+
 } // namespace
 } // namespace wp::test

@@ -55,7 +55,7 @@ TEST(NotifyChunk, ActsOnEachValueOncePerChunk)
         poll->didReceiveData(c.chunk);
         EXPECT_EQ(recorder.reports(), c.reports);
         if (!c.lastQueryAgo) {
-            EXPECT_EQ(server->mLastQueryLogTime(), server->mLoginTime());
+            EXPECT_TRUE(server->mLastQueryLogTime().isNull()) << "the first query still asks for every record";
         }
     }
 }

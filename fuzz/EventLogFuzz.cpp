@@ -1,7 +1,8 @@
 // The XML event log ("nvrlog_xml.cgi") read into records and stored by the
-// event-log manager: every record is complete, with a valid time, its disk
-// flag 0 or 1 and a sequence number; no more records than the reply has
-// room for; the store holds each sequence number once.
+// event-log manager: a reply that is no event-log document gives none; every
+// record is complete, with a valid time, its disk flag 0 or 1 and a sequence
+// number; no more records than the reply has room for; the store holds each
+// sequence number once.
 #include "ReplyFuzzSupport.h"
 
 #include "service/eventlog/KLLogEvent.h"
@@ -14,7 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     fuzz::quietLog();
     const QByteArray reply = fuzz::replyAfter(data, size, 0);
-    const auto events = KLGetLogOperation::logEventsFromReply(QString::fromUtf8(reply));
+    const auto answer = KLGetLogOperation::logEventsFromReply(QString::fromUtf8(reply));
+    if (!answer)
+        return 0;
+    const auto &events = *answer;
     // "<info>" and "</info>" alone take 13 bytes.
     FUZZ_CHECK(events.size() <= reply.size() / 13);
     for (const auto &event : events) {

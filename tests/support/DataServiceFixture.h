@@ -96,6 +96,10 @@ public:
     {
         record("notifyChannelRemove", index);
     }
+    void notifyEventLogUnreadable(const std::shared_ptr<KLNVRServer> &, const KLError &reason) override
+    {
+        record(QStringLiteral("notifyEventLogUnreadable %1 %2").arg(reason.domain).arg(reason.code));
+    }
 
     QStringList calls() const
     {

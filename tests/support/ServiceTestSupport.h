@@ -103,6 +103,7 @@ public:
         timings.notifyRetryDelay = 0.2;
         timings.notifyRetryDelayMax = 1.0;
         timings.ptzMomentaryStopDelay = 0.3;
+        timings.logQueryRetryDelay = 0.05;
         // The capabilities query's own no-data limit (twice this at first):
         // a retry it set off would be one request more than the suites count.
         timings.capabilitiesTimeoutUnit = scaledSeconds(2.5);

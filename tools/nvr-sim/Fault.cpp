@@ -15,6 +15,7 @@ Fault Fault::fromJson(const nlohmann::json &json)
         fault.hold = json.value("hold", false);
         fault.ignore = json.value("ignore", false);
         fault.dropAfterBytes = json.value("drop_after_bytes", -1LL);
+        fault.closeDelimited = json.value("close_delimited", false);
         fault.pauseAfterBytes = json.value("pause_after_bytes", 0LL);
         fault.pauseMs = json.value("pause_ms", 0);
         fault.times = json.value("times", -1);

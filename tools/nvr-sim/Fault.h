@@ -15,6 +15,7 @@ struct Fault {
     bool hold = false;           // send nothing until a test releases the request, then the reply
     bool ignore = false;         // the endpoint does not act: the reply is the fault's alone
     long long dropAfterBytes = -1;
+    bool closeDelimited = false; // the body without its length: the end of the connection ends it
     long long pauseAfterBytes = 0; // with pauseMs: body bytes sent before the pause
     int pauseMs = 0;               // a silence in the middle of the body, then the rest
     Body body = Body::Normal;

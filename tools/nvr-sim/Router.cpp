@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <strings.h>
 
 namespace {
@@ -72,6 +73,17 @@ void replaceBody(Reply &reply, const Fault &fault)
     std::erase_if(reply.headers, [](const auto &header) {
         return strcasecmp(header.first.c_str(), "Content-Encoding") == 0;
     });
+}
+
+// A fixed body sent without its length, as a server that ends its reply by
+// closing the connection sends it: a drop then ends the reply early instead
+// of failing it.
+void sendWithoutLength(Reply &reply)
+{
+    if (reply.stream)
+        return;
+    auto body = std::make_shared<std::string>(std::move(reply.body));
+    reply.stream = [body](const Reply::Writer &write) { write(body->data(), body->size()); };
 }
 
 } // namespace
@@ -160,6 +172,8 @@ void Router::handle(const httplib::Request &request, httplib::Response &response
                 reply.headers.emplace_back("WWW-Authenticate", mAuthenticator.challenge());
         }
         replaceBody(reply, *fault);
+        if (fault->closeDelimited)
+            sendWithoutLength(reply);
         bodyFault = {fault->dropAfterBytes, fault->pauseMs > 0 ? fault->pauseAfterBytes : -1, fault->pauseMs};
     }
     record.status = reply.status;

@@ -87,7 +87,8 @@ Exit status of every command:
   1  the login (or the command's own request) failed; standard error says why,
      a login failure as "login failed: <domain> <code>: <text>"; a login
      refused over the server's certificate (codes 8 and 9) also prints its
-     fingerprint and the --pin option that trusts it
+     fingerprint and the --pin option that trusts it; login also exits 1 when
+     the server's event log could not be read
   2  no answer within the time-out
   64 the command line was not usable
 )");

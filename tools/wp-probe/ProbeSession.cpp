@@ -89,7 +89,7 @@ bool ProbeSession::waitUntilQuiet(bool recordingLists)
     QElapsedTimer quiet;
     quiet.start();
     return runUntil([&] {
-        if (service.pendingOperationCount() != 0 || (recordingLists && service.pendingRecordingListCount() != 0))
+        if (!service.isQuiet() || (recordingLists && service.pendingRecordingListCount() != 0))
             quiet.restart();
         return quiet.elapsed() >= kQuietMilliseconds;
     });

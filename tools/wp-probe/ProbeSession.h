@@ -35,8 +35,9 @@ public:
     // exits (closing a playback session) is not cut short by the time-out.
     bool runUntilCleanedUp(const std::function<bool()> &done);
     // Turns the main loop until the service has had no server query (and,
-    // with `recordingLists`, no recording-file listing) waiting or running for
-    // a while, so that every answer has been stored. False on the time-out.
+    // with `recordingLists`, no recording-file listing) waiting, running or
+    // due later for a while, so that every answer has been stored. False on
+    // the time-out.
     bool waitUntilQuiet(bool recordingLists);
 
     const std::shared_ptr<KLNVRServer> &server() const { return mServer; }

@@ -7,6 +7,7 @@
 #include "media/playback/KLPlaybackSessionCloser.h"
 #include "media/playback/KLPlaybackSessionControlManager.h"
 #include "media/playback/PlaybackSession.h"
+#include "media/stream/KLGetPlaybackStreamRequestDelegate.h"
 #include "service/records/KLNVRChannel.h"
 #include "service/records/KLNVRServer.h"
 #include "service/util/KLNVRDateExtensions.h"
@@ -19,6 +20,24 @@ namespace {
 const QString kStopExportManager = QStringLiteral("stopExportManager");
 // The server's answer to a seek where it has no recording.
 constexpr int kNoRecordingThere = -8;
+
+// Why a reply that ended this way, short of the range's end, fails the export.
+QString whyTheReplyEnded(KLPlaybackStreamEnd end)
+{
+    switch (end) {
+    case KLPlaybackStreamEnd::CutOff:
+        return QStringLiteral("the reply broke off in the middle of a frame");
+    case KLPlaybackStreamEnd::StreamError:
+        return QStringLiteral("the reply ended in a stream error");
+    case KLPlaybackStreamEnd::TimedOut:
+        return QStringLiteral("the server fell silent");
+    case KLPlaybackStreamEnd::Failed:
+        return QStringLiteral("the connection failed");
+    case KLPlaybackStreamEnd::Finished:
+        break;
+    }
+    return QStringLiteral("the reply ended early");
+}
 
 std::vector<ExportProgress::Span> recordedSpansOf(const std::shared_ptr<KLNVRServer> &server, std::uint64_t channel,
                                                   bool alarmOnly)
@@ -233,8 +252,7 @@ void KLExportMediaManager::requestConnectStatusChanged(StreamConnectStatus statu
     // means lost frames, which an export does not paper over.
     if (status != StreamConnectStatus::StreamError || m_ended)
         return;
-    sendReport(ExportReportCode::SessionError);
-    abandonExport();
+    failExport(QStringLiteral("the stream reported an error"));
 }
 
 void KLExportMediaManager::playbackStreamDidEnd(KLPlaybackStreamEnd end)
@@ -244,11 +262,14 @@ void KLExportMediaManager::playbackStreamDidEnd(KLPlaybackStreamEnd end)
     if (end == KLPlaybackStreamEnd::Finished)
         checkTheRangeWasPlayedOut();
     else
-        failExport();
+        failExport(whyTheReplyEnded(end));
 }
 
-void KLExportMediaManager::failExport()
+void KLExportMediaManager::failExport(const QString &why)
 {
+    // The report code is the same for every way the export breaks off; the
+    // log says which one it was.
+    KLLogWarning(wpMediaExport(), QStringLiteral("[KLExportMediaManager] the export failed: %1").arg(why));
     sendReport(ExportReportCode::SessionError);
     abandonExport();
 }
@@ -267,7 +288,7 @@ void KLExportMediaManager::checkTheRangeWasPlayedOut()
     KLLogDebug(wpMediaExport(), QStringLiteral("[KLExportMediaManager] the reply ended %1 s before the range's end: asking the server")
               .arg((end - rest.toMSecsSinceEpoch()) / 1000));
     if (!mPlaybackSessionControlManager->isPlaying()) {
-        failExport();
+        failExport(QStringLiteral("the reply ended before the range's end, and the session no longer plays"));
         return;
     }
     m_askingForTheRest = true;
@@ -280,8 +301,7 @@ void KLExportMediaManager::playbackSessionDidSetPlaybackPosition(KLPlaybackSessi
     if (!std::exchange(m_askingForTheRest, false) || m_ended)
         return;
     // The server had more of the range to send than the reply brought.
-    KLLogWarning(wpMediaExport(), QStringLiteral("[KLExportMediaManager] the reply was cut short"));
-    failExport();
+    failExport(QStringLiteral("the reply was cut short"));
 }
 
 void KLExportMediaManager::playbackSessionPlaybackPositionSetDidFail(KLPlaybackSessionControlManager &, int code)
@@ -291,7 +311,9 @@ void KLExportMediaManager::playbackSessionPlaybackPositionSetDidFail(KLPlaybackS
     if (code == kNoRecordingThere)
         finishExport();
     else
-        failExport();
+        failExport(QStringLiteral("the reply ended before the range's end, and the server's answer %1 does not "
+                                  "tell whether it was cut short")
+                       .arg(code));
 }
 
 void KLExportMediaManager::notifySetupWriterSuccess()
@@ -321,6 +343,8 @@ void KLExportMediaManager::notifyExportMediaStop()
         return;
     // A movie that could not be completed is no finished export.
     if (!b_isFirstFrame && mExportMediaWriter->status() != KLExportMediaWriter::Status::Completed) {
+        KLLogWarning(wpMediaExport(),
+                     QStringLiteral("[KLExportMediaManager] the export failed: the movie could not be completed"));
         m_fileDiscarded = true;
         sendReport(ExportReportCode::SessionError);
         return;

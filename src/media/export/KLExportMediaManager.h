@@ -92,7 +92,8 @@ private:
     // The reply ended between two frames: finishes the export when nothing
     // of the range is missing, else asks the session (see the class comment).
     void checkTheRangeWasPlayedOut();
-    void failExport();
+    // Ends the export with report 4, logging `why`.
+    void failExport(const QString &why);
     void sendReport(ExportReportCode code);
 
     // Session events.

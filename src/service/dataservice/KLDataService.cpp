@@ -290,6 +290,8 @@ bool KLDataService::addServer(const std::shared_ptr<KLNVRServer> &server)
         mPassesDue.remove(key);
         mStatusRefreshesDue.remove(key);
         mLogQueriesOwed.remove(key);
+        mLogQueryFailures.remove(key);
+        mLogQueryRetriesDue.remove(key);
         keyWaitLoginServerIP = key;
         bIsWaitLogin = true;
     }
@@ -315,6 +317,8 @@ bool KLDataService::abandonLogin(const std::shared_ptr<KLNVRServer> &server)
         mPassesDue.remove(key);
         mStatusRefreshesDue.remove(key);
         mLogQueriesOwed.remove(key);
+        mLogQueryFailures.remove(key);
+        mLogQueryRetriesDue.remove(key);
         if (bIsWaitLogin && keyWaitLoginServerIP == key) {
             bIsWaitLogin = false;
             keyWaitLoginServerIP.clear();
@@ -387,6 +391,8 @@ void KLDataService::loginFailed(const std::shared_ptr<KLNVRServer> &server)
     mPassesDue.remove(key);
     mStatusRefreshesDue.remove(key);
     mLogQueriesOwed.remove(key);
+    mLogQueryFailures.remove(key);
+    mLogQueryRetriesDue.remove(key);
     if (bIsWaitLogin && keyWaitLoginServerIP == key) {
         bIsWaitLogin = false;
         keyWaitLoginServerIP.clear();
@@ -538,8 +544,72 @@ void KLDataService::scheduleOwedLogQueryCheck(const QString &key, qint64 delayMs
 void KLDataService::updateLogInfoOfNVR(const std::shared_ptr<KLNVRServer> &server,
                                        const QList<std::shared_ptr<KLLogEvent>> &logEvents)
 {
-    if (isCurrent(server))
-        mLogEventManager->addEvents(logEvents, server);
+    if (!isCurrent(server))
+        return;
+    {
+        std::lock_guard guard(mLock);
+        mLogQueryFailures.remove(serverKey(*server));
+    }
+    mLogEventManager->addEvents(logEvents, server);
+}
+
+void KLDataService::logQueryFailed(const std::shared_ptr<KLNVRServer> &server, const KLError &reason)
+{
+    if (!server)
+        return;
+    const QString key = serverKey(*server);
+    int failures = 0;
+    {
+        std::lock_guard guard(mLock);
+        if (mDictionaryServers.value(key) != server)
+            return;
+        failures = ++mLogQueryFailures[key];
+        if (failures > kLogQueryRetries) {
+            mLogQueryFailures.remove(key);
+        } else if (mLogQueryRetriesDue.contains(key)) {
+            // A query that news brought failed while a try again waits: that one still comes.
+            return;
+        } else {
+            mLogQueryRetriesDue.insert(key);
+        }
+    }
+    if (failures <= kLogQueryRetries) {
+        scheduleLogQueryRetry(server, wp::KLTimings::current().logQueryRetryDelay * double(1 << (failures - 1)));
+        return;
+    }
+    KLLogWarning(wpServiceHttp(),
+                 QStringLiteral("The event log of %1 could not be read: %2").arg(key, reason.description));
+    deliver([server, reason](KLDataServiceDelegate &listener) { listener.notifyEventLogUnreadable(server, reason); });
+}
+
+void KLDataService::scheduleLogQueryRetry(const std::shared_ptr<KLNVRServer> &server, double delaySeconds)
+{
+    // Pending tries live on the main thread, where logout withdraws them; a
+    // try for a server the table no longer holds asks nothing.
+    auto schedule = [this, weakServer = std::weak_ptr<KLNVRServer>(server), delaySeconds] {
+        if (!isCurrent(weakServer.lock()))
+            return;
+        mDelayedCalls.schedule(this, delaySeconds, [this, weakServer] {
+            const std::shared_ptr<KLNVRServer> retried = weakServer.lock();
+            if (!retried)
+                return;
+            {
+                std::lock_guard guard(mLock);
+                const QString key = serverKey(*retried);
+                if (mDictionaryServers.value(key) != retried)
+                    return;
+                mLogQueryRetriesDue.remove(key);
+                // Read meanwhile by a query the server's news brought.
+                if (!mLogQueryFailures.contains(key))
+                    return;
+            }
+            queryLogInfo(retried);
+        });
+    };
+    if (wp::MainThread::isCurrent())
+        schedule();
+    else
+        wp::MainThread::post(std::move(schedule));
 }
 
 void KLDataService::notifyAll(const std::shared_ptr<KLNVRServer> &server)
@@ -663,7 +733,7 @@ bool KLDataService::isQuiet() const
     // pass on its way from the owed set to the queue is seen in one or the other.
     std::lock_guard guard(mLock);
     return pendingOperationCount() == 0 && mPassesDue.isEmpty() && mStatusRefreshesDue.isEmpty() &&
-           mLogQueriesOwed.isEmpty() && mDelayedCalls.pendingCount() == 0;
+           mLogQueriesOwed.isEmpty() && mLogQueryRetriesDue.isEmpty() && mDelayedCalls.pendingCount() == 0;
 }
 
 int KLDataService::pendingRecordingListCount() const
@@ -907,6 +977,8 @@ bool KLDataService::logoutAndUnregister(const std::shared_ptr<KLDataServiceDeleg
         mStatusRefreshesDue.clear();
         mLogQueriesOwed.clear();
         mLogQueryChecksDue.clear();
+        mLogQueryFailures.clear();
+        mLogQueryRetriesDue.clear();
         mPtzSequences.clear();
         bIsWaitLogin = false;
         keyWaitLoginServerIP.clear();

@@ -46,6 +46,10 @@ class KLWatchpostBaseOperation;
 // listener.
 class KLDataService : public KLOperationDelegate {
 public:
+    // How often a failed event-log query is asked again before the listeners
+    // hear that the log could not be read.
+    static constexpr int kLogQueryRetries = 3;
+
     // The map that schedules a momentary PTZ move's stop: "nvr" and "channelId".
     struct PtzStopParams {
         std::shared_ptr<KLNVRServer> nvr;
@@ -142,6 +146,9 @@ public:
                             const QList<std::shared_ptr<KLLogEvent>> &logEvents) override;
     // The query is owed again, once its window may be a second long.
     void logQueryTooSoon(const std::shared_ptr<KLNVRServer> &server) override;
+    // Asks again after a pause that doubles with each failure in a row; after
+    // kLogQueryRetries tries the listeners hear notifyEventLogUnreadable.
+    void logQueryFailed(const std::shared_ptr<KLNVRServer> &server, const KLError &reason) override;
     // A command 23 (momentary move) is stopped by a command 24 a second later,
     // unless the user logs out first.
     void requestPtzControl(const std::shared_ptr<KLNVRServer> &server, qint64 channelId, qint64 command,
@@ -188,6 +195,8 @@ private:
     void queueOwedLogQuery();
     // With mLock held: one look per server, `delayMs` from now.
     void scheduleOwedLogQueryCheck(const QString &key, qint64 delayMs);
+    // The failed query's server is asked again `delaySeconds` from now.
+    void scheduleLogQueryRetry(const std::shared_ptr<KLNVRServer> &server, double delaySeconds);
 
     // What a login's result changes in the service, before it is told.
     void loginSucceeded(const std::shared_ptr<KLNVRServer> &server);
@@ -244,6 +253,10 @@ private:
     QHash<QString, QDateTime> mLogQueriesOwed;
     // Keys whose owed query waits for its window to reach a second.
     QSet<QString> mLogQueryChecksDue;
+    // Per key, the event-log queries failed in a row since the last good read.
+    QHash<QString, int> mLogQueryFailures;
+    // Keys whose failed event-log query waits for its pause to be asked again.
+    QSet<QString> mLogQueryRetriesDue;
     // Per "<server key>/<channel>": the order of its PTZ commands.
     QHash<QString, std::shared_ptr<KLCommandSequence>> mPtzSequences;
     bool bIsWaitLogin = false;

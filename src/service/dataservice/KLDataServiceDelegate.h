@@ -47,6 +47,14 @@ public:
     // Every recording-file list asked for has been answered or has failed:
     // none waits or runs (a list with no files is told of only here).
     virtual void notifyRecordingListsFinished() {}
+    // The server's event log could not be read: a query failed and so did
+    // the tries again after it (`reason`: why the last one failed). Records
+    // since the last good read are not lost: the next query, which the
+    // server's next news brings, asks for them. On the main thread.
+    virtual void notifyEventLogUnreadable(const std::shared_ptr<KLNVRServer> &server, const KLError &reason)
+    {
+        (void)server, (void)reason;
+    }
 
     virtual void notifyChannelAuthenChanged(qint64 channelIdx, const std::shared_ptr<KLNVRServer> &server)
     {

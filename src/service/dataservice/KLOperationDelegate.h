@@ -50,6 +50,13 @@ public:
     // An event-log query came too soon after the previous one and sent
     // nothing: the news it was queued for is still unread.
     virtual void logQueryTooSoon(const std::shared_ptr<KLNVRServer> &server) { (void)server; }
+    // An event-log query brought no readable answer (`reason`: the request
+    // failed, the reply had an error status or was no event-log document).
+    // The query has given its window back: the next one asks for it again.
+    virtual void logQueryFailed(const std::shared_ptr<KLNVRServer> &server, const KLError &reason)
+    {
+        (void)server, (void)reason;
+    }
     virtual void requestPtzControl(const std::shared_ptr<KLNVRServer> &server, qint64 channelId, qint64 command,
                                    qint64 argument1, qint64 argument2)
     {

@@ -54,11 +54,9 @@ void KLGetLogOperation::start()
     KLWatchpostBaseOperation::start();
     const auto server = mServer();
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    mPreviousQueryLogTime = server->mLastQueryLogTime();
-    const QDateTime since = mPreviousQueryLogTime.isValid()
-                                ? mPreviousQueryLogTime
-                                : QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-    const qint64 windowMs = since.msecsTo(now);
+    const QDateTime previous = server->mLastQueryLogTime();
+    mWindowStart = previous.isValid() ? previous : QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    const qint64 windowMs = mWindowStart.msecsTo(now);
     if (windowMs < kShortestWindowMs) {
         // Told before the cancel ends the query, so that the news it was
         // queued for is owed before its queue drains.
@@ -82,43 +80,67 @@ void KLGetLogOperation::start()
 
 void KLGetLogOperation::requestFinished(wp::HttpRequest &request)
 {
-    if (handleReply(request.responseData()) == KLReplyOutcome::Finish) {
-        finish();
-    } else {
-        restoreLastQueryLogTime();
-        cancel();
-    }
+    endWith(handleReply(request.responseData()));
 }
 
 void KLGetLogOperation::requestFailed(wp::HttpRequest &request)
 {
-    restoreLastQueryLogTime();
+    queryFailed(httpError(request.failure()));
     KLWatchpostBaseOperation::requestFailed(request);
+}
+
+void KLGetLogOperation::requestFinishedWithErrorStatus(wp::HttpRequest &request)
+{
+    queryFailed(statusError(request.responseStatusCode()));
+    KLWatchpostBaseOperation::requestFinishedWithErrorStatus(request);
+}
+
+void KLGetLogOperation::queryFailed(const KLError &reason)
+{
+    restoreLastQueryLogTime();
+    if (KLOperationDelegate *reportTo = delegate())
+        reportTo->logQueryFailed(mServer(), reason);
 }
 
 void KLGetLogOperation::restoreLastQueryLogTime()
 {
+    // The window's start even when there was no query before: a time left
+    // unset would let the long poll set the login time in its place, and the
+    // records kept from before the login would never be asked for.
     const auto server = mServer();
-    if (server && server->mLastQueryLogTime() == mQueryLogTime)
-        server->setMLastQueryLogTime(mPreviousQueryLogTime);
+    if (server && mQueryLogTime.isValid() && server->mLastQueryLogTime() == mQueryLogTime)
+        server->setMLastQueryLogTime(mWindowStart);
 }
 
 KLReplyOutcome KLGetLogOperation::handleReply(const QByteArray &body)
 {
-    if (body.isEmpty())
-        return KLReplyOutcome::Cancel;
     const auto events = logEventsFromReply(QString::fromUtf8(body));
+    if (!events) {
+        // Read as an empty batch, the window would be gone with its records.
+        KLError reason = operationError(7);
+        reason.description = body.isEmpty() ? QStringLiteral("The server's reply was empty")
+                                            : QStringLiteral("The server's reply is no event-log document");
+        setMError(reason);
+        queryFailed(reason);
+        return KLReplyOutcome::Cancel;
+    }
     if (KLOperationDelegate *reportTo = delegate())
-        reportTo->updateLogInfoOfNVR(mServer(), events);
+        reportTo->updateLogInfoOfNVR(mServer(), *events);
     return KLReplyOutcome::Finish;
 }
 
-QList<std::shared_ptr<KLLogEvent>> KLGetLogOperation::logEventsFromReply(const QString &reply)
+std::optional<QList<std::shared_ptr<KLLogEvent>>> KLGetLogOperation::logEventsFromReply(const QString &reply)
 {
+    static const std::array<QString, 3> documentElements = {QStringLiteral("info"), QStringLiteral("num"),
+                                                            QStringLiteral("max_seq_num")};
     QList<std::shared_ptr<KLLogEvent>> events;
     QHash<QString, QString> texts;
     QDateTime date;
-    KLXmlElementReader::read(reply, [&](const KLXmlElementReader::Element &element) {
+    bool logElementSeen = false;
+    const bool readToTheEnd = KLXmlElementReader::read(reply, [&](const KLXmlElementReader::Element &element) {
+        if (element.path.size() == 1 &&
+            std::find(documentElements.cbegin(), documentElements.cend(), element.name) != documentElements.cend())
+            logElementSeen = true;
         if (element.name == QLatin1String("info")) {
             if (isLogEventFullInfo(texts, date)) {
                 auto event = std::make_shared<KLLogEvent>(texts.value(QStringLiteral("seq_num")));
@@ -142,6 +164,8 @@ QList<std::shared_ptr<KLLogEvent>> KLGetLogOperation::logEventsFromReply(const Q
         else if (std::find(kTextFields.cbegin(), kTextFields.cend(), element.name) != kTextFields.cend())
             texts.insert(element.name, element.text);
     });
+    if (!readToTheEnd || !logElementSeen)
+        return std::nullopt;
     return events;
 }
 

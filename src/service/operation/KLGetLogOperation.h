@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QList>
 
+#include <optional>
+
 class KLLogEvent;
 
 // Reads the server's event log for the seconds since the previous query
@@ -23,18 +25,25 @@ public:
     void start() override;
     void requestFinished(wp::HttpRequest &request) override;
     void requestFailed(wp::HttpRequest &request) override;
+    void requestFinishedWithErrorStatus(wp::HttpRequest &request) override;
 
-    // Reads the records and hands them to the delegate.
+    // Reads the records and hands them to the delegate; a body that is no
+    // event-log document fails the query instead.
     KLReplyOutcome handleReply(const QByteArray &body);
 
-    // The complete records of a reply, in reply order.
-    static QList<std::shared_ptr<KLLogEvent>> logEventsFromReply(const QString &reply);
+    // The complete records of a reply, in reply order; nothing when the reply
+    // is no event-log document: XML read to its end whose root holds the
+    // log's own elements ("info" records, "num", "max_seq_num"), which a cut
+    // reply, an error page or a text is not. A record lacking a field is
+    // dropped, not the reply.
+    static std::optional<QList<std::shared_ptr<KLLogEvent>>> logEventsFromReply(const QString &reply);
     static bool isDiskEvent(const QString &message);
 
 private:
-    // Gives the window back when its reply was lost.
+    // Gives the window back and tells the delegate why the query failed.
+    void queryFailed(const KLError &reason);
     void restoreLastQueryLogTime();
 
-    QDateTime mPreviousQueryLogTime;
+    QDateTime mWindowStart;
     QDateTime mQueryLogTime;
 };

@@ -56,8 +56,10 @@ void KLGetNotifyOperation::start()
     const auto request = makeRequest(QUrl(urlStringWithCGICommand(QStringLiteral("notify.cgi"))));
     request->setTimeoutSeconds(wp::KLTimings::current().notifyRequestTimeout);
     const auto self = std::static_pointer_cast<KLGetNotifyOperation>(shared_from_this());
-    request->setBodyDataHandler([self](wp::HttpRequest &, const char *data, std::size_t size) {
-        self->didReceiveData(QByteArray(data, qsizetype(size)));
+    request->setBodyDataHandler([self](wp::HttpRequest &http, const char *data, std::size_t size) {
+        // An error page is no news, nor a sign that the poll works.
+        if (!hasErrorStatus(http))
+            self->didReceiveData(QByteArray(data, qsizetype(size)));
         return true;
     });
 
@@ -129,9 +131,11 @@ void KLGetNotifyOperation::considerStatusRefresh()
     const std::shared_ptr<KLNVRServer> server = mServer();
     if (!server)
         return;
-    if (server->mLastQueryLogTime().isNull())
-        server->setMLastQueryLogTime(server->mLoginTime());
-    const QDateTime last = server->mLastQueryLogTime();
+    // Before the first event-log query the login time stands in for it, but
+    // is not stored as its time: that query still asks for every record the
+    // server keeps, not only for those since the login.
+    const QDateTime queried = server->mLastQueryLogTime();
+    const QDateTime last = queried.isNull() ? server->mLoginTime() : queried;
     const double since = last.isValid() ? double(last.msecsTo(QDateTime::currentDateTimeUtc())) / 1000.0 : 0.0;
     const double interval = wp::KLTimings::current().notifyStatusInterval;
     KLOperationDelegate *target = delegate();

@@ -65,6 +65,12 @@ void KLGetParamOperation::requestFailed(wp::HttpRequest &request)
     cancel();
 }
 
+void KLGetParamOperation::requestFinishedWithErrorStatus(wp::HttpRequest &)
+{
+    reportFailure(7);
+    cancel();
+}
+
 KLReplyOutcome KLGetParamOperation::handleReply(const QByteArray &body)
 {
     if (body.isEmpty()) {

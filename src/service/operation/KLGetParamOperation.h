@@ -9,7 +9,8 @@
 // model, version and build, creates or renames the channels and reports
 // "notifyLoginSuccess" or "notifyLoginFail" (with the error) to its delegate.
 // Transport failures give code 3 (refused credentials), 8 or 9 (the server's
-// certificate, with its fingerprint) or 6 (anything else).
+// certificate, with its fingerprint) or 6 (anything else); a reply with an
+// error status gives 7.
 class KLGetParamOperation : public KLWatchpostBaseOperation {
 public:
     using KLWatchpostBaseOperation::KLWatchpostBaseOperation;
@@ -17,6 +18,7 @@ public:
     void start() override;
     void requestFinished(wp::HttpRequest &request) override;
     void requestFailed(wp::HttpRequest &request) override;
+    void requestFinishedWithErrorStatus(wp::HttpRequest &request) override;
 
     // Stores what the reply changes and reports the login result.
     KLReplyOutcome handleReply(const QByteArray &body);

@@ -52,6 +52,12 @@ void KLGetStatusOperation::requestFailed(wp::HttpRequest &request)
     reportManualRecordingCommandEnded();
 }
 
+void KLGetStatusOperation::requestFinishedWithErrorStatus(wp::HttpRequest &request)
+{
+    KLWatchpostBaseOperation::requestFinishedWithErrorStatus(request);
+    reportManualRecordingCommandEnded();
+}
+
 void KLGetStatusOperation::reportManualRecordingCommandEnded() const
 {
     // After the changes the reply brought were reported, so that they are

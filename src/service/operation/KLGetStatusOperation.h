@@ -23,6 +23,7 @@ public:
     void start() override;
     void requestFinished(wp::HttpRequest &request) override;
     void requestFailed(wp::HttpRequest &request) override;
+    void requestFinishedWithErrorStatus(wp::HttpRequest &request) override;
 
     // Stores what changed in the records and reports it.
     KLReplyOutcome handleReply(const QByteArray &body);

@@ -33,6 +33,12 @@ void KLMRecordingControlOperation::requestFailed(wp::HttpRequest &request)
     reportEnded();
 }
 
+void KLMRecordingControlOperation::requestFinishedWithErrorStatus(wp::HttpRequest &request)
+{
+    KLWatchpostBaseOperation::requestFinishedWithErrorStatus(request);
+    reportEnded();
+}
+
 KLReplyOutcome KLMRecordingControlOperation::handleReply(const QByteArray &body)
 {
     if (body.isEmpty()) {

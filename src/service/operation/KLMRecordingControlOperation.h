@@ -8,7 +8,8 @@
 // Starts (action 1) or stops (action 0) manual recording of a channel through
 // "mrec.cgi". The reply is only logged: a while after it the delegate is asked
 // to re-read the status, from which the user learns the new state. A command
-// that fails is reported as ended at once, since no status read follows it.
+// that fails (also one answered with an error status) is reported as ended
+// at once, since no status read follows it.
 class KLMRecordingControlOperation : public KLWatchpostBaseOperation {
 public:
     // `channelId` is the channel's sort order.
@@ -17,6 +18,7 @@ public:
     void start() override;
     void requestFinished(wp::HttpRequest &request) override;
     void requestFailed(wp::HttpRequest &request) override;
+    void requestFinishedWithErrorStatus(wp::HttpRequest &request) override;
 
     // Logs the reply and, unless it is empty, schedules the status re-read
     // on the main thread's timer (no thread waits for it).

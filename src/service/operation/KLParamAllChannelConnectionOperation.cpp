@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -21,6 +22,18 @@ namespace {
 const QString kAllChannelConnectionName = QStringLiteral("KLParamAllChannelConnectionOperation");
 const QString kEvent = QStringLiteral("notifyIsSettingAbleChanged");
 constexpr int kNoCameraAssigned = -10031;
+
+// Sends the request and waits for it: nothing when it brought an answer,
+// else why not (a transport failure, or a reply with an error status, whose
+// page must not read as a slot without camera).
+std::optional<QString> failureOfSending(wp::HttpRequest &request)
+{
+    if (!request.startSynchronous())
+        return request.failure().message;
+    if (KLWatchpostBaseOperation::hasErrorStatus(request))
+        return KLWatchpostBaseOperation::statusError(request.responseStatusCode()).description;
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -51,11 +64,11 @@ void KLParamAllChannelConnectionOperation::start()
         // Cancelled (at logout): the rest of the slots are not asked about.
         if (isFinished())
             return;
-        if (!request->startSynchronous()) {
+        if (const auto failure = failureOfSending(*request)) {
             KLLogWarning(wpServiceHttp(), QStringLiteral("Operation:%1 Channel:%2, ERROR:%3")
                       .arg(className())
                       .arg(order + 1)
-                      .arg(request->failure().message));
+                      .arg(*failure));
             continue;
         }
         if (handleChannelReply(*currentParsingChannel, QString::fromUtf8(request->responseData()))) {
@@ -87,9 +100,8 @@ void KLParamAllChannelConnectionOperation::readChannelNames(const std::shared_pt
     request->setCredentials(server->mUserName(), server->mPassword());
     request->setTimeoutSeconds(wp::KLTimings::current().requestTimeout);
     request->setHttpVersion(wp::HttpVersion::Http10);
-    if (!request->startSynchronous()) {
-        KLLogWarning(wpServiceHttp(),
-                     QStringLiteral("Operation:%1 names, ERROR:%2").arg(className(), request->failure().message));
+    if (const auto failure = failureOfSending(*request)) {
+        KLLogWarning(wpServiceHttp(), QStringLiteral("Operation:%1 names, ERROR:%2").arg(className(), *failure));
         return;
     }
     const QList<qint64> renamed = handleNamesReply(QString::fromUtf8(request->responseData()));

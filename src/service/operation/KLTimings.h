@@ -29,6 +29,9 @@ struct KLTimings : TimingsInForce<KLTimings> {
     double ptzMomentaryStopDelay = 1.0;
     // The status is read again this long after a manual-recording command.
     double mrecStatusDelay = 2.0;
+    // A failed event-log query is asked again after this pause, doubled at
+    // each further failure, rather than waiting for news that may not come.
+    double logQueryRetryDelay = 1.0;
 
     // The capabilities query waits twice this long for its first two
     // attempts, then three and four times as long on its later retries.

@@ -111,6 +111,21 @@ void KLWatchpostBaseOperation::requestFinished(wp::HttpRequest &)
     finish();
 }
 
+void KLWatchpostBaseOperation::requestFinishedWithErrorStatus(wp::HttpRequest &request)
+{
+    {
+        std::lock_guard guard(mLock);
+        if (mState == State::Executing)
+            mError_ = statusError(request.responseStatusCode());
+    }
+    cancel();
+}
+
+bool KLWatchpostBaseOperation::hasErrorStatus(const wp::HttpRequest &request)
+{
+    return request.responseStatusCode() >= 300;
+}
+
 void KLWatchpostBaseOperation::requestFailed(wp::HttpRequest &request)
 {
     const wp::HttpFailure failure = request.failure();
@@ -142,7 +157,11 @@ std::shared_ptr<wp::HttpRequest> KLWatchpostBaseOperation::makeRequest(const QUr
 
     auto self = std::static_pointer_cast<KLWatchpostBaseOperation>(shared_from_this());
     request->setFinishedHandler([self](wp::HttpRequest &r) {
-        if (self->takeRequest(r))
+        if (!self->takeRequest(r))
+            return;
+        if (hasErrorStatus(r))
+            self->requestFinishedWithErrorStatus(r);
+        else
             self->requestFinished(r);
     });
     request->setFailedHandler([self](wp::HttpRequest &r) {
@@ -255,6 +274,12 @@ int KLWatchpostBaseOperation::extractReturnCodeFromContent(const QString &conten
 KLError KLWatchpostBaseOperation::httpError(const wp::HttpFailure &failure)
 {
     return KLError{KLHttpRequestErrorDomain, int(failure.kind), failure.message, failure.certificateFingerprint};
+}
+
+KLError KLWatchpostBaseOperation::statusError(int statusCode)
+{
+    return KLError{KLHttpStatusErrorDomain, statusCode,
+                   QStringLiteral("The server answered with HTTP status %1").arg(statusCode)};
 }
 
 KLError KLWatchpostBaseOperation::operationError(int code)

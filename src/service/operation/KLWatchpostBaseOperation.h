@@ -24,6 +24,9 @@ struct HttpFailure;
 // Domain of the errors copied from a failed HTTP request; the code is the
 // request's wp::HttpFailureKind.
 inline const QString KLHttpRequestErrorDomain = QStringLiteral("KLHttpRequestErrorDomain");
+// Domain of the errors of a reply that came with an HTTP status that is no
+// success; the code is that status.
+inline const QString KLHttpStatusErrorDomain = QStringLiteral("KLHttpStatusErrorDomain");
 
 // Base of every queued call to a recording server's CGI web API: URL form,
 // execution states, cancellation, reply reading and the session-id login.
@@ -51,9 +54,17 @@ public:
 
     // Bound to the requests made with makeRequest(). The default of
     // requestFinished ends the operation; requestFailed keeps a copy of the
-    // request's error and cancels.
+    // request's error and cancels. A reply with an error status (see
+    // hasErrorStatus) reaches requestFinishedWithErrorStatus instead of
+    // requestFinished; its default keeps the status as the error and cancels.
     virtual void requestFinished(wp::HttpRequest &request);
     virtual void requestFailed(wp::HttpRequest &request);
+    virtual void requestFinishedWithErrorStatus(wp::HttpRequest &request);
+
+    // A reply whose status is 300 or above answers no query, whatever its
+    // body: a redirection (never followed), a refusal or the server's own
+    // error page, which read as an answer could pass for "nothing there".
+    static bool hasErrorStatus(const wp::HttpRequest &request);
 
     // Text between startNeedle and endNeedle, or with containNeedle the block
     // including both; spaces and tabs trimmed; null when either is missing.
@@ -74,6 +85,8 @@ public:
     static KLError operationError(int code);
     // A request's failure as an error of KLHttpRequestErrorDomain.
     static KLError httpError(const wp::HttpFailure &failure);
+    // A reply's error status as an error of KLHttpStatusErrorDomain.
+    static KLError statusError(int statusCode);
 
     // The server's session id, logging in first on servers of the newer
     // family; null when there is none.

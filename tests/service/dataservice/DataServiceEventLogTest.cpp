@@ -14,6 +14,40 @@
 namespace wp::test {
 namespace {
 
+// The ways a server or the network fails to answer an event-log query, as
+// the simulator's faults make them; none of them is an answer.
+const struct BadReply {
+    const char *what;
+    nlohmann::json fault; // without path and times
+} kBadReplies[] = {
+    {"an error status with the server's own page",
+     {{"status", 500}, {"body", "text"}, {"text", "<html><body><h1>Internal Server Error</h1></body></html>\n"}}},
+    {"bytes that are no text", {{"body", "garbage"}}},
+    {"plain text", {{"body", "text"}, {"text", "Service temporarily unavailable\n"}}},
+    {"a document cut off in its first record", {{"close_delimited", true}, {"drop_after_bytes", 120}}},
+    {"an empty body", {{"body", "empty"}}},
+    {"a connection dropped in the middle", {{"drop_after_bytes", 120}}},
+};
+
+// The path the client asks the server's log at, as the server's family has it.
+std::string logPathOf(const KLNVRServer &server)
+{
+    return server.isOrvo() ? "/cgi-bin/watchpost/apis/orvo_nvrlog_xml.cgi" : "/cgi-bin/nvrlog_xml.cgi";
+}
+
+nlohmann::json faultOn(const std::string &path, const BadReply &bad, int times)
+{
+    nlohmann::json fault = bad.fault;
+    fault["path"] = path;
+    fault["times"] = times;
+    return fault;
+}
+
+int logQueries(const QStringList &log)
+{
+    return int(log.filter(QStringLiteral("nvrlog_xml.cgi?sec=")).size());
+}
+
 class EventLogQueryTest : public LoggedInDataServiceTest {
 protected:
     // Status refreshes (a status read and a log query) at most this often.
@@ -24,11 +58,7 @@ protected:
         KLTimings::setCurrent(timings);
     }
 
-    // The path the client asks the log at, as the server's family has it.
-    std::string logPath() const
-    {
-        return mServer->isOrvo() ? "/cgi-bin/watchpost/apis/orvo_nvrlog_xml.cgi" : "/cgi-bin/nvrlog_xml.cgi";
-    }
+    std::string logPath() const { return logPathOf(*mServer); }
 
     // The message the store holds under the number, or a null text.
     QString storedMessage(long long seqNum) const
@@ -43,7 +73,6 @@ protected:
     // How long since the last event-log query fixed its window.
     qint64 windowMs() const { return mServer->mLastQueryLogTime().msecsTo(QDateTime::currentDateTimeUtc()); }
 
-    static int logQueries(const QStringList &log) { return int(log.filter(QStringLiteral("nvrlog_xml.cgi?sec=")).size()); }
     static int statusReads(const QStringList &log) { return countStartingWith(log, QStringLiteral("k_status.cgi")); }
 
     // Sends the record under the number (a new one without it); returns its number.
@@ -53,6 +82,24 @@ protected:
         if (seqNum)
             event["seq_num"] = *seqNum;
         return mSim.control("/sim/events", event).at("seq_num").get<long long>();
+    }
+
+    // Sends a record once its query may run, waits until the query it sets
+    // off has been asked and everything it led to is over; its number.
+    long long sendAndWaitQuiet(const std::string &message)
+    {
+        EXPECT_TRUE(waitQuiet());
+        EXPECT_TRUE(spinUntil([&] { return windowMs() >= KLGetLogOperation::kShortestWindowMs; }));
+        const int before = logQueries(requests(mSim));
+        const long long seqNum = send(message);
+        EXPECT_TRUE(waitForRequests(mSim, [&](const QStringList &log) { return logQueries(log) > before; }));
+        EXPECT_TRUE(waitQuiet());
+        return seqNum;
+    }
+
+    int unreadableLogNotices() const
+    {
+        return int(mListener->calls().filter(QStringLiteral("notifyEventLogUnreadable")).size());
     }
 };
 
@@ -115,6 +162,133 @@ TEST_F(EventLogQueryTest, RecordsChangedDuringOrJustAfterAQueryAreReadByOneMoreQ
         ASSERT_TRUE(waitQuiet());
         EXPECT_EQ(logQueries(requests(mSim)), 2) << "one query for the record, one more for its changes";
     }
+}
+
+// A query that brings no answer keeps its window and is asked again after a
+// pause, with no further notice from the server: the record it was for comes
+// in once the server answers well again.
+TEST_F(EventLogQueryTest, ARecordOfAFailedQueryComesInOnceTheServerAnswersWellAgain)
+{
+    int sent = 0;
+    for (const BadReply &bad : kBadReplies) {
+        SCOPED_TRACE(bad.what);
+        mSim.clearLog();
+        mSim.addFault(faultOn(logPath(), bad, 1));
+        const std::string message = "Motion " + std::to_string(++sent);
+        const long long seqNum = sendAndWaitQuiet(message);
+        EXPECT_EQ(storedMessage(seqNum).toStdString(), message);
+        EXPECT_EQ(logQueries(requests(mSim)), 2) << "the failed query and one more";
+    }
+    EXPECT_EQ(unreadableLogNotices(), 0);
+}
+
+// A server that keeps failing is asked a few times, then the listeners hear
+// that its log could not be read; its next news reads the records since the
+// last good answer.
+TEST_F(EventLogQueryTest, AServerThatKeepsFailingIsToldOfAndItsNextNewsReadsWhatWasMissed)
+{
+    const BadReply &bad = kBadReplies[0];
+    mSim.addFault(faultOn(logPath(), bad, 1 + KLDataService::kLogQueryRetries));
+    const long long missed = sendAndWaitQuiet("Motion while failing");
+    EXPECT_EQ(logQueries(requests(mSim)), 1 + KLDataService::kLogQueryRetries);
+    EXPECT_TRUE(storedMessage(missed).isNull());
+    EXPECT_EQ(mListener->calls().filter(QStringLiteral("notifyEventLogUnreadable")).join(' ').toStdString(),
+              "notifyEventLogUnreadable " + KLHttpStatusErrorDomain.toStdString() + " 500");
+    EXPECT_TRUE(mListener->allOnMainThread());
+
+    const long long next = sendAndWaitQuiet("Motion once answered");
+    EXPECT_EQ(storedMessage(missed).toStdString(), "Motion while failing");
+    EXPECT_EQ(storedMessage(next).toStdString(), "Motion once answered");
+    EXPECT_EQ(unreadableLogNotices(), 1);
+}
+
+// The try again waits on the main thread: a logout withdraws it, and nothing
+// is asked for the server after it.
+TEST_F(EventLogQueryTest, ALogoutWithdrawsTheTryAgain)
+{
+    KLTimings timings = KLTimings::current();
+    timings.logQueryRetryDelay = 60;
+    KLTimings::setCurrent(timings);
+    mSim.addFault(faultOn(logPath(), kBadReplies[0], 1));
+    ASSERT_TRUE(spinUntil([&] { return windowMs() >= KLGetLogOperation::kShortestWindowMs; }));
+    send("Motion");
+    ASSERT_TRUE(waitForRequests(mSim, [](const QStringList &log) { return logQueries(log) == 1; }));
+    ASSERT_TRUE(spinUntil([] { return service().pendingOperationCount() == 0; }));
+    EXPECT_FALSE(service().isQuiet()) << "the try again waits";
+
+    service().logoutAndUnregister(nullptr);
+    EXPECT_TRUE(waitQuiet());
+    EXPECT_EQ(logQueries(requests(mSim)), 1);
+}
+
+// The login's own query, which asks for every record the server keeps.
+class EventLogAtLoginTest : public DataServiceTest {
+protected:
+    NvrSim mSim;
+};
+
+TEST_F(EventLogAtLoginTest, TheStoredRecordsComeInOnceTheServerAnswersWellAgain)
+{
+    for (const BadReply &bad : kBadReplies) {
+        SCOPED_TRACE(bad.what);
+        mSim.clearLog();
+        const auto server = newServer(mSim.httpPort());
+        mSim.addFault(faultOn(logPathOf(*server), bad, 1));
+        ASSERT_TRUE(login(server));
+        ASSERT_TRUE(waitQuiet());
+        EXPECT_EQ(service().logEventManager().getLogEventsOfNVR(server).size(), 2) << "the scenario's two records";
+        EXPECT_EQ(logQueries(requests(mSim)), 2) << "the failed query and one more";
+
+        service().logoutAndUnregister(nullptr);
+        ASSERT_TRUE(waitQuiet());
+        ASSERT_TRUE(waitIdle());
+        mListener->clear();
+        ASSERT_TRUE(service().addListener(mListener));
+    }
+}
+
+// The login's query asks for every record the server keeps; when it fails,
+// the query that news brings before the try again still does.
+TEST_F(EventLogAtLoginTest, NewsBeforeTheTryAgainStillReadsEveryStoredRecord)
+{
+    KLTimings timings = KLTimings::current();
+    timings.logQueryRetryDelay = 60;
+    KLTimings::setCurrent(timings);
+    const auto server = newServer(mSim.httpPort());
+    mSim.addFault(faultOn(logPathOf(*server), kBadReplies[0], 1));
+    ASSERT_TRUE(login(server));
+    ASSERT_TRUE(waitForOpenPolls(mSim, 1));
+    ASSERT_TRUE(waitForRequests(mSim, [](const QStringList &log) { return logQueries(log) == 1; }));
+    ASSERT_TRUE(spinUntil([] { return service().pendingOperationCount() == 0; }));
+
+    mSim.control("/sim/notify", {{"lines", {"1"}}});
+    ASSERT_TRUE(waitForRequests(mSim, [](const QStringList &log) { return logQueries(log) == 2; }));
+    ASSERT_TRUE(spinUntil([] { return service().pendingOperationCount() == 0; }));
+    EXPECT_EQ(service().logEventManager().getLogEventsOfNVR(server).size(), 2) << "the scenario's two records";
+}
+
+// News that comes before the login's own query (the channel pass that
+// precedes it takes a while on a server of many channels) sets off a query
+// of its own, which still asks for every record the server keeps.
+TEST_F(EventLogAtLoginTest, NewsBeforeTheLoginsOwnQueryStillReadsEveryStoredRecord)
+{
+    // The login's description, then the channel pass's reading of the names, are held.
+    mSim.addFault({{"path", "/cgi-bin/getparam.cgi"}, {"hold", true}, {"times", 2}});
+    const auto held = [&] { return mSim.controlGet("/sim/faults/held").at("held").get<int>(); };
+    const auto server = newServer(mSim.httpPort());
+    ASSERT_TRUE(service().addServer(server));
+    ASSERT_TRUE(spinUntilAsking([&] { return held() == 1; }));
+    mSim.control("/sim/faults/release");
+    ASSERT_TRUE(spinUntil([&] { return mListener->heard(QStringLiteral("notifyLoginSuccess")); }));
+    ASSERT_TRUE(waitForOpenPolls(mSim, 1));
+    ASSERT_TRUE(spinUntilAsking([&] { return held() == 1; }));
+    EXPECT_EQ(logQueries(requests(mSim)), 0);
+
+    mSim.control("/sim/notify", {{"lines", {"1"}}});
+    ASSERT_TRUE(waitForRequests(mSim, [](const QStringList &log) { return logQueries(log) == 1; }));
+    mSim.control("/sim/faults/release");
+    ASSERT_TRUE(waitQuiet());
+    EXPECT_EQ(service().logEventManager().getLogEventsOfNVR(server).size(), 2) << "the scenario's two records";
 }
 
 } // namespace

@@ -136,6 +136,13 @@ TEST_F(DataServiceTest, LoginFailuresReachTheListenersWithTheirCode)
              return sim.httpPort();
          },
          QStringLiteral("admin-pass"), 6},
+        // Whatever its body says: here the server's own description.
+        {"reply with an error status",
+         [](NvrSim &sim) {
+             sim.addFault({{"path", "/cgi-bin/getparam.cgi"}, {"status", 500}});
+             return sim.httpPort();
+         },
+         QStringLiteral("admin-pass"), 7},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

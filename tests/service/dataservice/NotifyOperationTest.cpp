@@ -55,7 +55,7 @@ TEST(NotifyChunk, ActsOnEachValueOncePerChunk)
         poll->didReceiveData(c.chunk);
         EXPECT_EQ(recorder.reports(), c.reports);
         if (!c.lastQueryAgo) {
-            EXPECT_EQ(server->mLastQueryLogTime(), server->mLoginTime());
+            EXPECT_TRUE(server->mLastQueryLogTime().isNull()) << "the first query still asks for every record";
         }
     }
 }
@@ -175,6 +175,27 @@ TEST_F(NotifyPollTest, ServerDownRefreshesAndBacksOff)
     ASSERT_TRUE(wp::test::spinUntil([&] { return poll->isFinished(); }));
     EXPECT_EQ(recorder.reports(), QStringList({"notifyAll", "awakeNotifyCGIOfNVR"}));
     EXPECT_EQ(poll->mError().domain, KLHttpRequestErrorDomain);
+    EXPECT_GT(backoff->delay(), 0.0);
+}
+
+// A poll answered with an error status brought no news, whatever its page
+// says: it ends as a failed poll does, with a full refresh, and the next poll
+// waits, so a server that keeps answering so is not polled in a tight loop.
+TEST_F(NotifyPollTest, AnErrorReplyIsNoNewsRefreshesAndBacksOff)
+{
+    mSim.addFault({{"path", "/cgi-bin/notify.cgi"}, {"status", 503}, {"body", "text"}, {"text", "1\n503\n"}});
+    ReportRecorder recorder;
+    const auto backoff = std::make_shared<KLNotifyBackoff>();
+    const auto server = std::make_shared<KLNVRServer>(QStringLiteral("127.0.0.1"), mSim.httpPort(), false);
+    server->setUserName(QStringLiteral("admin"), QStringLiteral("admin-pass"));
+    server->setMLastQueryLogTime(QDateTime::currentDateTimeUtc().addSecs(-60));
+    const auto poll = std::make_shared<KLGetNotifyOperation>(server, backoff);
+    poll->setDelegate(&recorder);
+    startPoll(poll);
+    ASSERT_TRUE(wp::test::spinUntil([&] { return poll->isFinished(); }));
+    EXPECT_EQ(recorder.reports(), QStringList({"notifyAll", "awakeNotifyCGIOfNVR"}));
+    EXPECT_EQ(poll->mError().domain, KLHttpStatusErrorDomain);
+    EXPECT_EQ(poll->mError().code, 503);
     EXPECT_GT(backoff->delay(), 0.0);
 }
 

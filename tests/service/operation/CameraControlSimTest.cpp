@@ -126,9 +126,13 @@ TEST_F(CameraControlSimTest, AManualRecordingCommandEndsAfterItsStatusRead)
         {"taken", 2, 1, nullptr, true},
         {"answered, not taken", 2, 0, ignored({{"body", "text"}, {"text", "OK\n"}}), true},
         {"refused without a word", 2, 0, ignored({{"status", 500}}), false},
+        {"refused with the server's page", 2, 0,
+         ignored({{"status", 500}, {"body", "text"}, {"text", "<html><body>Error</body></html>\n"}}), false},
         {"broken off", 2, 0, ignored({{"body", "text"}, {"text", "OK\n"}, {"drop_after_bytes", 1}}), false},
         {"its status read broken off", 1, 1, {{"path", "/cgi-bin/k_status.cgi"}, {"drop_after_bytes", 5}, {"times", 1}},
          true},
+        {"its status read answered with an error status", 1, 1,
+         {{"path", "/cgi-bin/k_status.cgi"}, {"status", 503}, {"times", 1}}, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

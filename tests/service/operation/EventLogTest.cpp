@@ -49,7 +49,9 @@ TEST(LogReply, CompleteRecordsOnlyWithGmtTimesAndASequenceNumber)
                                       "<seq_num>104</seq_num>" + record(105, "disk space is almost full") +
                                       record(106, "no sequence number")
                                           .replace("<seq_num>106</seq_num>", "<seq_num></seq_num>"));
-    const auto events = KLGetLogOperation::logEventsFromReply(QString::fromUtf8(reply));
+    const auto parsed = KLGetLogOperation::logEventsFromReply(QString::fromUtf8(reply));
+    ASSERT_TRUE(parsed);
+    const auto &events = *parsed;
     ASSERT_EQ(seqNumbers(events), QStringList({"100", "101", "105"}));
 
     const auto &first = events[0];
@@ -73,17 +75,47 @@ TEST(LogReply, DiskEventTexts)
         EXPECT_FALSE(KLGetLogOperation::isDiskEvent(QString::fromLatin1(message))) << message;
 }
 
-TEST(LogReply, EveryParsedReplyIsHandedOnEvenWhenEmpty)
+// A reply is an answer only when it is the event log's own document, read
+// to its end; what else a server or the network may hand over (an error
+// page, a text, a reply cut off) fails the query, which keeps its window.
+TEST(LogReply, OnlyTheEventLogsOwnDocumentIsAnAnswer)
 {
+    const QByteArray records = logReply(record(1, "Motion") + record(2, "Motion"));
+    const struct {
+        const char *what;
+        QByteArray body;
+        int records; // -1: no answer
+    } cases[] = {
+        {"records", records, 2},
+        {"records, a declaration and line ends", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + records + "\n", 2},
+        {"no records, with the count", "<nvrlog><num>0</num><max_seq_num>7</max_seq_num></nvrlog>", 0},
+        {"only a record that lacks a field", logReply(record(1, "Motion", "2015-03-01 08:00:00", false)), 0},
+        {"cut in a record", records.left(records.indexOf("<msg>") + 8), -1},
+        {"cut after a record", records.left(records.indexOf("</info>") + 7), -1},
+        {"empty", QByteArray(), -1},
+        {"plain text", "Internal Server Error\n", -1},
+        {"bytes that are no text", QByteArray("\x8f\x12\xff\x00\x7f<\x83", 7), -1},
+        {"an error page that is well-formed", "<html><body><h1>Error</h1><p>Try later</p></body></html>", -1},
+        {"an error page with a document type", "<!DOCTYPE html><html><body>Error</body></html>", -1},
+        {"another document", "<error><code>-1</code></error>", -1},
+        {"the log's elements below another one", "<reply><nvrlog><num>0</num></nvrlog></reply>", -1},
+        {"records and more after the document", records + "<nvrlog>", -1},
+    };
     auto server = makeServer(1);
-    RecordingDelegate delegate;
-    auto operation = std::make_shared<KLGetLogOperation>(server);
-    operation->setDelegate(&delegate);
-    EXPECT_EQ(operation->handleReply("not xml at all"), KLReplyOutcome::Finish);
-    EXPECT_EQ(operation->handleReply(QByteArray()), KLReplyOutcome::Cancel);
-    const auto batches = delegate.logBatches();
-    ASSERT_EQ(batches.size(), 1U);
-    EXPECT_TRUE(batches[0].isEmpty());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto events = KLGetLogOperation::logEventsFromReply(QString::fromUtf8(c.body));
+        EXPECT_EQ(events ? int(events->size()) : -1, c.records);
+
+        RecordingDelegate delegate;
+        auto operation = std::make_shared<KLGetLogOperation>(server);
+        operation->setDelegate(&delegate);
+        const KLReplyOutcome outcome = operation->handleReply(c.body);
+        EXPECT_EQ(outcome, c.records < 0 ? KLReplyOutcome::Cancel : KLReplyOutcome::Finish);
+        // An answer is handed on even without records; a failure is told instead.
+        EXPECT_EQ(delegate.logBatches().size(), c.records < 0 ? 0U : 1U);
+        EXPECT_EQ(delegate.logQueryFailures().size(), c.records < 0 ? 1U : 0U);
+    }
 }
 
 class RecordingListener : public KLNVRLogEventManagerDelegate {
@@ -113,7 +145,7 @@ private:
 
 QList<std::shared_ptr<KLLogEvent>> events(const QByteArray &records)
 {
-    return KLGetLogOperation::logEventsFromReply(QString::fromUtf8(logReply(records)));
+    return KLGetLogOperation::logEventsFromReply(QString::fromUtf8(logReply(records))).value();
 }
 
 class LogStoreTest : public ::testing::Test {
@@ -327,6 +359,9 @@ TEST(LogQuery, FailedWindowIsAskedAgain)
     ASSERT_TRUE(wp::test::spinUntil([&] { return operation->isFinished(); }));
     EXPECT_EQ(server->mLastQueryLogTime(), before);
     EXPECT_TRUE(delegate.logBatches().empty());
+    // Heard as it happens on the main thread, where failures arrive.
+    ASSERT_TRUE(wp::test::spinUntil([&] { return delegate.logQueryFailures().size() == 1; }));
+    EXPECT_EQ(delegate.logQueryFailures()[0].domain, KLHttpRequestErrorDomain);
 }
 
 } // namespace

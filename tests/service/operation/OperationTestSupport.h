@@ -45,6 +45,11 @@ public:
         std::lock_guard guard(mLock);
         ++mLogQueriesTooSoon;
     }
+    void logQueryFailed(const std::shared_ptr<KLNVRServer> &, const KLError &reason) override
+    {
+        std::lock_guard guard(mLock);
+        mLogQueryFailures.push_back(reason);
+    }
 
     std::vector<ChannelReport> channelReports() const
     {
@@ -69,12 +74,18 @@ public:
         std::lock_guard guard(mLock);
         return mLogQueriesTooSoon;
     }
+    std::vector<KLError> logQueryFailures() const
+    {
+        std::lock_guard guard(mLock);
+        return mLogQueryFailures;
+    }
     void clear()
     {
         std::lock_guard guard(mLock);
         mChannelReports.clear();
         mLogBatches.clear();
         mLogQueriesTooSoon = 0;
+        mLogQueryFailures.clear();
     }
 
 private:
@@ -82,6 +93,7 @@ private:
     std::vector<ChannelReport> mChannelReports;
     std::vector<QList<std::shared_ptr<KLLogEvent>>> mLogBatches;
     int mLogQueriesTooSoon = 0;
+    std::vector<KLError> mLogQueryFailures;
 };
 
 // A logged-in-looking server on 127.0.0.1 whose channels are set up (a

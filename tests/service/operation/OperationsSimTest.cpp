@@ -8,6 +8,8 @@
 #include "service/operation/KLGetPlaybackAuthOperation.h"
 #include "service/operation/KLGetStatusEXOperation.h"
 #include "service/operation/KLGetStatusOperation.h"
+#include "service/operation/KLParamAllChannelConnectionOperation.h"
+#include "service/operation/KLParamOperation.h"
 #include "service/operation/KLPTZControlOperation.h"
 #include "service/operation/OperationQueue.h"
 #include "service/records/KLNVRChannelCapability.h"
@@ -18,6 +20,8 @@
 #include "OperationTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -49,13 +53,24 @@ protected:
     wp::test::FastTimings timings;
     NvrSim sim{scenario()};
     // Channels as the login's connection pass leaves them: the fourth slot is empty.
-    std::shared_ptr<KLNVRServer> server = [this] {
+    std::shared_ptr<KLNVRServer> viewersServer() const
+    {
         auto s = wp::test::makeServer({true, true, true, false}, sim.httpPort());
         s->setUserName(QStringLiteral("viewer"), QStringLiteral("viewer-pass"));
         return s;
-    }();
+    }
+    std::shared_ptr<KLNVRServer> server = viewersServer();
     RecordingDelegate delegate;
     wp::OperationQueue queue{QStringLiteral("general"), 5};
+
+    template <typename Operation>
+    std::shared_ptr<KLWatchpostBaseOperation> query(const QString &params)
+    {
+        auto operation = std::make_shared<Operation>(server);
+        if (!params.isEmpty())
+            operation->setCgiParams(params);
+        return operation;
+    }
 
     void run(const std::shared_ptr<KLWatchpostBaseOperation> &operation, const QString &params = {})
     {
@@ -151,6 +166,62 @@ TEST_F(OperationsSimTest, StreamsCapabilitiesAndPresetsOfAPtzCamera)
     ASSERT_EQ(ptz.size(), 2U);
     EXPECT_EQ(ptz[0]["query"], "ch=0&command=16");
     EXPECT_EQ(ptz[1]["query"], "ch=0&command=15");
+}
+
+// A reply with an error status is no answer, whatever its body says: a
+// server's error page must not read as channels without rights, streams,
+// capabilities or camera. Each body below would change what the good reply
+// before it stored.
+TEST_F(OperationsSimTest, AReplyWithAnErrorStatusChangesNothingWhateverItSays)
+{
+    using Make = std::function<std::shared_ptr<KLWatchpostBaseOperation>()>;
+    const struct {
+        const char *path;
+        Make make;
+        const char *body;
+        bool keepsItsError; // the channel pass logs what it could not read and goes on
+    } cases[] = {
+        {"k_status.cgi",
+         [&] { return query<KLGetStatusOperation>(QStringLiteral("user=viewer")); },
+         "0-0-0\n00400000000000000000000\n", true},
+        {"kstatusex.cgi",
+         [&] { return query<KLGetStatusEXOperation>(QStringLiteral("group=Channel")); },
+         "<return>0</return><ch1><manual_rec_enabled>0</manual_rec_enabled></ch1>", true},
+        {"get_pb_auth.cgi",
+         [&] { return query<KLGetPlaybackAuthOperation>(QStringLiteral("user=viewer")); }, "0000\n", true},
+        {"getmultistreaminfo.cgi", [&] { return query<KLGetMultiStreamInfoOperation>(QString()); },
+         "<return>0</return><ch0><stream_no>0</stream_no></ch0>", true},
+        {"kcapabilities.cgi",
+         [&] { return query<KLCapabilitiesOperation>(QStringLiteral("group=Camera")); },
+         "<return>0</return><ch0><ptz>0</ptz><audio>0</audio></ch0>", true},
+        {"ptz.cgi", [&] { return std::make_shared<KLGetPTZCapabilitiesOperation>(server, 0); }, "0\n", true},
+        {"param.cgi",
+         [&] {
+             return std::make_shared<KLParamOperation>(server, -1, KLParamOperation::kActionList,
+                                                       KLParamOperation::kGroupUserAuthentication);
+         },
+         "<param><return>0</return><monitor_auth>0000</monitor_auth></param>", true},
+        {"param.cgi", [&] { return std::make_shared<KLParamAllChannelConnectionOperation>(server); },
+         "<return>-10031</return>", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.body);
+        // The PTZ capabilities are read for a camera whose capabilities say PTZ.
+        server = viewersServer();
+        run(query<KLCapabilitiesOperation>(QStringLiteral("group=Camera")));
+        run(c.make());
+        delegate.clear();
+        sim.addFault({{"path", std::string("/cgi-bin/") + c.path}, {"status", 500}, {"body", "text"},
+                      {"text", c.body}, {"times", 1}});
+        const auto refused = c.make();
+        run(refused);
+        EXPECT_EQ(delegate.reportTexts().join(' ').toStdString(), "");
+        if (c.keepsItsError) {
+            EXPECT_EQ(refused->mError().domain.toStdString(), KLHttpStatusErrorDomain.toStdString());
+            EXPECT_EQ(refused->mError().code, 500);
+        }
+        sim.clearFaults();
+    }
 }
 
 TEST_F(OperationsSimTest, CapabilitiesRetryTheirTimeOutsThreeTimes)

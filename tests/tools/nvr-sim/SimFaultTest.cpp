@@ -109,23 +109,36 @@ TEST(SimFaults, DelayHoldsTheReply)
     EXPECT_GE(std::chrono::steady_clock::now() - start, 400ms);
 }
 
+// A fixed body announces its length, so a drop is a transfer that failed;
+// sent close-delimited, the same drop reads as a whole reply cut short.
 TEST(SimFaults, DropClosesAfterThatManyBodyBytes)
 {
     NvrSim sim;
     const struct {
         const char *target;
-        long long drop;
-    } cases[] = {{"/sim/text?size=1000", 10}, {"/sim/text?size=1000", 0}, {"/sim/stream?chunk=8&interval_ms=5", 20}};
+        long long drop; // -1: no drop
+        bool closeDelimited;
+        std::size_t bodySize;
+        const char *contentLength;
+    } cases[] = {
+        {"/sim/text?size=1000", 10, false, 10, "1000"},
+        {"/sim/text?size=1000", 0, false, 0, "1000"},
+        {"/sim/stream?chunk=8&interval_ms=5", 20, false, 20, ""},
+        {"/sim/text?size=1000", 10, true, 10, ""},
+        {"/sim/text?size=1000", -1, true, 1000, ""},
+    };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.target);
+        SCOPED_TRACE(std::string(c.target) + " drop " + std::to_string(c.drop));
         const std::string path = std::string(c.target).substr(0, std::string(c.target).find('?'));
-        sim.addFault({{"path", path}, {"drop_after_bytes", c.drop}, {"times", 1}});
+        sim.addFault({{"path", path}, {"drop_after_bytes", c.drop}, {"close_delimited", c.closeDelimited},
+                      {"times", 1}});
         RawConnection connection(sim.httpPort());
         connection.send(request(c.target));
         const RawResponse response = parseResponse(connection.read(replyLimit));
         EXPECT_TRUE(connection.peerClosed());
         EXPECT_EQ(response.status, 200);
-        EXPECT_EQ(response.body.size(), static_cast<std::size_t>(c.drop));
+        EXPECT_EQ(response.body.size(), c.bodySize);
+        EXPECT_EQ(response.header("content-length"), c.contentLength);
     }
 }
 

@@ -145,6 +145,9 @@ TEST(SimLongPoll, AnnouncesEachChangeAsItsLine)
     EXPECT_EQ(poll.bodyOf(8), "1\n1\n2\n2\n");
     get(sim, "/cgi-bin/mrec.cgi?ch=0&act=1");
     EXPECT_EQ(poll.bodyOf(10), "1\n1\n2\n2\n1\n");
+    // An event whose notice is lost is in the log all the same.
+    sim.control("/sim/events", {{"msg", "Unannounced"}, {"announce", false}});
+    EXPECT_NE(get(sim, "/cgi-bin/nvrlog_xml.cgi?sec=5").find("<msg>Unannounced</msg>"), std::string::npos);
     sim.control("/sim/notify", {{"lines", {"1", "1", "1"}}});
     EXPECT_EQ(poll.bodyOf(16), "1\n1\n2\n2\n1\n1\n1\n1\n");
 

@@ -83,21 +83,31 @@ TEST_F(WpProbePlaybackTest, AnUnansweredPlayTimesOutWithStatus2AndClosesTheSessi
     EXPECT_EQ(log[0]["state"], "closed") << log.dump();
 }
 
-// A reply that breaks off in the middle of a picture fails the export, and
-// the session it opened does not stay open at the recorder.
-TEST_F(WpProbePlaybackTest, AnExportCutOffFailsAndClosesItsSession)
+// A reply that breaks off, in the middle of a picture or between two while
+// the recorder has more of the range, fails the export: standard error says
+// which, and the session it opened does not stay open at the recorder.
+TEST_F(WpProbePlaybackTest, AnExportCutOffFailsSaysWhyAndClosesItsSession)
 {
-    mSim.control("/sim/playback/stream-faults", {{"end_after", 20}, {"cut_frame", true}});
-    const QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString out = dir.filePath(QStringLiteral("cut.mp4"));
-    const ProbeRun run = probe(QStringList{"export", "--out", out} + recordedRange(1));
-    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
-    EXPECT_FALSE(QFile::exists(out));
-    const auto log = sessions();
-    ASSERT_EQ(log.size(), 1u) << log.dump();
-    EXPECT_EQ(log[0]["state"], "closed") << log.dump();
-    EXPECT_EQ(log[0]["playing"], false) << log.dump();
+    const struct {
+        bool inAFrame;
+        const char *why;
+    } cases[] = {{true, "the reply broke off in the middle of a frame"}, {false, "the reply was cut short"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        mSim.control("/sim/playback/log/clear");
+        mSim.control("/sim/playback/stream-faults", {{"end_after", 20}, {"cut_frame", c.inAFrame}});
+        const QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString out = dir.filePath(QStringLiteral("cut.mp4"));
+        const ProbeRun run = probe(QStringList{"export", "--out", out} + recordedRange(1));
+        EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+        EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
+        EXPECT_FALSE(QFile::exists(out));
+        const auto log = sessions();
+        ASSERT_EQ(log.size(), 1u) << log.dump();
+        EXPECT_EQ(log[0]["state"], "closed") << log.dump();
+        EXPECT_EQ(log[0]["playing"], false) << log.dump();
+    }
 }
 
 TEST_F(WpProbePlaybackTest, ExportUsageErrorsExitWith64)

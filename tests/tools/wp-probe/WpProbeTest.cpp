@@ -60,6 +60,33 @@ TEST(WpProbe, PrintsEveryChannelsRecordsOrTheLoginError)
     EXPECT_EQ(runProbe({"login", "--port", port}).exitCode, 64);
 }
 
+// The login's event-log query is asked again when it fails; a log that
+// cannot be read at all fails the command rather than passing for an empty one.
+TEST(WpProbe, AnEventLogThatCannotBeReadFailsTheLogin)
+{
+    wp::test::NvrSim sim;
+    const QStringList login{"login", "--host", "127.0.0.1", "--port", QString::number(sim.httpPort()), "--user",
+                            "admin", "--password", "admin-pass"};
+    const nlohmann::json errorPage = {{"path", "/cgi-bin/watchpost/apis/orvo_nvrlog_xml.cgi"},
+                                      {"status", 500},
+                                      {"body", "text"},
+                                      {"text", "<html><body>Internal Server Error</body></html>"}};
+
+    nlohmann::json once = errorPage;
+    once["times"] = 1;
+    sim.addFault(once);
+    const ProbeRun retried = runProbe(login);
+    ASSERT_EQ(retried.exitCode, 0) << retried.err.toStdString();
+    EXPECT_EQ(nlohmann::json::parse(retried.out.toStdString())["events"].size(), 2u);
+
+    sim.addFault(errorPage);
+    const ProbeRun failed = runProbe(login);
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_TRUE(failed.out.isEmpty()) << failed.out.toStdString();
+    EXPECT_NE(failed.err.indexOf("the event log could not be read: KLHttpStatusErrorDomain 500"), -1)
+        << failed.err.toStdString();
+}
+
 TEST(WpProbe, AnUnpinnedCertificateIsShownWithTheWayToPinIt)
 {
     wp::test::NvrSim sim;

@@ -65,12 +65,14 @@ Reply changeChannel(const RequestContext &context, MediaClipCache &clips, std::s
     return done();
 }
 
-// Body: {"event_id", "type", "camera" (from 1), "level", "msg", "seq_num"};
-// the event happens now and is announced as "1". With "seq_num" it is sent
-// again under that earlier number, the earlier entry staying in the log.
+// Body: {"event_id", "type", "camera" (from 1), "level", "msg", "seq_num",
+// "announce"}; the event happens now and is announced as "1" unless
+// "announce" is false. With "seq_num" it is sent again under that earlier
+// number, the earlier entry staying in the log.
 Reply addEvent(const RequestContext &context)
 {
     long long seqNum = 0;
+    bool announce = true;
     try {
         const auto body = nlohmann::json::parse(context.request.body);
         if (!body.is_object())
@@ -81,6 +83,7 @@ Reply addEvent(const RequestContext &context)
         event.camera = body.value("camera", 1);
         event.level = body.value("level", 1);
         event.message = body.value("msg", "");
+        announce = body.value("announce", true);
         if (body.contains("seq_num")) {
             seqNum = body.at("seq_num").get<long long>();
             if (!context.state.events.repeat(seqNum, std::move(event)))
@@ -91,7 +94,8 @@ Reply addEvent(const RequestContext &context)
     } catch (const std::exception &e) {
         return json(400, {{"error", e.what()}});
     }
-    context.state.notify.post({"1"});
+    if (announce)
+        context.state.notify.post({"1"});
     return json(200, {{"ok", true}, {"seq_num", seqNum}});
 }
 

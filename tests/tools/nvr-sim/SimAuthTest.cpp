@@ -1,5 +1,5 @@
 #include "NvrSim.h"
-#include "RawConnection.h"
+#include "SimRequests.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -15,20 +15,6 @@ using namespace std::chrono_literals;
 
 namespace wp::test {
 namespace {
-
-RawResponse rawGet(int port, const std::string &target, const std::string &headers = "",
-                   const std::string &version = "HTTP/1.0")
-{
-    RawConnection connection(port);
-    connection.send("GET " + target + " " + version + "\r\nHost: 127.0.0.1\r\n" + headers + "\r\n");
-    return parseResponse(connection.read(replyLimit));
-}
-
-std::string basic(const std::string &user, const std::string &password)
-{
-    return "Authorization: Basic "
-           + QByteArray::fromStdString(user + ":" + password).toBase64().toStdString() + "\r\n";
-}
 
 std::string md5(const std::string &text)
 {

@@ -1,7 +1,6 @@
 #include "NvrSim.h"
 #include "RawConnection.h"
-
-#include <QByteArray>
+#include "SimRequests.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -14,25 +13,15 @@ using namespace std::chrono_literals;
 namespace wp::test {
 namespace {
 
-const std::string adminAuth = "Authorization: Basic "
-                              + QByteArray("admin:admin-pass").toBase64().toStdString() + "\r\n";
-
-std::string request(const std::string &target, const std::string &headers = adminAuth)
+RawResponse wireGet(const NvrSim &sim, const std::string &target, const std::string &headers = adminAuth)
 {
-    return "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n" + headers + "\r\n";
-}
-
-RawResponse get(const NvrSim &sim, const std::string &target, const std::string &headers = adminAuth)
-{
-    RawConnection connection(sim.httpPort());
-    connection.send(request(target, headers));
-    return parseResponse(connection.read(replyLimit));
+    return rawGet(sim.httpPort(), target, headers);
 }
 
 TEST(SimFaults, StatusAndBodyReplacement)
 {
     NvrSim sim;
-    const std::string normal = get(sim, "/sim/text?size=100").body;
+    const std::string normal = wireGet(sim, "/sim/text?size=100").body;
     const struct {
         const char *name;
         nlohmann::json fault;
@@ -53,13 +42,13 @@ TEST(SimFaults, StatusAndBodyReplacement)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         sim.addFault(c.fault);
-        const RawResponse faulted = get(sim, "/sim/text?size=100");
+        const RawResponse faulted = wireGet(sim, "/sim/text?size=100");
         EXPECT_EQ(faulted.status, c.status);
         EXPECT_EQ(faulted.body.size(), c.bodySize);
         EXPECT_EQ(faulted.header("content-length"), std::to_string(c.bodySize));
         EXPECT_EQ(faulted.body == normal, c.bodyNormal);
         // times 1: the next request is served normally again
-        const RawResponse after = get(sim, "/sim/text?size=100");
+        const RawResponse after = wireGet(sim, "/sim/text?size=100");
         EXPECT_EQ(after.status, 200);
         EXPECT_EQ(after.body, normal);
     }
@@ -70,25 +59,25 @@ TEST(SimFaults, ApplyAfterAuthenticationUnlessTheyAre401)
     NvrSim sim;
     sim.addFault({{"path", "/sim/text"}, {"status", 500}, {"times", 1}});
     // Refused credentials do not use up the fault.
-    EXPECT_EQ(get(sim, "/sim/text?size=1", "").status, 401);
-    EXPECT_EQ(get(sim, "/sim/text?size=1").status, 500);
-    EXPECT_EQ(get(sim, "/sim/text?size=1").status, 200);
+    EXPECT_EQ(wireGet(sim, "/sim/text?size=1", "").status, 401);
+    EXPECT_EQ(wireGet(sim, "/sim/text?size=1").status, 500);
+    EXPECT_EQ(wireGet(sim, "/sim/text?size=1").status, 200);
 
     sim.addFault({{"path", "/sim/text"}, {"status", 401}, {"times", 2}});
     for (int i = 0; i < 2; ++i) {
-        const RawResponse refused = get(sim, "/sim/text?size=1");
+        const RawResponse refused = wireGet(sim, "/sim/text?size=1");
         EXPECT_EQ(refused.status, 401);
         EXPECT_EQ(refused.header("www-authenticate"), "Basic realm=\"nvr-sim\"");
     }
-    EXPECT_EQ(get(sim, "/sim/text?size=1").status, 200);
+    EXPECT_EQ(wireGet(sim, "/sim/text?size=1").status, 200);
 
     // Faults match the exact path only; the login endpoint takes them without HTTP auth.
     sim.addFault({{"path", "/cgi-bin/authLogin.cgi"}, {"status", 500}});
-    EXPECT_EQ(get(sim, "/cgi-bin/authLogin.cgi?user=admin&pwd=x", "").status, 500);
-    EXPECT_EQ(get(sim, "/cgi-bin/authLogin.cgi?user=admin&pwd=x", "").status, 500);
-    EXPECT_EQ(get(sim, "/sim/text?size=1").status, 200);
+    EXPECT_EQ(wireGet(sim, "/cgi-bin/authLogin.cgi?user=admin&pwd=x", "").status, 500);
+    EXPECT_EQ(wireGet(sim, "/cgi-bin/authLogin.cgi?user=admin&pwd=x", "").status, 500);
+    EXPECT_EQ(wireGet(sim, "/sim/text?size=1").status, 200);
     sim.clearFaults();
-    EXPECT_EQ(get(sim, "/cgi-bin/authLogin.cgi?user=admin&pwd=x", "").status, 200);
+    EXPECT_EQ(wireGet(sim, "/cgi-bin/authLogin.cgi?user=admin&pwd=x", "").status, 200);
 }
 
 TEST(SimFaults, FaultsFromTheScenarioApplyFromTheStart)
@@ -96,8 +85,8 @@ TEST(SimFaults, FaultsFromTheScenarioApplyFromTheStart)
     auto scenario = nlohmann::json::parse(NvrSim::defaultScenario());
     scenario["faults"] = {{{"path", "/sim/text"}, {"status", 502}, {"times", 1}}};
     NvrSim sim(scenario.dump());
-    EXPECT_EQ(get(sim, "/sim/text?size=1").status, 502);
-    EXPECT_EQ(get(sim, "/sim/text?size=1").status, 200);
+    EXPECT_EQ(wireGet(sim, "/sim/text?size=1").status, 502);
+    EXPECT_EQ(wireGet(sim, "/sim/text?size=1").status, 200);
 }
 
 TEST(SimFaults, DelayHoldsTheReply)
@@ -105,7 +94,7 @@ TEST(SimFaults, DelayHoldsTheReply)
     NvrSim sim;
     sim.addFault({{"path", "/sim/text"}, {"delay_ms", 400}, {"times", 1}});
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(get(sim, "/sim/text?size=1").status, 200);
+    EXPECT_EQ(wireGet(sim, "/sim/text?size=1").status, 200);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 400ms);
 }
 
@@ -171,7 +160,7 @@ TEST(SimFaults, StallSendsNothingAndIsLoggedWithoutStatus)
         EXPECT_EQ(connection.read(600ms), "");
         EXPECT_FALSE(connection.peerClosed());
     }
-    EXPECT_EQ(get(sim, "/sim/text?size=1").status, 200);
+    EXPECT_EQ(wireGet(sim, "/sim/text?size=1").status, 200);
     const auto log = sim.requests();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0]["status"], 0);
@@ -211,7 +200,7 @@ TEST(SimFaults, HoldAnswersOnceReleased)
         ASSERT_TRUE(heldBecomes(1));
     }
     EXPECT_TRUE(heldBecomes(0)) << "the client hung up";
-    EXPECT_EQ(get(sim, "/sim/text?size=1").status, 200) << "both uses are spent";
+    EXPECT_EQ(wireGet(sim, "/sim/text?size=1").status, 200) << "both uses are spent";
     const auto log = sim.requests();
     ASSERT_EQ(log.size(), 2u) << log.dump();
     EXPECT_EQ(log[0]["status"], 200);

@@ -2,11 +2,9 @@
 // each channel has open, and the users' rights.
 #include "NvrSim.h"
 #include "RawConnection.h"
-
-#include <QByteArray>
+#include "SimRequests.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <thread>
 
@@ -14,25 +12,6 @@ using namespace std::chrono_literals;
 
 namespace wp::test {
 namespace {
-
-const std::string adminAuth = "Authorization: Basic "
-                              + QByteArray("admin:admin-pass").toBase64().toStdString() + "\r\n";
-
-int status(const NvrSim &sim, const std::string &target)
-{
-    httplib::Client client("127.0.0.1", sim.httpPort());
-    client.set_basic_auth("admin", "admin-pass");
-    const auto result = client.Get(target);
-    return result ? result->status : 0;
-}
-
-std::string body(const NvrSim &sim, const std::string &target)
-{
-    httplib::Client client("127.0.0.1", sim.httpPort());
-    client.set_basic_auth("admin", "admin-pass");
-    const auto result = client.Get(target);
-    return result ? result->body : "<no reply>";
-}
 
 int openStreams(const NvrSim &sim, int channel)
 {
@@ -48,8 +27,8 @@ int streamsWithAudio(const NvrSim &sim, int channel)
 std::unique_ptr<RawConnection> openStream(const NvrSim &sim, int channel, bool audio = false)
 {
     auto connection = std::make_unique<RawConnection>(sim.httpPort());
-    connection->send("GET /cgi-bin/getstream.cgi?ch=" + std::to_string(channel) + "&stream_id=1&audio="
-                     + (audio ? "1" : "0") + " HTTP/1.0\r\nHost: 127.0.0.1\r\n" + adminAuth + "\r\n");
+    connection->send(request("/cgi-bin/getstream.cgi?ch=" + std::to_string(channel) + "&stream_id=1&audio="
+                             + (audio ? "1" : "0")));
     connection->read(replyLimit, 1000);
     return connection;
 }

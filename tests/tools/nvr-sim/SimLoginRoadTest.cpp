@@ -1,27 +1,14 @@
 // The replies of the endpoints a login reads, checked byte by byte against
 // the default scenario with a plain HTTP client.
 #include "NvrSim.h"
+#include "SimRequests.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <memory>
 
 namespace wp::test {
 namespace {
-
-std::string get(const NvrSim &sim, const std::string &target, const char *user = "admin",
-                const char *password = "admin-pass")
-{
-    httplib::Client client("127.0.0.1", sim.httpPort());
-    client.set_basic_auth(user, password);
-    client.set_read_timeout(std::chrono::seconds(20));
-    const auto result = client.Get(target);
-    if (!result)
-        return "<no reply>";
-    EXPECT_EQ(result->status, 200) << target;
-    return result->body;
-}
 
 const std::string xmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 

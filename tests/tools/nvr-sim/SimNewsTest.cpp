@@ -2,8 +2,8 @@
 // that announces news.
 #include "NvrSim.h"
 #include "RawConnection.h"
+#include "SimRequests.h"
 
-#include <QByteArray>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -15,18 +15,6 @@ using namespace std::chrono_literals;
 
 namespace wp::test {
 namespace {
-
-const std::string adminAuth = "Authorization: Basic "
-                              + QByteArray("admin:admin-pass").toBase64().toStdString() + "\r\n";
-
-std::string get(const NvrSim &sim, const std::string &target)
-{
-    httplib::Client client("127.0.0.1", sim.httpPort());
-    client.set_basic_auth("admin", "admin-pass");
-    client.set_read_timeout(std::chrono::seconds(20));
-    const auto result = client.Get(target);
-    return result ? result->body : "<no reply>";
-}
 
 std::vector<std::string> seqNums(const std::string &log)
 {
@@ -43,7 +31,7 @@ class LongPoll {
 public:
     explicit LongPoll(const NvrSim &sim) : mConnection(sim.httpPort())
     {
-        mConnection.send("GET /cgi-bin/notify.cgi HTTP/1.0\r\nHost: 127.0.0.1\r\n" + adminAuth + "\r\n");
+        mConnection.send(request("/cgi-bin/notify.cgi"));
     }
 
     // The body received so far, waiting until it holds `expected` bytes.
@@ -83,12 +71,12 @@ void waitForPolls(const NvrSim &sim, int count)
 TEST(SimEventLog, AnswersTheEventsOfTheWindowUnderBothUrls)
 {
     NvrSim sim;   // events 600 s and 300 s old
-    const std::string all = get(sim, "/cgi-bin/nvrlog_xml.cgi?sec=800000000");
+    const std::string all = body(sim, "/cgi-bin/nvrlog_xml.cgi?sec=800000000");
     EXPECT_EQ(seqNums(all), (std::vector<std::string>{"1", "2"})) << all;
-    EXPECT_EQ(seqNums(get(sim, "/cgi-bin/nvrlog_xml.cgi?sec=450")), std::vector<std::string>{"2"});
-    EXPECT_EQ(seqNums(get(sim, "/cgi-bin/nvrlog_xml.cgi?sec=100")), std::vector<std::string>{});
-    EXPECT_EQ(seqNums(get(sim, "/cgi-bin/nvrlog_xml.cgi?sec=x")), std::vector<std::string>{});
-    EXPECT_EQ(get(sim, "/cgi-bin/watchpost/apis/orvo_nvrlog_xml.cgi?sec=800000000"), all);
+    EXPECT_EQ(seqNums(body(sim, "/cgi-bin/nvrlog_xml.cgi?sec=450")), std::vector<std::string>{"2"});
+    EXPECT_EQ(seqNums(body(sim, "/cgi-bin/nvrlog_xml.cgi?sec=100")), std::vector<std::string>{});
+    EXPECT_EQ(seqNums(body(sim, "/cgi-bin/nvrlog_xml.cgi?sec=x")), std::vector<std::string>{});
+    EXPECT_EQ(body(sim, "/cgi-bin/watchpost/apis/orvo_nvrlog_xml.cgi?sec=800000000"), all);
 
     static const QRegularExpression record(QStringLiteral(
         "<info><event_ID>3</event_ID><type>System</type><camera>0</camera><level>3</level>"
@@ -100,7 +88,7 @@ TEST(SimEventLog, AnswersTheEventsOfTheWindowUnderBothUrls)
     const auto added = sim.control("/sim/events", {{"event_id", 9}, {"type", "Motion"}, {"camera", 2},
                                                    {"msg", "Door <open> & \"left\""}});
     EXPECT_EQ(added["seq_num"], 3);
-    const std::string recent = get(sim, "/cgi-bin/nvrlog_xml.cgi?sec=5");
+    const std::string recent = body(sim, "/cgi-bin/nvrlog_xml.cgi?sec=5");
     EXPECT_EQ(seqNums(recent), std::vector<std::string>{"3"});
     EXPECT_NE(recent.find("<msg>Door &lt;open&gt; &amp; &quot;left&quot;</msg>"), std::string::npos) << recent;
 }
@@ -112,9 +100,9 @@ TEST(SimEventLog, SendsAnAmendedRecordAgainUnderItsNumber)
                                                      {"msg", "Disk space is almost full (96% used)"},
                                                      {"seq_num", 2}});
     EXPECT_EQ(amended["seq_num"], 2);
-    EXPECT_EQ(seqNums(get(sim, "/cgi-bin/nvrlog_xml.cgi?sec=5")), std::vector<std::string>{"2"})
+    EXPECT_EQ(seqNums(body(sim, "/cgi-bin/nvrlog_xml.cgi?sec=5")), std::vector<std::string>{"2"})
         << "the amendment is dated now";
-    const std::string all = get(sim, "/cgi-bin/nvrlog_xml.cgi?sec=800000000");
+    const std::string all = body(sim, "/cgi-bin/nvrlog_xml.cgi?sec=800000000");
     EXPECT_EQ(seqNums(all), (std::vector<std::string>{"1", "2", "2"})) << "the earlier entry stays";
     EXPECT_NE(all.find("<msg>Disk space is almost full (96% used)</msg><seq_num>2</seq_num>"), std::string::npos)
         << all;
@@ -126,7 +114,7 @@ TEST(SimEventLog, SendsAnAmendedRecordAgainUnderItsNumber)
         ASSERT_TRUE(result) << body;
         EXPECT_NE(result->status, 200) << body;
     }
-    EXPECT_EQ(seqNums(get(sim, "/cgi-bin/nvrlog_xml.cgi?sec=800000000")).size(), 4u) << "a refusal adds nothing";
+    EXPECT_EQ(seqNums(body(sim, "/cgi-bin/nvrlog_xml.cgi?sec=800000000")).size(), 4u) << "a refusal adds nothing";
 }
 
 TEST(SimLongPoll, AnnouncesEachChangeAsItsLine)
@@ -141,9 +129,9 @@ TEST(SimLongPoll, AnnouncesEachChangeAsItsLine)
     EXPECT_EQ(poll.bodyOf(4), "1\n1\n");
     sim.control("/sim/channels/3", {{"camera", {{"umsid", "0001A2B3C4D5E604"}, {"ip", "127.0.0.14"}}}});
     EXPECT_EQ(poll.bodyOf(6), "1\n1\n2\n");
-    get(sim, "/cgi-bin/param.cgi?action=delete&group=Channel.Connection&channel_id=3");
+    body(sim, "/cgi-bin/param.cgi?action=delete&group=Channel.Connection&channel_id=3");
     EXPECT_EQ(poll.bodyOf(8), "1\n1\n2\n2\n");
-    get(sim, "/cgi-bin/mrec.cgi?ch=0&act=1");
+    body(sim, "/cgi-bin/mrec.cgi?ch=0&act=1");
     EXPECT_EQ(poll.bodyOf(10), "1\n1\n2\n2\n1\n");
     // An event whose notice is lost is in the log all the same.
     sim.control("/sim/events", {{"msg", "Unannounced"}, {"announce", false}});
@@ -153,7 +141,7 @@ TEST(SimLongPoll, AnnouncesEachChangeAsItsLine)
 
     // The camera assigned above is served like any other.
     sim.control("/sim/channels/3", {{"camera", {{"umsid", "0001A2B3C4D5E604"}, {"ip", "127.0.0.14"}}}});
-    EXPECT_NE(get(sim, "/cgi-bin/param.cgi?action=list&group=Channel.Connection&channel_id=3")
+    EXPECT_NE(body(sim, "/cgi-bin/param.cgi?action=list&group=Channel.Connection&channel_id=3")
                   .find("<ipaddress>127.0.0.14</ipaddress>"),
               std::string::npos);
 
@@ -184,7 +172,7 @@ TEST(SimLongPoll, GeneratedEventsGrowTheLogAndAreAnnounced)
     LongPoll poll(sim);
     waitForPolls(sim, 1);
     EXPECT_EQ(poll.bodyOf(2, 5s).substr(0, 2), "1\n");
-    const std::string recent = get(sim, "/cgi-bin/nvrlog_xml.cgi?sec=10");
+    const std::string recent = body(sim, "/cgi-bin/nvrlog_xml.cgi?sec=10");
     EXPECT_GE(seqNums(recent).size(), 1u) << recent;
     EXPECT_NE(recent.find("<camera>1</camera>"), std::string::npos) << "the first camera comes first";
 }
@@ -210,7 +198,7 @@ TEST(SimControl, RefusesMalformedChanges)
         ASSERT_TRUE(result) << c.path;
         EXPECT_EQ(result->status, c.status) << c.path << " " << c.body;
     }
-    EXPECT_NE(get(sim, "/cgi-bin/k_status.cgi?user=admin").find("\n0041100"), std::string::npos)
+    EXPECT_NE(body(sim, "/cgi-bin/k_status.cgi?user=admin").find("\n0041100"), std::string::npos)
         << "a refused change changes nothing";
 }
 

@@ -55,7 +55,7 @@ std::string local(long long epochSeconds)
     return text;
 }
 
-std::string request(const std::string &query, const std::string &user = "admin:admin-pass")
+std::string kplayRequest(const std::string &query, const std::string &user = "admin:admin-pass")
 {
     return "GET /cgi-bin/kplay.cgi?" + query + " HTTP/1.0\r\nHost: 127.0.0.1\r\nAuthorization: Basic "
            + QByteArray::fromStdString(user).toBase64().toStdString() + "\r\n\r\n";
@@ -64,7 +64,7 @@ std::string request(const std::string &query, const std::string &user = "admin:a
 std::string kplay(const NvrSim &sim, const std::string &query, const std::string &user = "admin:admin-pass")
 {
     RawConnection connection(sim.httpPort());
-    connection.send(request(query, user));
+    connection.send(kplayRequest(query, user));
     const RawResponse response = parseResponse(connection.read(replyLimit));
     EXPECT_EQ(response.status, 200) << query;
     return response.body;
@@ -321,7 +321,7 @@ TEST_F(SimPlayback, AHeldCommandTakesEffectOnceReleased)
     const std::size_t before = sim->controlGet("/sim/playback/sessions").at("sessions").size();
     sim->control("/sim/playback/faults", {{"cmd", "open"}, {"hold", true}});
     RawConnection connection(sim->httpPort());
-    connection.send(request(rangeQuery(eight, eight + 60)));
+    connection.send(kplayRequest(rangeQuery(eight, eight + 60)));
     const auto deadline = std::chrono::steady_clock::now() + replyLimit;
     while (held() != 1 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(20ms);
@@ -344,7 +344,7 @@ TEST_F(SimPlayback, GetNotimeSendsTheRangeWithoutItsGapsAndEnds)
     // Two seconds before the gap, two after it.
     const std::string id = openRange(*sim, eight + 718, eight + 3602);
     RawConnection connection(sim->httpPort());
-    connection.send(request("cmd=get_notime&session=" + id));
+    connection.send(kplayRequest("cmd=get_notime&session=" + id));
     const RawResponse response = parseResponse(connection.read(replyLimit));
     EXPECT_TRUE(connection.peerClosed());
     const MediaReply media = splitMedia(response.body);
@@ -380,7 +380,7 @@ TEST_F(SimPlayback, GetPlaysInRealTimeAndFollowsASeek)
     const std::string id = openRange(*sim, eight, eight + 600);
     EXPECT_EQ(kplay(*sim, "cmd=play&session=" + id), "play\n0\n");
     RawConnection connection(sim->httpPort());
-    connection.send(request("cmd=get&session=" + id));
+    connection.send(kplayRequest("cmd=get&session=" + id));
     std::string head;
     while (head.find("\r\n\r\nget\n0\n") == std::string::npos && !connection.peerClosed()) {
         const std::string more = connection.read(replyLimit, 1);
@@ -438,7 +438,7 @@ TEST_F(SimPlayback, GetSkipsAGapWithoutWaitingForIt)
     const std::string id = openRange(*sim, eight + 719, eight + 3601);
     EXPECT_EQ(kplay(*sim, "cmd=play&session=" + id), "play\n0\n");
     RawConnection connection(sim->httpPort());
-    connection.send(request("cmd=get&session=" + id));
+    connection.send(kplayRequest("cmd=get&session=" + id));
     const RawResponse response = parseResponse(connection.read(replyLimit));
     EXPECT_TRUE(connection.peerClosed()) << "the reply ends at the end of the recordings";
     const MediaReply media = splitMedia(response.body);
@@ -463,7 +463,7 @@ TEST_F(SimPlayback, ReversePlayStopsAtTheSpansStart)
         EXPECT_EQ(kplay(*sim, "cmd=rew&session=" + id), "rew\n0\n");
         EXPECT_EQ(kplay(*sim, "cmd=play&session=" + id), "play\n0\n");
         RawConnection connection(sim->httpPort());
-        connection.send(request("cmd=get&session=" + id));
+        connection.send(kplayRequest("cmd=get&session=" + id));
         const RawResponse response = parseResponse(connection.read(replyLimit));
         EXPECT_TRUE(connection.peerClosed()) << "the reply ends at the start";
         std::vector<std::int64_t> keys;

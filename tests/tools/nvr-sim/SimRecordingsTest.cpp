@@ -1,6 +1,7 @@
 // The recording lists, the camera-edge spans and the camera controls as the
 // simulator puts them on the wire.
 #include "NvrSim.h"
+#include "SimRequests.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -18,7 +19,7 @@ namespace {
 // 2015-03-01T00:00:00Z
 constexpr long long march1 = 1425168000;
 
-std::string scenario()
+std::string recordingsScenario()
 {
     auto json = nlohmann::json::parse(NvrSim::defaultScenario());
     json["channels"][0]["camera"]["presets"] = {"Gate", nullptr, "", "\u5165\u53e3"};
@@ -38,26 +39,6 @@ std::string scenario()
         recording(1, "edge", "2015-03-02T01:00:00Z", "2015-03-02T02:00:00Z"),
     };
     return json.dump();
-}
-
-httplib::Result get(const NvrSim &sim, const std::string &target, const char *user = "admin",
-                    const char *password = "admin-pass")
-{
-    httplib::Client client("127.0.0.1", sim.httpPort());
-    if (user)
-        client.set_basic_auth(user, password);
-    client.set_read_timeout(std::chrono::seconds(20));
-    return client.Get(target);
-}
-
-std::string body(const NvrSim &sim, const std::string &target, const char *user = "admin",
-                 const char *password = "admin-pass")
-{
-    const auto result = get(sim, target, user, password);
-    if (!result)
-        return "<no reply>";
-    EXPECT_EQ(result->status, 200) << target;
-    return result->body;
 }
 
 std::vector<std::string> lines(const std::string &text)
@@ -87,7 +68,10 @@ std::vector<std::string> names(const std::string &listing)
 class SimRecordings : public ::testing::Test {
 protected:
     // Its days and file names are those of UTC, whatever zone the tests run in.
-    static void SetUpTestSuite() { sim = std::make_unique<NvrSim>(scenario(), std::vector<std::string>{"--tz", "UTC"}); }
+    static void SetUpTestSuite()
+    {
+        sim = std::make_unique<NvrSim>(recordingsScenario(), std::vector<std::string>{"--tz", "UTC"});
+    }
     static void TearDownTestSuite() { sim.reset(); }
     static std::unique_ptr<NvrSim> sim;
 };
@@ -95,13 +79,13 @@ std::unique_ptr<NvrSim> SimRecordings::sim;
 
 TEST_F(SimRecordings, ListingHasThePathTheStatusAndFixedColumns)
 {
-    EXPECT_EQ(body(*sim, "/cgi-bin/rec_file.cgi?func=0&path=/record_nvr/channel1/2015-03-01"),
+    EXPECT_EQ(get(*sim, "/cgi-bin/rec_file.cgi?func=0&path=/record_nvr/channel1/2015-03-01"),
               "/record_nvr/channel1/2015-03-01\n"
               "0\n"
               "D 2015-03-01 09:00:00           4096 08\n"
               "D 2015-03-01 09:15:00           4096 09\n"
               "D 2015-03-02 00:00:00           4096 23\n");
-    EXPECT_EQ(body(*sim, "/cgi-bin/rec_file.cgi?func=0&path=/record_nvr/channel1/2015-03-01/08"),
+    EXPECT_EQ(get(*sim, "/cgi-bin/rec_file.cgi?func=0&path=/record_nvr/channel1/2015-03-01/08"),
               "/record_nvr/channel1/2015-03-01/08\n"
               "0\n"
               "F 2015-03-01 09:00:00      235929600 2015-03-01 08-00-00~09-00-00.avi\n");
@@ -125,7 +109,7 @@ TEST_F(SimRecordings, RecordingsAreCutIntoHourFilesPerTree)
         {"/record_nvr/channel2/2015-03-01/12", {"2015-03-01 12-00-00~12-10-00.avi"}},
     };
     for (const auto &c : cases) {
-        const std::string listing = body(*sim, std::string("/cgi-bin/rec_file.cgi?func=0&path=") + c.path);
+        const std::string listing = get(*sim, std::string("/cgi-bin/rec_file.cgi?func=0&path=") + c.path);
         EXPECT_EQ(lines(listing).at(1), "0") << c.path;
         EXPECT_EQ(names(listing), c.names) << c.path;
     }
@@ -152,18 +136,18 @@ TEST_F(SimRecordings, UnknownPathsAndFunctionsHaveStatusMinusOne)
         "func=0",
     };
     for (const char *query : queries) {
-        const auto all = lines(body(*sim, std::string("/cgi-bin/rec_file.cgi?") + query));
+        const auto all = lines(get(*sim, std::string("/cgi-bin/rec_file.cgi?") + query));
         ASSERT_EQ(all.size(), 2u) << query;
         EXPECT_EQ(all[1], "-1") << query;
     }
     // A path is echoed on one line whatever it holds.
-    EXPECT_EQ(body(*sim, "/cgi-bin/rec_file.cgi?func=0&path=/x%0D%0AD%20y"), "/x??D y\n-1\n");
+    EXPECT_EQ(get(*sim, "/cgi-bin/rec_file.cgi?func=0&path=/x%0D%0AD%20y"), "/x??D y\n-1\n");
 }
 
 TEST_F(SimRecordings, ListingNeedsHttpAuthentication)
 {
-    const auto result = get(*sim, "/cgi-bin/rec_file.cgi?func=0&path=/record_nvr/channel1/2015-03-01",
-                            nullptr);
+    const auto result = fetch(*sim, "/cgi-bin/rec_file.cgi?func=0&path=/record_nvr/channel1/2015-03-01",
+                              nullptr);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 401);
 }
@@ -171,7 +155,7 @@ TEST_F(SimRecordings, ListingNeedsHttpAuthentication)
 std::string sessionId(const NvrSim &sim)
 {
     // pwd: Base64 of "admin-pass", form-URL-encoded.
-    const std::string reply = body(sim, "/cgi-bin/authLogin.cgi?user=admin&pwd=YWRtaW4tcGFzcw%3D%3D", nullptr);
+    const std::string reply = get(sim, "/cgi-bin/authLogin.cgi?user=admin&pwd=YWRtaW4tcGFzcw%3D%3D", nullptr);
     const std::string open = "<authSid><![CDATA[";
     const auto from = reply.find(open);
     const auto to = reply.find("]]>", from);
@@ -190,7 +174,7 @@ TEST_F(SimRecordings, EdgeSpansOfADayNeedTheSessionId)
 {
     const std::string query = "&act=get_all_status&year=2015&month=3&day=1&nch=1";
     for (const std::string sid : {"", "0123456789abcdef0123456789abcdef"}) {
-        const auto refused = get(*sim, "/cgi-bin/watchpost/apis/recover.cgi?sid=" + sid + query);
+        const auto refused = fetch(*sim, "/cgi-bin/watchpost/apis/recover.cgi?sid=" + sid + query);
         ASSERT_TRUE(refused);
         EXPECT_EQ(refused->status, 403) << sid;
         EXPECT_EQ(refused->body.find("<item>"), std::string::npos) << sid;
@@ -220,7 +204,7 @@ TEST_F(SimRecordings, EdgeSpansOfADayNeedTheSessionId)
     };
     for (const auto &c : cases) {
         // The session id is its only credential: no HTTP authentication.
-        EXPECT_EQ(body(*sim, "/cgi-bin/watchpost/apis/recover.cgi?sid=" + sid + c.query, nullptr), c.reply)
+        EXPECT_EQ(get(*sim, "/cgi-bin/watchpost/apis/recover.cgi?sid=" + sid + c.query, nullptr), c.reply)
             << c.query;
     }
 }
@@ -253,21 +237,21 @@ TEST_P(SimLocalClock, ADayListedAndPlayedAgree)
     const auto wall = [&](int hour, int minute) { return QDateTime(day, QTime(hour, minute), zone).toSecsSinceEpoch(); };
     const std::string date = day.toString(Qt::ISODate).toStdString();
     const std::string path = "/cgi-bin/rec_file.cgi?func=0&path=/record_nvr/channel1/" + date;
-    EXPECT_EQ(names(body(sim, path)), (std::vector<std::string>{"05", "06", "07"}));
-    EXPECT_EQ(names(body(sim, path + "/06")), std::vector<std::string>{date + " 06-00-00~07-00-00.avi"});
+    EXPECT_EQ(names(get(sim, path)), (std::vector<std::string>{"05", "06", "07"}));
+    EXPECT_EQ(names(get(sim, path + "/06")), std::vector<std::string>{date + " 06-00-00~07-00-00.avi"});
 
-    const std::string edges = body(sim, "/cgi-bin/watchpost/apis/recover.cgi?sid=" + sessionId(sim)
-                                            + "&act=get_all_status&year=" + std::to_string(day.year())
-                                            + "&month=" + std::to_string(day.month()) + "&day="
-                                            + std::to_string(day.day()) + "&nch=1",
-                                        nullptr);
+    const std::string edges = get(sim, "/cgi-bin/watchpost/apis/recover.cgi?sid=" + sessionId(sim)
+                                           + "&act=get_all_status&year=" + std::to_string(day.year())
+                                           + "&month=" + std::to_string(day.month()) + "&day="
+                                           + std::to_string(day.day()) + "&nch=1",
+                                       nullptr);
     EXPECT_EQ(edges, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<recover><return>0</return>\n"
                          + edgeItem("recovering", wall(2, 0), wall(2, 30)) + edgeItem("finished", wall(22, 0), wall(22, 30))
                          + "</recover>\n");
 
     // A session over the day as the client asks for it, on the same wall clock.
     const auto compact = [](const QDate &of) { return of.toString(QStringLiteral("yyyyMMdd")).toStdString(); };
-    const auto kplay = [&](const std::string &query) { return body(sim, "/cgi-bin/kplay.cgi?" + query); };
+    const auto kplay = [&](const std::string &query) { return get(sim, "/cgi-bin/kplay.cgi?" + query); };
     const std::string open = kplay("cmd=open&data_type=1&query_type=2&ch=0&start_time=" + compact(day)
                                    + "000000&end_time=" + compact(day.addDays(1)) + "000000");
     ASSERT_EQ(open.rfind("open\n0\n", 0), 0u) << open;
@@ -308,7 +292,7 @@ TEST_F(SimRecordings, PresetListEncodesNamesUnnamedAndUnsetSlots)
 {
     // Count, then per preset "--" (not set) or its UTF-8 byte length in two
     // digits and the bytes in hex ("00": no name).
-    EXPECT_EQ(body(*sim, "/cgi-bin/ptz.cgi?ch=0&command=15"),
+    EXPECT_EQ(get(*sim, "/cgi-bin/ptz.cgi?ch=0&command=15"),
               "004" "04" "47617465" "--" "00" "06" "e585a5e58fa3" "\n");
 }
 
@@ -327,7 +311,7 @@ TEST_F(SimRecordings, EveryPtzCommandIsLoggedPerChannelInArrivalOrder)
         {"/cgi-bin/ptz.cgi?ch=0&command=24", "admin"},
     };
     for (const auto &s : sent)
-        body(*sim, s.target, s.user, s.user == std::string("admin") ? "admin-pass" : "viewer-pass");
+        get(*sim, s.target, s.user, s.user == std::string("admin") ? "admin-pass" : "viewer-pass");
 
     const auto entry = [](const char *command, const char *arg, const char *query, const char *reply) {
         nlohmann::json out = {{"command", command}, {"query", query}, {"reply", reply}};
@@ -358,9 +342,9 @@ TEST(SimManualRecording, StartAndStopTurnTheDigitTheStatusQueriesReport)
     NvrSim sim(scenario.dump());
     // k_status.cgi: the second line is a three-digit count, then a digit per
     // channel for recording, then one for manual recording.
-    const auto manualDigits = [&] { return lines(body(sim, "/cgi-bin/k_status.cgi")).at(1).substr(7, 4); };
+    const auto manualDigits = [&] { return lines(get(sim, "/cgi-bin/k_status.cgi")).at(1).substr(7, 4); };
     const auto offers = [&] {
-        const std::string extended = body(sim, "/cgi-bin/kstatusex.cgi?group=Channel");
+        const std::string extended = get(sim, "/cgi-bin/kstatusex.cgi?group=Channel");
         std::string flags;
         for (int channel = 0; channel < 4; ++channel) {
             const std::string tag = "<ch" + std::to_string(channel) + ">";
@@ -387,14 +371,14 @@ TEST(SimManualRecording, StartAndStopTurnTheDigitTheStatusQueriesReport)
     };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.query);
-        EXPECT_EQ(body(sim, std::string("/cgi-bin/mrec.cgi?") + step.query), step.reply);
+        EXPECT_EQ(get(sim, std::string("/cgi-bin/mrec.cgi?") + step.query), step.reply);
         EXPECT_EQ(manualDigits(), step.digits);
         EXPECT_EQ(offers(), "1000");
     }
 
     // A recorder that answers but does not act: nothing changes, nothing is logged.
     sim.addFault({{"path", "/cgi-bin/mrec.cgi"}, {"ignore", true}, {"body", "text"}, {"text", "OK\n"}, {"times", 1}});
-    EXPECT_EQ(body(sim, "/cgi-bin/mrec.cgi?ch=0&act=1"), "OK\n");
+    EXPECT_EQ(get(sim, "/cgi-bin/mrec.cgi?ch=0&act=1"), "OK\n");
     EXPECT_EQ(manualDigits(), "2010");
 
     const auto entry = [](const char *act, const char *query, const char *reply) {

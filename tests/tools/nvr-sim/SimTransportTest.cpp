@@ -1,7 +1,6 @@
 #include "NvrSim.h"
 #include "RawConnection.h"
-
-#include <QByteArray>
+#include "SimRequests.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -22,15 +21,6 @@ using namespace std::chrono_literals;
 
 namespace wp::test {
 namespace {
-
-const std::string adminAuth = "Authorization: Basic "
-                              + QByteArray("admin:admin-pass").toBase64().toStdString() + "\r\n";
-
-std::string request(const std::string &target, const std::string &headers = "",
-                    const std::string &version = "HTTP/1.0")
-{
-    return "GET " + target + " " + version + "\r\nHost: 127.0.0.1\r\n" + adminAuth + headers + "\r\n";
-}
 
 std::string pattern(std::size_t size)
 {

@@ -2,7 +2,8 @@
 // window against the simulated recorder through restarts, broken and
 // finished replies, the speed arrows, mode switches, channel and day
 // changes, the alarm filter, a channel the user may not play back, and a
-// window closed while a session opens.
+// window closed while a session opens; and what names a channel (the tile's
+// title, the tree's selected row) names the one the panel holds.
 #include "PlaybackSimRig.h"
 
 #include "media/playback/KLPlaybackTimings.h"
@@ -282,6 +283,30 @@ TEST(PlaybackLetGo, AfterALetGoNothingNamesTheChannel)
         EXPECT_EQ(r.sessions().size(), sessions) << r.sessions().dump();
         EXPECT_TRUE(r.title().isEmpty());
     }
+}
+
+// The tree's rows built anew (another channel's right taken, with the
+// settings that hide channels without it) still select the row of the
+// channel that plays on.
+TEST(PlaybackLetGo, ATreeRebuiltWhileAChannelPlaysSelectsItsRowAgain)
+{
+    PlaybackRig r;
+    ASSERT_TRUE(r.login.ready);
+    r.w->sheets().chbDisplayUnAuthen->setChecked(false);
+    r.w->settings().btnSettingsOKClicked();
+    click(*r.w, wp::ui::kPlaybackTag);
+    const QString name = r.login.server->channelAt(0)->mChannelName();
+    r.doubleClickRow(0);
+    ASSERT_TRUE(r.waitForSession(PlaybackRig::today()));
+    const QPersistentModelIndex before = r.w->channelTrees().playbackTreeModel()->channelIndex(0);
+
+    r.login.server->channelAt(1)->setMPlaybackAuthorization(false);
+    r.w->channelChanges().notifyPlaybackPermissionChanged(1, r.login.server);
+    ASSERT_FALSE(before.isValid()) << "the rows were built anew";
+    EXPECT_EQ(r.w->playbackPanel().currentPlaybackChannel(), r.login.server->channelAt(0));
+    EXPECT_EQ(r.selectedRows(), QStringList{name});
+    EXPECT_EQ(r.title(), name);
+    EXPECT_FALSE(r.openOver(PlaybackRig::today()).is_null()) << r.openNow().dump();
 }
 
 // The alarm filter plays what the timeline shows: the alarm recordings only.

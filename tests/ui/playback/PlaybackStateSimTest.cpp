@@ -279,6 +279,7 @@ TEST(PlaybackLetGo, AfterALetGoNothingNamesTheChannel)
         const std::size_t sessions = r.sessions().size();
         r.pressPlay();
         EXPECT_FALSE(r.w.timeline().isPlaying());
+        EXPECT_FALSE(r.w->playbackPanel().session()) << "nothing to ask the recorder with";
         ASSERT_TRUE(spinUntilQueuedWorkRan());
         EXPECT_EQ(r.sessions().size(), sessions) << r.sessions().dump();
         EXPECT_TRUE(r.title().isEmpty());

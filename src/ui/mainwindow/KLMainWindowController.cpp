@@ -185,6 +185,8 @@ void KLMainWindowController::windowDidLoad()
                                         currentPlaybackView_.get(), currentPlaybackView_->tileView(),
                                         audioQueuePlayer_.get(), bridge_.get()},
         std::move(exportSavePanel_));
+    connect(playbackPanel_.get(), &PlaybackPanelController::currentPlaybackChannelChanged, trees_.get(),
+            &ChannelTreesController::selectPlaybackChannel);
 }
 
 void KLMainWindowController::initTopToolBarBtns()

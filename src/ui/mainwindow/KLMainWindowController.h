@@ -182,6 +182,8 @@ private:
 
     // Playback mode.
     void setMonitorToolbarItemsHidden(bool hidden);
+    // After the playback tree was listed again.
+    void namePlaybackChannelInTree();
     // PlaybackPanelHost
     double playbackDividerPosition() const override;
 

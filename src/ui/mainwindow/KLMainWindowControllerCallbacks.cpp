@@ -30,8 +30,10 @@ void KLMainWindowController::reloadTrees(Trees trees)
 {
     if (trees != Trees::Playback)
         trees_->reloadSourceList(views_.monitorSourceList);
-    if (trees != Trees::Monitor)
+    if (trees != Trees::Monitor) {
         trees_->reloadSourceList(views_.playbackSourceList);
+        namePlaybackChannelInTree();
+    }
 }
 
 qint64 KLMainWindowController::numberOfListedEvents() const

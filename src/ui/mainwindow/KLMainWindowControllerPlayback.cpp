@@ -3,6 +3,7 @@
 #include "ui/mainwindow/KLMainWindowController.h"
 
 #include "ui/playback/PlaybackPanelController.h"
+#include "ui/tree/ChannelTreesController.h"
 #include "ui/widgets/KLCustomizedButton.h"
 
 #include <QComboBox>
@@ -44,6 +45,16 @@ void KLMainWindowController::monitorBtnClicked()
     reloadTrees(Trees::Monitor);
     playbackPanel_->backToMonitor();
     reloadTrees(Trees::Playback);
+}
+
+void KLMainWindowController::namePlaybackChannelInTree()
+{
+    // The playback tree lists its channels in playback mode only. A channel
+    // it no longer lists there (its right or camera went) is let go of: the
+    // panel holds nothing the tree cannot name.
+    if (!bIsMonitoring_ && playbackPanel_ &&
+        !trees_->keepPlaybackChannelSelected(playbackPanel_->currentPlaybackChannel()))
+        playbackPanel_->releasePlaybackChannel();
 }
 
 void KLMainWindowController::playbackSourceListDoubleClicked(const std::shared_ptr<KLNVRChannel> &channel)

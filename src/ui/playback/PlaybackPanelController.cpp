@@ -122,6 +122,8 @@ void PlaybackPanelController::initPlaybackPanel()
 
     snapshotPopover_ = new PlaybackSnapshotPopover(window_.window);
     snapshotPopover_->hide();
+    // The tile was made for the first channel: nothing is chosen yet.
+    setCurrentPlaybackChannel(nullptr);
 
     // The timeline takes no input while an export runs.
     connect(export_.get(), &PlaybackExportController::exportingChanged, this, [this](bool exporting) {
@@ -166,6 +168,7 @@ void PlaybackPanelController::backToMonitor()
 {
     // Live mode plays nothing back; the session is opened again, where it
     // was, when play is pressed back in playback mode.
+    keptThroughLiveMode_ = bool(currentPlaybackChannel_);
     playAwaitsLists_ = false;
     if (session_)
         session_->close();
@@ -244,32 +247,21 @@ void PlaybackPanelController::playbackSourceListDoubleClicked(const std::shared_
     const auto tileChannel = tile->mainChannel();
     const bool permitted = tileChannel && tileChannel->mPlaybackAuthorization();
     timeSliderLayer_->setIsUserPermitted(permitted);
-    if (channel == currentPlaybackChannel_ && session_ && session_->state() == PlaybackSession::State::Failed) {
+    // Live mode would have let go of a channel it kept only for Play: that
+    // one is chosen afresh.
+    const bool current = channel == currentPlaybackChannel_ && !keptThroughLiveMode_;
+    if (current && session_ && session_->state() == PlaybackSession::State::Failed) {
         // Its session failed: a new one opens where the old one stopped.
         session_->open();
         return;
     }
-    // What the panel no longer shows is closed: the session and its thumbnails.
-    releaseSession();
-    // A channel chosen, or let go of, starts afresh: forward at real time, at
-    // the start of the day, without bars.
-    motionWithoutSession_ = {};
-    timeSliderLayer_->clearTimeDisplay();
-    timeSliderLayer_->setSeekbarOnTime(kStartOfDay, kEndOfDay);
-    if (timePanelScene_)
-        timePanelScene_->lblTime()->setText(kStartOfDay);
-    showPlaceholder();
-    window_.playbackView->showNotSupportingWarming(false);
-    window_.playbackView->showPlaybackStatus(QString());
-    if (channel == currentPlaybackChannel_) {
-        currentPlaybackChannel_.reset();
-        drawSession();
-        window_.playbackTile->forceDisableCropMode();
+    if (current) {
+        releasePlaybackChannel();
         return;
     }
-    currentPlaybackChannel_ = channel;
+    clearPlayback();
+    setCurrentPlaybackChannel(channel);
     isPBAudioEnable_ = false;
-    window_.playbackTile->changeChannelName(channel->mSortOrder());
     const QDate today = QDate::currentDate();
     showPlaybackDay(today);
     if (permitted) {
@@ -282,6 +274,40 @@ void PlaybackPanelController::playbackSourceListDoubleClicked(const std::shared_
         window_.playbackView->showPlaybackStatus(tr("You have no permission to play back this channel."));
     }
     window_.playbackTile->forceDisableCropMode();
+}
+
+void PlaybackPanelController::releasePlaybackChannel()
+{
+    if (!currentPlaybackChannel_)
+        return;
+    clearPlayback();
+    setCurrentPlaybackChannel(nullptr);
+    drawSession();
+    window_.playbackTile->forceDisableCropMode();
+}
+
+void PlaybackPanelController::clearPlayback()
+{
+    // What the panel no longer shows is closed: the session and its thumbnails.
+    releaseSession();
+    // Forward at real time, at the start of the day, without bars.
+    motionWithoutSession_ = {};
+    timeSliderLayer_->clearTimeDisplay();
+    timeSliderLayer_->setSeekbarOnTime(kStartOfDay, kEndOfDay);
+    if (timePanelScene_)
+        timePanelScene_->lblTime()->setText(kStartOfDay);
+    showPlaceholder();
+    window_.playbackView->showNotSupportingWarming(false);
+    window_.playbackView->showPlaybackStatus(QString());
+}
+
+void PlaybackPanelController::setCurrentPlaybackChannel(std::shared_ptr<KLNVRChannel> channel)
+{
+    keptThroughLiveMode_ = false;
+    currentPlaybackChannel_ = std::move(channel);
+    // -1 is no channel: the title is empty.
+    window_.playbackTile->changeChannelName(currentPlaybackChannel_ ? currentPlaybackChannel_->mSortOrder() : -1);
+    emit currentPlaybackChannelChanged(currentPlaybackChannel_);
 }
 
 // --- The session ---
@@ -297,6 +323,7 @@ void PlaybackPanelController::startSession(const QDateTime &start, const QDateTi
     releaseSession();
     if (!currentPlaybackChannel_)
         return;
+    keptThroughLiveMode_ = false;
     PlaybackSession::Source source;
     source.channelID = currentPlaybackChannel_->mSortOrder();
     source.start = start;
@@ -509,6 +536,8 @@ QDateTime PlaybackPanelController::landedTime(const QDateTime &time, bool alarmO
 void PlaybackPanelController::stopAllPlayback()
 {
     releaseSession();
+    currentPlaybackChannel_.reset();
+    keptThroughLiveMode_ = false;
     enterPlaybackTime_ = 0;
     if (export_)
         export_->abandon();
@@ -525,6 +554,8 @@ void PlaybackPanelController::startPlayback()
         drawState();
         return;
     }
+    // The channel kept through live mode is the one played again.
+    keptThroughLiveMode_ = false;
     // Play starts at the time shown: before a first picture, that is where
     // the lists say the range's recordings start, and a recorder that would
     // start elsewhere (at recordings no list names) is sent there. Lists on

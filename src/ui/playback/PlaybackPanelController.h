@@ -45,6 +45,9 @@ class ServiceBridge;
 // wanted itself, which the next session takes over; a session let go of
 // hands its wanted motion back. And a Play pressed before the recording
 // lists that say where it starts are in waits in the panel until they are.
+// What the panel names is the channel it holds, and nothing once it lets go
+// of it: the playback tile's title, the playback tree's selected row (the
+// window's, which follows) and the timeline's bars.
 //
 // Threads: main thread only; the session, the export and the service
 // (through the window's bridge) report there. The main window owns the
@@ -79,12 +82,17 @@ public:
     // The window entered playback mode: the scenes are made on the first entry.
     void enterPlaybackMode();
     // The window went back to live mode: the session closes; the channel, its
-    // day and the time shown stay, and play opens it again there.
+    // day and the time shown stay, and play opens it again there. A
+    // double-click on that channel chooses it afresh, as on any other.
     void backToMonitor();
     // The playback tree passes the channel of its one selected row (null when
     // not exactly one row is selected or the row is no channel).
     void playbackSourceListDoubleClicked(const std::shared_ptr<KLNVRChannel> &channel);
+    // The panel lets go of its channel: its session closes and nothing shown
+    // names it any more.
+    void releasePlaybackChannel();
     // Closes the session and ends the export (logout, the window going).
+    // Draws nothing: the window's views may be gone.
     void stopAllPlayback();
     // The playback pane changed size.
     void layoutPlaybackPane();
@@ -145,6 +153,11 @@ public:
                                                         const QDateTime &dateBegin, const QDateTime &dateEnd) override;
     void playbackDateSettingsPanelCancel() override;
 
+signals:
+    // The channel the panel holds changed (null: none); the tile's title
+    // already names it, the window's playback tree follows.
+    void currentPlaybackChannelChanged(const std::shared_ptr<KLNVRChannel> &channel);
+
 private:
     void initPlaybackPanel();
     // A timeline scene for the view as it is now, taking over what the one
@@ -160,6 +173,12 @@ private:
                       bool playing = false);
     // Closes the session; the panel holds the motion it wanted.
     void releaseSession();
+    // Closes the session and shows nothing of it: the channel chosen, or let
+    // go of, starts afresh.
+    void clearPlayback();
+    // Where the channel held changes while the window shows it: the tile's
+    // title names it, and the signal tells the window's tree.
+    void setCurrentPlaybackChannel(std::shared_ptr<KLNVRChannel> channel);
     // A request of the shuttle: the session's (or the panel's) wanted motion from now on.
     void setWantedMotion(wp::media::PlaybackMotion motion);
     bool alarmOnly() const;
@@ -219,6 +238,9 @@ private:
     float timelineScaleRate_ = 0; // asked for; the scene may need a smaller one to fit
     std::unique_ptr<KLPlaybackTimePanelScene> timePanelScene_;
     std::shared_ptr<KLNVRChannel> currentPlaybackChannel_;
+    // The channel was kept through live mode only so that Play resumes it;
+    // until a session of it opens again, a double-click chooses it afresh.
+    bool keptThroughLiveMode_ = false;
     std::unique_ptr<wp::media::PlaybackSession> session_;
     // The motion wanted while there is no session.
     wp::media::PlaybackMotion motionWithoutSession_;

@@ -62,6 +62,14 @@ QModelIndex ChannelTreeModel::serverIndex() const
     return createIndex(0, 0, kServerId);
 }
 
+QModelIndex ChannelTreeModel::channelIndex(qint64 sortOrder) const
+{
+    for (std::size_t row = 0; row < channels_.size(); ++row)
+        if (channels_[row] && channels_[row]->mSortOrder() == sortOrder)
+            return index(int(row), 0, serverIndex());
+    return {};
+}
+
 QString ChannelTreeModel::GetChannelStatusImage(qint64 index, const std::shared_ptr<KLNVRServer> &server,
                                                 bool isPlayback)
 {

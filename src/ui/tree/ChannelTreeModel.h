@@ -40,6 +40,8 @@ public:
     std::shared_ptr<KLNVRChannel> channel(const QModelIndex &index) const;
     QModelIndex groupIndex() const;
     QModelIndex serverIndex() const;
+    // The row of the listed channel of that number; invalid when none is listed.
+    QModelIndex channelIndex(qint64 sortOrder) const;
 
     // The icon of a channel row: "CamNotSet.png" for no channel at that index
     // or one without a camera, "CamNoPermission.png" without the tree's

@@ -17,6 +17,7 @@
 #include "ui/tree/ChannelTreePopovers.h"
 #include "ui/tree/ChannelTreesHost.h"
 
+#include <QItemSelectionModel>
 #include <QPushButton>
 #include <QRandomGenerator>
 
@@ -122,6 +123,28 @@ void ChannelTreesController::reloadSourceList(KLSourceListView *sourceList)
     if (auto *model = qobject_cast<ChannelTreeModel *>(sourceList->model()))
         model->reload();
     sourceList->expandAll();
+}
+
+void ChannelTreesController::selectPlaybackChannel(const std::shared_ptr<KLNVRChannel> &channel)
+{
+    QItemSelectionModel *selection = playbackSourceList_->selectionModel();
+    const QModelIndex row = channel ? playbackTreeModel_->channelIndex(channel->mSortOrder()) : QModelIndex();
+    if (row.isValid())
+        selection->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else
+        selection->clear();
+}
+
+bool ChannelTreesController::keepPlaybackChannelSelected(const std::shared_ptr<KLNVRChannel> &channel)
+{
+    if (!channel)
+        return true;
+    const QModelIndex row = playbackTreeModel_->channelIndex(channel->mSortOrder());
+    if (!row.isValid())
+        return false;
+    if (!playbackSourceList_->selectionModel()->hasSelection())
+        selectPlaybackChannel(channel);
+    return true;
 }
 
 // --- ChannelTreeSource ---

@@ -43,6 +43,13 @@ public:
     // Fills both trees and makes the row menus with their buttons' titles.
     void initSourceLists();
     void reloadSourceList(KLSourceListView *sourceList);
+    // The playback tree names the channel the playback panel holds: its row
+    // is the one selected, none without a channel.
+    void selectPlaybackChannel(const std::shared_ptr<KLNVRChannel> &channel);
+    // After the playback tree was listed again: rows built anew lost their
+    // selection, which goes back to the held channel's row. False when the
+    // tree no longer lists that channel.
+    bool keepPlaybackChannelSelected(const std::shared_ptr<KLNVRChannel> &channel);
 
     ChannelTreeModel *monitorTreeModel() const { return monitorTreeModel_; }
     ChannelTreeModel *playbackTreeModel() const { return playbackTreeModel_; }

@@ -1,17 +1,20 @@
 // The playback window against the simulated recorder under a seeded random
 // sequence of what users and recorders do: presses on the panel's own
 // widgets (play, pause, speed arrows, shuttle and seek-bar drags, day steps,
-// date ranges, the alarm filter, channel double-clicks, live mode and back,
-// export and its cancel; shuttle drags, day opens and live mode and back
-// while no session is open, a filter switch while paused in a gap of the
-// alarm recordings) mixed with recorder events (a restart, a broken or
-// stalled stream, a refused open, a turn refused during a shuttle drag).
-// After each step, once the window is quiet (at most 3 s), what the panel
-// shows (play or pause, speed and direction, day, time to 2 s, channel) is
-// what the recorder's session does, the speed label is the motion Play asks
-// for (after a refused turn: the one that played) and the time is where the
-// session stands, and the recorder holds exactly the sessions the window
-// shows.
+// date ranges, the alarm filter, double-clicks on the tree's channel rows,
+// again and again on the channel chosen, live mode and back, export and its
+// cancel; shuttle drags, day opens and live mode and back while no session
+// is open, a filter switch while paused in a gap of the alarm recordings)
+// mixed with recorder events (a restart, a broken or stalled stream, a
+// refused open, a turn refused during a shuttle drag). After each step, once
+// the window is quiet (at most 3 s), what the panel shows (play or pause,
+// speed and direction, day, time to 2 s, channel) is what the recorder's
+// session does, the speed label is the motion Play asks for (after a refused
+// turn: the one that played) and the time is where the session stands, the
+// recorder holds exactly the sessions the window shows, and what names a
+// channel (the tile's title, the tree's selected row, the timeline's bars)
+// names the one the panel holds, or none. Back from live mode, a
+// double-click on the channel named opens its day.
 //
 // A failure prints its seed and the shortest sequence found that still
 // fails. WP_PLAYBACK_PROPERTY_SEED and WP_PLAYBACK_PROPERTY_ACTIONS choose
@@ -80,6 +83,8 @@ enum class Step {
     DayOpenWithoutSession,
     LiveAndBackWithoutSession,
     LetGoAndShuttle,
+    DoubleClickNamed,
+    LiveBackAndDoubleClick,
     FilterInGap,
     RefusedTurnByDrag,
 };
@@ -105,6 +110,10 @@ std::string describe(const Action &a)
     case Step::RangeEmpty: return "play a range without recordings";
     case Step::Filter: return "choose the filter " + std::to_string(a.value) + " (0 all, 1 alarm, 2 regular)";
     case Step::DoubleClick: return "double-click channel " + std::to_string(a.value);
+    case Step::DoubleClickNamed:
+        return "double-click the channel named (the first when none) " + std::to_string(a.value) + " time(s)";
+    case Step::LiveBackAndDoubleClick:
+        return "go to live mode and back and double-click the channel named (the first when none)";
     case Step::LiveAndBack: return "go to live mode and back";
     case Step::Export: return "export five minutes of the day shown";
     case Step::CancelExport: return "cancel the export";
@@ -142,6 +151,7 @@ std::vector<Action> generate(std::uint64_t seed, int count)
         {Step::StreamCut, 2},   {Step::StreamStall, 1},  {Step::RefusedOpen, 1},
         {Step::ShuttleWithoutSession, 2}, {Step::DayOpenWithoutSession, 1}, {Step::LiveAndBackWithoutSession, 1},
         {Step::LetGoAndShuttle, 1},       {Step::FilterInGap, 2},           {Step::RefusedTurnByDrag, 2},
+        {Step::DoubleClickNamed, 3},      {Step::LiveBackAndDoubleClick, 2},
     };
     int total = 0;
     for (const auto &[step, weight] : weights)
@@ -170,6 +180,7 @@ std::vector<Action> generate(std::uint64_t seed, int count)
         case Step::DragSeekBar: action.value = std::uniform_int_distribution<int>(0, 86399)(random); break;
         case Step::Filter: action.value = std::uniform_int_distribution<int>(0, 2)(random); break;
         case Step::DoubleClick: action.value = std::uniform_int_distribution<int>(0, 2)(random) == 0 ? 1 : 0; break;
+        case Step::DoubleClickNamed: action.value = std::uniform_int_distribution<int>(1, 3)(random); break;
         case Step::StreamCut:
         case Step::StreamStall: action.value = std::uniform_int_distribution<int>(2, 30)(random); break;
         case Step::Wait: action.value = std::uniform_int_distribution<int>(200, 2500)(random); break;
@@ -254,7 +265,7 @@ public:
     void start()
     {
         rig_.enterPlayback();
-        rig_.play(0);
+        rig_.doubleClickRow(0);
     }
 
     void perform(const Action &a)
@@ -262,6 +273,7 @@ public:
         KLTimeSliderLayer &timeline = rig_.w.timeline();
         PlaybackPanelController &panel = rig_.w->playbackPanel();
         playedBeforeRefusal_.reset();
+        openedAfterLiveMode_.reset();
         switch (a.step) {
         case Step::PressPlay: press(timeline, "PLAYBACK_SHUTTLEBTN"); break;
         case Step::Faster: press(timeline, "SHUTTLE_SPEED_ADD"); break;
@@ -276,9 +288,20 @@ public:
             break;
         case Step::LetGoAndShuttle:
             if (const std::shared_ptr<KLNVRChannel> channel = panel.currentPlaybackChannel())
-                rig_.w->playbackSourceListDoubleClicked(channel);
+                rig_.doubleClickRow(channel->mSortOrder());
             dragShuttle(a.value);
             break;
+        case Step::DoubleClickNamed:
+            for (int i = 0; i < a.value; ++i)
+                rig_.doubleClickRow(namedChannel());
+            break;
+        case Step::LiveBackAndDoubleClick: {
+            switchMode();
+            const qint64 named = namedChannel();
+            rig_.doubleClickRow(named);
+            openedAfterLiveMode_ = named;
+            break;
+        }
         case Step::FilterInGap: filterInGap(a.value); break;
         case Step::RefusedTurnByDrag: refusedTurnByDrag(a.value); break;
         case Step::DragSeekBar:
@@ -305,16 +328,11 @@ public:
         case Step::Filter:
             panel.menuRecordingtType()->actions().value(a.value)->trigger();
             break;
-        case Step::DoubleClick: rig_.play(a.value); break;
+        case Step::DoubleClick: rig_.doubleClickRow(a.value); break;
         case Step::LiveAndBackWithoutSession:
             failTheSession();
             [[fallthrough]];
-        case Step::LiveAndBack:
-            rig_.w->customBtnClickedInside(rig_.w->toolbarButton(wp::ui::kMonitorTag));
-            // Live mode holds no playback session of the panel's, nor thumbnails.
-            liveModeFailure_ = check(true);
-            rig_.w->customBtnClickedInside(rig_.w->toolbarButton(wp::ui::kPlaybackTag));
-            break;
+        case Step::LiveAndBack: switchMode(); break;
         case Step::Export: startExport(); break;
         case Step::CancelExport:
             if (ExportProgressPanel *sheet = panel.exportController().panelExportProgress(); sheet && sheet->isVisible())
@@ -363,6 +381,24 @@ private:
             scene.mouseDown(*at);
             scene.mouseUp(*at);
         }
+    }
+
+    // Live mode and back through the toolbar's buttons.
+    void switchMode()
+    {
+        rig_.w->customBtnClickedInside(rig_.w->toolbarButton(wp::ui::kMonitorTag));
+        // Live mode holds no playback session of the panel's, nor thumbnails.
+        liveModeFailure_ = check(true);
+        rig_.w->customBtnClickedInside(rig_.w->toolbarButton(wp::ui::kPlaybackTag));
+    }
+
+    // The channel the tile's title names; the first when it names none.
+    qint64 namedChannel() const
+    {
+        for (qint64 channel = 0; channel < rig_.login.server->channelCount(); ++channel)
+            if (rig_.login.server->channelAt(channel)->mChannelName() == rig_.title())
+                return channel;
+        return 0;
     }
 
     void dragShuttle(int offset)
@@ -544,6 +580,8 @@ private:
             (!shownTime.isValid() || std::abs(shownTime.secsTo(session->position().toLocalTime())) > 2))
             return "the panel shows " + rig_.w.dateLabel().toStdString() + " " + rig_.w.timeLabel().toStdString() +
                    ", the session stands at " + session->position().toLocalTime().toString(Qt::ISODate).toStdString();
+        if (std::optional<std::string> named = comparedNames(liveMode))
+            return named;
         if (!open)
             return std::nullopt;
         nlohmann::json mine;
@@ -567,12 +605,48 @@ private:
         return std::nullopt;
     }
 
+    // What names a channel names the one the panel holds, or none; back from
+    // live mode, the double-click opened the day of the channel named.
+    std::optional<std::string> comparedNames(bool liveMode) const
+    {
+        const PlaybackPanelController &panel = rig_.w->playbackPanel();
+        const std::shared_ptr<KLNVRChannel> held = panel.currentPlaybackChannel();
+        const QString name = held ? held->mChannelName() : QString();
+        if (openedAfterLiveMode_) {
+            if (!held || held->mSortOrder() != *openedAfterLiveMode_)
+                return "back from live mode a double-click on channel " + std::to_string(*openedAfterLiveMode_) +
+                       " left the panel holding " + (held ? name.toStdString() : std::string("none"));
+            if (rig_.w.dateLabel() != PlaybackDay::label(QDate::currentDate()))
+                return "back from live mode a double-click opened " + rig_.w.dateLabel().toStdString() +
+                       ", not today";
+        }
+        if (rig_.title() != name)
+            return "the title says \"" + rig_.title().toStdString() + "\", the panel holds \"" +
+                   name.toStdString() + "\"";
+        // The tree is listed for live mode there, where it is hidden.
+        if (!liveMode && rig_.selectedRows() != (held ? QStringList{name} : QStringList()))
+            return "the tree selects \"" + rig_.selectedRows().join(QStringLiteral(", ")).toStdString() +
+                   "\", the panel holds \"" + name.toStdString() + "\"";
+        // Every bar is a recording of the channel held, of the day shown.
+        const QString folder = held ? QStringLiteral("/channel%1/").arg(held->mSortOrder() + 1) : QString();
+        const QString day = PlaybackDay::fromLabel(rig_.w.dateLabel()).toString(Qt::ISODate);
+        const KLTimeSliderLayer &timeline = rig_.w.timeline();
+        for (const QStringList *entries : {&timeline.arrayTimeFileName(), &timeline.arrayTimeAlarmFileName()})
+            for (const QString &entry : *entries)
+                if (!held || !entry.contains(folder) || !entry.section(QLatin1Char('/'), -1).startsWith(day))
+                    return "the timeline draws " + entry.toStdString() + ", the panel holds \"" +
+                           name.toStdString() + "\" and shows " + day.toStdString();
+        return std::nullopt;
+    }
+
     const QuickPlaybackTimings timings_;
     const ThumbnailMaking thumbnails_{0.2};
     PlaybackRig rig_{"UTC", "admin", "admin-pass", propertyScenario()};
     std::optional<std::string> liveModeFailure_;
     // The label before a drag whose turn the recorder refuses.
     std::optional<QString> playedBeforeRefusal_;
+    // The channel double-clicked back from live mode.
+    std::optional<qint64> openedAfterLiveMode_;
     int exports_ = 0;
 };
 

@@ -13,8 +13,11 @@
 #include "ui/playback/PlaybackDay.h"
 #include "ui/scene/LabelNode.h"
 #include "ui/scene/SpriteNode.h"
+#include "ui/tree/ChannelTreeModel.h"
+#include "ui/tree/ChannelTreesController.h"
 
 #include <QImage>
+#include <QTest>
 #include <QTime>
 
 #include <gtest/gtest.h>
@@ -97,6 +100,31 @@ public:
     {
         w->playbackSourceListDoubleClicked(login.server->channelAt(channel));
         rememberPlaceholder();
+    }
+    // A double-click on the channel's row of the playback tree as the system
+    // delivers it (a click, then the second press as a double-click): the
+    // first press selects the row.
+    void doubleClickRow(qint64 channel)
+    {
+        KLSourceListView *tree = w->views().playbackSourceList;
+        const QModelIndex row = w->channelTrees().playbackTreeModel()->channelIndex(channel);
+        ASSERT_TRUE(row.isValid()) << "the playback tree does not list channel " << channel;
+        tree->scrollTo(row);
+        const QPoint at = tree->visualRect(row).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at);
+        rememberPlaceholder();
+    }
+    // What names a channel: the playback tile's title and the names of the
+    // playback tree's selected rows.
+    QString title() const { return w.playbackTile().cameraNameText(); }
+    QStringList selectedRows() const
+    {
+        QStringList names;
+        for (const QModelIndex &row : w->views().playbackSourceList->selectionModel()->selectedRows())
+            names << row.data().toString();
+        return names;
     }
 
     nlohmann::json sessions() const { return sim.controlGet("/sim/playback/log").at("sessions"); }

@@ -2,13 +2,21 @@
 // window against the simulated recorder through restarts, broken and
 // finished replies, the speed arrows, mode switches, channel and day
 // changes, the alarm filter, a channel the user may not play back, and a
-// window closed while a session opens.
+// window closed while a session opens; and what names a channel (the tile's
+// title, the tree's selected row) names the one the panel holds.
 #include "PlaybackSimRig.h"
 
 #include "media/playback/KLPlaybackTimings.h"
+#include "ui/mainwindow/ChannelChangesController.h"
+#include "ui/mainwindow/MainWindowSettingsController.h"
+#include "ui/mainwindow/MainWindowSheets.h"
+#include "ui/mainwindow/ToolbarButtons.h"
+
+#include <QCheckBox>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 using namespace std::chrono_literals;
@@ -181,6 +189,125 @@ TEST_F(PlaybackState, DoubleClickOnThePlayingChannelClosesItsSessionAndThumbnail
     EXPECT_FALSE(r.pictureShown());
     EXPECT_EQ(r.w.timeLabel(), QStringLiteral("00:00:00"));
     EXPECT_FALSE(r.w.timeline().isPlaying());
+}
+
+// Live mode keeps the channel so that Play resumes it there; back in
+// playback mode, a double-click on it chooses it afresh, as on any other
+// channel: its day opens with its lists, and Play plays it. Every time.
+TEST_F(PlaybackState, BackFromLiveModeADoubleClickOnTheChannelOpensItsDay)
+{
+    PlaybackRig &r = *rig;
+    ASSERT_TRUE(r.login.ready);
+    const PlaybackDay::Window today = PlaybackRig::today();
+    const QString name = r.login.server->channelAt(0)->mChannelName();
+    click(*r.w, wp::ui::kPlaybackTag);
+    r.doubleClickRow(0);
+    ASSERT_TRUE(r.waitForSession(today));
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        r.pressPlay();
+        ASSERT_TRUE(r.waitForRecorder([&] { return plays(r.openOver(today)); })) << r.openNow().dump();
+        click(*r.w, wp::ui::kMonitorTag);
+        ASSERT_TRUE(r.waitForRecorder([&] { return r.openNow().empty(); })) << r.openNow().dump();
+        click(*r.w, wp::ui::kPlaybackTag);
+        EXPECT_EQ(r.title(), name) << "kept for Play";
+        EXPECT_EQ(r.selectedRows(), QStringList{name});
+
+        r.sim.clearLog();
+        r.doubleClickRow(0);
+        EXPECT_EQ(r.w->playbackPanel().currentPlaybackChannel(), r.login.server->channelAt(0));
+        EXPECT_EQ(r.title(), name);
+        EXPECT_EQ(r.selectedRows(), QStringList{name});
+        EXPECT_EQ(r.w.dateLabel(), PlaybackDay::label(QDate::currentDate()));
+        ASSERT_TRUE(r.waitForRecorder([&] { return !r.openOver(today).is_null(); })) << r.sessions().dump();
+        ASSERT_TRUE(r.waitForLists());
+        EXPECT_TRUE(r.listedDays().contains(today.start.date().toString(Qt::ISODate)))
+            << r.listedDays().join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(r.w.timeline().arrayTimeFileName().isEmpty()) << "its recordings are drawn";
+    }
+    r.pressPlay();
+    EXPECT_TRUE(r.waitForRecorder([&] { return plays(r.openOver(today)); })) << r.openNow().dump();
+}
+
+// However the panel lets go of its channel, nothing shown names it any more:
+// neither the tile's title nor a selected row of the tree, nor bars or a time
+// of it; and Play then asks the recorder for nothing.
+TEST(PlaybackLetGo, AfterALetGoNothingNamesTheChannel)
+{
+    const struct Case {
+        const char *how;
+        bool filtered; // the trees list only channels with a camera and the right
+        std::function<void(PlaybackRig &)> letGo;
+    } cases[] = {
+        {"a second double-click on it", false, [](PlaybackRig &r) { r.doubleClickRow(0); }},
+        // The recorder's word on the right, as the service passes it on.
+        {"its playback right taken", true,
+         [](PlaybackRig &r) {
+             r.login.server->channelAt(0)->setMPlaybackAuthorization(false);
+             r.w->channelChanges().notifyPlaybackPermissionChanged(0, r.login.server);
+         }},
+        {"its camera removed", true, [](PlaybackRig &r) { r.sim.control("/sim/channels/0", {{"camera", nullptr}}); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        PlaybackRig r;
+        ASSERT_TRUE(r.login.ready);
+        if (c.filtered) {
+            r.w->sheets().chbDisplayUnAuthen->setChecked(false);
+            r.w->sheets().chbDisplayUnConfigure->setChecked(false);
+            r.w->settings().btnSettingsOKClicked();
+        }
+        click(*r.w, wp::ui::kPlaybackTag);
+        EXPECT_TRUE(r.title().isEmpty()) << "nothing chosen yet, yet the title says " << r.title().toStdString();
+        const QString name = r.login.server->channelAt(0)->mChannelName();
+        r.doubleClickRow(0);
+        ASSERT_TRUE(r.waitForSession(PlaybackRig::today()));
+        ASSERT_TRUE(r.waitForLists());
+        EXPECT_EQ(r.title(), name);
+        EXPECT_EQ(r.selectedRows(), QStringList{name});
+
+        c.letGo(r);
+        ASSERT_TRUE(spinUntil([&] { return !r.w->playbackPanel().currentPlaybackChannel(); }, 30s));
+        EXPECT_TRUE(r.title().isEmpty()) << r.title().toStdString();
+        EXPECT_TRUE(r.selectedRows().isEmpty()) << r.selectedRows().join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(r.w.timeline().arrayTimeFileName().isEmpty());
+        EXPECT_TRUE(r.w.timeline().arrayTimeAlarmFileName().isEmpty());
+        EXPECT_EQ(r.w.timeLabel(), QStringLiteral("00:00:00"));
+        EXPECT_FALSE(r.pictureShown());
+        ASSERT_TRUE(r.waitForRecorder([&] { return r.openNow().empty(); })) << r.openNow().dump();
+
+        const std::size_t sessions = r.sessions().size();
+        r.pressPlay();
+        EXPECT_FALSE(r.w.timeline().isPlaying());
+        EXPECT_FALSE(r.w->playbackPanel().session()) << "nothing to ask the recorder with";
+        ASSERT_TRUE(spinUntilQueuedWorkRan());
+        EXPECT_EQ(r.sessions().size(), sessions) << r.sessions().dump();
+        EXPECT_TRUE(r.title().isEmpty());
+    }
+}
+
+// The tree's rows built anew (another channel's right taken, with the
+// settings that hide channels without it) still select the row of the
+// channel that plays on.
+TEST(PlaybackLetGo, ATreeRebuiltWhileAChannelPlaysSelectsItsRowAgain)
+{
+    PlaybackRig r;
+    ASSERT_TRUE(r.login.ready);
+    r.w->sheets().chbDisplayUnAuthen->setChecked(false);
+    r.w->settings().btnSettingsOKClicked();
+    click(*r.w, wp::ui::kPlaybackTag);
+    const QString name = r.login.server->channelAt(0)->mChannelName();
+    r.doubleClickRow(0);
+    ASSERT_TRUE(r.waitForSession(PlaybackRig::today()));
+    const QPersistentModelIndex before = r.w->channelTrees().playbackTreeModel()->channelIndex(0);
+
+    r.login.server->channelAt(1)->setMPlaybackAuthorization(false);
+    r.w->channelChanges().notifyPlaybackPermissionChanged(1, r.login.server);
+    ASSERT_FALSE(before.isValid()) << "the rows were built anew";
+    EXPECT_EQ(r.w->playbackPanel().currentPlaybackChannel(), r.login.server->channelAt(0));
+    EXPECT_EQ(r.selectedRows(), QStringList{name});
+    EXPECT_EQ(r.title(), name);
+    EXPECT_FALSE(r.openOver(PlaybackRig::today()).is_null()) << r.openNow().dump();
 }
 
 // The alarm filter plays what the timeline shows: the alarm recordings only.

@@ -3,8 +3,9 @@
 // connection ("param.cgi"), the user's permissions, the extended status
 // ("kstatusex.cgi"), the stream lists, the capabilities, the PTZ
 // capabilities and the playback permissions. Every report names a channel
-// of the server, and a number stored in a narrower field is the reply's
-// number clamped to that field.
+// of the server, a number stored in a narrower field is the reply's number
+// clamped to that field, and a camera's connection that is not a whole
+// document changes none of its fields.
 #include "ReplyFuzzSupport.h"
 
 #include "service/dataservice/KLOperationDelegate.h"
@@ -77,7 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     ChannelReports reports(count);
 
     auto connections = std::make_shared<KLParamAllChannelConnectionOperation>(server);
-    connections->handleChannelReply(*server->channelAt(count - 1), reply);
+    const auto slot = server->channelAt(count - 1);
+    const QStringList slotBefore{slot->mBrand(), slot->mUMSID(), slot->mIPAddress(), slot->mUserName()};
+    connections->handleChannelReply(*slot, reply);
+    // A record that is not a whole document is not taken in part.
+    if (KLWatchpostBaseOperation::extractReturnCodeFromContent(reply) == 0 &&
+        !KLXmlElementReader::read(reply, [](const KLXmlElementReader::Element &) {}))
+        FUZZ_CHECK((QStringList{slot->mBrand(), slot->mUMSID(), slot->mIPAddress(), slot->mUserName()}) == slotBefore);
     auto permissions = std::make_shared<KLParamOperation>(server, 0, KLParamOperation::kActionList,
                                                           KLParamOperation::kGroupUserAuthentication);
     permissions->setDelegate(&reports);

@@ -38,7 +38,11 @@ KLReplyOutcome KLGetPTZCapabilitiesOperation::handleReply(const QByteArray &body
     if (!capability || !capability->ptz())
         return KLReplyOutcome::Cancel;
 
-    const QString firstLine = QString::fromUtf8(body).section(QLatin1Char('\n'), 0, 0);
+    const QString firstLine = QString::fromUtf8(body).section(QLatin1Char('\n'), 0, 0).trimmed();
+    // The bit field alone: read as a number, a busy page or a text would be a
+    // camera without PTZ functions, and that is not asked again.
+    if (!KLReplyText::isDecimal(firstLine))
+        return KLReplyOutcome::Cancel;
     const PTZCapbility flags = capbilityFromBits(KLReplyText::integerValue(firstLine));
     if (!isEqualToPTZCapbility(flags, channel->mPTZCapbility())) {
         channel->setMPTZCapbility(flags);

@@ -16,7 +16,8 @@ public:
     void start() override;
     void requestFinished(wp::HttpRequest &request) override;
 
-    // Stores the flags of the reply in the channel and reports a change.
+    // Stores the flags of the reply in the channel and reports a change. A
+    // reply whose first line is not a decimal number is no answer: it cancels.
     KLReplyOutcome handleReply(const QByteArray &body);
 
     // -1 when the channel given at creation was out of range.

@@ -23,15 +23,6 @@ int hexDigit(QChar c)
     return -1;
 }
 
-bool isDecimal(const QString &text)
-{
-    for (QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    }
-    return !text.isEmpty();
-}
-
 } // namespace
 
 void KLGetStatusOperation::start()
@@ -82,7 +73,7 @@ KLReplyOutcome KLGetStatusOperation::handleReply(const QByteArray &body)
     // A count that is not three digits, or blocks shorter than the count asks
     // for (CR LF line ends leave an empty second line), are refused like a
     // count that does not match: nothing is read.
-    if (!isDecimal(countText) || countText.size() != kCountDigits)
+    if (!KLReplyText::isDecimal(countText) || countText.size() != kCountDigits)
         return KLReplyOutcome::Cancel;
     const qsizetype count = countText.toInt();
     if (count != channels.size() || blocks.size() < kCountDigits + kBlockCount * count)

@@ -78,9 +78,13 @@ KLReplyOutcome KLPTZControlOperation::handleReply(const QByteArray &body)
     if (currentCommand_ != kCommandPresetList || !mChannel)
         return KLReplyOutcome::Finish;
 
-    const QStringList arrayPreset = presetArrayFromReply(reply);
-    if (arrayPreset != mChannel->mArrayPreset()) {
-        mChannel->setPresetArray(arrayPreset);
+    const std::optional<QStringList> arrayPreset = presetArrayFromReply(reply);
+    // Read as a list, a busy page or a list cut short would take the
+    // channel's presets away until they are asked for again.
+    if (!arrayPreset)
+        return KLReplyOutcome::Cancel;
+    if (*arrayPreset != mChannel->mArrayPreset()) {
+        mChannel->setPresetArray(*arrayPreset);
         if (KLOperationDelegate *reportTo = delegate())
             reportTo->ChannelInformationChanged(className(), mServer(), mChannel->mSortOrder(),
                                                 QStringLiteral("notifyPresetArrayChanged"));
@@ -88,27 +92,35 @@ KLReplyOutcome KLPTZControlOperation::handleReply(const QByteArray &body)
     return KLReplyOutcome::Finish;
 }
 
-QStringList KLPTZControlOperation::presetArrayFromReply(const QString &reply)
+std::optional<QStringList> KLPTZControlOperation::presetArrayFromReply(const QString &reply)
 {
+    // The line end is no entry.
+    QStringView list(reply);
+    while (!list.isEmpty() && list.back().isSpace())
+        list.chop(1);
+    if (list.size() < kHeaderLength || !KLReplyText::isDecimal(list.left(kHeaderLength)))
+        return std::nullopt;
     QStringList names;
     qsizetype position = kHeaderLength;
-    while (position + kTokenLength <= reply.size()) {
-        const QString token = reply.mid(position, kTokenLength);
+    while (position < list.size()) {
+        if (position + kTokenLength > list.size())
+            return std::nullopt;
+        const QStringView token = list.mid(position, kTokenLength);
         position += kTokenLength;
-        if (token == QLatin1String("xx") || token == QLatin1String("00")) {
+        if (token == u"xx" || token == u"00") {
             names.append(numberedPreset("Preset %ld", names.size()));
             continue;
         }
-        if (token == QLatin1String("--")) {
+        if (token == u"--") {
             names.append(QStringLiteral("ker ker"));
             continue;
         }
-        const qint64 nameLength = KLReplyText::integerValue(token);
-        if (nameLength <= 0)
-            continue;
-        if (2 * nameLength > reply.size() - position)
-            break;
-        const QString name = KLNVRPTZControlExtensions::decodedHexString(reply.mid(position, 2 * nameLength));
+        if (!KLReplyText::isDecimal(token))
+            return std::nullopt;
+        const qsizetype nameLength = token.toInt();
+        if (2 * nameLength > list.size() - position)
+            return std::nullopt;
+        const QString name = KLNVRPTZControlExtensions::decodedHexString(list.mid(position, 2 * nameLength).toString());
         position += 2 * nameLength;
         names.append(name.isNull() ? numberedPreset("Preset %ju", names.size()) : name);
     }

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <optional>
+
 class KLCommandSequence;
 class KLNVRChannel;
 
@@ -33,8 +35,10 @@ public:
 
     qint64 currentCommand() const { return currentCommand_; }
 
-    // The preset names of a command-15 reply.
-    static QStringList presetArrayFromReply(const QString &reply);
+    // The preset names of a command-15 reply; nullopt when the reply is no
+    // preset list: its header is not three digits, an entry is none of the
+    // list's tokens, or the last entry runs past the end (a list cut short).
+    static std::optional<QStringList> presetArrayFromReply(const QString &reply);
 
 private:
     std::shared_ptr<KLNVRChannel> mChannel;

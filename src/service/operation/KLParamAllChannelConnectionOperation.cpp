@@ -16,6 +16,7 @@
 #include <chrono>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -156,11 +157,24 @@ bool KLParamAllChannelConnectionOperation::handleChannelReply(KLNVRChannel &chan
                   .arg(code));
         return false;
     }
-    bool bCurrentParsingChannelUpdated = false;
-    KLXmlElementReader::read(reply, [&](const KLXmlElementReader::Element &element) {
-        if (applyElement(channel, element.name, element.text.trimmed()))
-            bCurrentParsingChannelUpdated = true;
+    // The record is taken whole or not at all: a reply cut off in the middle
+    // would give the slot part of a new camera beside the rest of the old one.
+    QList<std::pair<QString, QString>> fields;
+    const bool whole = KLXmlElementReader::read(reply, [&](const KLXmlElementReader::Element &element) {
+        fields.append({element.name, element.text.trimmed()});
     });
+    if (!whole) {
+        KLLogWarning(wpServiceHttp(),
+                     QStringLiteral("Operation:%1 with Channel:%2, ERROR: the reply is no whole document")
+                         .arg(className())
+                         .arg(channel.mSortOrder() + 1));
+        return false;
+    }
+    bool bCurrentParsingChannelUpdated = false;
+    for (const auto &[element, text] : fields) {
+        if (applyElement(channel, element, text))
+            bCurrentParsingChannelUpdated = true;
+    }
     return bCurrentParsingChannelUpdated;
 }
 

@@ -29,7 +29,8 @@ public:
 
     void start() override;
 
-    // Applies one channel's reply; true when the camera assignment changed.
+    // Applies one channel's reply; true when the camera assignment changed. A
+    // record that is not a whole document changes nothing.
     bool handleChannelReply(KLNVRChannel &channel, const QString &reply);
     // Applies the names of a parameter reply; the channels renamed, in reply order.
     QList<qint64> handleNamesReply(const QString &reply);

@@ -48,6 +48,12 @@ bool KLReplyText::truthValue(QChar c)
     return (u >= u'1' && u <= u'9') || u == u'Y' || u == u'y' || u == u'T' || u == u't';
 }
 
+bool KLReplyText::isDecimal(QStringView text)
+{
+    const auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), digit);
+}
+
 QStringList KLReplyText::lines(const QString &text)
 {
     QStringList result;

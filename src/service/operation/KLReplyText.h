@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <optional>
 #include <utility>
@@ -20,6 +21,8 @@ public:
     static bool boolValue(const QString &text);
     // One character: 1-9, Y or T (either case).
     static bool truthValue(QChar c);
+    // Decimal digits and nothing else; false for an empty text.
+    static bool isDecimal(QStringView text);
     // Lines split at every line-break character; a CR LF pair thus leaves an
     // empty line between the two.
     static QStringList lines(const QString &text);

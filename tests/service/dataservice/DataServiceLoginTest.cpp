@@ -252,6 +252,25 @@ TEST_F(DataServiceTest, FailedPermissionQueryStartsNoLongPoll)
     EXPECT_FALSE(mListener->heard(QStringLiteral("notifyNVRInformationChanged")));
 }
 
+// A busy page in place of the PTZ functions is no answer: the camera keeps
+// the functions it had (none known yet), and no preset list is asked for.
+TEST_F(DataServiceTest, APtzFunctionsReplyThatIsNoAnswerAsksForNoPresets)
+{
+    NvrSim sim;
+    sim.addFault({{"path", "/cgi-bin/ptz.cgi"}, {"body", "text"}, {"text", "<html>Busy</html>\n"}, {"times", 1}});
+    const auto server = newServer(sim.httpPort());
+    ASSERT_TRUE(login(server));
+    ASSERT_TRUE(waitForOpenPolls(sim, 1));
+    ASSERT_TRUE(waitQuiet());
+
+    const QStringList log = requests(sim);
+    EXPECT_EQ(log.count(QStringLiteral("ptz.cgi?ch=0&command=16")), 1);
+    EXPECT_EQ(countStartingWith(log, QStringLiteral("ptz.cgi?ch=0&command=15")), 0);
+    EXPECT_EQ(server->channelAt(0)->mPTZCapbility(), PTZCapbility{});
+    EXPECT_TRUE(server->channelAt(0)->mArrayPreset().isEmpty());
+    EXPECT_FALSE(mListener->heard(QStringLiteral("notifyPTZCapbilitiesChanged 0")));
+}
+
 TEST_F(DataServiceTest, LogoutWhileOperationsAreQueuedStopsTheChain)
 {
     NvrSim sim;

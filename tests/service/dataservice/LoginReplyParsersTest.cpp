@@ -188,6 +188,12 @@ TEST(ChannelConnectionReply, OnlyAnAssignmentChangeCounts)
         {"other result code", true, "<response><return>-5</return><umsid>X</umsid></response>", false,
          [](const KLNVRChannel &channel) { EXPECT_EQ(channel.mUMSID(), "UMS0"); }},
         {"not XML", true, "<return>0</return><umsid>UMS9", false, nullptr},
+        {"record cut short", true, QString(setUpReply).replace("UMS0", "UMS9").left(setUpReply.indexOf("<ipaddress>")),
+         false,
+         [](const KLNVRChannel &channel) {
+             EXPECT_EQ(channel.mBrand(), "");
+             EXPECT_EQ(channel.mUMSID(), "UMS0");
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -224,6 +224,131 @@ TEST_F(OperationsSimTest, AReplyWithAnErrorStatusChangesNothingWhateverItSays)
     }
 }
 
+// A body that is no reply of the PTZ functions or of the preset list is no
+// answer: read as one, a busy page or a list cut short would pass for a camera
+// without PTZ functions or presets, and neither is asked again until the
+// camera's capabilities change. The PTZ functions' query then asks for no
+// preset list either: it reports nothing.
+TEST_F(OperationsSimTest, APtzBodyThatIsNoAnswerChangesNothing)
+{
+    const auto text = [](const char *body) { return nlohmann::json{{"body", "text"}, {"text", body}}; };
+    const nlohmann::json garbage = {{"body", "garbage"}};
+    const struct {
+        qint64 command;
+        nlohmann::json fault;
+    } cases[] = {
+        {16, garbage},
+        {16, text("ERROR\n")},
+        {16, text("<html><body>Server busy</body></html>\n")},
+        {16, text("\n147\n")},
+        {15, garbage},
+        {15, text("ERROR\n")},
+        {15, text("OK\n")},
+        {15, text("404 Not Found\n")},
+        // "002" "04" "47617465" (Gate) "00" cut inside the first name.
+        {15, {{"close_delimited", true}, {"drop_after_bytes", 7}}},
+        {15, text("00204476174650")}, // cut in the token after the first name
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.command) + " " + c.fault.dump());
+        server = viewersServer();
+        run(std::make_shared<KLCapabilitiesOperation>(server), QStringLiteral("group=Camera"));
+        run(std::make_shared<KLGetPTZCapabilitiesOperation>(server, 0));
+        run(std::make_shared<KLPTZControlOperation>(server, 0, KLPTZControlOperation::kCommandPresetList, -1, -1));
+        const auto entrance = server->channelAt(0);
+        const PTZCapbility flags = entrance->mPTZCapbility();
+        const QStringList presets = entrance->mArrayPreset();
+        ASSERT_EQ(presets.size(), 2);
+        delegate.clear();
+
+        nlohmann::json fault = c.fault;
+        fault["path"] = "/cgi-bin/ptz.cgi";
+        fault["times"] = 1;
+        sim.addFault(fault);
+        std::shared_ptr<KLWatchpostBaseOperation> refused;
+        if (c.command == 16)
+            refused = std::make_shared<KLGetPTZCapabilitiesOperation>(server, 0);
+        else
+            refused = std::make_shared<KLPTZControlOperation>(server, 0, c.command, -1, -1);
+        run(refused);
+        EXPECT_EQ(delegate.reportTexts().join(' ').toStdString(), "");
+        EXPECT_EQ(entrance->mPTZCapbility(), flags);
+        EXPECT_EQ(entrance->mArrayPreset().join('|').toStdString(), presets.join('|').toStdString());
+        EXPECT_FALSE(refused->mError().isNull());
+        sim.clearFaults();
+    }
+}
+
+// A server that says "no PTZ functions" or "no presets" in the reply's own
+// form is answered as before, whatever its line ends.
+TEST_F(OperationsSimTest, AWellFormedReplyOfNoPtzFunctionsOrPresetsIsTaken)
+{
+    run(std::make_shared<KLCapabilitiesOperation>(server), QStringLiteral("group=Camera"));
+    run(std::make_shared<KLGetPTZCapabilitiesOperation>(server, 0));
+    run(std::make_shared<KLPTZControlOperation>(server, 0, KLPTZControlOperation::kCommandPresetList, -1, -1));
+    const auto entrance = server->channelAt(0);
+    delegate.clear();
+
+    sim.addFault({{"path", "/cgi-bin/ptz.cgi"}, {"body", "text"}, {"text", " 0\r\n"}, {"times", 1}});
+    run(std::make_shared<KLGetPTZCapabilitiesOperation>(server, 0));
+    EXPECT_EQ(entrance->mPTZCapbility(), KLGetPTZCapabilitiesOperation::capbilityFromBits(0));
+
+    sim.addFault({{"path", "/cgi-bin/ptz.cgi"}, {"body", "text"}, {"text", "000\r\n"}, {"times", 1}});
+    run(std::make_shared<KLPTZControlOperation>(server, 0, KLPTZControlOperation::kCommandPresetList, -1, -1));
+    EXPECT_TRUE(entrance->mArrayPreset().isEmpty());
+
+    EXPECT_EQ(delegate.reportTexts(), QStringList({"0:notifyPTZCapbilitiesChanged", "0:notifyPresetArrayChanged"}));
+}
+
+// A channel's connection record is taken whole or not at all: a reply cut off
+// in the middle of it would give the slot the new camera's brand and id with
+// the old camera's address and login.
+TEST_F(OperationsSimTest, AConnectionRecordCutShortIsSkippedWhole)
+{
+    const std::string record = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<param><return>0</return>"
+                               "<brand>Other</brand><umsid>UMS9</umsid><ipaddress>192.0.2.99</ipaddress>"
+                               "<port>8080</port><user_name>operator</user_name></param>\n";
+    const auto cutAfter = [&](const std::string &tag) {
+        return nlohmann::json{{"body", "text"}, {"text", record}, {"close_delimited", true},
+                              {"drop_after_bytes", record.find(tag) + tag.size()}};
+    };
+    const nlohmann::json cases[] = {
+        cutAfter("</umsid>"),
+        cutAfter("</user_name>"),
+        {{"body", "garbage"}},
+        {{"body", "text"}, {"text", "<html><body><return>0</return><brand>Other</brand></body>"}},
+    };
+    // One slot: the pass pauses before each.
+    const auto passWith = [&](const nlohmann::json &fault) {
+        server = wp::test::makeServer({true}, sim.httpPort());
+        server->setUserName(QStringLiteral("viewer"), QStringLiteral("viewer-pass"));
+        nlohmann::json withPath = fault;
+        withPath["path"] = "/cgi-bin/param.cgi";
+        sim.addFault(withPath);
+        run(std::make_shared<KLParamAllChannelConnectionOperation>(server));
+        sim.clearFaults();
+        return server->channelAt(0);
+    };
+    for (const auto &fault : cases) {
+        SCOPED_TRACE(fault.dump());
+        delegate.clear();
+        const auto entrance = passWith(fault);
+        EXPECT_EQ(delegate.reportTexts().join(' ').toStdString(), "");
+        EXPECT_EQ(entrance->mBrand(), "");
+        EXPECT_EQ(entrance->mUMSID(), wp::test::makeServer(1)->channelAt(0)->mUMSID());
+        EXPECT_EQ(entrance->mnPort(), 0);
+    }
+
+    delegate.clear();
+    const auto entrance = passWith({{"body", "text"}, {"text", record}, {"close_delimited", true}});
+    EXPECT_TRUE(delegate.reportTexts().contains("0:notifyIsSettingAbleChanged"));
+    EXPECT_EQ(entrance->mBrand(), "Other");
+    EXPECT_EQ(entrance->mUMSID(), "UMS9");
+    EXPECT_EQ(entrance->mIPAddress(), "192.0.2.99");
+    EXPECT_EQ(entrance->mnPort(), 8080);
+    EXPECT_EQ(entrance->mUserName(), "operator");
+}
+
 TEST_F(OperationsSimTest, CapabilitiesRetryTheirTimeOutsThreeTimes)
 {
     sim.addFault({{"path", "/cgi-bin/kcapabilities.cgi"}, {"stall", true}, {"times", 3}});

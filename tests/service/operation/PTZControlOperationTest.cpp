@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using wp::test::makeServer;
@@ -48,20 +50,29 @@ TEST(PTZControlPresets, ReplyToNames)
     struct Case {
         const char *name;
         const char *reply;
-        QStringList names;
+        std::optional<QStringList> names; // nullopt: no preset list
     };
     const Case cases[] = {
-        {"UnnamedPresets", "003xx00", {preset(1), preset(2)}},
-        {"HexNameAndLiteral", "00303414243--xx", {"ABC", "ker ker", preset(3)}},
-        {"Utf8Name", "00103e4bda0", {QString::fromUtf8("\xe4\xbd\xa0")}},
-        {"UndecodableNameIsNumbered", "002014101ff", {QStringLiteral("A"), preset(2)}},
-        {"ZeroOrNonNumberTokenSkipped", "003-1ab0141", {"A"}},
-        {"NameRunningPastTheEnd", "002xx05414243", {preset(1)}},
-        {"OddTrailingCharacter", "001xx0", {preset(1)}},
-        {"HeaderOnly", "00", {}},
+        {"UnnamedPresets", "003xx00", QStringList{preset(1), preset(2)}},
+        {"HexNameAndLiteral", "00303414243--xx", QStringList{"ABC", "ker ker", preset(3)}},
+        {"Utf8Name", "00103e4bda0", QStringList{QString::fromUtf8("\xe4\xbd\xa0")}},
+        {"UndecodableNameIsNumbered", "002014101ff", QStringList{QStringLiteral("A"), preset(2)}},
+        {"LineEnd", "001xx\r\n", QStringList{preset(1)}},
+        {"NoPresets", "000\n", QStringList{}},
+        {"TokenThatIsNoEntry", "003-1ab0141", std::nullopt},
+        {"NameRunningPastTheEnd", "002xx05414243", std::nullopt},
+        {"TokenCutInHalf", "001xx0", std::nullopt},
+        {"HeaderCut", "00", std::nullopt},
+        {"HeaderThatIsNoNumber", "OK\n", std::nullopt},
+        {"Text", "ERROR\n", std::nullopt},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(KLPTZControlOperation::presetArrayFromReply(QString::fromUtf8(c.reply)), c.names) << c.name;
+    for (const Case &c : cases) {
+        const auto names = KLPTZControlOperation::presetArrayFromReply(QString::fromUtf8(c.reply));
+        EXPECT_EQ(names.has_value(), c.names.has_value()) << c.name;
+        if (names && c.names) {
+            EXPECT_EQ(*names, *c.names) << c.name;
+        }
+    }
 }
 
 TEST(PTZControlPresets, OnlyTheListCommandStoresAndAChangeIsReported)
@@ -74,6 +85,8 @@ TEST(PTZControlPresets, OnlyTheListCommandStoresAndAChangeIsReported)
     ASSERT_EQ(list->handleReply("003xx03414243"), KLReplyOutcome::Finish);
     EXPECT_EQ(server->channelAt(1)->mArrayPreset(), QStringList({preset(1), "ABC"}));
     ASSERT_EQ(list->handleReply("003xx03414243"), KLReplyOutcome::Finish);
+    EXPECT_EQ(list->handleReply("003xx034142"), KLReplyOutcome::Cancel);
+    EXPECT_EQ(server->channelAt(1)->mArrayPreset(), QStringList({preset(1), "ABC"}));
     EXPECT_EQ(delegate.reportTexts(), QStringList({"1:notifyPresetArrayChanged"}));
     EXPECT_EQ(delegate.channelReports()[0].className, QStringLiteral("KLPTZControlOperation"));
 

@@ -1,16 +1,22 @@
 // The live window follows the server: a seeded random sequence of server
 // changes (live rights withdrawn and given, heldSlots emptied and restored, names
-// changed, audio and PTZ capability switched, bursts of events, some of them
-// sent again under an earlier sequence number with a changed message) and of
-// the user's own steps (the full-screen state entered and left, a layout
-// button, a page chosen in the page selector, the two "Display ..." settings
-// switched on the settings sheet) is sent while the service is busy (the
-// login, a slow PTZ or status reply, changes 0.1-3 s apart); once the last is
-// sent, every tile's title, status text, status icons (on the screen too),
-// place on the page shown and stream at the server, every row of both channel
-// trees, the layout buttons, the page selector, the notify button and the
-// event log (open from the window's making on, and opened again at the end)
-// agree with what the server holds within 15 s. The window logs in
+// changed, audio and PTZ capability switched, manual recording offered or
+// withdrawn, started or stopped, bursts of events, some of them sent again
+// under an earlier sequence number with a changed message, some without their
+// notice, which a later notice makes up for, and bad replies to the next
+// event-log queries before or among them: an error status, bytes that are no
+// text, plain text, a document cut off, an empty body, a dropped connection)
+// and of the user's own steps (the full-screen state entered and left, a
+// layout button, a page chosen in the page selector, the two "Display ..."
+// settings switched on the settings sheet, a tile's manual-recording button
+// pressed, now and then with the recorder told to ignore the command) is sent
+// while the service is busy (the login, a slow PTZ or status reply, changes
+// 0.1-3 s apart); once the last is sent and the server answers well, every
+// tile's title, status text, status icons (on the screen too), place on the
+// page shown, stream at the server and manual-recording button, every row of
+// both channel trees, the layout buttons, the page selector, the notify button
+// and the event log (open from the window's making on, and opened again at the
+// end) agree with what the server holds within 15 s. The window logs in
 // with unauthorized channels hidden, so the live rights decide which tiles
 // are paged, and the pages grow as the rights arrive.
 //
@@ -20,8 +26,11 @@
 #include "MainWindowSimSupport.h"
 #include "MainWindowTestSupport.h"
 #include "ui/eventlog/EventLogWindow.h"
+#include "ui/mainwindow/ChannelChangesController.h"
 #include "ui/mainwindow/EventLogController.h"
 #include "ui/tile/KLCameraStatusView.h"
+#include "ui/tile/KLTileToolbar.h"
+#include "ui/tile/KLTileToolbarPlan.h"
 #include "ui/tile/KLVideoViewController.h"
 #include "ui/tree/ChannelTreeModel.h"
 #include "ui/tree/ChannelTreesController.h"
@@ -51,6 +60,25 @@ namespace {
 
 constexpr int kChannels = 8;
 constexpr qint64 kLayouts[] = {1, 4, 6, 8, 9, 10, 12, 16};
+// Where the client reads the event log of a server of version 5 or later,
+// as the scenario's is.
+constexpr const char *kEventLogPath = "/cgi-bin/watchpost/apis/orvo_nvrlog_xml.cgi";
+constexpr const char *kManualRecordingPath = "/cgi-bin/mrec.cgi";
+
+// The replies an event-log query may get instead of the log (where the two
+// cut ones end is drawn for each fault).
+struct BadReply {
+    const char *what;
+    nlohmann::json fault;
+};
+const BadReply kBadLogReplies[] = {
+    {"an error status with the log as its body", {{"status", 500}}},
+    {"bytes that are no text", {{"body", "garbage"}}},
+    {"plain text", {{"body", "text"}, {"text", "Service Unavailable\n"}}},
+    {"the document cut off after its root opened", {{"drop_after_bytes", 0}, {"close_delimited", true}}},
+    {"an empty body", {{"body", "empty"}}},
+    {"the connection dropped in the middle", {{"drop_after_bytes", 0}}},
+};
 
 quint64 environmentNumber(const char *name, quint64 fallback)
 {
@@ -66,6 +94,9 @@ struct Slot {
     bool audio = false;
     bool ptz = false;
     bool live = true; // the user's live right
+    // The recorder's manual-recording status, which it forgets with the camera.
+    bool manualOffered = false;
+    bool manualOn = false; // recording by hand
 };
 
 nlohmann::json cameraOf(int channel, const Slot &slot)
@@ -89,7 +120,10 @@ std::string scenarioOf(const std::vector<Slot> &heldSlots)
 {
     nlohmann::json channels = nlohmann::json::array();
     for (int i = 0; i < kChannels; ++i)
-        channels.push_back({{"name", heldSlots[i].name}, {"camera", cameraOf(i, heldSlots[i])}});
+        channels.push_back({{"name", heldSlots[i].name},
+                            {"camera", cameraOf(i, heldSlots[i])},
+                            {"status", {{"manual_recording_enabled", heldSlots[i].manualOffered},
+                                        {"manual_recording", heldSlots[i].manualOn}}}});
     const nlohmann::json all = "all";
     return nlohmann::json{{"server", {{"name", "Follow NVR"}, {"model", "SIM-8"}, {"version", "5.2.0"},
                                       {"build", "20261201"}}},
@@ -153,6 +187,46 @@ QString shownPtzIcon(const KLVideoViewController &tile)
         if (icons.contains(icon))
             return icon;
     return {};
+}
+
+// The tile's manual-recording button: there while the recorder offers manual
+// recording on a camera, on while it records by hand (the digit 3).
+QString expectedManualRecordingButton(const Slot &slot)
+{
+    if (!slot.camera || !slot.manualOffered)
+        return QStringLiteral("none");
+    return slot.manualOn ? QStringLiteral("on") : QStringLiteral("off");
+}
+
+QString shownManualRecordingButton(const KLVideoViewController &tile)
+{
+    const std::vector<qint64> shown = tile.toolbar()->tags();
+    if (std::find(shown.begin(), shown.end(), wp::ui::tiletoolbar::ManualRecord) == shown.end())
+        return QStringLiteral("none");
+    return tile.toolbar()->existingButton(wp::ui::tiletoolbar::ManualRecord)->buttonState() == 3
+               ? QStringLiteral("on")
+               : QStringLiteral("off");
+}
+
+// A press of the tile's manual-recording button as the user makes it: the
+// pointer enters the tile, its toolbar comes in, and the button is clicked.
+void pressManualRecordingButton(KLVideoViewController &tile)
+{
+    tile.mouseEntered();
+    tile.toolbar()->finishAnimation();
+    const KLCustomizedButton *button = tile.toolbar()->existingButton(wp::ui::tiletoolbar::ManualRecord);
+    QWidget *window = button->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, button->mapTo(window, button->rect().center()));
+}
+
+// The queries of the requests the server logged for that path, oldest first.
+std::vector<std::string> queriesTo(const NvrSim &sim, const std::string &path)
+{
+    std::vector<std::string> queries;
+    for (const auto &request : sim.requests())
+        if (request.at("path") == path)
+            queries.push_back(request.at("query").get<std::string>());
+    return queries;
 }
 
 QString expectedIcon(const Slot &slot, bool playbackTree)
@@ -225,6 +299,9 @@ std::vector<std::string> differences(const KLMainWindowController &window, const
         differ(i, "streams with audio", QString::number(count("with_audio")),
                QString::number(streaming && slot.audio ? 1 : 0));
         differ(i, "PTZ status icon", shownPtzIcon(*tile), expectedPtzIcon(slot));
+        if (onPage[std::size_t(i)])
+            differ(i, "manual-recording button", shownManualRecordingButton(*tile),
+                   expectedManualRecordingButton(slot));
         if (!tile->view()->isHidden() && !screenShowsItAsItIsNow(tile->cameraStatusView()))
             found.push_back("channel " + std::to_string(i) + " status icons: the screen shows an earlier state");
     }
@@ -279,7 +356,9 @@ std::vector<std::string> differences(const KLMainWindowController &window, const
 
 TEST(WindowFollowsServerProperty, AfterAnySequenceOfChangesTheWindowAgreesWithTheServer)
 {
-    const quint64 seed = environmentNumber("WP_FOLLOW_SEED", 20260331);
+    // The default's short sequence spoils an event-log reply before a burst
+    // of events and has the recorder ignore a press of the button.
+    const quint64 seed = environmentNumber("WP_FOLLOW_SEED", 43);
     const int changes = int(environmentNumber("WP_FOLLOW_CHANGES", 12));
     SCOPED_TRACE("WP_FOLLOW_SEED=" + std::to_string(seed) + " WP_FOLLOW_CHANGES=" + std::to_string(changes));
     std::mt19937_64 random(seed);
@@ -291,16 +370,55 @@ TEST(WindowFollowsServerProperty, AfterAnySequenceOfChangesTheWindowAgreesWithTh
         heldSlots[i].name = "Camera at " + std::to_string(i + 1);
         heldSlots[i].audio = i % 2 == 0;
         heldSlots[i].ptz = i % 3 == 0;
+        heldSlots[i].manualOffered = i % 3 == 1;
+        heldSlots[i].manualOn = i == 4;
     }
     NvrSim sim(scenarioOf(heldSlots));
     StreamCounts streams(sim);
     std::ostringstream journal;
+    // Where the window differs from the server, and the changes sent.
+    std::vector<std::string> found;
+    const auto report = [&] {
+        std::ostringstream lines;
+        for (const std::string &line : found)
+            lines << "  " << line << "\n";
+        return lines.str() + "changes sent:\n" + journal.str();
+    };
 
     HeldEvents heldEvents;
     int eventsSent = 0;
     bool fullScreen = false;
     qint64 layout = 9;
     ShowSettings show;
+    // Events the recorder logged without telling: a later notice makes up for them.
+    bool noticeOwed = false;
+    // A bad reply is set for the next event-log queries only once the last
+    // one was used up and a query after it was answered: the client asks
+    // again a bounded number of times in a row, then waits for news.
+    std::size_t logQueriesBeforeNextBadReply = 0;
+    const auto spoilNextLogReplies = [&] {
+        // Drawn whether set or not, so that the draws after it stay the same.
+        const int times = pick(1, 2);
+        const BadReply &bad = kBadLogReplies[pick(0, int(std::size(kBadLogReplies)) - 1)];
+        const int cutAfter = pick(47, 90); // past "<nvrlog>", short of any whole log
+        const std::size_t asked = queriesTo(sim, kEventLogPath).size();
+        if (asked < logQueriesBeforeNextBadReply)
+            return;
+        nlohmann::json fault = bad.fault;
+        fault["path"] = kEventLogPath;
+        fault["times"] = times;
+        if (fault.contains("drop_after_bytes"))
+            fault["drop_after_bytes"] = cutAfter;
+        sim.addFault(fault);
+        logQueriesBeforeNextBadReply = asked + std::size_t(times) + 1;
+        journal << "  the next " << times << " event-log replies: " << bad.what
+                << (fault.contains("drop_after_bytes") ? " (" + std::to_string(cutAfter) + " bytes)\n" : "\n");
+    };
+    const auto sendOwedNotice = [&] {
+        sim.control("/sim/notify", {{"lines", nlohmann::json::array({"1"})}});
+        noticeOwed = false;
+    };
+    const auto noticeHeard = [&] { return sim.controlGet("/sim/notify").at("open").get<int>() > 0; };
 
     // The changes begin with the login. Events are listed, so the log shows them.
     WindowAtLogin w(sim, QStringLiteral("admin"), QStringLiteral("admin-pass"),
@@ -331,7 +449,7 @@ TEST(WindowFollowsServerProperty, AfterAnySequenceOfChangesTheWindowAgreesWithTh
         }
         const int channel = pick(0, kChannels - 1);
         Slot &slot = heldSlots[channel];
-        switch (pick(0, 9)) {
+        switch (pick(0, 13)) {
         case 0:
             slot.live = !slot.live;
             sim.control("/sim/rights", {{"user", "admin"}, {"monitor", liveRights(heldSlots)}});
@@ -339,6 +457,8 @@ TEST(WindowFollowsServerProperty, AfterAnySequenceOfChangesTheWindowAgreesWithTh
             break;
         case 1:
             slot.camera = !slot.camera;
+            if (!slot.camera)
+                slot.manualOffered = slot.manualOn = false;
             sim.control("/sim/channels/" + std::to_string(channel),
                         {{"camera", slot.camera ? cameraOf(channel, slot) : nlohmann::json()}});
             journal << "  channel " << channel << (slot.camera ? " restored\n" : " emptied\n");
@@ -366,7 +486,10 @@ TEST(WindowFollowsServerProperty, AfterAnySequenceOfChangesTheWindowAgreesWithTh
             // A burst of events, now and then one of them an earlier number sent again.
             const int burst = pick(1, 3);
             for (int e = 0; e < burst; ++e) {
+                if (chance(0.2))
+                    spoilNextLogReplies();
                 const bool again = !heldEvents.empty() && chance(0.3);
+                const bool announced = chance(0.75);
                 const std::string message = "Motion " + std::to_string(++eventsSent) + (again ? " (amended)" : "");
                 nlohmann::json event = {{"camera", channel + 1}, {"msg", message}};
                 if (again) {
@@ -374,10 +497,95 @@ TEST(WindowFollowsServerProperty, AfterAnySequenceOfChangesTheWindowAgreesWithTh
                     std::advance(earlier, pick(0, int(heldEvents.size()) - 1));
                     event["seq_num"] = earlier->first;
                 }
+                if (!announced) {
+                    event["announce"] = false;
+                    noticeOwed = true;
+                }
                 const long long seqNum = sim.control("/sim/events", event).at("seq_num").get<long long>();
                 heldEvents[seqNum] = message;
-                journal << "  event " << seqNum << (again ? " sent again: \"" : ": \"") << message << "\"\n";
+                journal << "  event " << seqNum << (again ? " sent again: \"" : ": \"") << message << "\""
+                        << (announced ? "\n" : " without its notice\n");
             }
+            break;
+        }
+        case 10:
+            spoilNextLogReplies();
+            break;
+        case 11:
+            // Sent to the long poll open now: with none open it would reach no one.
+            if (!noticeOwed || !noticeHeard())
+                break;
+            sendOwedNotice();
+            journal << "  a notice for the events logged without one\n";
+            break;
+        case 12: {
+            const bool offer = chance(0.5);
+            bool &held = offer ? slot.manualOffered : slot.manualOn;
+            held = !held;
+            sim.control("/sim/channels/" + std::to_string(channel),
+                        {{"status", {{offer ? "manual_recording_enabled" : "manual_recording", held}}}});
+            journal << "  channel " << channel << " manual recording "
+                    << (offer ? (held ? "offered" : "no longer offered") : (held ? "started" : "stopped"))
+                    << (slot.camera ? "\n" : " (without a camera)\n");
+            break;
+        }
+        case 13: {
+            const int which = pick(0, kChannels - 1);
+            const bool ignored = chance(0.3);
+            if (!w.window)
+                break;
+            std::vector<int> offering;
+            for (int i = 0; i < kChannels; ++i) {
+                const KLVideoViewController *tile = w->tileOfChannel(i);
+                if (!tile->view()->isHidden() && shownManualRecordingButton(*tile) != QStringLiteral("none"))
+                    offering.push_back(i);
+            }
+            if (offering.empty())
+                break;
+            const int pressed = offering[std::size_t(which) % offering.size()];
+            KLVideoViewController *tile = w->tileOfChannel(pressed);
+            if (ignored)
+                sim.addFault({{"path", kManualRecordingPath}, {"ignore", true}, {"body", "text"}, {"text", "OK\n"},
+                              {"times", 1}});
+            const std::size_t sent = queriesTo(sim, kManualRecordingPath).size();
+            // The tile asks for the opposite of the state it holds, and shows
+            // that at once, unless news of its channel came in the same turn
+            // of the event loop: the button then shows the recorder's word.
+            const bool start = tile->nManualRecordingState() != 3;
+            bool newsCame = false;
+            {
+                QObject listener; // its connections end with it
+                const ChannelRecordChanges &news = w->channelChanges().recordChanges();
+                for (const auto signal : {&ChannelRecordChanges::recordChanged, &ChannelRecordChanges::statusChanged,
+                                          &ChannelRecordChanges::manualRecordingCommandEnded})
+                    QObject::connect(&news, signal, &listener,
+                                     [&](qint64 changed) { newsCame = newsCame || changed == pressed; });
+                pressManualRecordingButton(*tile);
+            }
+            if (!newsCame) {
+                EXPECT_EQ(shownManualRecordingButton(*tile).toStdString(), start ? "on" : "off")
+                    << "seed " << seed << ": the button does not show at once what the press of channel "
+                    << pressed << " asked for\n"
+                    << report();
+            }
+            // The recorder acts on the command when it comes; the next change waits for that.
+            std::vector<std::string> commands;
+            ASSERT_TRUE(spinUntilAsking(
+                [&] {
+                    commands = queriesTo(sim, kManualRecordingPath);
+                    return commands.size() > sent;
+                },
+                20s, 100ms))
+                << "seed " << seed << ": the press of channel " << pressed << " sent no command\n"
+                << report();
+            EXPECT_EQ(commands.back(), "ch=" + std::to_string(pressed) + "&act=" + (start ? "1" : "0"))
+                << "seed " << seed << "\n"
+                << report();
+            // Without a camera the recorder refuses the command.
+            if (!ignored && heldSlots[pressed].camera)
+                heldSlots[pressed].manualOn = start;
+            journal << "  channel " << pressed << " manual-recording button pressed to " << (start ? "start" : "stop")
+                    << (ignored ? ", the recorder ignores it\n" : "\n");
             break;
         }
         case 7:
@@ -437,15 +645,17 @@ TEST(WindowFollowsServerProperty, AfterAnySequenceOfChangesTheWindowAgreesWithTh
         w->switchToLayout(layout);
         w->eventLog().popupLogEventWindow();
     }
-    sim.clearFaults();
+    // A bad reply set for the event log and not used yet stays: the last
+    // queries may still get it, and the client asks them again. The other
+    // faults left only slow a reply.
+    if (noticeOwed) {
+        ASSERT_TRUE(spinUntilAsking(noticeHeard, 30s, 100ms))
+            << "seed " << seed << ": no long poll is open\n"
+            << report();
+        sendOwedNotice();
+        journal << "  at the end, a notice for the events logged without one\n";
+    }
 
-    std::vector<std::string> found;
-    const auto report = [&] {
-        std::ostringstream lines;
-        for (const std::string &line : found)
-            lines << "  " << line << "\n";
-        return lines.str() + "changes sent:\n" + journal.str();
-    };
     // The log was left open: its rows follow the server on their own.
     const bool agreed = spinUntilAsking(
         [&] {

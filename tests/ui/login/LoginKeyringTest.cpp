@@ -185,6 +185,10 @@ TEST_F(LoginWindowKeyringTest, ThePasswordNotRememberedIsToldWhenTheKeyringRefus
     auto keyring = std::make_shared<AnsweringKeyring>(kService);
     keyring->deletePassword();
     openWindow(keyring);
+    // The window has heard whether there is a keyring, and told a missing
+    // one, before the login: an answer that comes after the window is gone
+    // is told by the next one instead, as the first it could be told in.
+    ASSERT_TRUE(spinUntil([&] { return *keyring->answers > 0; }));
     fill(QStringLiteral("127.0.0.1"), QString::number(sim.httpPort()), QStringLiteral("admin"),
          QStringLiteral("admin-pass"));
     click("login_btn");

@@ -15,8 +15,10 @@ runtime="$(mktemp -d)"
 chmod 700 "$runtime"
 trap 'rm -rf "$runtime"' EXIT
 rm -rf build/screenshots
-XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen \
-  ctest --test-dir build -R 'Screenshot|ContactSheet|LoadsTheCameraPage' --output-on-failure
+for suite in build/bin/ui_*_tests; do
+  XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen \
+    "$suite" --gtest_brief=1 --gtest_filter='*Screenshot*:*ContactSheet*:*LoadsTheCameraPage*'
+done
 
 mkdir -p docs/screenshots
 rm -f docs/screenshots/*.png

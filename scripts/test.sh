@@ -116,7 +116,7 @@ section "AddressSanitizer + UBSan: tests"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
-  ctest --test-dir build-asan --output-on-failure -j "$test_jobs" -LE no-asan --timeout 300
+  ctest --test-dir build-asan --output-on-failure -j "$test_jobs" --timeout 300
 
 section "ThreadSanitizer: build"
 build build-tsan -DWP_SANITIZE=thread -DWP_BUILD_UI=OFF -DCMAKE_BUILD_TYPE=Debug -DWP_DEBUG_INFO=1 \

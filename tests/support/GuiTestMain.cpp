@@ -1,6 +1,7 @@
 #include "service/core/MainThread.h"
 #include "service/dataservice/KLDataService.h"
 #include "media/playback/KLPlaybackSessionCloser.h"
+#include "TestTimeLimit.h"
 #include "WindowsLeftBehind.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new wp::test::WindowsLeftBehind);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new wp::test::TestTimeLimit);
     const int result = RUN_ALL_TESTS();
     // A login, poll or listing a test left running ends before the exit
     // destroys the process-wide objects it uses.

@@ -1,5 +1,6 @@
 #include "service/core/MainThread.h"
 #include "service/dataservice/KLDataService.h"
+#include "TestTimeLimit.h"
 
 #include <QCoreApplication>
 
@@ -11,6 +12,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new wp::test::TestTimeLimit);
     const int result = RUN_ALL_TESTS();
     // A login, poll or listing a test left running ends before the exit
     // destroys the process-wide objects it uses.
